@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
+#include <QString>
+#include <QStringList>
+
+namespace automation {
+
+// The application-server interface a data module answers, call for call as it travels on the
+// wire (docs/protocol.md). A failing call throws engine-independent AppServerError.
+class AppServerError : public std::exception
+{
+public:
+    explicit AppServerError(QString text) : m_text(std::move(text)), m_utf8(m_text.toUtf8()) {}
+    const QString& text() const noexcept { return m_text; }
+    const char* what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_text;
+    QByteArray m_utf8;
+};
+
+class AppServer
+{
+public:
+    virtual ~AppServer() = default;
+
+    virtual QStringList AS_GetProviderNames() = 0;
+    // Result: {"recsOut": n, "data": packet, "params": map, "ownerData": value}.
+    virtual QCborMap AS_GetRecords(const QString& provider, int count, int options,
+                                   const QString& commandText, const QCborMap& params,
+                                   const QCborValue& ownerData) = 0;
+    // Result: {"params": map, "ownerData": value}.
+    virtual QCborMap AS_GetParams(const QString& provider, const QCborValue& ownerData) = 0;
+    // Result: {"data": value, "ownerData": value}.
+    virtual QCborMap AS_RowRequest(const QString& provider, const QCborValue& row,
+                                   int requestType, const QCborValue& ownerData) = 0;
+    virtual QCborValue AS_DataRequest(const QString& provider, const QCborValue& data) = 0;
+    // Result: {"errorCount": n, "data": value, "ownerData": value}.
+    virtual QCborMap AS_ApplyUpdates(const QString& provider, const QCborValue& delta,
+                                     int maxErrors, const QCborValue& ownerData) = 0;
+    // Result: {"params": map, "ownerData": value}.
+    virtual QCborMap AS_Execute(const QString& provider, const QString& commandText,
+                                const QCborMap& params, const QCborValue& ownerData) = 0;
+};
+
+} // namespace automation

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "../engine/schema.h"
+
+#include <QString>
+#include <vector>
+
+namespace dataset {
+
+// A column of a data packet or a working copy. Dataset fields carry nested packets.
+struct FieldDef
+{
+    enum class Kind { Value, Dataset };
+    QString name;
+    engine::FieldType type = engine::FieldType::Integer;
+    int size = 0;
+    Kind kind = Kind::Value;
+    bool readOnly = false;
+};
+
+using Fields = std::vector<FieldDef>;
+
+// Position of a field by name, matched case-insensitively in full Unicode; -1 when absent.
+int fieldIndex(const Fields& fields, const QString& name);
+
+} // namespace dataset

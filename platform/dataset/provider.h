@@ -1,0 +1,33 @@
+#pragma once
+
+#include "changelog.h"
+#include "packet.h"
+
+#include <QVariantMap>
+
+namespace dataset {
+
+// Outcome of applying a change log. On refusal nothing was written (the transaction rolled back)
+// and the log is left as it was.
+struct ApplyResult
+{
+    bool ok = true;
+    int appliedCount = 0;
+    int refusedChange = -1; // index into the change log of the first refused change
+    QString reason;         // why the engine or the matching refused it
+    // The engine's N for each applied insert, by change index, so the copy can show it.
+    std::vector<std::pair<int, qint64>> assignedIds;
+};
+
+// Source of a working copy's rows and sink of its changes.
+class Provider
+{
+public:
+    virtual ~Provider() = default;
+    // count: -1 every row, 0 the structure only, n at most n rows. params restrict the rows.
+    virtual DataPacket getRecords(int count, const QVariantMap& params = {}) = 0;
+    // Applies every change in one transaction, tolerating maxErrors refusals (0 here).
+    virtual ApplyResult applyUpdates(const ChangeLog& log, int maxErrors = 0) = 0;
+};
+
+} // namespace dataset

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "changelog.h"
+#include "field.h"
+#include "provider.h"
+
+#include <QObject>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+namespace dataset {
+
+// An in-memory copy of a whole table fed by a provider, with a change log, a cursor and
+// edit states. Nothing reaches the file until applyUpdates(). Positions ("rows") are 0-based
+// indices into the visible rows: sorted and filtered.
+class WorkingCopy : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    using Bookmark = qint64; // stable identity of a row for the life of the copy
+    using RowPredicate = std::function<bool(const WorkingCopy&, int storedRow)>;
+
+    explicit WorkingCopy(QObject* parent = nullptr);
+    ~WorkingCopy() override;
+
+    // Declared columns; when left empty, open() takes the provider's fields as they come.
+    void setFields(Fields fields);
+    const Fields& fields() const;
+    int fieldIndex(const QString& name) const; // case-insensitive; -1 when absent
+    int requireField(const QString& name) const; // throws engine::Error naming the column
+    void setReadOnly(int field, bool readOnly);
+
+    void setProvider(Provider* provider);
+    void setParams(const QVariantMap& params);
+    void open();   // loads every row; throws engine::Error
+    void close();
+    void reload(); // close and open again; keeps the sort field
+    bool isOpen() const;
+
+    // Cursor over the visible rows.
+    int recordCount() const;
+    int currentRow() const; // -1 when there is no row
+    void setCurrentRow(int row);
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveBy(int delta);
+    bool isFirst() const;
+    bool isLast() const;
+    QString positionText() const; // "5/120"; "0/0" when empty
+
+    QVariant value(int field) const; // current row, including an edit in progress
+    QVariant value(const QString& field) const;
+    QVariant value(int row, int field) const; // any visible row as last posted
+    // Starts an edit of the current row when browsing; a value equal to the held one records
+    // no change. Nothing is checked until post().
+    void setValue(int field, const QVariant& value);
+    void setValue(const QString& field, const QVariant& value);
+
+    State state() const;
+    void edit();
+    void insert(); // new row before the current one
+    void append(); // new row after the last one
+    // Checks and converts every value for its column and records the change; a refused value
+    // throws engine::Error naming the column and the row stays in its edit state as typed.
+    void post();
+    void cancel();
+    void remove(); // deletes the current row (a change of the log)
+
+    // Change log.
+    const ChangeLog& changeLog() const;
+    bool hasChanges() const;
+    void undoLastChange(); // the affected row becomes current
+    void cancelChanges();  // back to the last load or save
+    // Applies the log through the provider; on success the log is empty and inserted rows
+    // carry their engine N; on refusal the log stays and the result names the change and why.
+    ApplyResult applyUpdates(int maxErrors = 0);
+    // The visible row of a change of the log, or -1 when it is not visible (deleted, filtered).
+    int rowOfChange(int changeIndex) const;
+
+    // Ascending, stable order by one column (empty: the order delivered). Text sorts as Russian.
+    void setSortField(const QString& field); // throws engine::Error for an unknown column
+    QString sortField() const;
+    void setFilter(RowPredicate predicate); // nullptr clears
+    bool isFiltered() const;
+
+    // Master-detail: only rows whose field equals value are visible; inserts fill it.
+    void setRange(const QString& field, const QVariant& value);
+    void clearRange();
+
+    Bookmark bookmark() const; // of the current row
+    bool gotoBookmark(Bookmark mark); // false when the row is gone or hidden
+
+    // Fast access for sorting, filters and models: a stored row's cell by stored index.
+    QVariant storedValue(int storedRow, int field) const;
+
+signals:
+    // Structural changes always come in pairs so that views stay exact.
+    void rowsAboutToBeInserted(int first, int last);
+    void rowsInserted(int first, int last);
+    void rowsAboutToBeRemoved(int first, int last);
+    void rowsRemoved(int first, int last);
+    void rowsAboutToBeMoved(int from, int to); // to: destination index before the move
+    void rowsMoved(int from, int to);
+    void aboutToReset();
+    void reset();
+    void rowChanged(int row);
+    void currentRowChanged(int row);
+    void stateChanged(dataset::WorkingCopy::State state);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace dataset

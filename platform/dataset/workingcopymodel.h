@@ -1,0 +1,37 @@
+#pragma once
+
+#include "workingcopy.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+namespace dataset {
+
+// Adapts a working copy to item views: one row per visible row, one column per shown field.
+// Display text of fixed-width fields has no trailing blanks; Boolean fields answer
+// Qt::CheckStateRole; setData writes through the working copy (posting is the view's business:
+// leaving a row posts it).
+class WorkingCopyModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    // columns: field names in display order; empty shows every field in the copy's order.
+    explicit WorkingCopyModel(WorkingCopy* copy, QStringList columns = {}, QObject* parent = nullptr);
+
+    WorkingCopy* workingCopy() const { return m_copy; }
+    int fieldOfColumn(int column) const;
+    int columnOfField(const QString& fieldName) const; // -1 when not shown
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    WorkingCopy* m_copy;
+    std::vector<int> m_fields;
+};
+
+} // namespace dataset

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+namespace widgets {
+
+// Every message box of the programs goes through here, so tests can read and answer them.
+struct Message
+{
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+class MessageService
+{
+public:
+    virtual ~MessageService() = default;
+    virtual QMessageBox::StandardButton show(QWidget* parent, const Message& message) = 0;
+
+    // The service in force; a real message box unless a test installed another.
+    static MessageService& instance();
+    static void install(std::unique_ptr<MessageService> service); // nullptr restores the real one
+};
+
+// Shorthands in the programs' conventions.
+QMessageBox::StandardButton showMessage(QWidget* parent, const Message& message);
+void warn(QWidget* parent, const QString& text, const QString& caption = QStringLiteral("Внимание"));
+
+// Records every message and answers from a script (then with the default button, else the
+// first button), for tests.
+class RecordingMessageService : public MessageService
+{
+public:
+    std::vector<Message> messages;
+    std::vector<QMessageBox::StandardButton> answers;
+    QMessageBox::StandardButton show(QWidget* parent, const Message& message) override;
+};
+
+// Every file dialog goes through here too.
+struct FileDialogRequest
+{
+    enum class Kind { Open, Save, Directory };
+    Kind kind = Kind::Open;
+    QString caption;
+    QString directory;
+    QStringList nameFilters; // "Файл базы данных (*.adb)"
+    bool confirmOverwrite = true;
+    bool hideReadOnly = true;
+    QString defaultSuffix;
+};
+
+class FileDialogService
+{
+public:
+    virtual ~FileDialogService() = default;
+    // The chosen path, or an empty string when cancelled.
+    virtual QString choose(QWidget* parent, const FileDialogRequest& request) = 0;
+    static FileDialogService& instance();
+    static void install(std::unique_ptr<FileDialogService> service);
+};
+
+class RecordingFileDialogService : public FileDialogService
+{
+public:
+    std::vector<FileDialogRequest> requests;
+    std::vector<QString> answers; // consumed in order; empty string = cancel
+    QString choose(QWidget* parent, const FileDialogRequest& request) override;
+};
+
+} // namespace widgets
