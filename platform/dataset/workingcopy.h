@@ -78,6 +78,10 @@ public:
     // Applies the log through the provider; on success the log is empty and inserted rows
     // carry their engine N; on refusal the log stays and the result names the change and why.
     ApplyResult applyUpdates(int maxErrors = 0);
+    // Direct editing: every post and removal is applied at once. A refused apply takes the
+    // change back out of the log, leaves the row in its edit state as typed and throws.
+    void setAutoApply(bool on);
+    bool autoApply() const;
     // The visible row of a change of the log, or -1 when it is not visible (deleted, filtered).
     int rowOfChange(int changeIndex) const;
 
