@@ -1,0 +1,43 @@
+#pragma once
+
+#include "../platform/engine/database.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class TForm1;
+}
+
+// The configurator window: departments, their users and rights, department databases.
+// Its connection to the configuration database serves the whole process.
+class TForm1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Opens dataFolder/Start.adb and dataFolder/Шаблон.adb, then Clients, Pred and Clients1.
+    // An engine error is shown with its own text and the window is created with its tables closed.
+    explicit TForm1(const QString& dataFolder, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The configuration connection, shared with every data module.
+    engine::Database ACRDatabase1() const;
+    // Consulted when the window is about to close; false keeps it open.
+    void setCloseGuard(std::function<bool()> guard);
+
+signals:
+    void closed();
+    void changePasswordRequested();
+    void backupRequested();
+    void restoreRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct Private;
+    std::unique_ptr<Ui::TForm1> ui;
+    std::unique_ptr<Private> d;
+};
