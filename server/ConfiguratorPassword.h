@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// The configurator's own password, kept per user: HKEY_CURRENT_USER, key "Tresk", subkey
+// "StrKey", value "Value", in the stored password form (or a plain value left by an older
+// configuration).
+namespace kelmarin {
+
+// The stored value; empty when the key or the value is missing.
+QString readConfiguratorPassword();
+// Stores a value as it is (the caller hashes it); throws engine::Error naming what failed.
+void storeConfiguratorPassword(const QString& storedValue);
+
+} // namespace kelmarin

@@ -1,0 +1,58 @@
+#include "NewPasword.h"
+
+#include "ConfiguratorPassword.h"
+#include "resources/pictures.h"
+#include "ui_NewPasword.h"
+
+#include "../data-model/password.h"
+#include "../platform/engine/error.h"
+#include "../platform/widgets/messageservice.h"
+
+#include <QGuiApplication>
+
+TPasNew::TPasNew(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , ui(std::make_unique<Ui::TPasNew>())
+{
+    ui->setupUi(this);
+    ui->Image1->setPixmap(kelmarin::pictures::newPasswordDecoration());
+    connect(ui->Edit1, &QLineEdit::textChanged, this, &TPasNew::Edit1Change);
+    connect(ui->Edit2, &QLineEdit::textChanged, this, &TPasNew::Edit2Change);
+    connect(ui->OKBtn, &QPushButton::clicked, this, &TPasNew::OKBtnClick);
+    ui->OKBtn->setEnabled(textsEqual());
+}
+
+TPasNew::~TPasNew() = default;
+
+bool TPasNew::textsEqual() const
+{
+    return ui->Edit1->text() == ui->Edit2->text();
+}
+
+void TPasNew::Edit1Change()
+{
+    ui->Edit2->clear();
+    ui->OKBtn->setEnabled(textsEqual());
+}
+
+void TPasNew::Edit2Change()
+{
+    ui->OKBtn->setEnabled(textsEqual());
+}
+
+void TPasNew::OKBtnClick()
+{
+    if (!textsEqual())
+        return;
+    try {
+        kelmarin::storeConfiguratorPassword(datamodel::hashPassword(ui->Edit2->text()));
+    } catch (const engine::Error& error) {
+        widgets::Message message;
+        message.caption = QGuiApplication::applicationDisplayName();
+        message.text = error.message();
+        message.icon = QMessageBox::Critical;
+        widgets::showMessage(this, message);
+        return;
+    }
+    accept();
+}

@@ -1,0 +1,42 @@
+#include "pwordp.h"
+
+#include "ConfiguratorPassword.h"
+#include "resources/pictures.h"
+#include "ui_pwordp.h"
+
+#include "../data-model/password.h"
+#include "../platform/widgets/messageservice.h"
+
+#include <QGuiApplication>
+
+TPasDlgP::TPasDlgP(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , ui(std::make_unique<Ui::TPasDlgP>())
+    , m_storedPassword(kelmarin::readConfiguratorPassword())
+{
+    ui->setupUi(this);
+    setWindowIcon(kelmarin::pictures::passwordDialogIcon());
+    connect(ui->XPButton1, &QPushButton::clicked, this, &TPasDlgP::XPButton1Click);
+    connect(ui->XPButton2, &QPushButton::clicked, this, &TPasDlgP::XPButton2Click);
+}
+
+TPasDlgP::~TPasDlgP() = default;
+
+void TPasDlgP::XPButton1Click()
+{
+    if (datamodel::passwordMatches(ui->Edit1->text(), m_storedPassword)) {
+        emit passwordAccepted();
+        hide();
+        return;
+    }
+    widgets::Message message;
+    message.caption = QGuiApplication::applicationDisplayName();
+    message.text = QStringLiteral("Забыли пароль? Повторите ввод пароля или закройте программу.");
+    widgets::showMessage(this, message);
+}
+
+void TPasDlgP::XPButton2Click()
+{
+    emit closedByUser();
+    hide();
+}
