@@ -1,0 +1,114 @@
+#pragma once
+
+#include "columnlayout.h"
+
+#include <QPersistentModelIndex>
+#include <QTableView>
+#include <memory>
+#include <vector>
+
+namespace dataset {
+class WorkingCopy;
+class WorkingCopyModel;
+}
+
+namespace widgets {
+
+class GridHeader;
+
+// A data-aware grid over a working copy, laid out by a ColumnLayout.
+// The grid's current row and the copy's cursor follow each other. Editing is in place with the
+// editor always open on the current cell; leaving a row posts it, and a refused post keeps the
+// cursor on the row in its edit state and emits postFailed() (the window decides what to say).
+// Rows are selected one by one: a plain click selects the clicked row alone, Shift+click or
+// Ctrl+click toggles it; there is no range. While multi-select is off clicks leave the
+// selection alone. Insert adds a row; Ctrl+Delete deletes the current one after asking.
+class DataGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget* parent = nullptr);
+    ~DataGrid() override;
+
+    // The grid does not own the copy. Column widths come from the layout's characters.
+    void setSource(dataset::WorkingCopy* copy, const ColumnLayout& layout);
+    dataset::WorkingCopy* workingCopy() const { return m_copy; }
+    dataset::WorkingCopyModel* dataModel() const { return m_model.get(); }
+    const ColumnLayout& columnLayout() const { return m_layout; }
+    GridHeader* titleHeader() const { return m_header; }
+    int columnOfField(const QString& field) const; // -1 when not shown
+
+    void setMultiSelect(bool on);
+    bool multiSelect() const { return m_multiSelect; }
+    // Selected rows in the order they were selected.
+    std::vector<int> selectedRows() const;
+    bool isRowSelected(int row) const;
+    void selectAll() override;
+    void clearRowSelection();
+    // Deletes each selected row from the copy in the order of selection, without repainting
+    // row by row; returns how many went. Throws engine::Error from the copy.
+    int deleteSelectedRows();
+
+    // Row height as a multiple (1..100) of the normal height.
+    void setRowHeightFactor(int factor);
+    int rowHeightFactor() const { return m_rowHeightFactor; }
+
+    // Rights: a read-only grid moves and selects but opens no editor and toggles nothing.
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return m_readOnly; }
+
+    // The full text of a cell that does not fit, for its tooltip; empty when it fits.
+    QString cellHint(const QModelIndex& index) const;
+
+    // Commits the open editor and posts an edit in progress. False (and postFailed()) when
+    // the copy refuses; an unchanged new row is cancelled instead of posted.
+    bool postCurrentRow();
+    // Commits the open editor into the copy without posting, before an outside command.
+    void commitEditor();
+
+signals:
+    void titleClicked(const QString& fieldName);
+    void postFailed(const QString& message);
+    void mousePressed(Qt::MouseButton button);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    class SelectionModel;
+    class Delegate;
+    friend class Delegate;
+
+    bool mayLeaveRow(int from, int to);
+    void followCopyCursor(int row);
+    void applyColumnWidths();
+    void toggleRow(int row);
+    void selectOnly(int row);
+    void syncSelection();
+    void insertRow();
+    void deleteCurrentRow();
+    void toggleCheck(const QModelIndex& index);
+    bool isCheckColumn(int column) const;
+    bool isEditableColumn(int column) const;
+    void noteEdited() { m_rowTouched = true; }
+
+    dataset::WorkingCopy* m_copy = nullptr;
+    std::unique_ptr<dataset::WorkingCopyModel> m_model;
+    ColumnLayout m_layout;
+    GridHeader* m_header = nullptr;
+    Delegate* m_delegate = nullptr;
+    std::vector<QPersistentModelIndex> m_selected; // in order of selection
+    bool m_multiSelect = true;
+    bool m_readOnly = false;
+    bool m_followingCopy = false;
+    bool m_rowTouched = false;
+    int m_rowHeightFactor = 1;
+    int m_normalRowHeight = 0;
+};
+
+} // namespace widgets

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "columnlayout.h"
+
+#include <QHeaderView>
+
+namespace widgets {
+
+// The title row of a DataGrid: multi-line centred titles and, above them, each group title
+// drawn once over its run of adjacent columns. Sections are clickable.
+class GridHeader : public QHeaderView
+{
+    Q_OBJECT
+public:
+    explicit GridHeader(QWidget* parent = nullptr);
+
+    void setColumnLayout(const ColumnLayout& layout);
+    const ColumnLayout& columnLayout() const { return m_layout; }
+    int lineHeight() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+
+private:
+    // The cell of a title or group, drawn as a raised header section with centred lines.
+    void paintCell(QPainter* painter, const QRect& rect, const QString& text, int section) const;
+    QRect runRect(const GroupRun& run) const;
+
+    ColumnLayout m_layout;
+    TitleBands m_bands;
+    std::vector<GroupRun> m_runs;
+};
+
+} // namespace widgets
