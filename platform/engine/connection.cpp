@@ -1,0 +1,35 @@
+#include "connection.h"
+
+#include <sqlite3.h>
+#include <chrono>
+#include <thread>
+
+namespace engine {
+
+Connection::Connection(sqlite3* db, QString fileName) : m_db(db), m_fileName(std::move(fileName))
+{
+    sqlite3_busy_handler(m_db, &Connection::busyHandler, this);
+}
+
+Connection::~Connection()
+{
+    // close_v2 defers the close until a statement still held elsewhere is finalized.
+    sqlite3_close_v2(m_db);
+}
+
+void Connection::setLockRetries(int count, int intervalMs)
+{
+    m_retries = count < 0 ? 0 : count;
+    m_intervalMs = intervalMs < 0 ? 0 : intervalMs;
+}
+
+int Connection::busyHandler(void* self, int attempt)
+{
+    const auto* connection = static_cast<const Connection*>(self);
+    if (attempt >= connection->m_retries)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(connection->m_intervalMs));
+    return 1;
+}
+
+} // namespace engine

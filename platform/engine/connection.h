@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+
+struct sqlite3;
+
+namespace engine {
+
+// The one open SQLite handle behind every copy of a Database (internal to the engine).
+class Connection
+{
+public:
+    Connection(sqlite3* db, QString fileName);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    sqlite3* db() const { return m_db; }
+    const QString& fileName() const { return m_fileName; }
+
+    void setLockRetries(int count, int intervalMs);
+    int lockRetries() const { return m_retries; }
+    int lockIntervalMs() const { return m_intervalMs; }
+
+private:
+    static int busyHandler(void* self, int attempt);
+    sqlite3* m_db;
+    QString m_fileName;
+    std::atomic<int> m_retries{10};
+    std::atomic<int> m_intervalMs{500};
+};
+
+} // namespace engine
