@@ -1,0 +1,268 @@
+#include "tableprovider.h"
+
+#include "engine/error.h"
+#include "engine/table.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace dataset {
+
+namespace {
+
+// Clears a range the provider set on a table, also when reading throws.
+class RangeGuard
+{
+public:
+    explicit RangeGuard(engine::Table& table) : m_table(table) {}
+    ~RangeGuard() { m_table.clearRange(); }
+    RangeGuard(const RangeGuard&) = delete;
+    RangeGuard& operator=(const RangeGuard&) = delete;
+
+private:
+    engine::Table& m_table;
+};
+
+QString cellText(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return u"пусто"_s;
+    return v.toString();
+}
+
+} // namespace
+
+TableProvider::TableProvider(engine::Table& table) : m_table(table)
+{
+    for (const engine::Field& f : table.schema().fields) {
+        if (f.type == engine::FieldType::AutoInc)
+            m_captionFields.append(f.name);
+    }
+}
+
+void TableProvider::setParamField(const QString& paramName, const QString& fieldName)
+{
+    const int field = m_table.requireField(fieldName);
+    for (Param& p : m_params) {
+        if (p.name == paramName) {
+            p.field = field;
+            return;
+        }
+    }
+    m_params.push_back({paramName, field});
+}
+
+void TableProvider::addDetail(const QString& detailFieldName, engine::Table& detail,
+                              const QString& masterField, const QString& detailField)
+{
+    m_details.push_back({detailFieldName, &detail, m_table.requireField(masterField),
+                         detail.requireField(detailField)});
+}
+
+void TableProvider::setRowCaptionFields(QStringList fieldNames)
+{
+    m_captionFields = std::move(fieldNames);
+}
+
+Fields TableProvider::tableFields(const engine::Table& table) const
+{
+    Fields fields;
+    fields.reserve(table.schema().fields.size() + (&table == &m_table ? m_details.size() : 0));
+    for (const engine::Field& f : table.schema().fields) {
+        FieldDef def;
+        def.name = f.name;
+        def.type = f.type;
+        def.size = f.type == engine::FieldType::Char ? f.size : 0;
+        def.readOnly = f.type == engine::FieldType::AutoInc;
+        fields.push_back(std::move(def));
+    }
+    return fields;
+}
+
+DataPacket TableProvider::getRecords(int count, const QVariantMap& params)
+{
+    DataPacket packet;
+    packet.fields = tableFields(m_table);
+    for (const Detail& d : m_details) {
+        FieldDef def;
+        def.name = d.fieldName;
+        def.kind = FieldDef::Kind::Dataset;
+        def.readOnly = true;
+        packet.fields.push_back(std::move(def));
+    }
+    if (count == 0)
+        return packet;
+
+    RangeGuard guard(m_table);
+    m_table.clearRange();
+    // The table takes one range: the first declared parameter that the caller gave.
+    for (const Param& p : m_params) {
+        const auto it = params.constFind(p.name);
+        if (it != params.constEnd()) {
+            m_table.setRange(m_table.schema().fields[std::size_t(p.field)].name, it.value());
+            break;
+        }
+    }
+
+    if (count < 0) {
+        packet.rows = m_table.rows();
+    } else {
+        engine::Reader reader = m_table.read();
+        const int width = reader.fieldCount();
+        while (int(packet.rows.size()) < count && reader.next()) {
+            std::vector<QVariant> row(static_cast<std::size_t>(width));
+            for (int i = 0; i < width; ++i)
+                row[std::size_t(i)] = reader.value(i);
+            packet.rows.push_back(std::move(row));
+        }
+    }
+    if (m_details.empty())
+        return packet;
+
+    packet.details.reserve(packet.rows.size());
+    for (auto& row : packet.rows) {
+        std::vector<DataPacket> nested;
+        nested.reserve(m_details.size());
+        for (const Detail& d : m_details) {
+            RangeGuard detailGuard(*d.table);
+            d.table->setRange(d.table->schema().fields[std::size_t(d.detailField)].name,
+                              row[std::size_t(d.masterField)]);
+            DataPacket detail;
+            detail.fields = tableFields(*d.table);
+            detail.rows = d.table->rows();
+            nested.push_back(std::move(detail));
+        }
+        row.resize(packet.fields.size());
+        packet.details.push_back(std::move(nested));
+    }
+    return packet;
+}
+
+QString TableProvider::rowCaption(const ChangeLog& log, const std::vector<int>& columnOfField,
+                                  const Change& change) const
+{
+    const auto& values = change.kind == Change::Kind::Insert ? change.after : change.before;
+    QStringList parts;
+    for (const QString& name : m_captionFields) {
+        const int f = fieldIndex(log.fields, name);
+        if (f < 0 || columnOfField[std::size_t(f)] < 0 || std::size_t(f) >= values.size())
+            continue;
+        const QVariant& v = values[std::size_t(f)];
+        if (v.isValid() && !v.isNull())
+            parts.append(u"%1 = %2"_s.arg(log.fields[std::size_t(f)].name, cellText(v)));
+    }
+    return parts.isEmpty() ? u"Запись"_s : u"Запись (%1)"_s.arg(parts.join(u", "_s));
+}
+
+ApplyResult TableProvider::applyUpdates(const ChangeLog& log, int maxErrors)
+{
+    const QString tableName = m_table.name();
+    if (m_readOnly)
+        throw engine::Error(u"Изменение таблицы \"%1\" через этот поставщик данных запрещено"_s.arg(tableName));
+    if (maxErrors != 0)
+        throw engine::Error(u"Изменения таблицы \"%1\" сохраняются только целиком, без допуска ошибок"_s.arg(tableName));
+    ApplyResult result;
+    if (log.isEmpty())
+        return result;
+
+    const auto& columns = m_table.schema().fields;
+    std::vector<int> columnOfField(log.fields.size(), -1);
+    std::vector<int> fieldOfColumn(columns.size(), -1);
+    for (std::size_t i = 0; i < log.fields.size(); ++i) {
+        if (log.fields[i].kind == FieldDef::Kind::Dataset)
+            continue;
+        const int c = m_table.fieldIndex(log.fields[i].name);
+        if (c < 0)
+            throw engine::Error(u"В таблице \"%1\" нет поля \"%2\""_s.arg(tableName, log.fields[i].name));
+        columnOfField[i] = c;
+        fieldOfColumn[std::size_t(c)] = int(i);
+    }
+    int autoIncColumn = -1;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (fieldOfColumn[c] < 0)
+            throw engine::Error(u"В изменениях таблицы \"%1\" нет поля \"%2\""_s.arg(tableName, columns[c].name));
+        if (columns[c].type == engine::FieldType::AutoInc && autoIncColumn < 0)
+            autoIncColumn = int(c);
+    }
+
+    auto toRow = [&](const std::vector<QVariant>& values) {
+        engine::Table::Row row(columns.size());
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            row[c] = values[std::size_t(fieldOfColumn[c])];
+        return row;
+    };
+    auto isNull = [](const QVariant& v) { return !v.isValid() || v.isNull(); };
+    // Rows inserted by this log, as last written: a later change of such a row knows no N yet.
+    std::vector<std::pair<engine::Table::Row, qint64>> inserted;
+    auto resolveInserted = [&](engine::Table::Row& before) -> engine::Table::Row* {
+        if (autoIncColumn < 0 || !isNull(before[std::size_t(autoIncColumn)]))
+            return nullptr;
+        for (auto it = inserted.rbegin(); it != inserted.rend(); ++it) {
+            engine::Table::Row candidate = it->first;
+            candidate[std::size_t(autoIncColumn)] = QVariant();
+            if (candidate == before) {
+                before[std::size_t(autoIncColumn)] = QVariant(it->second);
+                return &it->first;
+            }
+        }
+        return nullptr;
+    };
+
+    engine::Database db = m_table.database();
+    db.begin();
+    for (std::size_t i = 0; i < log.changes.size(); ++i) {
+        const Change& change = log.changes[i];
+        QString why;
+        try {
+            const bool complete = (change.kind == Change::Kind::Insert || change.before.size() == log.fields.size())
+                && (change.kind == Change::Kind::Delete || change.after.size() == log.fields.size());
+            if (!complete) {
+                why = u"изменение не содержит всех полей записи"_s;
+            } else if (change.kind == Change::Kind::Insert) {
+                engine::Table::Row after = toRow(change.after);
+                const qint64 id = m_table.insert(after);
+                if (autoIncColumn >= 0)
+                    after[std::size_t(autoIncColumn)] = QVariant(id);
+                inserted.emplace_back(std::move(after), id);
+                result.assignedIds.emplace_back(int(i), id);
+            } else {
+                engine::Table::Row before = toRow(change.before);
+                engine::Table::Row* insertedRow = resolveInserted(before);
+                if (change.kind == Change::Kind::Edit) {
+                    engine::Table::Row after = toRow(change.after);
+                    if (autoIncColumn >= 0 && isNull(after[std::size_t(autoIncColumn)]))
+                        after[std::size_t(autoIncColumn)] = before[std::size_t(autoIncColumn)];
+                    if (!m_table.updateMatching(before, after))
+                        why = u"её удалили или изменили на другом рабочем месте"_s;
+                    else if (insertedRow)
+                        *insertedRow = std::move(after);
+                } else if (!m_table.removeMatching(before)) {
+                    why = u"её удалили или изменили на другом рабочем месте"_s;
+                }
+            }
+        } catch (const engine::Error& e) {
+            why = e.message();
+        }
+        if (why.isEmpty())
+            continue;
+        db.rollback();
+        const char16_t* verb = change.kind == Change::Kind::Insert ? u"не добавлена"
+            : change.kind == Change::Kind::Edit                    ? u"не изменена"
+                                                                   : u"не удалена";
+        result.ok = false;
+        result.refusedChange = int(i);
+        result.reason = u"%1 %2: %3"_s.arg(rowCaption(log, columnOfField, change), QString::fromUtf16(verb), why);
+        result.assignedIds.clear();
+        return result;
+    }
+    try {
+        db.commit();
+    } catch (...) {
+        if (db.inTransaction())
+            db.rollback();
+        throw;
+    }
+    result.appliedCount = int(log.changes.size());
+    return result;
+}
+
+} // namespace dataset
