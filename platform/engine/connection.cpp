@@ -6,7 +6,19 @@
 
 namespace engine {
 
-Connection::Connection(sqlite3* db, QString fileName) : m_db(db), m_fileName(std::move(fileName))
+namespace {
+std::atomic<int> defaultRetries{10};
+std::atomic<int> defaultIntervalMs{500};
+} // namespace
+
+void Connection::setDefaultLockRetries(int count, int intervalMs)
+{
+    defaultRetries = count < 0 ? 0 : count;
+    defaultIntervalMs = intervalMs < 0 ? 0 : intervalMs;
+}
+
+Connection::Connection(sqlite3* db, QString fileName)
+    : m_db(db), m_fileName(std::move(fileName)), m_retries(defaultRetries.load()), m_intervalMs(defaultIntervalMs.load())
 {
     sqlite3_busy_handler(m_db, &Connection::busyHandler, this);
 }

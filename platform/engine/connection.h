@@ -20,6 +20,7 @@ public:
     const QString& fileName() const { return m_fileName; }
 
     void setLockRetries(int count, int intervalMs);
+    static void setDefaultLockRetries(int count, int intervalMs);
     int lockRetries() const { return m_retries; }
     int lockIntervalMs() const { return m_intervalMs; }
 
@@ -27,8 +28,8 @@ private:
     static int busyHandler(void* self, int attempt);
     sqlite3* m_db;
     QString m_fileName;
-    std::atomic<int> m_retries{10};
-    std::atomic<int> m_intervalMs{500};
+    std::atomic<int> m_retries;
+    std::atomic<int> m_intervalMs;
 };
 
 } // namespace engine

@@ -115,6 +115,11 @@ void Database::setLockRetries(int count, int intervalMs)
     m_connection->setLockRetries(count, intervalMs);
 }
 
+void Database::setDefaultLockRetries(int count, int intervalMs)
+{
+    Connection::setDefaultLockRetries(count, intervalMs);
+}
+
 QStringList Database::tableNames() const
 {
     const Connection& connection = require(m_connection);

@@ -31,6 +31,8 @@ public:
 
     // Lock retries: a locked file is retried this many times, this far apart, then reported.
     void setLockRetries(int count, int intervalMs);
+    // What every connection opened from now on starts with (10 times, 500 ms apart).
+    static void setDefaultLockRetries(int count, int intervalMs);
 
     QStringList tableNames() const;
     bool hasTable(const QString& name) const;
