@@ -1,0 +1,173 @@
+// Reading every row of a 50 000-row register through engine::Reader against a bare
+// sqlite3_step loop reading the same columns; applying 5 000 matched edits against bare
+// bound UPDATEs by key. Prints both times and their ratio.
+#include "engine/database.h"
+#include "engine/table.h"
+
+#include <QDate>
+#include <QTemporaryDir>
+#include <sqlite3.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int kRows = 50000;
+constexpr int kEdits = 5000;
+constexpr int kRounds = 7;
+
+engine::TableSchema uchet()
+{
+    using engine::FieldType;
+    const auto text = [](const char* name, int size) { return engine::Field{QString::fromUtf8(name), FieldType::Char, size}; };
+    const auto plain = [](const char* name, FieldType type) { return engine::Field{QString::fromUtf8(name), type, 0}; };
+    return {QStringLiteral("UCHET"),
+            {plain("N", FieldType::AutoInc), plain("НомерПП", FieldType::Integer), plain("КодВида", FieldType::Integer),
+             text("ИзмерПараметр", 50), text("ГдеИзмеряется", 100), text("ПределИзмерения", 12), text("Тип1", 30),
+             text("Погрешность1", 5), plain("ДатаИзготовления1", FieldType::Date), text("Завод№1", 20),
+             text("Тип2", 30), text("Погрешность2", 5), text("Завод№2", 20), plain("ДатаИзготовления2", FieldType::Date),
+             plain("УчетНомер", FieldType::Integer), text("Pp", 20), text("Tp", 20), text("P", 20)},
+            {{QStringLiteral("a"), {QStringLiteral("НомерПП")}}, {QStringLiteral("b"), {QStringLiteral("ГдеИзмеряется")}}}};
+}
+
+engine::Table::Row sampleRow(int i)
+{
+    const QDate made = QDate(1985, 1, 1).addDays(i % 12000);
+    const auto number = [&](int n) { return QVariant(n); };
+    const auto text = [&](const char* form) { return QVariant(QString::fromUtf8(form).arg(i)); };
+    return {QVariant(), number(i + 1), number(i % 40 + 1), text("Давление пара перед турбиной %1"),
+            text("Котлоагрегат ТП-%1, паропровод острого пара, отметка 12,5 м"), text("0-%1 кПа"), text("Метран-100-ДИ-%1"),
+            QVariant(QStringLiteral("0,5")), made, text("%1-А"), text("Диск-250-%1"), QVariant(QStringLiteral("1,0")), text("%1-Б"),
+            made.addYears(1), number(100000 + i), text("%1,5"), text("%1"), text("%1,25")};
+}
+
+double millisecondsOf(const std::function<void()>& run)
+{
+    double best = 1e300;
+    for (int round = 0; round < kRounds; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        const auto end = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double, std::milli>(end - start).count());
+    }
+    return best;
+}
+
+void report(const char* what, double engineMs, double floorMs, double target)
+{
+    std::printf("%-46s engine %8.2f ms   sqlite3 %8.2f ms   ratio %.2f", what, engineMs, floorMs, engineMs / floorMs);
+    if (target > 0)
+        std::printf(" (target <= %.1f)", target);
+    std::printf("\n");
+}
+
+} // namespace
+
+int main()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Отдел.adb"));
+    engine::Database database = engine::Database::create(file);
+    const engine::TableSchema schema = uchet();
+    database.createTable(schema);
+    {
+        engine::Table table(database, schema.name);
+        database.transaction([&] {
+            for (int i = 0; i < kRows; ++i)
+                table.insert(sampleRow(i));
+        });
+    }
+    std::vector<bool> isText;
+    for (const engine::Field& field : schema.fields)
+        isText.push_back(field.type == engine::FieldType::Char || field.type == engine::FieldType::Date);
+    const int columns = int(schema.fields.size());
+
+    long long engineSum = 0, floorSum = 0;
+    const double engineMs = millisecondsOf([&] {
+        engine::Table table(database, schema.name);
+        engine::Reader reader = table.read();
+        while (reader.next()) {
+            for (int i = 0; i < columns; ++i)
+                engineSum += isText[std::size_t(i)] ? reader.utf8(i).size() : reader.integer(i);
+        }
+    });
+
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    QString select = QStringLiteral("SELECT ");
+    for (int i = 0; i < columns; ++i)
+        select += (i ? QStringLiteral(", \"") : QStringLiteral("\"")) + schema.fields[std::size_t(i)].name + QLatin1Char('"');
+    select += QStringLiteral(" FROM UCHET");
+    const QByteArray selectSql = select.toUtf8();
+    const double floorMs = millisecondsOf([&] {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(raw, selectSql.constData(), -1, &statement, nullptr);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int i = 0; i < columns; ++i) {
+                if (isText[std::size_t(i)]) {
+                    sqlite3_column_text(statement, i);
+                    floorSum += sqlite3_column_bytes(statement, i);
+                } else {
+                    floorSum += sqlite3_column_int64(statement, i);
+                }
+            }
+        }
+        sqlite3_finalize(statement);
+    });
+    std::printf("rows %d, columns %d, checksums %lld / %lld\n", kRows, columns, engineSum / kRounds, floorSum / kRounds);
+    report("read every row (utf8 / integer)", engineMs, floorMs, 1.5);
+
+    // Typed values, as a working copy loads them: informative, no target here.
+    long long typedCount = 0;
+    const double typedMs = millisecondsOf([&] {
+        engine::Table table(database, schema.name);
+        engine::Reader reader = table.read();
+        while (reader.next()) {
+            for (int i = 0; i < columns; ++i)
+                typedCount += reader.value(i).isValid();
+        }
+    });
+    report("read every row as typed values", typedMs, floorMs, 0);
+
+    // Edits found by all their before-values, against bare UPDATEs by key.
+    engine::Table table(database, schema.name);
+    std::vector<engine::Table::Row> rows = table.rows();
+    int round = 0;
+    const double editMs = millisecondsOf([&] {
+        ++round;
+        database.transaction([&] {
+            for (int e = 0; e < kEdits; ++e) {
+                engine::Table::Row& row = rows[std::size_t(e * (kRows / kEdits))];
+                engine::Table::Row after = row;
+                after[1] = round * 100000 + e;
+                after[4] = QStringLiteral("Изменено %1").arg(round);
+                if (!table.updateMatching(row, after))
+                    std::printf("edit %d not matched\n", e);
+                row = std::move(after);
+            }
+        });
+    });
+    const QByteArray updateSql =
+        QStringLiteral("UPDATE UCHET SET \"НомерПП\" = ?1, \"ГдеИзмеряется\" = ?2 WHERE \"N\" = ?3").toUtf8();
+    const double bareEditMs = millisecondsOf([&] {
+        ++round;
+        sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(raw, updateSql.constData(), -1, &statement, nullptr);
+        for (int e = 0; e < kEdits; ++e) {
+            const QByteArray text = QStringLiteral("Изменено %1").arg(round).toUtf8();
+            sqlite3_bind_int64(statement, 1, round * 100000 + e);
+            sqlite3_bind_text(statement, 2, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(statement, 3, e * (kRows / kEdits) + 1);
+            sqlite3_step(statement);
+            sqlite3_reset(statement);
+        }
+        sqlite3_finalize(statement);
+        sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    report("5 000 updateMatching in one transaction", editMs, bareEditMs, 2.0);
+    sqlite3_close(raw);
+    return typedCount > 0 ? 0 : 1;
+}
