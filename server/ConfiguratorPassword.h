@@ -9,7 +9,7 @@ namespace kelmarin {
 
 // The stored value; empty when the key or the value is missing.
 QString readConfiguratorPassword();
-// Stores a value as it is (the caller hashes it); throws engine::Error naming what failed.
+// Stores a value as it is (the caller hashes it); throws automation::Error naming what failed.
 void storeConfiguratorPassword(const QString& storedValue);
 
 } // namespace kelmarin

@@ -5,6 +5,7 @@
 #include "ui_NewPasword.h"
 
 #include "../data-model/password.h"
+#include "../platform/automation/error.h"
 #include "../platform/engine/error.h"
 #include "../platform/widgets/messageservice.h"
 
@@ -44,15 +45,20 @@ void TPasNew::OKBtnClick()
 {
     if (!textsEqual())
         return;
+    QString failure;
     try {
         kelmarin::storeConfiguratorPassword(datamodel::hashPassword(ui->Edit2->text()));
-    } catch (const engine::Error& error) {
-        widgets::Message message;
-        message.caption = QGuiApplication::applicationDisplayName();
-        message.text = error.message();
-        message.icon = QMessageBox::Critical;
-        widgets::showMessage(this, message);
+        accept();
         return;
+    } catch (const automation::Error& error) {
+        failure = error.message();
+    } catch (const engine::Error& error) {
+        failure = error.message();
     }
-    accept();
+    // Nothing was stored: the dialog stays open with what was typed.
+    widgets::Message message;
+    message.caption = QGuiApplication::applicationDisplayName();
+    message.text = failure;
+    message.icon = QMessageBox::Critical;
+    widgets::showMessage(this, message);
 }

@@ -22,10 +22,10 @@ void drawDrum(QPainter& p, const QRectF& box, const QColor& body)
     const QRectF top(box.left(), box.top(), box.width(), capHeight);
     const QRectF bottom(box.left(), box.bottom() - capHeight, box.width(), capHeight);
     QPainterPath side;
-    side.moveTo(top.left() + QPointF(0, capHeight / 2));
-    side.lineTo(bottom.left() + QPointF(0, capHeight / 2));
+    side.moveTo(top.topLeft() + QPointF(0, capHeight / 2));
+    side.lineTo(bottom.topLeft() + QPointF(0, capHeight / 2));
     side.arcTo(bottom, 180, 180);
-    side.lineTo(top.right() + QPointF(0, capHeight / 2));
+    side.lineTo(top.topRight() + QPointF(0, capHeight / 2));
     side.closeSubpath();
     p.setPen(QPen(body.darker(170), 1));
     p.setBrush(body);

@@ -1,0 +1,107 @@
+#include "ServerApp.h"
+
+#include "DDGSimpleRDM.h"
+#include "NewPasword.h"
+#include "ServMain.h"
+#include "SimpleServ_TLB.h"
+#include "TrayIcon.h"
+#include "pwordp.h"
+
+#include "../platform/automation/endpoint.h"
+#include "../platform/widgets/messageservice.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The message service belongs to the main thread; modules report from their own threads.
+void reportOnServerScreen(const QString& text)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [text] {
+            widgets::Message message;
+            message.caption = QGuiApplication::applicationDisplayName();
+            message.text = text;
+            message.icon = QMessageBox::Critical;
+            widgets::showMessage(nullptr, message);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+ServerApp::ServerApp(const QString& dataFolder, automation::StartMode mode, QObject* parent)
+    : QObject(parent), m_mode(mode)
+{
+    m_form = std::make_unique<TForm1>(dataFolder);
+    m_newPassword = std::make_unique<TPasNew>();
+    m_newPassword->setWindowModality(Qt::ApplicationModal);
+    m_password = std::make_unique<TPasDlgP>();
+    m_tray = std::make_unique<TrayIcon>();
+
+    m_form->setCloseGuard([this] { return mayClose(); });
+    connect(m_form.get(), &TForm1::closed, this, &ServerApp::finished);
+    connect(m_form.get(), &TForm1::changePasswordRequested, m_newPassword.get(), &QWidget::show);
+
+    connect(m_tray->N4(), &QAction::triggered, m_password.get(), [this] {
+        m_password->show();
+        m_password->raise();
+        m_password->activateWindow();
+    });
+    connect(m_tray->N5(), &QAction::triggered, m_form.get(), &QWidget::close);
+    connect(m_password.get(), &TPasDlgP::passwordAccepted, this, [this] {
+        m_tray->N4()->setEnabled(true);
+        m_form->showMaximized();
+        m_form->raise();
+        m_form->activateWindow();
+    });
+    connect(m_password.get(), &TPasDlgP::closedByUser, this, [this] { m_tray->N4()->setEnabled(false); });
+
+    m_tray->show();
+
+    // Every module works through the one connection the configurator window opened.
+    const engine::Database configuration = m_form->ACRDatabase1();
+    m_endpoint = std::make_unique<automation::Endpoint>(
+        SimpleServ::ProgID,
+        [configuration] { return std::make_unique<TDDGSimple>(configuration, reportOnServerScreen); });
+    connect(m_endpoint.get(), &automation::Endpoint::instanceReleased, this, &ServerApp::instanceReleased);
+}
+
+ServerApp::~ServerApp() = default;
+
+void ServerApp::start()
+{
+    m_endpoint->listen();
+}
+
+int ServerApp::liveInstances() const
+{
+    return m_endpoint->liveCount();
+}
+
+bool ServerApp::mayClose()
+{
+    if (liveInstances() == 0)
+        return true;
+    widgets::Message question;
+    question.caption = u"Предупреждение COM Сервера"_s;
+    question.text = u"В приложении имеются активные COM объекты. Один или более клиентов могут ссылаться "
+                    u"на эти объекты, таким образом, закрытие приложения может вызвать сбой клиентских "
+                    u"приложений.\n\nВы уверены, что хотите закрыть это приложение?"_s;
+    question.icon = QMessageBox::Warning;
+    question.buttons = QMessageBox::Yes | QMessageBox::No;
+    question.defaultButton = QMessageBox::No;
+    return widgets::showMessage(m_form.get(), question) == QMessageBox::Yes;
+}
+
+void ServerApp::instanceReleased(int liveCount)
+{
+    // A server the system started lives for its clients only, whatever windows are open.
+    if (m_mode == automation::StartMode::Automation && liveCount == 0)
+        emit finished();
+}
