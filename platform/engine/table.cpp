@@ -168,21 +168,27 @@ Table::Row coerceRow(const Table& table, const Table::Row& values)
     return row;
 }
 
-// Finds one row holding every before-value: ?1..?n. With an AutoInc column the key comes
-// first and exactly, so SQLite looks the row up by its primary key instead of scanning.
+// Finds one row holding every before-value: ?1..?n. With an AutoInc column the key is
+// compared exactly and alone picks the row, so SQLite looks it up by its primary key;
+// without one, LIMIT 1 picks one of several equal rows.
 QString matchOneRow(const TableSchema& schema)
 {
     QStringList conditions;
+    bool keyed = false;
     for (std::size_t i = 0; i < schema.fields.size(); ++i) {
         const Field& field = schema.fields[i];
         const QString position = QString::number(i + 1);
-        if (field.type == FieldType::AutoInc)
+        if (field.type == FieldType::AutoInc) {
             conditions.prepend(QStringLiteral("%1 = ?%2").arg(sql::quote(field.name), position));
-        else
+            keyed = true;
+        } else {
             conditions << QStringLiteral("%1 IS ?%2").arg(comparedColumn(field), position);
+        }
     }
-    return QStringLiteral("rowid = (SELECT rowid FROM %1 WHERE %2 LIMIT 1)")
-        .arg(sql::quote(schema.name), conditions.join(QStringLiteral(" AND ")));
+    const QString all = conditions.join(QStringLiteral(" AND "));
+    if (keyed)
+        return all;
+    return QStringLiteral("rowid = (SELECT rowid FROM %1 WHERE %2 LIMIT 1)").arg(sql::quote(schema.name), all);
 }
 
 void bindRow(sqlite3_stmt* statement, const Table::Row& row, int first = 1)
@@ -241,15 +247,14 @@ bool Table::updateMatching(const Row& before, const Row& after)
                         .arg(name()).arg(after.size()).arg(fresh.size()));
     }
 
+    // Only the columns that differ are written.
     std::string changed(old.size(), '0');
-    QStringList assignments;
     Row assigned;
     for (std::size_t i = 0; i < old.size(); ++i) {
         if (old[i] == fresh[i])
             continue;
         changed[i] = '1';
         assigned.push_back(fresh[i]);
-        assignments << QStringLiteral("%1 = ?%2").arg(sql::quote(m_schema.fields[i].name)).arg(old.size() + assigned.size());
     }
 
     sql::Lock lock(connection);
@@ -264,6 +269,13 @@ bool Table::updateMatching(const Row& before, const Row& after)
         return found;
     }
     sqlite3_stmt* statement = prepared(m_statements->updates[changed], connection, [&] {
+        QStringList assignments;
+        for (std::size_t i = 0; i < changed.size(); ++i) {
+            if (changed[i] == '1') {
+                assignments << QStringLiteral("%1 = ?%2").arg(sql::quote(m_schema.fields[i].name))
+                                   .arg(old.size() + std::size_t(assignments.size()) + 1);
+            }
+        }
         return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
             .arg(sql::quote(m_schema.name), assignments.join(QStringLiteral(", ")), matchOneRow(m_schema));
     });
