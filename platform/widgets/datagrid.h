@@ -78,24 +78,28 @@ protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     class SelectionModel;
     class Delegate;
     friend class Delegate;
 
-    bool mayLeaveRow(int from, int to);
+    bool mayLeaveRow();
     void followCopyCursor(int row);
+    void openRowEditor(const QModelIndex& index, bool focus);
+    void closeRowEditor(bool commit);
+    void refreshEditor(const QModelIndex& topLeft, const QModelIndex& bottomRight);
     void applyColumnWidths();
-    void toggleRow(int row);
-    void selectOnly(int row);
+    void clickRow(int row, Qt::KeyboardModifiers modifiers);
     void syncSelection();
+    bool handleKey(QKeyEvent* event); // the grid's own keys, also while an editor has focus
     void insertRow();
     void deleteCurrentRow();
     void toggleCheck(const QModelIndex& index);
     bool isCheckColumn(int column) const;
     bool isEditableColumn(int column) const;
-    void noteEdited() { m_rowTouched = true; }
+    int fieldOfColumn(int column) const;
 
     dataset::WorkingCopy* m_copy = nullptr;
     std::unique_ptr<dataset::WorkingCopyModel> m_model;
@@ -105,7 +109,9 @@ private:
     std::vector<QPersistentModelIndex> m_selected; // in order of selection
     bool m_multiSelect = true;
     bool m_readOnly = false;
+    QPersistentModelIndex m_editorIndex;
     bool m_followingCopy = false;
+    bool m_leavingRow = false;
     bool m_rowTouched = false;
     int m_rowHeightFactor = 1;
     int m_normalRowHeight = 0;

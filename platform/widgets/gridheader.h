@@ -17,6 +17,8 @@ public:
     void setColumnLayout(const ColumnLayout& layout);
     const ColumnLayout& columnLayout() const { return m_layout; }
     int lineHeight() const;
+    // Where a group title is drawn: over its run of sections, in the upper band.
+    QRect groupRect(const GroupRun& run) const;
 
     QSize sizeHint() const override;
 
@@ -27,7 +29,6 @@ protected:
 private:
     // The cell of a title or group, drawn as a raised header section with centred lines.
     void paintCell(QPainter* painter, const QRect& rect, const QString& text, int section) const;
-    QRect runRect(const GroupRun& run) const;
 
     ColumnLayout m_layout;
     TitleBands m_bands;

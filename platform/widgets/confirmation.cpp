@@ -1,0 +1,14 @@
+#include "confirmation.h"
+
+#include "messageservice.h"
+
+namespace widgets {
+
+bool confirmRecordDeletion(QWidget* parent)
+{
+    const Message question{QStringLiteral("Подтверждение"), QStringLiteral("Удалить запись?"), QMessageBox::Question,
+                           QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok};
+    return showMessage(parent, question) == QMessageBox::Ok;
+}
+
+} // namespace widgets

@@ -1,0 +1,692 @@
+#include "datagrid.h"
+
+#include "dataset/workingcopy.h"
+#include "dataset/workingcopymodel.h"
+#include "engine/error.h"
+#include "gridheader.h"
+#include "confirmation.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+#include <algorithm>
+
+namespace widgets {
+
+namespace {
+
+const QString dateFormat = QStringLiteral("dd.MM.yyyy");
+const QString dateTimeFormat = QStringLiteral("dd.MM.yyyy hh:mm:ss");
+const QString maskText = QStringLiteral("********");
+constexpr int cellPadding = 3;
+
+QString cellText(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate().toString(dateFormat);
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(dateTimeFormat);
+    default:
+        return value.toString();
+    }
+}
+
+// What the user typed, as the copy's column takes it; anything unreadable goes as text so that
+// post() refuses it with the column's own message.
+QVariant typedValue(const QString& text, engine::FieldType type)
+{
+    if (text.isEmpty())
+        return {};
+    switch (type) {
+    case engine::FieldType::AutoInc:
+    case engine::FieldType::Integer:
+    case engine::FieldType::SmallInt:
+    case engine::FieldType::BigInt: {
+        bool ok = false;
+        const qint64 number = text.trimmed().toLongLong(&ok);
+        return ok ? QVariant(number) : QVariant(text);
+    }
+    case engine::FieldType::Date: {
+        const QDate date = QDate::fromString(text.trimmed(), dateFormat);
+        return date.isValid() ? QVariant(date) : QVariant(text);
+    }
+    case engine::FieldType::DateTime: {
+        const QDateTime moment = QDateTime::fromString(text.trimmed(), dateTimeFormat);
+        return moment.isValid() ? QVariant(moment) : QVariant(text);
+    }
+    default:
+        return text;
+    }
+}
+
+} // namespace
+
+// Keeps the copy's cursor where the grid's is: a move to another row first posts the row
+// being left, and a refused post keeps the current index where it was.
+class DataGrid::SelectionModel : public QItemSelectionModel
+{
+public:
+    SelectionModel(QAbstractItemModel* model, DataGrid* grid)
+        : QItemSelectionModel(model, grid), m_grid(grid)
+    {
+    }
+
+    // The grid selects whole rows itself (see clickRow); moving the cursor never selects.
+    void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags) override
+    {
+        const QModelIndex old = currentIndex();
+        if (index.isValid() && old.isValid() && index.row() != old.row() && !m_grid->m_followingCopy) {
+            // Posting may cancel an untouched new row above the target, which moves the target.
+            const QPersistentModelIndex target(index);
+            if (!m_grid->mayLeaveRow() || !target.isValid())
+                return;
+            QItemSelectionModel::setCurrentIndex(target, NoUpdate);
+            return;
+        }
+        QItemSelectionModel::setCurrentIndex(index, NoUpdate);
+    }
+
+private:
+    DataGrid* m_grid;
+};
+
+class DataGrid::Delegate : public QStyledItemDelegate
+{
+public:
+    explicit Delegate(DataGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    QWidget* editor() const { return m_editor; }
+
+    QString text(const QModelIndex& index) const
+    {
+        if (m_grid->m_layout.columns[index.column()].masked)
+            return maskText;
+        return cellText(index.data(Qt::DisplayRole));
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (!m_grid->isCheckColumn(index.column())) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        item.text.clear();
+        item.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        const QStyle* style = m_grid->style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, m_grid);
+        QStyleOptionButton box;
+        box.state = QStyle::State_Enabled | (isChecked(index) ? QStyle::State_On : QStyle::State_Off);
+        const QRect indicator = style->subElementRect(QStyle::SE_CheckBoxIndicator, &box, m_grid);
+        box.rect = QRect(option.rect.center() - indicator.center(), indicator.size());
+        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, m_grid);
+    }
+
+    QString displayText(const QVariant& value, const QLocale&) const override
+    {
+        return cellText(value);
+    }
+
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (m_grid->m_layout.columns[index.column()].masked)
+            option->text = maskText;
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        if (!m_grid->isEditableColumn(index.column()) || m_grid->isCheckColumn(index.column()))
+            return nullptr;
+        auto* edit = new QLineEdit(parent);
+        edit->setFrame(false);
+        m_editor = edit;
+        return edit;
+    }
+
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (editor == m_editor)
+            m_editor = nullptr;
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        auto* edit = qobject_cast<QLineEdit*>(editor);
+        if (!edit)
+            return;
+        edit->setText(m_grid->m_layout.columns[index.column()].masked ? QString() : text(index));
+        edit->setModified(false);
+    }
+
+    // Only what the user typed goes to the copy: an untouched editor writes nothing, which
+    // matters for a masked cell whose editor starts empty.
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        auto* edit = qobject_cast<QLineEdit*>(editor);
+        if (!edit || !edit->isModified())
+            return;
+        edit->setModified(false);
+        const int field = m_grid->fieldOfColumn(index.column());
+        QVariant value;
+        if (m_grid->m_layout.columns[index.column()].masked)
+            value = edit->text().isNull() ? QString(QLatin1String("")) : edit->text();
+        else
+            value = typedValue(edit->text(), m_grid->m_copy->fields()[field].type);
+        model->setData(index, value, Qt::EditRole);
+        m_grid->m_rowTouched = true;
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        if (!m_grid->isCheckColumn(index.column()))
+            return QStyledItemDelegate::editorEvent(event, model, option, index);
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton && option.rect.contains(mouse->position().toPoint()))
+                m_grid->toggleCheck(index);
+            return true;
+        }
+        // The press must reach the view so that the cursor moves to the row first.
+        return event->type() == QEvent::MouseButtonDblClick;
+    }
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && m_grid->handleKey(static_cast<QKeyEvent*>(event)))
+            return true;
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+    static bool isChecked(const QModelIndex& index)
+    {
+        const QVariant state = index.data(Qt::CheckStateRole);
+        if (state.isValid())
+            return state.toInt() == Qt::Checked;
+        return index.data(Qt::EditRole).toBool();
+    }
+
+private:
+    DataGrid* m_grid;
+    mutable QPointer<QWidget> m_editor;
+};
+
+DataGrid::DataGrid(QWidget* parent)
+    : QTableView(parent)
+{
+    m_header = new GridHeader(this);
+    setHorizontalHeader(m_header);
+    m_delegate = new Delegate(this);
+    setItemDelegate(m_delegate);
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(MultiSelection);
+    // The editor is kept open on the current cell by the grid itself (openRowEditor).
+    setEditTriggers(AnyKeyPressed | EditKeyPressed | SelectedClicked | DoubleClicked);
+    setWordWrap(true);
+    setHorizontalScrollMode(ScrollPerPixel);
+    setTabKeyNavigation(true);
+    setAlternatingRowColors(true);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    verticalHeader()->setSectionsClickable(true);
+    m_normalRowHeight = verticalHeader()->defaultSectionSize();
+    connect(m_header, &QHeaderView::sectionClicked, this, [this](int section) {
+        if (section >= 0 && section < static_cast<int>(m_layout.columns.size()))
+            emit titleClicked(m_layout.columns[section].field);
+    });
+    connect(verticalHeader(), &QHeaderView::sectionPressed, this, [this](int row) {
+        if (!m_model)
+            return;
+        const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+        setCurrentIndex(m_model->index(row, column));
+        if (currentIndex().row() == row)
+            clickRow(row, QGuiApplication::keyboardModifiers());
+    });
+}
+
+DataGrid::~DataGrid()
+{
+    // The view must let go of the model before it goes.
+    setModel(nullptr);
+}
+
+void DataGrid::setSource(dataset::WorkingCopy* copy, const ColumnLayout& layout)
+{
+    if (m_copy)
+        disconnect(m_copy, nullptr, this, nullptr);
+    closeRowEditor(false);
+    m_selected.clear();
+    auto* oldSelection = selectionModel();
+    setModel(nullptr);
+    delete oldSelection;
+    m_model.reset();
+
+    m_copy = copy;
+    m_layout = layout;
+    m_header->setColumnLayout(layout);
+    if (!copy)
+        return;
+    for (const GridColumn& column : layout.columns)
+        copy->requireField(column.field);
+    m_model = std::make_unique<dataset::WorkingCopyModel>(copy, layout.fieldNames());
+    setModel(m_model.get());
+    auto* oldDefault = selectionModel();
+    setSelectionModel(new SelectionModel(m_model.get(), this));
+    delete oldDefault;
+    applyColumnWidths();
+
+    // Connected after the model's own connections, so the model is up to date when these run.
+    const auto follow = [this] { followCopyCursor(m_copy->currentRow()); };
+    connect(copy, &dataset::WorkingCopy::currentRowChanged, this, &DataGrid::followCopyCursor);
+    connect(copy, &dataset::WorkingCopy::rowsInserted, this, follow);
+    connect(copy, &dataset::WorkingCopy::rowsRemoved, this, follow);
+    connect(copy, &dataset::WorkingCopy::rowsMoved, this, follow);
+    connect(copy, &dataset::WorkingCopy::reset, this, [this] {
+        m_selected.clear();
+        followCopyCursor(m_copy->currentRow());
+    });
+    connect(copy, &dataset::WorkingCopy::stateChanged, this, [this](dataset::WorkingCopy::State state) {
+        if (state != dataset::WorkingCopy::State::Edit)
+            m_rowTouched = false;
+    });
+    connect(m_model.get(), &QAbstractItemModel::dataChanged, this, &DataGrid::refreshEditor);
+    followCopyCursor(copy->currentRow());
+}
+
+int DataGrid::columnOfField(const QString& field) const
+{
+    return m_layout.columnOfField(field);
+}
+
+int DataGrid::fieldOfColumn(int column) const
+{
+    return m_model ? m_model->fieldOfColumn(column) : -1;
+}
+
+bool DataGrid::isCheckColumn(int column) const
+{
+    if (column < 0 || column >= static_cast<int>(m_layout.columns.size()))
+        return false;
+    if (m_layout.columns[column].checkbox)
+        return true;
+    const int field = fieldOfColumn(column);
+    return field >= 0 && m_copy->fields()[field].type == engine::FieldType::Boolean;
+}
+
+bool DataGrid::isEditableColumn(int column) const
+{
+    if (m_readOnly || !m_model || column < 0 || column >= static_cast<int>(m_layout.columns.size()))
+        return false;
+    const int field = fieldOfColumn(column);
+    return !m_layout.columns[column].readOnly && field >= 0 && !m_copy->fields()[field].readOnly;
+}
+
+void DataGrid::applyColumnWidths()
+{
+    const int charWidth = fontMetrics().averageCharWidth();
+    for (size_t i = 0; i < m_layout.columns.size(); ++i)
+        setColumnWidth(static_cast<int>(i), m_layout.columns[i].width * charWidth + 2 * cellPadding);
+}
+
+// ---- cursor and editor
+
+bool DataGrid::mayLeaveRow()
+{
+    m_leavingRow = true;
+    const bool posted = postCurrentRow();
+    m_leavingRow = false;
+    return posted;
+}
+
+bool DataGrid::postCurrentRow()
+{
+    commitEditor();
+    if (!m_copy)
+        return true;
+    try {
+        switch (m_copy->state()) {
+        case dataset::WorkingCopy::State::Insert:
+            if (!m_rowTouched) {
+                m_copy->cancel();
+                break;
+            }
+            m_copy->post();
+            break;
+        case dataset::WorkingCopy::State::Edit:
+            m_copy->post();
+            break;
+        default:
+            break;
+        }
+    } catch (const engine::Error& error) {
+        emit postFailed(error.message());
+        return false;
+    }
+    return true;
+}
+
+void DataGrid::commitEditor()
+{
+    if (QWidget* editor = m_delegate->editor(); editor && m_editorIndex.isValid())
+        commitData(editor);
+}
+
+void DataGrid::followCopyCursor(int row)
+{
+    if (m_leavingRow || m_followingCopy || !m_model)
+        return;
+    const QModelIndex current = currentIndex();
+    if (row >= 0 && current.isValid() && current.row() == row) {
+        if (m_editorIndex != current)
+            openRowEditor(current, false);
+        return;
+    }
+    m_followingCopy = true;
+    closeRowEditor(false);
+    const int column = current.isValid() ? current.column() : 0;
+    selectionModel()->setCurrentIndex(row >= 0 ? m_model->index(row, column) : QModelIndex(),
+                                      QItemSelectionModel::NoUpdate);
+    m_followingCopy = false;
+    if (row >= 0)
+        openRowEditor(currentIndex(), false);
+}
+
+void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    const bool hadFocus = focus && (focus == this || isAncestorOf(focus));
+    if (m_editorIndex != current)
+        closeRowEditor(!m_followingCopy);
+    QTableView::currentChanged(current, previous);
+    if (!m_followingCopy && m_copy && current.isValid() && current.row() != m_copy->currentRow()) {
+        m_followingCopy = true;
+        try {
+            m_copy->setCurrentRow(current.row());
+        } catch (const engine::Error& error) {
+            emit postFailed(error.message());
+        }
+        m_followingCopy = false;
+    }
+    if (!m_followingCopy)
+        openRowEditor(current, hadFocus);
+}
+
+void DataGrid::openRowEditor(const QModelIndex& index, bool focus)
+{
+    if (!index.isValid() || m_editorIndex == index || !isEditableColumn(index.column())
+        || isCheckColumn(index.column()))
+        return;
+    closeRowEditor(true);
+    m_editorIndex = index;
+    openPersistentEditor(index);
+    if (focus) {
+        if (QWidget* editor = m_delegate->editor())
+            editor->setFocus();
+    }
+}
+
+void DataGrid::closeRowEditor(bool commit)
+{
+    if (!m_editorIndex.isValid()) {
+        m_editorIndex = QPersistentModelIndex();
+        return;
+    }
+    if (commit)
+        commitEditor();
+    const QModelIndex index = m_editorIndex;
+    m_editorIndex = QPersistentModelIndex();
+    closePersistentEditor(index);
+}
+
+void DataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableView::closeEditor(editor, hint);
+    // Escape in the cell abandons the row's changes, as the navigator's cancel does.
+    if (hint == QAbstractItemDelegate::RevertModelCache && m_copy
+        && m_copy->state() != dataset::WorkingCopy::State::Browse
+        && m_copy->state() != dataset::WorkingCopy::State::Inactive) {
+        m_copy->cancel();
+    }
+}
+
+void DataGrid::refreshEditor(const QModelIndex& topLeft, const QModelIndex& bottomRight)
+{
+    if (!m_editorIndex.isValid() || m_editorIndex.row() < topLeft.row() || m_editorIndex.row() > bottomRight.row()
+        || m_editorIndex.column() < topLeft.column() || m_editorIndex.column() > bottomRight.column())
+        return;
+    auto* edit = qobject_cast<QLineEdit*>(m_delegate->editor());
+    if (edit && !edit->isModified())
+        m_delegate->setEditorData(edit, m_editorIndex);
+}
+
+// ---- selection
+
+QItemSelectionModel::SelectionFlags DataGrid::selectionCommand(const QModelIndex&, const QEvent*) const
+{
+    return QItemSelectionModel::NoUpdate;
+}
+
+void DataGrid::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    QTableView::mousePressEvent(event);
+    if (index.isValid() && event->button() == Qt::LeftButton && currentIndex().row() == index.row())
+        clickRow(index.row(), event->modifiers());
+    emit mousePressed(event->button());
+}
+
+void DataGrid::clickRow(int row, Qt::KeyboardModifiers modifiers)
+{
+    if (!m_multiSelect || !m_model)
+        return;
+    const QModelIndex index = m_model->index(row, 0);
+    if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier)) {
+        const auto found = std::find(m_selected.begin(), m_selected.end(), QPersistentModelIndex(index));
+        if (found != m_selected.end())
+            m_selected.erase(found);
+        else
+            m_selected.emplace_back(index);
+    } else {
+        m_selected.assign(1, QPersistentModelIndex(index));
+    }
+    syncSelection();
+}
+
+void DataGrid::syncSelection()
+{
+    if (!m_model)
+        return;
+    std::erase_if(m_selected, [](const QPersistentModelIndex& index) { return !index.isValid(); });
+    QItemSelection selection;
+    const int lastColumn = m_model->columnCount() - 1;
+    for (const QPersistentModelIndex& index : m_selected)
+        selection.select(m_model->index(index.row(), 0), m_model->index(index.row(), lastColumn));
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void DataGrid::setMultiSelect(bool on)
+{
+    m_multiSelect = on;
+}
+
+std::vector<int> DataGrid::selectedRows() const
+{
+    std::vector<int> rows;
+    for (const QPersistentModelIndex& index : m_selected) {
+        if (index.isValid() && std::find(rows.begin(), rows.end(), index.row()) == rows.end())
+            rows.push_back(index.row());
+    }
+    return rows;
+}
+
+bool DataGrid::isRowSelected(int row) const
+{
+    const std::vector<int> rows = selectedRows();
+    return std::find(rows.begin(), rows.end(), row) != rows.end();
+}
+
+void DataGrid::selectAll()
+{
+    if (!m_model)
+        return;
+    m_selected.clear();
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        m_selected.emplace_back(m_model->index(row, 0));
+    syncSelection();
+}
+
+void DataGrid::clearRowSelection()
+{
+    m_selected.clear();
+    syncSelection();
+}
+
+int DataGrid::deleteSelectedRows()
+{
+    if (!m_copy || !postCurrentRow())
+        return 0;
+    // Rows are deleted one by one; painting each would make a large register crawl.
+    struct Frozen
+    {
+        QWidget* widget;
+        ~Frozen() { widget->setUpdatesEnabled(true); }
+    } frozen{this};
+    setUpdatesEnabled(false);
+    const std::vector<QPersistentModelIndex> rows = m_selected;
+    int count = 0;
+    for (const QPersistentModelIndex& index : rows) {
+        if (!index.isValid())
+            continue;
+        m_copy->setCurrentRow(index.row());
+        m_copy->remove();
+        ++count;
+    }
+    clearRowSelection();
+    return count;
+}
+
+// ---- keys and cells
+
+bool DataGrid::handleKey(QKeyEvent* event)
+{
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Insert && modifiers == Qt::NoModifier) {
+        insertRow();
+        return true;
+    }
+    if (event->key() == Qt::Key_Delete && modifiers == Qt::ControlModifier) {
+        deleteCurrentRow();
+        return true;
+    }
+    if (event->key() == Qt::Key_Space && modifiers == Qt::NoModifier && isCheckColumn(currentIndex().column())) {
+        toggleCheck(currentIndex());
+        return true;
+    }
+    return false;
+}
+
+void DataGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (handleKey(event))
+        return;
+    // Typing on the grid goes into the open editor of the current cell.
+    QWidget* editor = m_delegate->editor();
+    if (editor && !event->text().isEmpty() && event->text().at(0).isPrint()
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        editor->setFocus();
+        QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text());
+        QApplication::sendEvent(editor, &copy);
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DataGrid::insertRow()
+{
+    if (m_readOnly || !m_copy || !m_copy->isOpen() || !postCurrentRow())
+        return;
+    try {
+        m_copy->insert();
+    } catch (const engine::Error& error) {
+        emit postFailed(error.message());
+    }
+}
+
+void DataGrid::deleteCurrentRow()
+{
+    if (m_readOnly || !m_copy || m_copy->currentRow() < 0)
+        return;
+    if (!confirmRecordDeletion(this))
+        return;
+    closeRowEditor(false);
+    try {
+        m_copy->remove();
+    } catch (const engine::Error& error) {
+        emit postFailed(error.message());
+    }
+}
+
+void DataGrid::toggleCheck(const QModelIndex& index)
+{
+    if (!m_copy || !index.isValid() || m_readOnly || m_layout.columns[index.column()].readOnly)
+        return;
+    const int field = fieldOfColumn(index.column());
+    if (field < 0 || m_copy->fields()[field].readOnly || index.row() != m_copy->currentRow())
+        return;
+    m_copy->setValue(field, !m_copy->value(field).toBool());
+    m_rowTouched = true;
+}
+
+void DataGrid::setReadOnly(bool readOnly)
+{
+    if (readOnly)
+        closeRowEditor(true);
+    m_readOnly = readOnly;
+    if (!readOnly)
+        openRowEditor(currentIndex(), false);
+}
+
+void DataGrid::setRowHeightFactor(int factor)
+{
+    m_rowHeightFactor = std::clamp(factor, 1, 100);
+    verticalHeader()->setDefaultSectionSize(m_normalRowHeight * m_rowHeightFactor);
+}
+
+QString DataGrid::cellHint(const QModelIndex& index) const
+{
+    if (!index.isValid() || isCheckColumn(index.column()) || m_layout.columns[index.column()].masked)
+        return {};
+    const QString text = m_delegate->text(index);
+    if (text.isEmpty())
+        return {};
+    const QRect cell = visualRect(index).adjusted(cellPadding, 1, -cellPadding, -1);
+    const QRect needed = fontMetrics().boundingRect(QRect(0, 0, std::max(cell.width(), 1), 1 << 20),
+                                                    Qt::TextWordWrap, text);
+    return needed.width() > cell.width() || needed.height() > cell.height() ? text : QString();
+}
+
+bool DataGrid::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const QString hint = cellHint(index);
+        if (hint.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), hint, viewport(), visualRect(index));
+        return true;
+    }
+    return QTableView::viewportEvent(event);
+}
+
+} // namespace widgets

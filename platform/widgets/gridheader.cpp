@@ -1,0 +1,91 @@
+#include "gridheader.h"
+
+#include <QPainter>
+#include <QPaintEvent>
+#include <QStyleOptionHeader>
+
+namespace widgets {
+
+namespace {
+constexpr int verticalMargin = 4;
+}
+
+GridHeader::GridHeader(QWidget* parent)
+    : QHeaderView(Qt::Horizontal, parent)
+{
+    setSectionsClickable(true);
+    setHighlightSections(false);
+    setDefaultAlignment(Qt::AlignCenter);
+}
+
+void GridHeader::setColumnLayout(const ColumnLayout& layout)
+{
+    m_layout = layout;
+    m_bands = titleBands(layout);
+    m_runs = groupRuns(layout.columns);
+    updateGeometry();
+    viewport()->update();
+}
+
+int GridHeader::lineHeight() const
+{
+    return fontMetrics().height();
+}
+
+QSize GridHeader::sizeHint() const
+{
+    QSize size = QHeaderView::sizeHint();
+    size.setHeight((m_bands.groupLines + m_bands.titleLines) * lineHeight() + 2 * verticalMargin);
+    return size;
+}
+
+QRect GridHeader::groupRect(const GroupRun& run) const
+{
+    const int left = sectionViewportPosition(run.first);
+    const int right = sectionViewportPosition(run.last) + sectionSize(run.last);
+    return {left, 0, right - left, m_bands.groupLines * lineHeight() + verticalMargin};
+}
+
+void GridHeader::paintEvent(QPaintEvent* event)
+{
+    QHeaderView::paintEvent(event);
+    if (m_bands.groupLines == 0)
+        return;
+    // Group titles span several sections, so they are drawn after the sections, once per run.
+    QPainter painter(viewport());
+    for (const GroupRun& run : m_runs) {
+        const QRect rect = groupRect(run);
+        if (rect.intersects(event->rect()))
+            paintCell(&painter, rect, run.group, run.first);
+    }
+}
+
+void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    if (logicalIndex < 0 || logicalIndex >= static_cast<int>(m_layout.columns.size())) {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        return;
+    }
+    const GridColumn& column = m_layout.columns[logicalIndex];
+    QRect titleRect = rect;
+    if (!column.group.isEmpty() && m_bands.groupLines > 0)
+        titleRect.setTop(rect.top() + m_bands.groupLines * lineHeight() + verticalMargin);
+    paintCell(painter, titleRect, column.title, logicalIndex);
+}
+
+void GridHeader::paintCell(QPainter* painter, const QRect& rect, const QString& text, int section) const
+{
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    option.rect = rect;
+    option.section = section;
+    option.textAlignment = Qt::AlignCenter;
+    painter->save();
+    style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
+    painter->setPen(palette().color(QPalette::ButtonText));
+    painter->setFont(font());
+    painter->drawText(rect.adjusted(2, 1, -2, -1), Qt::AlignCenter, titleLines(text).join(QLatin1Char('\n')));
+    painter->restore();
+}
+
+} // namespace widgets

@@ -1,0 +1,134 @@
+#include "messageservice.h"
+
+#include <QFileDialog>
+
+namespace widgets {
+
+namespace {
+
+class MessageBoxService : public MessageService
+{
+public:
+    QMessageBox::StandardButton show(QWidget* parent, const Message& message) override
+    {
+        QMessageBox box(message.icon, message.caption, message.text, message.buttons, parent);
+        if (message.defaultButton != QMessageBox::NoButton)
+            box.setDefaultButton(message.defaultButton);
+        return static_cast<QMessageBox::StandardButton>(box.exec());
+    }
+};
+
+class QtFileDialogService : public FileDialogService
+{
+public:
+    QString choose(QWidget* parent, const FileDialogRequest& request) override
+    {
+        QFileDialog dialog(parent, request.caption, request.directory);
+        dialog.setNameFilters(request.nameFilters);
+        dialog.setDefaultSuffix(request.defaultSuffix);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+        // Qt's dialog has no read-only box, so hideReadOnly holds by itself.
+        switch (request.kind) {
+        case FileDialogRequest::Kind::Open:
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            break;
+        case FileDialogRequest::Kind::Save:
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setFileMode(QFileDialog::AnyFile);
+            break;
+        case FileDialogRequest::Kind::Directory:
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            dialog.setFileMode(QFileDialog::Directory);
+            dialog.setOption(QFileDialog::ShowDirsOnly, true);
+            break;
+        }
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return dialog.selectedFiles().constFirst();
+    }
+};
+
+std::unique_ptr<MessageService>& messageSlot()
+{
+    static std::unique_ptr<MessageService> service;
+    return service;
+}
+
+std::unique_ptr<FileDialogService>& fileDialogSlot()
+{
+    static std::unique_ptr<FileDialogService> service;
+    return service;
+}
+
+QMessageBox::StandardButton firstButton(QMessageBox::StandardButtons buttons)
+{
+    for (unsigned bit = QMessageBox::FirstButton; bit <= QMessageBox::LastButton; bit <<= 1) {
+        if (buttons.testFlag(static_cast<QMessageBox::StandardButton>(bit)))
+            return static_cast<QMessageBox::StandardButton>(bit);
+    }
+    return QMessageBox::NoButton;
+}
+
+} // namespace
+
+MessageService& MessageService::instance()
+{
+    auto& service = messageSlot();
+    if (!service)
+        service = std::make_unique<MessageBoxService>();
+    return *service;
+}
+
+void MessageService::install(std::unique_ptr<MessageService> service)
+{
+    messageSlot() = std::move(service);
+}
+
+QMessageBox::StandardButton showMessage(QWidget* parent, const Message& message)
+{
+    return MessageService::instance().show(parent, message);
+}
+
+void warn(QWidget* parent, const QString& text, const QString& caption)
+{
+    showMessage(parent, {caption, text, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok});
+}
+
+QMessageBox::StandardButton RecordingMessageService::show(QWidget*, const Message& message)
+{
+    messages.push_back(message);
+    if (!answers.empty()) {
+        const auto answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
+    if (message.defaultButton != QMessageBox::NoButton)
+        return message.defaultButton;
+    return firstButton(message.buttons);
+}
+
+FileDialogService& FileDialogService::instance()
+{
+    auto& service = fileDialogSlot();
+    if (!service)
+        service = std::make_unique<QtFileDialogService>();
+    return *service;
+}
+
+void FileDialogService::install(std::unique_ptr<FileDialogService> service)
+{
+    fileDialogSlot() = std::move(service);
+}
+
+QString RecordingFileDialogService::choose(QWidget*, const FileDialogRequest& request)
+{
+    requests.push_back(request);
+    if (answers.empty())
+        return {};
+    QString answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+}
+
+} // namespace widgets

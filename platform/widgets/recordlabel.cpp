@@ -1,0 +1,34 @@
+#include "recordlabel.h"
+
+#include "dataset/workingcopy.h"
+
+namespace widgets {
+
+RecordLabel::RecordLabel(QWidget* parent)
+    : QLabel(parent)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void RecordLabel::setWorkingCopy(dataset::WorkingCopy* copy)
+{
+    if (m_copy)
+        disconnect(m_copy, nullptr, this, nullptr);
+    m_copy = copy;
+    if (!copy)
+        return;
+    // Until the copy moves the label keeps the caption its window gave it.
+    connect(copy, &dataset::WorkingCopy::currentRowChanged, this, &RecordLabel::refresh);
+    connect(copy, &dataset::WorkingCopy::rowsInserted, this, &RecordLabel::refresh);
+    connect(copy, &dataset::WorkingCopy::rowsRemoved, this, &RecordLabel::refresh);
+    connect(copy, &dataset::WorkingCopy::reset, this, &RecordLabel::refresh);
+    if (copy->isOpen())
+        refresh();
+}
+
+void RecordLabel::refresh()
+{
+    setText(m_copy->positionText());
+}
+
+} // namespace widgets

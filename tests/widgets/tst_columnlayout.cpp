@@ -1,0 +1,186 @@
+#include "engine/error.h"
+#include "widgets/columnlayout.h"
+
+#include <QtTest>
+
+using widgets::ColumnLayout;
+using widgets::GridColumn;
+using widgets::GroupRun;
+
+class ColumnLayoutTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void parsesEveryKey()
+    {
+        const ColumnLayout layout = ColumnLayout::fromJson(R"({"titleLines": 4, "columns": [
+            {"field": "НомерПП", "width": 4, "title": "№~п.п."},
+            {"field": "Пароль", "width": 28, "masked": true},
+            {"field": "Отчеты1", "width": 6, "title": "допуск", "group": "Отчеты", "checkbox": true, "readOnly": true}
+        ]})");
+        QCOMPARE(layout.titleLines, 4);
+        QCOMPARE(layout.fieldNames(), (QStringList{QStringLiteral("НомерПП"), QStringLiteral("Пароль"),
+                                                   QStringLiteral("Отчеты1")}));
+        QCOMPARE(layout.columns[0].width, 4);
+        QCOMPARE(layout.columns[0].title, QStringLiteral("№~п.п."));
+        QCOMPARE(layout.columns[1].title, QStringLiteral("Пароль")); // defaults to the field
+        QVERIFY(layout.columns[1].masked);
+        QVERIFY(!layout.columns[1].checkbox);
+        QCOMPARE(layout.columns[2].group, QStringLiteral("Отчеты"));
+        QVERIFY(layout.columns[2].checkbox);
+        QVERIFY(layout.columns[2].readOnly);
+        QCOMPARE(layout.columnOfField(QStringLiteral("отчеты1")), 2);
+    }
+
+    void refusesBadLayouts_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("mentions");
+        QTest::newRow("not json") << QByteArray("{\"columns\": [") << QStringLiteral("ошибка разбора");
+        QTest::newRow("array root") << QByteArray("[]") << QStringLiteral("ожидался объект");
+        QTest::newRow("no columns") << QByteArray(R"({"titleLines": 2})") << QStringLiteral("\"columns\"");
+        QTest::newRow("empty columns") << QByteArray(R"({"columns": []})") << QStringLiteral("\"columns\"");
+        QTest::newRow("column not object") << QByteArray(R"({"columns": [1]})") << QStringLiteral("колонка 1");
+        QTest::newRow("no field") << QByteArray(R"({"columns": [{"width": 3}]})") << QStringLiteral("\"field\"");
+        QTest::newRow("zero width") << QByteArray(R"({"columns": [{"field": "a", "width": 0}]})")
+                                    << QStringLiteral("\"width\"");
+        QTest::newRow("fractional width") << QByteArray(R"({"columns": [{"field": "a", "width": 2.5}]})")
+                                          << QStringLiteral("\"width\"");
+        QTest::newRow("width as text") << QByteArray(R"({"columns": [{"field": "a", "width": "4"}]})")
+                                       << QStringLiteral("\"width\"");
+        QTest::newRow("title lines 0") << QByteArray(R"({"titleLines": 0, "columns": [{"field": "a"}]})")
+                                       << QStringLiteral("\"titleLines\"");
+        QTest::newRow("flag as text") << QByteArray(R"({"columns": [{"field": "a", "checkbox": "yes"}]})")
+                                      << QStringLiteral("\"checkbox\"");
+        QTest::newRow("title as number") << QByteArray(R"({"columns": [{"field": "a", "title": 5}]})")
+                                         << QStringLiteral("\"title\"");
+        QTest::newRow("misspelt key") << QByteArray(R"({"columns": [{"field": "a", "widht": 5}]})")
+                                      << QStringLiteral("\"widht\"");
+        QTest::newRow("unknown root key") << QByteArray(R"({"lines": 2, "columns": [{"field": "a"}]})")
+                                          << QStringLiteral("\"lines\"");
+        QTest::newRow("field twice") << QByteArray(R"({"columns": [{"field": "Имя"}, {"field": "ИМЯ"}]})")
+                                     << QStringLiteral("дважды");
+    }
+
+    void refusesBadLayouts()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, mentions);
+        try {
+            ColumnLayout::fromJson(json);
+            QFAIL("accepted");
+        } catch (const engine::Error& error) {
+            QVERIFY2(error.message().contains(mentions), qPrintable(error.message()));
+        }
+    }
+
+    void loadNamesTheFile()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("grid.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"columns": [{"field": "a", "width": -1}]})");
+        file.close();
+        try {
+            ColumnLayout::load(path);
+            QFAIL("accepted");
+        } catch (const engine::Error& error) {
+            QVERIFY(error.message().contains(path));
+        }
+        try {
+            ColumnLayout::load(folder.filePath(QStringLiteral("missing.json")));
+            QFAIL("accepted");
+        } catch (const engine::Error& error) {
+            QVERIFY(error.message().contains(QStringLiteral("missing.json")));
+        }
+    }
+
+    // The configurator's layouts kept in forms/ read as they are.
+    void formsOfTheConfiguratorLoad()
+    {
+        const QDir forms(QStringLiteral(FORMS_DIR "/configurator"));
+        const QStringList files = forms.entryList({QStringLiteral("*.json")});
+        QVERIFY(!files.isEmpty());
+        for (const QString& name : files) {
+            const ColumnLayout layout = ColumnLayout::load(forms.filePath(name));
+            QVERIFY(!layout.columns.empty());
+        }
+    }
+
+    void titleLines()
+    {
+        QCOMPARE(widgets::titleLines(QStringLiteral("Класс~точнос-~ти")),
+                 (QStringList{QStringLiteral("Класс"), QStringLiteral("точнос-"), QStringLiteral("ти")}));
+        QCOMPARE(widgets::titleLines(QStringLiteral("Пароль")), QStringList{QStringLiteral("Пароль")});
+    }
+
+    void groupRuns_data()
+    {
+        QTest::addColumn<QStringList>("groups");
+        QTest::addColumn<QList<QList<int>>>("runs"); // first, last per run
+
+        QTest::newRow("none") << QStringList{QString(), QString()} << QList<QList<int>>{};
+        QTest::newRow("pairs") << QStringList{QString(), QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("B"),
+                                              QStringLiteral("B")}
+                               << QList<QList<int>>{{1, 2}, {3, 4}};
+        QTest::newRow("same group split by a column")
+            << QStringList{QStringLiteral("A"), QString(), QStringLiteral("A")}
+            << QList<QList<int>>{{0, 0}, {2, 2}};
+        QTest::newRow("same group split by another")
+            << QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("A")}
+            << QList<QList<int>>{{0, 0}, {1, 1}, {2, 3}};
+        QTest::newRow("run at the end") << QStringList{QString(), QStringLiteral("Датчик"), QStringLiteral("Датчик"),
+                                                       QStringLiteral("Датчик")}
+                                        << QList<QList<int>>{{1, 3}};
+    }
+
+    void groupRuns()
+    {
+        QFETCH(QStringList, groups);
+        QFETCH(QList<QList<int>>, runs);
+        std::vector<GridColumn> columns;
+        for (const QString& group : groups)
+            columns.push_back({QStringLiteral("f%1").arg(columns.size()), 4, QStringLiteral("t"), group});
+        const std::vector<GroupRun> found = widgets::groupRuns(columns);
+        QCOMPARE(found.size(), size_t(runs.size()));
+        for (size_t i = 0; i < found.size(); ++i) {
+            QCOMPARE(found[i].first, runs[i][0]);
+            QCOMPARE(found[i].last, runs[i][1]);
+            QCOMPARE(found[i].group, groups[runs[i][0]]);
+        }
+    }
+
+    void titleBands_data()
+    {
+        QTest::addColumn<int>("titleLines");
+        QTest::addColumn<QStringList>("groups");
+        QTest::addColumn<int>("groupLines");
+        QTest::addColumn<int>("ownLines");
+        QTest::newRow("no groups") << 2 << QStringList{QString()} << 0 << 2;
+        QTest::newRow("two-line group of four") << 4 << QStringList{QStringLiteral("Параметры~приборов"),
+                                                                    QStringLiteral("Отчеты")}
+                                                << 2 << 2;
+        QTest::newRow("group never takes the last line") << 1 << QStringList{QStringLiteral("A~B")} << 0 << 1;
+        QTest::newRow("four-line group of ten")
+            << 10 << QStringList{QStringLiteral("Рабочее~значение~измеряемых~величин")} << 4 << 6;
+    }
+
+    void titleBands()
+    {
+        QFETCH(int, titleLines);
+        QFETCH(QStringList, groups);
+        QFETCH(int, groupLines);
+        QFETCH(int, ownLines);
+        ColumnLayout layout;
+        layout.titleLines = titleLines;
+        for (const QString& group : groups)
+            layout.columns.push_back({QStringLiteral("f"), 4, QStringLiteral("t"), group});
+        const widgets::TitleBands bands = widgets::titleBands(layout);
+        QCOMPARE(bands.groupLines, groupLines);
+        QCOMPARE(bands.titleLines, ownLines);
+    }
+};
+
+QTEST_MAIN(ColumnLayoutTest)
+#include "tst_columnlayout.moc"

@@ -1,0 +1,60 @@
+#include "widgets/gridheader.h"
+
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QtTest>
+
+using widgets::ColumnLayout;
+using widgets::GridHeader;
+
+class GridHeaderTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+    }
+
+    // Columns 1..3 share a group; its title is one cell, so no section divider crosses the
+    // upper band inside the run while the lower band keeps them.
+    void groupDrawnOnceOverItsRun()
+    {
+        ColumnLayout layout = ColumnLayout::fromJson(R"({"titleLines": 4, "columns": [
+            {"field": "a", "width": 4, "title": "№~п.п."},
+            {"field": "b", "width": 6, "title": "допуск", "group": "Ф"},
+            {"field": "c", "width": 6, "title": "чтение~запись", "group": "Ф"},
+            {"field": "d", "width": 6, "title": "допуск", "group": "Ф"},
+            {"field": "e", "width": 6, "title": "допуск", "group": "Параметры~приборов"}
+        ]})");
+        QStandardItemModel model(0, 5);
+        QTableView view;
+        auto* header = new GridHeader(&view);
+        view.setHorizontalHeader(header);
+        view.setModel(&model);
+        header->setColumnLayout(layout);
+        for (int i = 0; i < 5; ++i)
+            header->resizeSection(i, 60);
+        view.resize(400, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        QCOMPARE(header->sizeHint().height() >= 4 * header->lineHeight(), true);
+        const QRect run = header->groupRect({1, 3, QStringLiteral("Ф")});
+        QCOMPARE(run.left(), header->sectionViewportPosition(1));
+        QCOMPARE(run.width(), 180);
+        QCOMPARE(run.height() >= 2 * header->lineHeight(), true);
+
+        const QImage image = header->grab().toImage();
+        QVERIFY(!image.isNull());
+        const int inner = header->sectionViewportPosition(2); // divider between columns 1 and 2
+        const int upper = 3;
+        const int lower = header->height() - 3;
+        const auto differs = [&image](int x, int y) { return image.pixel(x, y) != image.pixel(x + 8, y); };
+        QVERIFY2(!differs(inner - 1, upper) && !differs(inner, upper), "a divider crosses the group title");
+        QVERIFY(differs(inner - 1, lower) || differs(inner, lower));
+    }
+};
+
+QTEST_MAIN(GridHeaderTest)
+#include "tst_gridheader.moc"
