@@ -1,0 +1,26 @@
+#pragma once
+
+#include "automation/remoteappserver.h"
+
+#include <QString>
+#include <memory>
+
+namespace automation {
+
+struct ActivationOptions
+{
+    int connectTimeoutMs = 1000;
+    // How long a server started here gets to open its endpoint.
+    int startTimeoutMs = 10000;
+    int callTimeoutMs = RemoteAppServer::DefaultCallTimeoutMs;
+};
+
+// Activates a registered class by its ProgID or its CLSID in braces: reads the registration,
+// connects to the class's endpoint and, when nothing answers there, starts the registered
+// LocalServer32 with "-Embedding" and waits for the endpoint. Each activation is a new
+// connection and so a new instance. Throws automation::Error naming what failed: the class is
+// not registered, the server's executable is missing, or the server did not answer in time.
+std::unique_ptr<RemoteAppServer> activate(const QString& progIdOrClsid,
+                                          const ActivationOptions& options = {});
+
+} // namespace automation

@@ -1,0 +1,100 @@
+#include "automation/connection.h"
+
+#include "automation/appserver.h"
+#include "automation/dispatcher.h"
+
+#include <QCborValue>
+#include <QLocalSocket>
+#include <QThread>
+
+namespace automation {
+
+namespace {
+
+// What the socket may hold unread, and how far answers may run ahead of a client that does not
+// read them; beyond that the connection stops taking requests until the client catches up.
+constexpr qint64 ReadBuffer = 1024 * 1024;
+constexpr qint64 WriteBacklog = 4 * 1024 * 1024;
+
+QByteArray encoded(const QCborMap& answer)
+{
+    return frame(QCborValue(answer).toCbor());
+}
+
+} // namespace
+
+Connection::Connection(qintptr socketDescriptor, AppServerFactory factory)
+    : m_descriptor(socketDescriptor), m_factory(std::move(factory))
+{
+}
+
+Connection::~Connection()
+{
+    // Runs on the connection's thread when it ends, so the instance goes where it was made.
+    m_instance.reset();
+}
+
+void Connection::start()
+{
+    m_socket = new QLocalSocket(this);
+    m_socket->setReadBufferSize(ReadBuffer);
+    connect(m_socket, &QLocalSocket::readyRead, this, &Connection::serve);
+    connect(m_socket, &QLocalSocket::bytesWritten, this, &Connection::serve);
+    connect(m_socket, &QLocalSocket::disconnected, this, &Connection::finish);
+    if (!m_socket->setSocketDescriptor(m_descriptor)) {
+        finish();
+        return;
+    }
+    try {
+        m_instance = m_factory();
+        if (!m_instance)
+            m_creationError = QStringLiteral("Объект сервера приложений не создан");
+    } catch (const AppServerError& e) {
+        m_creationError = e.text();
+    } catch (const std::exception& e) {
+        m_creationError = QString::fromUtf8(e.what());
+    } catch (...) {
+        m_creationError = QStringLiteral("Объект сервера приложений не создан");
+    }
+    if (m_instance)
+        emit instanceCreated();
+    serve();
+}
+
+void Connection::serve()
+{
+    while (!m_finished && m_socket->state() == QLocalSocket::ConnectedState) {
+        if (m_socket->bytesToWrite() > WriteBacklog)
+            return; // resumed by bytesWritten
+        const FrameReader::Status status = m_reader.read(*m_socket);
+        if (status == FrameReader::Status::TooLarge) {
+            m_socket->abort();
+            finish();
+            return;
+        }
+        if (status == FrameReader::Status::NeedMore)
+            return;
+        const QByteArray message = m_reader.take();
+        if (!m_instance) {
+            // The client learns why it has no instance from the answer to its first call.
+            m_socket->write(encoded(refuseRequest(message, m_creationError)));
+            m_socket->disconnectFromServer();
+            return;
+        }
+        m_socket->write(encoded(answerRequest(*m_instance, message)));
+    }
+}
+
+void Connection::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    const bool hadInstance = m_instance != nullptr;
+    m_instance.reset();
+    if (hadInstance)
+        emit instanceReleased();
+    thread()->quit();
+}
+
+} // namespace automation

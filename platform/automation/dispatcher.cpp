@@ -1,0 +1,192 @@
+#include "automation/dispatcher.h"
+
+#include "automation/appserver.h"
+#include "automation/protocol.h"
+
+#include <QCborStreamReader>
+#include <functional>
+#include <limits>
+#include <vector>
+
+namespace automation {
+
+namespace {
+
+enum class Kind { Text, Integer, Map, Any };
+
+struct Argument
+{
+    const char* name;
+    Kind kind;
+};
+
+struct Call
+{
+    const QString& name;
+    std::vector<Argument> arguments;
+    std::function<QCborValue(AppServer&, const QCborArray&)> invoke;
+};
+
+int integer(const QCborValue& v)
+{
+    return int(v.toInteger());
+}
+
+const std::vector<Call>& calls()
+{
+    using namespace protocol;
+    static const std::vector<Call> table{
+        {GetProviderNames, {},
+         [](AppServer& s, const QCborArray&) {
+             return QCborValue(QCborArray::fromStringList(s.AS_GetProviderNames()));
+         }},
+        {GetRecords,
+         {{"provider", Kind::Text}, {"count", Kind::Integer}, {"options", Kind::Integer},
+          {"commandText", Kind::Text}, {"params", Kind::Map}, {"ownerData", Kind::Any}},
+         [](AppServer& s, const QCborArray& a) {
+             return QCborValue(s.AS_GetRecords(a[0].toString(), integer(a[1]), integer(a[2]),
+                                               a[3].toString(), a[4].toMap(), a[5]));
+         }},
+        {GetParams, {{"provider", Kind::Text}, {"ownerData", Kind::Any}},
+         [](AppServer& s, const QCborArray& a) {
+             return QCborValue(s.AS_GetParams(a[0].toString(), a[1]));
+         }},
+        {RowRequest,
+         {{"provider", Kind::Text}, {"row", Kind::Any}, {"requestType", Kind::Integer},
+          {"ownerData", Kind::Any}},
+         [](AppServer& s, const QCborArray& a) {
+             return QCborValue(s.AS_RowRequest(a[0].toString(), a[1], integer(a[2]), a[3]));
+         }},
+        {DataRequest, {{"provider", Kind::Text}, {"data", Kind::Any}},
+         [](AppServer& s, const QCborArray& a) {
+             return s.AS_DataRequest(a[0].toString(), a[1]);
+         }},
+        {ApplyUpdates,
+         {{"provider", Kind::Text}, {"delta", Kind::Any}, {"maxErrors", Kind::Integer},
+          {"ownerData", Kind::Any}},
+         [](AppServer& s, const QCborArray& a) {
+             return QCborValue(s.AS_ApplyUpdates(a[0].toString(), a[1], integer(a[2]), a[3]));
+         }},
+        {Execute,
+         {{"provider", Kind::Text}, {"commandText", Kind::Text}, {"params", Kind::Map},
+          {"ownerData", Kind::Any}},
+         [](AppServer& s, const QCborArray& a) {
+             return QCborValue(s.AS_Execute(a[0].toString(), a[1].toString(), a[2].toMap(), a[3]));
+         }},
+    };
+    return table;
+}
+
+bool matches(const QCborValue& value, Kind kind)
+{
+    switch (kind) {
+    case Kind::Text:
+        return value.isString();
+    case Kind::Integer:
+        return value.isInteger() && value.toInteger() >= std::numeric_limits<int>::min()
+            && value.toInteger() <= std::numeric_limits<int>::max();
+    case Kind::Map:
+        return value.isMap();
+    case Kind::Any:
+        return true;
+    }
+    return false;
+}
+
+QString kindText(Kind kind)
+{
+    switch (kind) {
+    case Kind::Text:
+        return QStringLiteral("строкой");
+    case Kind::Integer:
+        return QStringLiteral("целым числом");
+    case Kind::Map:
+        return QStringLiteral("картой");
+    case Kind::Any:
+        break;
+    }
+    return {};
+}
+
+// One message holds exactly one CBOR item; anything else is refused with the reason.
+QCborValue decode(const QByteArray& message, QString& error)
+{
+    QCborStreamReader reader(message);
+    const QCborValue value = QCborValue::fromCbor(reader);
+    if (reader.lastError() != QCborError::NoError)
+        error = QStringLiteral("Неверное сообщение CBOR: %1").arg(reader.lastError().toString());
+    else if (reader.currentOffset() != message.size())
+        error = QStringLiteral("Неверное сообщение: после элемента CBOR остались лишние байты");
+    return value;
+}
+
+QCborMap errorAnswer(const QCborValue& id, const QString& text)
+{
+    return QCborMap{{protocol::Id, id}, {protocol::Error, text}};
+}
+
+QString validate(const QCborValue& request, const Call*& call)
+{
+    const QCborMap map = request.toMap();
+    if (!request.isMap() || !map.value(protocol::Id).isInteger()
+        || !map.value(protocol::Call).isString() || !map.value(protocol::Args).isArray())
+        return QStringLiteral("Запрос должен быть картой с целым id, строкой call и массивом args");
+    const QString name = map.value(protocol::Call).toString();
+    for (const Call& candidate : calls()) {
+        if (candidate.name == name)
+            call = &candidate;
+    }
+    if (!call)
+        return QStringLiteral("Неизвестный вызов «%1»").arg(name);
+    const QCborArray args = map.value(protocol::Args).toArray();
+    if (args.size() != qsizetype(call->arguments.size()))
+        return QStringLiteral("Вызов %1 ожидает аргументов: %2, получено: %3")
+            .arg(name)
+            .arg(call->arguments.size())
+            .arg(args.size());
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const Argument& argument = call->arguments[size_t(i)];
+        if (!matches(args[i], argument.kind))
+            return QStringLiteral("Вызов %1: аргумент %2 (%3) должен быть %4")
+                .arg(name)
+                .arg(i + 1)
+                .arg(QLatin1StringView(argument.name), kindText(argument.kind));
+    }
+    return {};
+}
+
+} // namespace
+
+QCborMap answerRequest(AppServer& instance, const QByteArray& message)
+{
+    QString error;
+    const QCborValue request = decode(message, error);
+    const QCborValue id = request.isMap() ? request.toMap().value(protocol::Id) : QCborValue();
+    if (!error.isEmpty())
+        return errorAnswer(QCborValue(), error);
+    const Call* call = nullptr;
+    error = validate(request, call);
+    if (!error.isEmpty())
+        return errorAnswer(id.isUndefined() ? QCborValue() : id, error);
+    try {
+        return QCborMap{{protocol::Id, id},
+                        {protocol::Result,
+                         call->invoke(instance, request.toMap().value(protocol::Args).toArray())}};
+    } catch (const AppServerError& e) {
+        return errorAnswer(id, e.text());
+    } catch (const std::exception& e) {
+        return errorAnswer(id, QString::fromUtf8(e.what()));
+    } catch (...) {
+        return errorAnswer(id, QStringLiteral("Неизвестная ошибка при вызове %1").arg(call->name));
+    }
+}
+
+QCborMap refuseRequest(const QByteArray& message, const QString& text)
+{
+    QString error;
+    const QCborValue request = decode(message, error);
+    const QCborValue id = request.isMap() ? request.toMap().value(protocol::Id) : QCborValue();
+    return errorAnswer(id.isInteger() ? id : QCborValue(), text);
+}
+
+} // namespace automation

@@ -1,0 +1,46 @@
+#include "automation/framing.h"
+
+#include <QIODevice>
+#include <QtEndian>
+
+namespace automation {
+
+QByteArray frame(const QByteArray& message)
+{
+    QByteArray framed(4, Qt::Uninitialized);
+    qToBigEndian(quint32(message.size()), framed.data());
+    framed.append(message);
+    return framed;
+}
+
+FrameReader::Status FrameReader::read(QIODevice& device)
+{
+    if (m_expected < 0) {
+        const qint64 got = device.read(m_header + m_headerSize, 4 - m_headerSize);
+        if (got > 0)
+            m_headerSize += int(got);
+        if (m_headerSize < 4)
+            return Status::NeedMore;
+        m_expected = qFromBigEndian<quint32>(m_header);
+        m_headerSize = 0;
+        if (m_expected > MaxMessageSize)
+            return Status::TooLarge;
+        m_body.clear();
+    }
+    // Grow with what actually arrives: a claimed length alone never reserves memory.
+    while (m_body.size() < m_expected && device.bytesAvailable() > 0) {
+        const QByteArray chunk = device.read(m_expected - m_body.size());
+        if (chunk.isEmpty())
+            break;
+        m_body.append(chunk);
+    }
+    return m_body.size() == m_expected ? Status::Ready : Status::NeedMore;
+}
+
+QByteArray FrameReader::take()
+{
+    m_expected = -1;
+    return std::exchange(m_body, QByteArray());
+}
+
+} // namespace automation

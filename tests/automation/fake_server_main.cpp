@@ -1,0 +1,31 @@
+#include "automation/endpoint.h"
+#include "automation/switches.h"
+
+#include "fakeappserver.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <cstdio>
+
+// Serves like a server started by the broker: only with "-Embedding", ending with the last
+// instance, and on its own after a while should no client ever come.
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (automation::parseSwitches(app.arguments().mid(1)) != automation::StartMode::Automation)
+        return 2;
+    automation::Endpoint endpoint(QStringLiteral("SimpleServ.DDGSimple"),
+                                  [] { return std::make_unique<FakeAppServer>(); });
+    try {
+        endpoint.listen();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    QObject::connect(&endpoint, &automation::Endpoint::instanceReleased, &app, [](int live) {
+        if (live == 0)
+            QCoreApplication::quit();
+    });
+    QTimer::singleShot(20000, &app, &QCoreApplication::quit);
+    return app.exec();
+}
