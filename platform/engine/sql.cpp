@@ -24,6 +24,20 @@ QString notDatabaseMessage(const QString& fileName)
     return QStringLiteral("Файл \"%1\" не является базой данных.").arg(fileName);
 }
 
+// The reasons a user can act on, in the users' language; SQLite's own text for the rest.
+static QString reason(const Connection& connection, int primary)
+{
+    switch (primary) {
+    case SQLITE_CONSTRAINT: return QStringLiteral("запись с таким значением ключа уже есть");
+    case SQLITE_READONLY: return QStringLiteral("файл доступен только для чтения");
+    case SQLITE_FULL: return QStringLiteral("на диске нет места");
+    case SQLITE_IOERR: return QStringLiteral("ошибка чтения или записи файла");
+    case SQLITE_CORRUPT: return QStringLiteral("файл повреждён");
+    case SQLITE_CANTOPEN: return QStringLiteral("файл не удаётся открыть");
+    default: return QString::fromUtf8(sqlite3_errmsg(connection.db()));
+    }
+}
+
 void fail(const Connection& connection, int rc, const QString& doing)
 {
     const int primary = rc & 0xff;
@@ -34,7 +48,7 @@ void fail(const Connection& connection, int rc, const QString& doing)
     QString text = QStringLiteral("Ошибка базы данных \"%1\"").arg(connection.fileName());
     if (!doing.isEmpty())
         text += QStringLiteral(" (%1)").arg(doing);
-    text += QStringLiteral(": %1").arg(QString::fromUtf8(sqlite3_errmsg(connection.db())));
+    text += QStringLiteral(": %1.").arg(reason(connection, primary));
     throw Error(text);
 }
 

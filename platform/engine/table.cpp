@@ -207,10 +207,12 @@ sqlite3_stmt* prepared(sql::Statement& slot, const Connection& connection, const
 }
 
 // Runs a write statement and resets it so it holds no lock while it waits in the cache.
-void run(const Connection& connection, sqlite3_stmt* statement)
+void run(const Connection& connection, sqlite3_stmt* statement, const QString& tableName)
 {
-    sql::step(connection, statement);
+    const int rc = sqlite3_step(statement);
     sqlite3_reset(statement);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        sql::fail(connection, rc, QStringLiteral("запись в таблицу \"%1\"").arg(tableName));
 }
 
 } // namespace
@@ -233,7 +235,7 @@ qint64 Table::insert(Row values)
             .arg(sql::quote(m_schema.name), columns.join(QStringLiteral(", ")), positions.join(QStringLiteral(", ")));
     });
     bindRow(statement, row);
-    run(connection, statement);
+    run(connection, statement, m_schema.name);
     return sqlite3_last_insert_rowid(connection.db());
 }
 
@@ -281,7 +283,7 @@ bool Table::updateMatching(const Row& before, const Row& after)
     });
     bindRow(statement, old);
     bindRow(statement, assigned, int(old.size()) + 1);
-    run(connection, statement);
+    run(connection, statement, m_schema.name);
     return sqlite3_changes(connection.db()) > 0;
 }
 
@@ -294,7 +296,7 @@ bool Table::removeMatching(const Row& before)
         return QStringLiteral("DELETE FROM %1 WHERE %2").arg(sql::quote(m_schema.name), matchOneRow(m_schema));
     });
     bindRow(statement, old);
-    run(connection, statement);
+    run(connection, statement, m_schema.name);
     return sqlite3_changes(connection.db()) > 0;
 }
 

@@ -370,9 +370,15 @@ void EngineDatabaseTest::lockReleasedInTimeIsWaitedFor()
     });
     QElapsedTimer waited;
     waited.start();
-    table.insert({{}, 2});
+    QString failure;
+    try {
+        table.insert({{}, 2});
+    } catch (const Error& error) {
+        failure = error.message();
+    }
     const qint64 elapsed = waited.elapsed();
     release.join();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY2(elapsed >= 150, qPrintable(QString::number(elapsed)));
     QCOMPARE(table.recordCount(), 2);
 }

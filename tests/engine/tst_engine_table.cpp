@@ -201,6 +201,15 @@ void EngineTableTest::insertReturnsTheAutoIncValue()
     QCOMPARE(m_table->insert({QVariant(10), 5}), 10);
     QCOMPARE(m_table->insert({QVariant(), 6}), 11);
     QCOMPARE(ids(*m_table), (std::vector<qint64>{1, 10, 11}));
+    const QString stored = contents();
+    try {
+        m_table->insert({QVariant(10), 7});
+        QFAIL("a taken key was accepted");
+    } catch (const Error& error) {
+        QVERIFY2(error.message().contains(QStringLiteral("ключа")) && error.message().contains(m_table->name()),
+                 qPrintable(error.message()));
+    }
+    QCOMPARE(contents(), stored);
 }
 
 void EngineTableTest::order_data()
