@@ -1,0 +1,185 @@
+#include "ServMain.h"
+#include "ServerApp.h"
+#include "SimpleServ_TLB.h"
+#include "TrayIcon.h"
+#include "test_process_fixture.h"
+#include "test_process_support.h"
+
+#include "automation/endpoint.h"
+
+#include <QAction>
+#include <QLocalSocket>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString QuestionText =
+    u"В приложении имеются активные COM объекты. Один или более клиентов могут ссылаться на эти "
+    u"объекты, таким образом, закрытие приложения может вызвать сбой клиентских приложений.\n\n"
+    u"Вы уверены, что хотите закрыть это приложение?"_s;
+
+std::unique_ptr<QLocalSocket> connectClient()
+{
+    auto socket = std::make_unique<QLocalSocket>();
+    socket->connectToServer(automation::Endpoint::address(SimpleServ::ProgID));
+    return socket;
+}
+
+} // namespace
+
+class TestProcessLifecycle : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<support::RecordedMessages> m_recorded;
+    std::unique_ptr<ServerApp> m_server;
+
+    ServerApp& startServer(automation::StartMode mode)
+    {
+        m_server = std::make_unique<ServerApp>(m_dir->filePath(u"Data"_s), mode);
+        m_server->start();
+        return *m_server;
+    }
+
+    // Each way the administrator closes the server.
+    void triggerClose(const QString& command)
+    {
+        if (command == u"N5"_s) {
+            m_server->trayIcon()->N5()->trigger();
+            return;
+        }
+        QAction* action = m_server->configurator()->findChild<QAction*>(command);
+        QVERIFY2(action, qPrintable(command));
+        action->trigger();
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->filePath(u"config"_s)));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir->path()));
+        fixture::writeConfiguration(m_dir->filePath(u"Data"_s));
+        m_recorded = std::make_unique<support::RecordedMessages>();
+    }
+    void cleanup()
+    {
+        m_server.reset();
+        m_recorded.reset();
+        m_dir.reset();
+    }
+
+    void trayMenu()
+    {
+        startServer(automation::StartMode::User);
+        TrayIcon* tray = m_server->trayIcon();
+        QCOMPARE(tray->bsSkinPopupMenu1()->objectName(), u"bsSkinPopupMenu1"_s);
+        QStringList names;
+        QStringList captions;
+        for (QAction* action : tray->bsSkinPopupMenu1()->actions()) {
+            names.append(action->objectName());
+            captions.append(action->text());
+            QVERIFY(!action->icon().isNull());
+        }
+        QCOMPARE(names, QStringList({u"N4"_s, u"N7"_s, u"N8"_s, u"N5"_s}));
+        QCOMPARE(captions, QStringList({u"Конфигуратор"_s, u"Резервное копирование БД"_s,
+                                        u"Восстановление БД"_s, u"Закрыть сервер"_s}));
+        QCOMPARE(tray->frameCount(), 7);
+        QCOMPARE(tray->animationInterval(), 400);
+        for (int i = 1; i <= 7; ++i) {
+            tray->advanceFrame();
+            QCOMPARE(tray->currentFrame(), i % 7);
+        }
+        // No notification area offscreen: the server serves all the same.
+        QVERIFY(!tray->isShown());
+        auto client = connectClient();
+        QTRY_COMPARE(m_server->liveInstances(), 1);
+    }
+
+    void closingWithoutClientsAsksNothing()
+    {
+        startServer(automation::StartMode::User);
+        QSignalSpy finished(m_server.get(), &ServerApp::finished);
+        m_server->trayIcon()->N5()->trigger();
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(m_recorded->messages().empty());
+    }
+
+    void closingWithLiveClientsAsks_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("windowShown");
+        QTest::newRow("icon menu, window hidden") << u"N5"_s << false;
+        QTest::newRow("icon menu, window shown") << u"N5"_s << true;
+        QTest::newRow("Выход") << u"N2"_s << true;
+        QTest::newRow("Закрыть окно конфигуратора") << u"N12"_s << true;
+    }
+    void closingWithLiveClientsAsks()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, windowShown);
+        startServer(automation::StartMode::User);
+        if (windowShown)
+            m_server->configurator()->showMaximized();
+        QSignalSpy finished(m_server.get(), &ServerApp::finished);
+        auto client = connectClient();
+        QTRY_COMPARE(m_server->liveInstances(), 1);
+
+        m_recorded->service().answers = {QMessageBox::No};
+        triggerClose(command);
+        QCOMPARE(m_recorded->messages().size(), std::size_t(1));
+        const widgets::Message& question = m_recorded->messages().front();
+        QCOMPARE(question.caption, u"Предупреждение COM Сервера"_s);
+        QCOMPARE(question.text, QuestionText);
+        QCOMPARE(question.icon, QMessageBox::Warning);
+        QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(question.defaultButton, QMessageBox::No);
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(m_server->configurator()->isVisible(), windowShown);
+        QCOMPARE(m_server->liveInstances(), 1);
+
+        m_recorded->service().answers = {QMessageBox::Yes};
+        triggerClose(command);
+        QCOMPARE(finished.size(), 1);
+    }
+
+    void endOfLastClient_data()
+    {
+        QTest::addColumn<automation::StartMode>("mode");
+        QTest::addColumn<int>("finishes");
+        QTest::newRow("automation") << automation::StartMode::Automation << 1;
+        QTest::newRow("user") << automation::StartMode::User << 0;
+    }
+    void endOfLastClient()
+    {
+        QFETCH(automation::StartMode, mode);
+        QFETCH(int, finishes);
+        startServer(mode);
+        // Even an open configurator window does not keep a server the system started.
+        m_server->configurator()->showMaximized();
+        QSignalSpy finished(m_server.get(), &ServerApp::finished);
+        auto first = connectClient();
+        auto second = connectClient();
+        QTRY_COMPARE(m_server->liveInstances(), 2);
+        first.reset();
+        QTRY_COMPARE(m_server->liveInstances(), 1);
+        QCOMPARE(finished.size(), 0);
+        second.reset();
+        QTRY_COMPARE(m_server->liveInstances(), 0);
+        QTRY_COMPARE(finished.size(), finishes);
+        QTest::qWait(100);
+        QCOMPARE(finished.size(), finishes);
+        QVERIFY(m_recorded->messages().empty());
+    }
+};
+
+QTEST_MAIN(TestProcessLifecycle)
+#include "test_process_lifecycle.moc"
