@@ -29,7 +29,9 @@ FrameReader::Status FrameReader::read(QIODevice& device)
     }
     // Grow with what actually arrives: a claimed length alone never reserves memory.
     while (m_body.size() < m_expected && device.bytesAvailable() > 0) {
-        const QByteArray chunk = device.read(m_expected - m_body.size());
+        // Ask only for what is there: a read allocates as much as it is asked for.
+        const QByteArray chunk =
+            device.read(qMin(m_expected - m_body.size(), device.bytesAvailable()));
         if (chunk.isEmpty())
             break;
         m_body.append(chunk);

@@ -6,6 +6,9 @@
 #include "fakeappserver.h"
 
 #include <QCborValue>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -40,18 +43,20 @@ public:
     }
     bool connected() { return QTest::qWaitFor([this] { return m_socket.state() == QLocalSocket::ConnectedState; }); }
     void send(const QByteArray& bytes) { m_socket.write(bytes); }
-    // The next answer, or an empty map when none comes.
+    // The next answer, or an empty map when none comes. The loop runs all the while, so the
+    // socket moves data as fast as the other side allows.
     QCborMap answer()
     {
-        QCborMap result;
-        const bool arrived = QTest::qWaitFor([&] {
-            if (m_reader.read(m_socket) == FrameReader::Status::Ready) {
-                result = QCborValue::fromCbor(m_reader.take()).toMap();
-                return true;
-            }
-            return false;
-        }, 10000);
-        return arrived ? result : QCborMap();
+        QDeadlineTimer deadline(10000);
+        while (m_reader.read(m_socket) != FrameReader::Status::Ready) {
+            if (deadline.hasExpired() || m_socket.state() != QLocalSocket::ConnectedState)
+                return {};
+            QEventLoop loop;
+            QObject::connect(&m_socket, &QLocalSocket::readyRead, &loop, &QEventLoop::quit);
+            QTimer::singleShot(50, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return QCborValue::fromCbor(m_reader.take()).toMap();
     }
     bool closedByServer()
     {
@@ -63,6 +68,13 @@ private:
     QLocalSocket m_socket;
     FrameReader m_reader;
 };
+
+void runLoopFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 } // namespace
 
@@ -314,7 +326,7 @@ private slots:
         const QByteArray blob(64 * 1024, 'b');
         for (int id = 1; id <= count; ++id)
             client.send(frame(request(id, protocol::DataRequest, QCborArray{u"P"_s, blob})));
-        QTest::qWait(500);
+        runLoopFor(500);
         QVERIFY2(FakeAppServer::dataRequests < count / 2,
                  qPrintable(QString::number(FakeAppServer::dataRequests)));
         verifyOthersServed();
