@@ -10,6 +10,9 @@
 namespace Ui {
 class TForm1;
 }
+namespace configurator {
+struct DepartmentDatabaseContext;
+}
 
 // The configurator window: departments, their users and rights, department databases.
 // Its connection to the configuration database serves the whole process.
@@ -35,8 +38,22 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void setUpGrids();
+    void setUpCommands();
+    void setUpSystemMenu();
+    void placeWindow();
+    void openDatabases();
+    configurator::DepartmentDatabaseContext departmentContext();
+
+    void createDatabase();      // "Создать БД"
+    void deleteDatabase();      // "Удалить БД"
+    void hideWindow();          // "Закрыть"
+    void closeWindow();
+    void departmentGridDoubleClicked();
+
     struct Private;
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<Private> d;

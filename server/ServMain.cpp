@@ -1,0 +1,313 @@
+#include "ServMain.h"
+
+#include "configurator_database_commands.h"
+#include "configurator_department_save.h"
+#include "configurator_messages.h"
+#include "configurator_password.h"
+#include "configurator_tables.h"
+#include "ui_ServMain.h"
+
+#include "../platform/engine/error.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QStyle>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using widgets::DBNavigator;
+using Button = widgets::DBNavigator::Button;
+
+namespace {
+
+const QString numberField = u"Number"_s;
+const QString nameField = u"Предприятие"_s;
+const QString pathField = u"ПутьКБазеДанных"_s;
+const QString passwordField = u"Пароль"_s;
+
+struct NavigatorHint
+{
+    Button button;
+    QString hint;
+};
+
+const std::vector<NavigatorHint>& navigatorHints()
+{
+    static const std::vector<NavigatorHint> hints = {
+        {Button::First, u"Вернуться на первую запись"_s},
+        {Button::Back10, u"Вернуться назад на 10 записей"_s},
+        {Button::Prior, u"Вернуться к предыдущей записи"_s},
+        {Button::Next, u"Перейти к следующей записи"_s},
+        {Button::Forward10, u"Перейти вперед на 10 записей"_s},
+        {Button::Last, u"Перейти на последнюю запись"_s},
+        {Button::Insert, u"Вставить новую запись"_s},
+        {Button::Delete, u"Удаление текущей записи"_s},
+        {Button::Edit, u"Изменение текущей записи"_s},
+        {Button::Post, u"Сохранить изменения текущей записи"_s},
+        {Button::Cancel, u"Отмена изменений, сделанных для текущей записи"_s},
+        {Button::Refresh, u"Обновить набор данных"_s},
+        {Button::SetBookmark, u"Пометить текущую запись"_s},
+        {Button::GotoBookmark, u"Вернуться к помеченной записи"_s},
+    };
+    return hints;
+}
+
+void setUpNavigator(DBNavigator* navigator, dataset::WorkingCopy& copy, widgets::DataGrid* grid, bool withDelete)
+{
+    navigator->setVisibleButtons(withDelete ? DBNavigator::allButtons() : DBNavigator::withoutDelete());
+    for (const NavigatorHint& hint : navigatorHints())
+        navigator->setHint(hint.button, hint.hint);
+    navigator->setWorkingCopy(&copy);
+    navigator->setGrid(grid);
+}
+
+bool isEmpty(const QVariant& value)
+{
+    return value.isNull() || value.toString().isEmpty();
+}
+
+} // namespace
+
+struct TForm1::Private
+{
+    engine::Database configuration; // ACRDatabase1
+    engine::Database templateDatabase; // db
+    QString configurationFile;
+    QString templateFile;
+    configurator::ConfigurationTables tables;
+    std::function<bool()> closeGuard;
+    QMenu* systemMenu = nullptr;
+};
+
+TForm1::TForm1(const QString& dataFolder, QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()), d(std::make_unique<Private>())
+{
+    ui->setupUi(this);
+    d->configurationFile = QDir(dataFolder).filePath(u"Start.adb"_s);
+    d->templateFile = QDir(dataFolder).filePath(u"Шаблон.adb"_s);
+
+    setUpGrids();
+    setUpCommands();
+    setUpSystemMenu();
+    placeWindow();
+    openDatabases();
+}
+
+TForm1::~TForm1() = default;
+
+engine::Database TForm1::ACRDatabase1() const
+{
+    return d->configuration;
+}
+
+void TForm1::setCloseGuard(std::function<bool()> guard)
+{
+    d->closeGuard = std::move(guard);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (d->closeGuard && !d->closeGuard()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit closed();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    QWidget* viewport = ui->wwDBGrid2->viewport();
+    if (watched == viewport && event->type() == QEvent::ChildAdded) {
+        if (QObject* child = static_cast<QChildEvent*>(event)->child(); child->isWidgetType())
+            child->installEventFilter(this);
+    } else if (event->type() == QEvent::MouseButtonDblClick
+               && (watched == viewport || watched->parent() == viewport)) {
+        departmentGridDoubleClicked();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::setUpGrids()
+{
+    configurator::ConfigurationTables& tables = d->tables;
+    struct GridSetup
+    {
+        widgets::DataGrid* grid;
+        dataset::WorkingCopy& copy;
+        QString layout;
+        bool multiSelect;
+    };
+    const GridSetup grids[] = {
+        {ui->wwDBGrid2, tables.departments(), u":/configurator/departments.json"_s, true},
+        {ui->wwDBGrid1, tables.users(), u":/configurator/head_users.json"_s, false},
+        {ui->wwDBGrid3, tables.metrologists(), u":/configurator/metrologist_users.json"_s, false},
+    };
+    for (const GridSetup& setup : grids) {
+        setup.grid->setSource(&setup.copy, widgets::ColumnLayout::load(setup.layout));
+        setup.grid->setMultiSelect(setup.multiSelect);
+    }
+    setUpNavigator(ui->wwDBNavigator2, tables.departments(), ui->wwDBGrid2, false);
+    setUpNavigator(ui->wwDBNavigator1, tables.users(), ui->wwDBGrid1, true);
+    setUpNavigator(ui->wwDBNavigator3, tables.metrologists(), ui->wwDBGrid3, true);
+
+    new configurator::PasswordColumn(tables.users(), passwordField, this);
+    new configurator::PasswordColumn(tables.metrologists(), passwordField, this);
+
+    // A user list moving to another department first saves the row being edited in it.
+    tables.setSettleDetail([this](dataset::WorkingCopy& detail) {
+        widgets::DataGrid* grid = &detail == &d->tables.users() ? ui->wwDBGrid1 : ui->wwDBGrid3;
+        if (!grid->postCurrentRow())
+            detail.cancel();
+    });
+
+    const auto departmentSaveFailed = [this](const QString& message) {
+        configurator::reportDepartmentSaveFailure(this, d->tables.departments(), d->tables.departmentTable(), message);
+    };
+    const auto otherFailure = [this](const QString& message) { configurator::reportError(this, message); };
+    connect(ui->wwDBGrid2, &widgets::DataGrid::postFailed, this, departmentSaveFailed);
+    connect(ui->wwDBNavigator2, &DBNavigator::errorOccurred, this, [this, departmentSaveFailed](const QString& message) {
+        if (d->tables.departments().state() == dataset::WorkingCopy::State::Browse)
+            configurator::reportError(this, message);
+        else
+            departmentSaveFailed(message);
+    });
+    for (widgets::DataGrid* grid : {ui->wwDBGrid1, ui->wwDBGrid3})
+        connect(grid, &widgets::DataGrid::postFailed, this, otherFailure);
+    for (DBNavigator* navigator : {ui->wwDBNavigator1, ui->wwDBNavigator3})
+        connect(navigator, &DBNavigator::errorOccurred, this, otherFailure);
+}
+
+void TForm1::setUpCommands()
+{
+    connect(ui->XPButton4, &QPushButton::clicked, this, &TForm1::createDatabase);
+    connect(ui->XPButton18, &QPushButton::clicked, this, &TForm1::backupRequested);
+    connect(ui->XPButton43, &QPushButton::clicked, this, &TForm1::restoreRequested);
+    connect(ui->XPButton2, &QPushButton::clicked, this, &TForm1::deleteDatabase);
+    connect(ui->XPButton3, &QPushButton::clicked, this, &TForm1::hideWindow);
+    connect(ui->N2, &QAction::triggered, this, &TForm1::close);
+    connect(ui->MenuItem1, &QAction::triggered, this, &TForm1::changePasswordRequested);
+
+    // Adding a department enables "Создать БД"; a double click on a department that has its
+    // code, name and path disables it. Nothing else changes it.
+    connect(&d->tables.departments(), &dataset::WorkingCopy::stateChanged, this,
+            [this](dataset::WorkingCopy::State state) {
+                if (state == dataset::WorkingCopy::State::Insert)
+                    ui->XPButton4->setEnabled(true);
+            });
+    // The cell editor is always open, so a double click may land on it rather than on the grid.
+    ui->wwDBGrid2->viewport()->installEventFilter(this);
+}
+
+void TForm1::setUpSystemMenu()
+{
+    d->systemMenu = new QMenu(this);
+    d->systemMenu->setObjectName(u"bsSkinPopupMenu2"_s);
+    struct Item
+    {
+        const char* name;
+        QString text;
+        QStyle::StandardPixmap picture;
+        void (TForm1::*action)();
+    };
+    const Item items[] = {
+        {"N6", u"Создать базу данных"_s, QStyle::SP_FileDialogNewFolder, &TForm1::createDatabase},
+        {"N9", u"Создать архив базы данных"_s, QStyle::SP_DialogSaveButton, &TForm1::backupRequested},
+        {"N10", u"Восстановить базу данных"_s, QStyle::SP_BrowserReload, &TForm1::restoreRequested},
+        {"N11", u"Удалить базу данных"_s, QStyle::SP_TrashIcon, &TForm1::deleteDatabase},
+        {"N12", u"Закрыть окно конфигуратора"_s, QStyle::SP_DialogCloseButton, &TForm1::closeWindow},
+    };
+    for (const Item& item : items) {
+        QAction* action = d->systemMenu->addAction(style()->standardIcon(item.picture), item.text);
+        action->setObjectName(QString::fromLatin1(item.name));
+        connect(action, &QAction::triggered, this, item.action);
+    }
+
+    auto* button = new QToolButton(ui->bsSkinMainMenuBar1);
+    button->setObjectName(u"systemMenuButton"_s);
+    button->setIcon(windowIcon().isNull() ? style()->standardIcon(QStyle::SP_TitleBarMenuButton) : windowIcon());
+    button->setAutoRaise(true);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setMenu(d->systemMenu);
+    ui->bsSkinMainMenuBar1->setCornerWidget(button, Qt::TopLeftCorner);
+}
+
+void TForm1::placeWindow()
+{
+    // Restored, the window has its designed size, centred on the desktop; shown, it is maximised.
+    resize(938, 579 + ui->bsSkinMainMenuBar1->sizeHint().height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = geometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    setWindowState(Qt::WindowMaximized);
+}
+
+void TForm1::openDatabases()
+{
+    try {
+        d->configuration.close();
+        d->configuration = engine::Database::open(d->configurationFile);
+        d->templateDatabase.close();
+        d->templateDatabase = engine::Database::open(d->templateFile);
+        d->tables.open(d->configuration);
+    } catch (const engine::Error& error) {
+        configurator::reportError(this, error.message());
+    }
+}
+
+configurator::DepartmentDatabaseContext TForm1::departmentContext()
+{
+    configurator::DepartmentDatabaseContext context;
+    context.window = this;
+    context.departments = &d->tables.departments();
+    context.templateDatabase = &d->templateDatabase;
+    context.templateFile = d->templateFile;
+    context.saveDepartment = [this] {
+        return configurator::saveDepartmentRow(this, d->tables.departments(), d->tables.departmentTable());
+    };
+    return context;
+}
+
+void TForm1::createDatabase()
+{
+    if (!d->tables.departments().isOpen())
+        return;
+    ui->wwDBGrid2->commitEditor();
+    configurator::createDepartmentDatabase(departmentContext());
+}
+
+void TForm1::deleteDatabase()
+{
+    if (!d->tables.departments().isOpen() || d->tables.departments().currentRow() < 0)
+        return;
+    ui->wwDBGrid2->commitEditor();
+    configurator::deleteDepartmentDatabase(departmentContext(), d->tables.departmentUserCount());
+}
+
+void TForm1::hideWindow()
+{
+    if (d->tables.departmentUserCount() == 0) {
+        configurator::notice(this, u"Создайте пользователя\r"_s);
+        return;
+    }
+    hide();
+}
+
+void TForm1::closeWindow()
+{
+    close();
+}
+
+void TForm1::departmentGridDoubleClicked()
+{
+    const dataset::WorkingCopy& pred = d->tables.departments();
+    if (!pred.isOpen() || pred.currentRow() < 0)
+        return;
+    if (!isEmpty(pred.value(nameField)) && !isEmpty(pred.value(numberField)) && !isEmpty(pred.value(pathField)))
+        ui->XPButton4->setEnabled(false);
+}
