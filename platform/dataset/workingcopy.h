@@ -19,6 +19,7 @@ class WorkingCopy : public QObject
     Q_OBJECT
 public:
     enum class State { Inactive, Browse, Edit, Insert };
+    Q_ENUM(State)
     using Bookmark = qint64; // stable identity of a row for the life of the copy
     using RowPredicate = std::function<bool(const WorkingCopy&, int storedRow)>;
 
@@ -100,6 +101,10 @@ public:
 
     // Fast access for sorting, filters and models: a stored row's cell by stored index.
     QVariant storedValue(int storedRow, int field) const;
+    int storedRow(int row) const; // of a visible row; -1 when out of range
+
+    // Heap bytes held by the rows, their order, sort keys and pending changes.
+    std::size_t memoryUsage() const;
 
 signals:
     // Structural changes always come in pairs so that views stay exact.

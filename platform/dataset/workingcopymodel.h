@@ -29,8 +29,17 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+signals:
+    // setData could not write the value (a read-only column, or leaving the previous row
+    // failed its post); the text names the column and the reason.
+    void errorOccurred(const QString& message);
+
 private:
+    void resolveColumns();
+    QVariant cellValue(int row, int field) const;
+
     WorkingCopy* m_copy;
+    QStringList m_columns;
     std::vector<int> m_fields;
 };
 

@@ -1,0 +1,226 @@
+#include "packedrow.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <cstring>
+
+namespace dataset {
+
+namespace {
+
+constexpr qint64 msPerDay = 86'400'000;
+
+std::uint32_t readU32(const std::uint8_t* at)
+{
+    std::uint32_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+void writeU32(std::uint8_t* at, std::uint32_t value)
+{
+    std::memcpy(at, &value, sizeof value);
+}
+
+void appendUtf8(std::vector<std::uint8_t>& out, QStringView text)
+{
+    const qsizetype size = text.size();
+    const char16_t* units = text.utf16();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t code = units[i];
+        if (code < 0x80) {
+            out.push_back(std::uint8_t(code));
+            continue;
+        }
+        if (QChar::isHighSurrogate(code) && i + 1 < size && QChar::isLowSurrogate(units[i + 1])) {
+            code = QChar::surrogateToUcs4(char16_t(code), units[i + 1]);
+            ++i;
+        } else if (QChar::isSurrogate(code)) {
+            code = 0xFFFD; // a lone half of a pair cannot be encoded
+        }
+        if (code < 0x800) {
+            out.push_back(std::uint8_t(0xC0 | (code >> 6)));
+        } else if (code < 0x10000) {
+            out.push_back(std::uint8_t(0xE0 | (code >> 12)));
+            out.push_back(std::uint8_t(0x80 | ((code >> 6) & 0x3F)));
+        } else {
+            out.push_back(std::uint8_t(0xF0 | (code >> 18)));
+            out.push_back(std::uint8_t(0x80 | ((code >> 12) & 0x3F)));
+            out.push_back(std::uint8_t(0x80 | ((code >> 6) & 0x3F)));
+        }
+        out.push_back(std::uint8_t(0x80 | (code & 0x3F)));
+    }
+}
+
+RowLayout::Slot slotOf(const FieldDef& field)
+{
+    if (field.kind == FieldDef::Kind::Dataset)
+        return RowLayout::Slot::None;
+    switch (field.type) {
+    case engine::FieldType::Char: return RowLayout::Slot::Text;
+    case engine::FieldType::Date: return RowLayout::Slot::Date;
+    case engine::FieldType::DateTime: return RowLayout::Slot::DateTime;
+    case engine::FieldType::Boolean: return RowLayout::Slot::Boolean;
+    default: return RowLayout::Slot::Number;
+    }
+}
+
+} // namespace
+
+RowLayout::RowLayout(const Fields& fields)
+{
+    const std::uint32_t bitmapBytes = std::uint32_t((fields.size() + 7) / 8);
+    std::uint32_t offset = sizeof(std::uint32_t) + bitmapBytes;
+    int lastText = -1;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const Slot slot = slotOf(fields[i]);
+        m_slots.push_back(slot);
+        m_offsets.push_back(offset);
+        m_previousText.push_back(lastText);
+        if (slot == Slot::Text) {
+            offset += sizeof(std::uint32_t);
+            lastText = int(i);
+        } else if (slot != Slot::None) {
+            offset += sizeof(qint64);
+        }
+    }
+    m_textStart = offset;
+}
+
+Cell Cell::of(RowLayout::Slot slot, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (slot) {
+    case RowLayout::Slot::Number: return {Kind::Number, value.toLongLong(), {}};
+    case RowLayout::Slot::Boolean: return {Kind::Number, value.toBool() ? 1 : 0, {}};
+    case RowLayout::Slot::Date: return {Kind::Number, value.toDate().toJulianDay(), {}};
+    case RowLayout::Slot::DateTime: {
+        const QDateTime moment = value.toDateTime();
+        return {Kind::Number, moment.date().toJulianDay() * msPerDay + moment.time().msecsSinceStartOfDay(), {}};
+    }
+    case RowLayout::Slot::Text:
+        if (value.typeId() == QMetaType::QString)
+            return {Kind::Text, 0, QStringView(*static_cast<const QString*>(value.constData()))};
+        return {};
+    case RowLayout::Slot::None: return {};
+    }
+    return {};
+}
+
+PackedRow PackedRow::pack(const RowLayout& layout, const Cell* cells, const PackedRow* base,
+                          std::vector<std::uint8_t>& scratch)
+{
+    if (base && base->isEmpty())
+        base = nullptr;
+    scratch.assign(layout.m_textStart, 0);
+    const int count = layout.fieldCount();
+    for (int i = 0; i < count; ++i) {
+        const RowLayout::Slot slot = layout.m_slots[std::size_t(i)];
+        if (slot == RowLayout::Slot::None)
+            continue;
+        const std::uint32_t at = layout.m_offsets[std::size_t(i)];
+        const Cell& cell = cells[i];
+        bool null = cell.kind == Cell::Kind::Null;
+        if (cell.kind == Cell::Kind::Keep)
+            null = !base || base->isNull(layout, i);
+        if (slot == RowLayout::Slot::Text) {
+            if (!null) {
+                if (cell.kind == Cell::Kind::Keep) {
+                    const QByteArrayView bytes = base->utf8(layout, i);
+                    scratch.insert(scratch.end(), bytes.begin(), bytes.end());
+                } else {
+                    appendUtf8(scratch, cell.text);
+                }
+            }
+            writeU32(scratch.data() + at, std::uint32_t(scratch.size() - layout.m_textStart));
+        } else if (!null) {
+            const qint64 number = cell.kind == Cell::Kind::Keep ? base->number(layout, i) : cell.number;
+            std::memcpy(scratch.data() + at, &number, sizeof number);
+        }
+        if (null)
+            scratch[sizeof(std::uint32_t) + std::size_t(i / 8)] |= std::uint8_t(1u << (i % 8));
+    }
+    writeU32(scratch.data(), std::uint32_t(scratch.size()));
+    PackedRow row;
+    row.m_bytes = std::make_unique_for_overwrite<std::uint8_t[]>(scratch.size());
+    std::memcpy(row.m_bytes.get(), scratch.data(), scratch.size());
+    return row;
+}
+
+PackedRow PackedRow::copy() const
+{
+    PackedRow row;
+    if (m_bytes) {
+        const std::size_t size = byteSize();
+        row.m_bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+        std::memcpy(row.m_bytes.get(), m_bytes.get(), size);
+    }
+    return row;
+}
+
+bool PackedRow::isNull(const RowLayout& layout, int field) const
+{
+    if (!m_bytes || layout.m_slots[std::size_t(field)] == RowLayout::Slot::None)
+        return true;
+    return m_bytes[sizeof(std::uint32_t) + std::size_t(field / 8)] & (1u << (field % 8));
+}
+
+qint64 PackedRow::number(const RowLayout& layout, int field) const
+{
+    if (isNull(layout, field) || layout.m_slots[std::size_t(field)] == RowLayout::Slot::Text)
+        return 0;
+    qint64 value;
+    std::memcpy(&value, m_bytes.get() + layout.m_offsets[std::size_t(field)], sizeof value);
+    return value;
+}
+
+QByteArrayView PackedRow::utf8(const RowLayout& layout, int field) const
+{
+    if (!m_bytes || layout.m_slots[std::size_t(field)] != RowLayout::Slot::Text)
+        return {};
+    const int previous = layout.m_previousText[std::size_t(field)];
+    const std::uint32_t begin = previous < 0 ? 0 : readU32(m_bytes.get() + layout.m_offsets[std::size_t(previous)]);
+    const std::uint32_t end = readU32(m_bytes.get() + layout.m_offsets[std::size_t(field)]);
+    return QByteArrayView(m_bytes.get() + layout.m_textStart + begin, qsizetype(end - begin));
+}
+
+QVariant PackedRow::value(const RowLayout& layout, int field) const
+{
+    if (isNull(layout, field))
+        return {};
+    switch (layout.m_slots[std::size_t(field)]) {
+    case RowLayout::Slot::Number: return number(layout, field);
+    case RowLayout::Slot::Boolean: return number(layout, field) != 0;
+    case RowLayout::Slot::Date: return QDate::fromJulianDay(number(layout, field));
+    case RowLayout::Slot::DateTime: {
+        const qint64 n = number(layout, field);
+        return QDateTime(QDate::fromJulianDay(n / msPerDay), QTime::fromMSecsSinceStartOfDay(int(n % msPerDay)));
+    }
+    case RowLayout::Slot::Text: return QString::fromUtf8(utf8(layout, field));
+    case RowLayout::Slot::None: return {};
+    }
+    return {};
+}
+
+std::vector<QVariant> PackedRow::values(const RowLayout& layout) const
+{
+    std::vector<QVariant> result;
+    result.reserve(std::size_t(layout.fieldCount()));
+    for (int i = 0; i < layout.fieldCount(); ++i)
+        result.push_back(value(layout, i));
+    return result;
+}
+
+std::size_t PackedRow::byteSize() const
+{
+    return m_bytes ? readU32(m_bytes.get()) : 0;
+}
+
+bool PackedRow::operator==(const PackedRow& other) const
+{
+    const std::size_t size = byteSize();
+    return size == other.byteSize() && (size == 0 || std::memcmp(m_bytes.get(), other.m_bytes.get(), size) == 0);
+}
+
+} // namespace dataset

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "field.h"
+
+#include <QByteArrayView>
+#include <QStringView>
+#include <QVariant>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace dataset {
+
+// How a row of given fields is laid out in one PackedRow: a null bitmap, then a slot per field
+// (8 bytes for numbers, Booleans, dates as Julian days and date-times as milliseconds from the
+// Julian epoch; 4 bytes for text: the end offset of its UTF-8 bytes), then the text bytes.
+class RowLayout
+{
+public:
+    enum class Slot : std::uint8_t { Number, Boolean, Date, DateTime, Text, None };
+
+    RowLayout() = default;
+    explicit RowLayout(const Fields& fields);
+
+    int fieldCount() const { return int(m_slots.size()); }
+    Slot slot(int field) const { return m_slots[std::size_t(field)]; }
+
+private:
+    friend class PackedRow;
+    std::vector<Slot> m_slots;
+    std::vector<std::uint32_t> m_offsets;  // of each field's slot
+    std::vector<int> m_previousText;       // the text field before each, -1 for none
+    std::uint32_t m_textStart = 0;
+};
+
+// One cell on its way into a PackedRow: the column's own form of a value (see checkedValue),
+// or Keep to take the cell of the row being replaced.
+struct Cell
+{
+    enum class Kind : std::uint8_t { Null, Number, Text, Keep };
+    Kind kind = Kind::Null;
+    qint64 number = 0;
+    QStringView text; // without trailing blanks; the QString must outlive the packing
+
+    static Cell keep() { return {Kind::Keep, 0, {}}; }
+    // value: as checkedValue gives it for a field of the slot's kind.
+    static Cell of(RowLayout::Slot slot, const QVariant& value);
+};
+
+// The values of one row in a single allocation; QVariants are made only when a cell is read.
+class PackedRow
+{
+public:
+    PackedRow() = default;
+    PackedRow(PackedRow&&) noexcept = default;
+    PackedRow& operator=(PackedRow&&) noexcept = default;
+
+    // cells: one per field of the layout; Keep takes the cell of base (null without one).
+    // scratch is reused between calls to avoid an allocation per row.
+    static PackedRow pack(const RowLayout& layout, const Cell* cells, const PackedRow* base,
+                          std::vector<std::uint8_t>& scratch);
+    PackedRow copy() const;
+
+    bool isEmpty() const { return !m_bytes; }
+    bool isNull(const RowLayout& layout, int field) const;
+    qint64 number(const RowLayout& layout, int field) const; // 0 for null
+    QByteArrayView utf8(const RowLayout& layout, int field) const;
+    QVariant value(const RowLayout& layout, int field) const;
+    std::vector<QVariant> values(const RowLayout& layout) const;
+
+    std::size_t byteSize() const;
+    bool operator==(const PackedRow& other) const;
+
+private:
+    std::unique_ptr<std::uint8_t[]> m_bytes;
+};
+
+} // namespace dataset

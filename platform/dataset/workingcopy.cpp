@@ -1,0 +1,1205 @@
+#include "workingcopy.h"
+
+#include "packedrow.h"
+#include "textorder.h"
+#include "valuecheck.h"
+
+#include "../engine/error.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace dataset {
+
+namespace {
+
+enum RowFlag : std::uint8_t {
+    Inserted = 1, // new since the last load or apply
+    Deleted = 2,  // removed by a pending change; kept for undo
+    Dead = 4,     // gone for good: an insert cancelled or undone, a deletion applied
+    Visible = 8,  // listed in the visible rows
+    Net = 16,     // contributes a change to the log
+};
+
+struct RowRecord
+{
+    PackedRow current;
+    PackedRow original; // the values as loaded, kept while a loaded row has pending changes
+    std::uint32_t firstChange = 0; // sequence number of the row's entry in changedRows
+    std::uint32_t undoRefs = 0;    // undo entries that name the row
+    std::uint8_t flags = 0;
+};
+
+struct UndoEntry
+{
+    int row = -1;
+    Change::Kind kind = Change::Kind::Edit;
+    bool toOriginal = false; // an edit whose previous values are the row's original
+    PackedRow previous;
+};
+
+// Text and null compare as the column holds them: empty text and null are the same.
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    const auto empty = [](const QVariant& v) {
+        return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+    };
+    if (empty(a) || empty(b))
+        return empty(a) && empty(b);
+    return a == b;
+}
+
+} // namespace
+
+struct WorkingCopy::Private
+{
+    WorkingCopy* q;
+    Fields declared;
+    Fields fields;
+    RowLayout layout;
+    Provider* provider = nullptr;
+    QVariantMap params;
+    bool open = false;
+    qint64 generation = 0;
+
+    std::vector<RowRecord> rows; // stored rows, by stored index
+    std::vector<int> natural;    // live stored rows (deleted ones too) in delivered order
+    std::vector<int> visible;    // the rows shown, sorted and filtered
+    int current = -1;
+    State state = State::Inactive;
+
+    // The edit in progress: typed values of the fields set so far.
+    std::vector<QVariant> buffer;
+    std::vector<char> touched;
+    std::vector<int> touchedList;
+    bool modified = false;
+
+    std::vector<UndoEntry> undo;
+    mutable std::vector<std::pair<int, std::uint32_t>> changedRows; // in order of first change
+    std::uint32_t sequence = 0;
+    int netCount = 0;
+    mutable ChangeLog log;
+    mutable std::vector<int> logRows; // stored row of each change of log
+    mutable bool logValid = false;
+    bool autoApply = false;
+
+    QString sortName;
+    int sortField = -1;
+    TextOrder textOrder;
+    std::vector<TextOrder::Key> keys; // by stored row, while sorting by a text field
+
+    RowPredicate filter;
+    QString rangeName;
+    int rangeField = -1;
+    QVariant rangeValue;
+
+    std::vector<std::uint8_t> scratch;
+
+    explicit Private(WorkingCopy* owner) : q(owner) {}
+
+    void requireOpen() const
+    {
+        if (!open)
+            throw engine::Error(u"Набор данных закрыт"_s);
+    }
+
+    const FieldDef& fieldAt(int field) const
+    {
+        if (field < 0 || field >= int(fields.size()))
+            throw engine::Error(u"Нет поля с номером %1"_s.arg(field));
+        return fields[std::size_t(field)];
+    }
+
+    int recordCountInt() const { return int(visible.size()); }
+    int currentStored() const { return current >= 0 ? visible[std::size_t(current)] : -1; }
+    bool has(int stored, std::uint8_t flag) const { return rows[std::size_t(stored)].flags & flag; }
+    void setFlag(int stored, std::uint8_t flag, bool on)
+    {
+        std::uint8_t& flags = rows[std::size_t(stored)].flags;
+        flags = on ? std::uint8_t(flags | flag) : std::uint8_t(flags & ~flag);
+    }
+
+    QVariant stored(int row, int field) const { return rows[std::size_t(row)].current.value(layout, field); }
+
+    bool sortsByText() const { return sortField >= 0 && layout.slot(sortField) == RowLayout::Slot::Text; }
+
+    void updateKey(int row)
+    {
+        if (!sortsByText())
+            return;
+        const QByteArrayView bytes = rows[std::size_t(row)].current.utf8(layout, sortField);
+        keys[std::size_t(row)] = textOrder.key(QString::fromUtf8(bytes));
+    }
+
+    void computeKeys()
+    {
+        keys.clear();
+        if (!sortsByText())
+            return;
+        keys = textOrder.keys(rows.size(), [this](std::size_t row) {
+            return rows[row].current.utf8(layout, sortField);
+        });
+    }
+
+    bool less(int a, int b) const
+    {
+        if (sortField < 0)
+            return false;
+        if (sortsByText())
+            return TextOrder::compare(keys[std::size_t(a)], keys[std::size_t(b)]) < 0;
+        const PackedRow& x = rows[std::size_t(a)].current;
+        const PackedRow& y = rows[std::size_t(b)].current;
+        const bool nullX = x.isNull(layout, sortField);
+        const bool nullY = y.isNull(layout, sortField);
+        if (nullX || nullY)
+            return nullX && !nullY;
+        return x.number(layout, sortField) < y.number(layout, sortField);
+    }
+
+    bool passes(int row) const
+    {
+        if (has(row, Deleted) || has(row, Dead))
+            return false;
+        if (rangeField >= 0 && !sameValue(stored(row, rangeField), rangeValue))
+            return false;
+        return !filter || filter(*q, row);
+    }
+
+    void rebuildVisible()
+    {
+        for (RowRecord& record : rows)
+            record.flags &= std::uint8_t(~Visible);
+        visible.clear();
+        visible.reserve(natural.size());
+        for (int row : natural) {
+            if (passes(row))
+                visible.push_back(row);
+        }
+        if (sortField >= 0)
+            std::stable_sort(visible.begin(), visible.end(), [this](int a, int b) { return less(a, b); });
+        for (int row : visible)
+            setFlag(row, Visible, true);
+    }
+
+    int positionOf(int row) const
+    {
+        if (row < 0 || !has(row, Visible))
+            return -1;
+        const auto found = std::find(visible.begin(), visible.end(), row);
+        return found == visible.end() ? -1 : int(found - visible.begin());
+    }
+
+    void setCurrent(int row)
+    {
+        current = row;
+        emit q->currentRowChanged(row);
+    }
+
+    // Rebuilds the visible rows inside a reset, keeping the current row where it still shows.
+    template<typename Fn>
+    void resetView(Fn&& change)
+    {
+        const int keep = currentStored();
+        const int oldIndex = current;
+        emit q->aboutToReset();
+        change();
+        rebuildVisible();
+        int index = positionOf(keep);
+        if (index < 0)
+            index = visible.empty() ? -1 : std::clamp(oldIndex, 0, int(visible.size()) - 1);
+        current = index;
+        emit q->reset();
+        emit q->currentRowChanged(current);
+    }
+
+    void removeVisibleAt(int position)
+    {
+        emit q->rowsAboutToBeRemoved(position, position);
+        setFlag(visible[std::size_t(position)], Visible, false);
+        visible.erase(visible.begin() + position);
+        const int count = int(visible.size());
+        if (current > position) {
+            --current;
+        } else if (current == position) {
+            current = count == 0 ? -1 : std::min(position, count - 1);
+        }
+        emit q->rowsRemoved(position, position);
+        if (current >= position || count == 0)
+            emit q->currentRowChanged(current);
+    }
+
+    void insertVisibleAt(int position, int row)
+    {
+        emit q->rowsAboutToBeInserted(position, position);
+        visible.insert(visible.begin() + position, row);
+        setFlag(row, Visible, true);
+        const bool moved = current >= position;
+        if (moved)
+            ++current;
+        emit q->rowsInserted(position, position);
+        if (moved)
+            emit q->currentRowChanged(current);
+    }
+
+    // Where a row that is not shown belongs among the visible rows.
+    int insertionPoint(int row) const
+    {
+        if (sortField >= 0) {
+            return int(std::upper_bound(visible.begin(), visible.end(), row,
+                                        [this](int a, int b) { return less(a, b); })
+                       - visible.begin());
+        }
+        int before = 0;
+        for (int other : natural) {
+            if (other == row)
+                break;
+            if (has(other, Visible))
+                ++before;
+        }
+        return before;
+    }
+
+    // Moves a shown row to its sorted place when its key left it out of order.
+    int resort(int position)
+    {
+        if (sortField < 0)
+            return position;
+        const int row = visible[std::size_t(position)];
+        const int count = int(visible.size());
+        const auto lessRow = [this](int a, int b) { return less(a, b); };
+        int target = position;
+        int destination = position;
+        if (position > 0 && less(row, visible[std::size_t(position - 1)])) {
+            target = int(std::upper_bound(visible.begin(), visible.begin() + position, row, lessRow) - visible.begin());
+            destination = target;
+        } else if (position + 1 < count && less(visible[std::size_t(position + 1)], row)) {
+            target = int(std::upper_bound(visible.begin() + position + 1, visible.end(), row, lessRow) - visible.begin()) - 1;
+            destination = target + 1;
+        }
+        if (target == position)
+            return position;
+        emit q->rowsAboutToBeMoved(position, destination);
+        if (target < position)
+            std::rotate(visible.begin() + target, visible.begin() + position, visible.begin() + position + 1);
+        else
+            std::rotate(visible.begin() + position, visible.begin() + position + 1, visible.begin() + target + 1);
+        int moved = current;
+        if (current == position)
+            moved = target;
+        else if (position < current && current <= target)
+            --moved;
+        else if (target <= current && current < position)
+            ++moved;
+        current = moved;
+        emit q->rowsMoved(position, destination);
+        emit q->currentRowChanged(current);
+        return target;
+    }
+
+    // After a row's values or flags changed: shows, hides, refreshes or moves it as needed.
+    // Returns its visible position, -1 when it is not shown.
+    int place(int row, int position = -1)
+    {
+        if (position < 0)
+            position = positionOf(row);
+        const bool show = passes(row);
+        if (position >= 0 && !show) {
+            removeVisibleAt(position);
+            return -1;
+        }
+        if (position < 0 && show) {
+            position = insertionPoint(row);
+            insertVisibleAt(position, row);
+            return position;
+        }
+        if (position >= 0) {
+            emit q->rowChanged(position);
+            return resort(position);
+        }
+        return -1;
+    }
+
+    void eraseNatural(int row)
+    {
+        const auto found = std::find(natural.begin(), natural.end(), row);
+        if (found != natural.end())
+            natural.erase(found);
+    }
+
+    void kill(int row)
+    {
+        RowRecord& record = rows[std::size_t(row)];
+        record.flags = std::uint8_t((record.flags | Dead) & ~(Deleted | Inserted | Net));
+        record.current = {};
+        record.original = {};
+        if (sortsByText())
+            keys[std::size_t(row)].reset();
+    }
+
+    // Editing ------------------------------------------------------------------------------
+
+    void clearBuffer()
+    {
+        for (int field : touchedList) {
+            buffer[std::size_t(field)] = QVariant();
+            touched[std::size_t(field)] = 0;
+        }
+        touchedList.clear();
+        modified = false;
+    }
+
+    void putBuffer(int field, const QVariant& value)
+    {
+        buffer[std::size_t(field)] = value;
+        if (!touched[std::size_t(field)]) {
+            touched[std::size_t(field)] = 1;
+            touchedList.push_back(field);
+        }
+    }
+
+    void setState(State next)
+    {
+        if (state == next)
+            return;
+        state = next;
+        emit q->stateChanged(next);
+    }
+
+    int newRow()
+    {
+        std::vector<Cell> cells(std::size_t(layout.fieldCount()));
+        RowRecord record;
+        record.current = PackedRow::pack(layout, cells.data(), nullptr, scratch);
+        record.flags = Inserted;
+        rows.push_back(std::move(record));
+        if (sortsByText())
+            keys.emplace_back();
+        return int(rows.size()) - 1;
+    }
+
+    // The row's values with the edit in progress, each checked and converted for its column.
+    PackedRow editedRow(int row)
+    {
+        const PackedRow& base = rows[std::size_t(row)].current;
+        std::vector<Cell> cells(std::size_t(layout.fieldCount()), Cell::keep());
+        std::vector<QVariant> converted(touchedList.size());
+        for (std::size_t i = 0; i < touchedList.size(); ++i) {
+            const int field = touchedList[i];
+            converted[i] = checkedValue(fields[std::size_t(field)], buffer[std::size_t(field)]);
+            if (!sameValue(converted[i], base.value(layout, field)))
+                cells[std::size_t(field)] = Cell::of(layout.slot(field), converted[i]);
+        }
+        return PackedRow::pack(layout, cells.data(), &base, scratch);
+    }
+
+    // Change log ----------------------------------------------------------------------------
+
+    void updateNet(int row)
+    {
+        const RowRecord& record = rows[std::size_t(row)];
+        bool net = false;
+        if (record.undoRefs > 0 && !(record.flags & Dead)) {
+            if (record.flags & Inserted)
+                net = !(record.flags & Deleted);
+            else
+                net = (record.flags & Deleted) || (!record.original.isEmpty() && !(record.current == record.original));
+        }
+        if (net != bool(record.flags & Net)) {
+            netCount += net ? 1 : -1;
+            setFlag(row, Net, net);
+        }
+        logValid = false;
+    }
+
+    // Records a change already made to the row; previous: its values before (edits).
+    void record(int row, Change::Kind kind, PackedRow previous)
+    {
+        RowRecord& rec = rows[std::size_t(row)];
+        UndoEntry entry{row, kind, false, {}};
+        if (rec.undoRefs == 0) {
+            rec.firstChange = ++sequence;
+            changedRows.emplace_back(row, sequence);
+            if (!(rec.flags & Inserted) && kind == Change::Kind::Edit) {
+                rec.original = std::move(previous);
+                entry.toOriginal = true;
+            }
+        }
+        if (!entry.toOriginal)
+            entry.previous = std::move(previous);
+        ++rec.undoRefs;
+        undo.push_back(std::move(entry));
+        updateNet(row);
+    }
+
+    // Takes the most recent change back out of the row's values and the log; showing the
+    // result is the caller's business.
+    int revertLast()
+    {
+        UndoEntry entry = std::move(undo.back());
+        undo.pop_back();
+        RowRecord& rec = rows[std::size_t(entry.row)];
+        --rec.undoRefs;
+        switch (entry.kind) {
+        case Change::Kind::Insert:
+        case Change::Kind::Edit:
+            if (entry.toOriginal)
+                rec.current = rec.undoRefs == 0 ? std::move(rec.original) : rec.original.copy();
+            else
+                rec.current = std::move(entry.previous);
+            break;
+        case Change::Kind::Delete:
+            rec.flags &= std::uint8_t(~Deleted);
+            break;
+        }
+        if (rec.undoRefs == 0)
+            rec.original = {};
+        updateNet(entry.row);
+        updateKey(entry.row);
+        return entry.row;
+    }
+
+    void buildLog() const
+    {
+        if (logValid)
+            return;
+        log.fields = fields;
+        log.changes.clear();
+        logRows.clear();
+        std::erase_if(changedRows, [this](const auto& entry) {
+            const RowRecord& rec = rows[std::size_t(entry.first)];
+            return rec.firstChange != entry.second || rec.undoRefs == 0;
+        });
+        for (const auto& [row, seq] : changedRows) {
+            const RowRecord& rec = rows[std::size_t(row)];
+            if (!(rec.flags & Net))
+                continue;
+            Change change;
+            if (rec.flags & Inserted) {
+                change.kind = Change::Kind::Insert;
+                change.after = rec.current.values(layout);
+            } else if (rec.flags & Deleted) {
+                change.kind = Change::Kind::Delete;
+                change.before = (rec.original.isEmpty() ? rec.current : rec.original).values(layout);
+            } else {
+                change.kind = Change::Kind::Edit;
+                change.before = rec.original.values(layout);
+                change.after = rec.current.values(layout);
+            }
+            log.changes.push_back(std::move(change));
+            logRows.push_back(row);
+        }
+        logValid = true;
+    }
+
+    int idField() const
+    {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (fields[i].type == engine::FieldType::AutoInc)
+                return int(i);
+        }
+        return dataset::fieldIndex(fields, u"N"_s);
+    }
+
+    // The log went through: what it held is now the copy's clean state.
+    void finishApply(const ApplyResult& result, const std::vector<int>& rowsOfChanges)
+    {
+        const int id = idField();
+        std::vector<int> assigned;
+        if (id >= 0) {
+            std::vector<Cell> cells(std::size_t(layout.fieldCount()), Cell::keep());
+            for (const auto& [change, value] : result.assignedIds) {
+                if (change < 0 || change >= int(rowsOfChanges.size()))
+                    continue;
+                const int row = rowsOfChanges[std::size_t(change)];
+                cells[std::size_t(id)] = Cell{Cell::Kind::Number, value, {}};
+                RowRecord& rec = rows[std::size_t(row)];
+                rec.current = PackedRow::pack(layout, cells.data(), &rec.current, scratch);
+                if (id == sortField)
+                    updateKey(row);
+                assigned.push_back(row);
+            }
+        }
+        bool anyDead = false;
+        for (const auto& [row, seq] : changedRows) {
+            RowRecord& rec = rows[std::size_t(row)];
+            if (rec.firstChange != seq)
+                continue;
+            if (rec.flags & Deleted) {
+                kill(row);
+                anyDead = true;
+            }
+            rec.flags &= std::uint8_t(~(Inserted | Net));
+            rec.original = {};
+            rec.undoRefs = 0;
+        }
+        if (anyDead)
+            std::erase_if(natural, [this](int row) { return has(row, Dead); });
+        changedRows.clear();
+        undo.clear();
+        netCount = 0;
+        logValid = false;
+        for (int row : assigned)
+            place(row);
+    }
+
+    // With direct editing on: the log as it stands goes to the provider now. On refusal the
+    // last change is taken back out and the refusal is thrown.
+    void applyNowOrRevert()
+    {
+        buildLog();
+        const std::vector<int> rowsOfChanges = logRows;
+        ApplyResult result = log.isEmpty() ? ApplyResult{} : provider->applyUpdates(log, 0);
+        if (!result.ok) {
+            revertLast();
+            throw engine::Error(result.reason);
+        }
+        finishApply(result, rowsOfChanges);
+    }
+
+    // Leaves an edit as moving away from the row does: posts what was typed and drops a new
+    // row nobody typed into. Returns the position of the row dropped, -1 when none was.
+    int leaveEdit()
+    {
+        if (state == State::Edit || state == State::Insert) {
+            if (modified) {
+                q->post();
+            } else {
+                const int dropped = state == State::Insert ? current : -1;
+                q->cancel();
+                return dropped;
+            }
+        }
+        return -1;
+    }
+
+    void requireProvider() const
+    {
+        if (!provider)
+            throw engine::Error(u"Не задан источник данных"_s);
+    }
+};
+
+WorkingCopy::WorkingCopy(QObject* parent) : QObject(parent), d(std::make_unique<Private>(this))
+{
+}
+
+WorkingCopy::~WorkingCopy() = default;
+
+void WorkingCopy::setFields(Fields fields)
+{
+    d->declared = std::move(fields);
+}
+
+const Fields& WorkingCopy::fields() const
+{
+    return d->open || d->fields.size() ? d->fields : d->declared;
+}
+
+int WorkingCopy::fieldIndex(const QString& name) const
+{
+    return dataset::fieldIndex(fields(), name);
+}
+
+int WorkingCopy::requireField(const QString& name) const
+{
+    const int index = fieldIndex(name);
+    if (index < 0)
+        throw engine::Error(u"Поле \"%1\" не найдено"_s.arg(name));
+    return index;
+}
+
+void WorkingCopy::setReadOnly(int field, bool readOnly)
+{
+    if (field >= 0 && field < int(d->declared.size()))
+        d->declared[std::size_t(field)].readOnly = readOnly;
+    if (field >= 0 && field < int(d->fields.size()))
+        d->fields[std::size_t(field)].readOnly = readOnly;
+}
+
+void WorkingCopy::setProvider(Provider* provider)
+{
+    d->provider = provider;
+}
+
+void WorkingCopy::setParams(const QVariantMap& params)
+{
+    d->params = params;
+}
+
+void WorkingCopy::open()
+{
+    d->requireProvider();
+    close();
+    DataPacket packet = d->provider->getRecords(-1, d->params);
+
+    Fields fields = d->declared.empty() ? packet.fields : d->declared;
+    std::vector<int> source(fields.size(), -1);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        source[i] = dataset::fieldIndex(packet.fields, fields[i].name);
+        if (source[i] < 0 && fields[i].kind == FieldDef::Kind::Value)
+            throw engine::Error(u"В данных нет поля \"%1\""_s.arg(fields[i].name));
+    }
+    RowLayout layout(fields);
+
+    // Cells come in the column's own form; anything else is converted as a write would, but
+    // loaded text keeps its full length: cutting it here would lose stored data unasked.
+    std::vector<RowRecord> rows;
+    rows.reserve(packet.rows.size());
+    std::vector<Cell> cells(fields.size());
+    std::vector<QVariant> converted(fields.size());
+    std::vector<std::uint8_t> scratch;
+    for (std::vector<QVariant>& values : packet.rows) {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const RowLayout::Slot slot = layout.slot(int(i));
+            const QVariant* value = source[i] >= 0 && source[i] < int(values.size()) ? &values[std::size_t(source[i])] : nullptr;
+            if (!value || slot == RowLayout::Slot::None || !value->isValid() || value->isNull()) {
+                cells[i] = Cell();
+                continue;
+            }
+            const int type = value->typeId();
+            const bool native = (slot == RowLayout::Slot::Number && (type == QMetaType::LongLong || type == QMetaType::Int))
+                || (slot == RowLayout::Slot::Boolean && type == QMetaType::Bool)
+                || (slot == RowLayout::Slot::Date && type == QMetaType::QDate)
+                || (slot == RowLayout::Slot::DateTime && type == QMetaType::QDateTime)
+                || (slot == RowLayout::Slot::Text && type == QMetaType::QString);
+            if (!native) {
+                converted[i] = slot == RowLayout::Slot::Text ? QVariant(value->toString())
+                                                             : checkedValue(fields[i], *value);
+                value = &converted[i];
+            }
+            cells[i] = Cell::of(slot, *value);
+            if (slot == RowLayout::Slot::Text)
+                cells[i].text = withoutTrailingBlanks(cells[i].text);
+        }
+        RowRecord record;
+        record.current = PackedRow::pack(layout, cells.data(), nullptr, scratch);
+        rows.push_back(std::move(record));
+        values = {};
+    }
+
+    emit aboutToReset();
+    d->fields = std::move(fields);
+    d->layout = layout;
+    d->rows = std::move(rows);
+    d->natural.resize(d->rows.size());
+    for (std::size_t i = 0; i < d->natural.size(); ++i)
+        d->natural[i] = int(i);
+    d->buffer.assign(d->fields.size(), QVariant());
+    d->touched.assign(d->fields.size(), 0);
+    d->touchedList.clear();
+    ++d->generation;
+    d->open = true;
+    d->sortField = d->sortName.isEmpty() ? -1 : dataset::fieldIndex(d->fields, d->sortName);
+    if (d->sortField < 0)
+        d->sortName.clear();
+    d->computeKeys();
+    d->rangeField = d->rangeName.isEmpty() ? -1 : dataset::fieldIndex(d->fields, d->rangeName);
+    if (d->rangeField < 0) {
+        d->rangeName.clear();
+        d->rangeValue = {};
+    }
+    d->rebuildVisible();
+    d->current = d->visible.empty() ? -1 : 0;
+    d->state = State::Browse;
+    emit reset();
+    emit currentRowChanged(d->current);
+    emit stateChanged(d->state);
+}
+
+void WorkingCopy::close()
+{
+    if (!d->open)
+        return;
+    emit aboutToReset();
+    d->open = false;
+    d->rows.clear();
+    d->rows.shrink_to_fit();
+    d->natural = {};
+    d->visible = {};
+    d->keys = {};
+    d->undo.clear();
+    d->changedRows.clear();
+    d->netCount = 0;
+    d->logValid = false;
+    d->log = {};
+    d->logRows.clear();
+    d->clearBuffer();
+    d->current = -1;
+    d->state = State::Inactive;
+    emit reset();
+    emit currentRowChanged(-1);
+    emit stateChanged(State::Inactive);
+}
+
+void WorkingCopy::reload()
+{
+    close();
+    open();
+}
+
+bool WorkingCopy::isOpen() const
+{
+    return d->open;
+}
+
+int WorkingCopy::recordCount() const
+{
+    return int(d->visible.size());
+}
+
+int WorkingCopy::currentRow() const
+{
+    return d->current;
+}
+
+void WorkingCopy::setCurrentRow(int row)
+{
+    if (!d->open || d->visible.empty())
+        return;
+    row = std::clamp(row, 0, recordCount() - 1);
+    if (row == d->current)
+        return;
+    const int dropped = d->leaveEdit();
+    if (d->visible.empty())
+        return;
+    if (dropped >= 0 && row > dropped)
+        --row;
+    d->setCurrent(std::clamp(row, 0, recordCount() - 1));
+}
+
+void WorkingCopy::first()
+{
+    setCurrentRow(0);
+}
+
+void WorkingCopy::last()
+{
+    setCurrentRow(recordCount() - 1);
+}
+
+void WorkingCopy::next()
+{
+    setCurrentRow(d->current + 1);
+}
+
+void WorkingCopy::prior()
+{
+    setCurrentRow(d->current - 1);
+}
+
+void WorkingCopy::moveBy(int delta)
+{
+    setCurrentRow(d->current + delta);
+}
+
+bool WorkingCopy::isFirst() const
+{
+    return d->current <= 0;
+}
+
+bool WorkingCopy::isLast() const
+{
+    return d->current >= recordCount() - 1;
+}
+
+QString WorkingCopy::positionText() const
+{
+    if (d->visible.empty())
+        return u"0/0"_s;
+    return u"%1/%2"_s.arg(d->current + 1).arg(recordCount());
+}
+
+QVariant WorkingCopy::value(int field) const
+{
+    if (!d->open || d->current < 0 || field < 0 || field >= int(d->fields.size()))
+        return {};
+    if (d->state != State::Browse && d->touched[std::size_t(field)])
+        return d->buffer[std::size_t(field)];
+    return d->stored(d->currentStored(), field);
+}
+
+QVariant WorkingCopy::value(const QString& field) const
+{
+    return value(requireField(field));
+}
+
+QVariant WorkingCopy::value(int row, int field) const
+{
+    if (!d->open || row < 0 || row >= recordCount() || field < 0 || field >= int(d->fields.size()))
+        return {};
+    return d->stored(d->visible[std::size_t(row)], field);
+}
+
+void WorkingCopy::setValue(int field, const QVariant& value)
+{
+    d->requireOpen();
+    const FieldDef& def = d->fieldAt(field);
+    if (def.readOnly || def.kind == FieldDef::Kind::Dataset)
+        throw engine::Error(u"Поле \"%1\" доступно только для чтения"_s.arg(def.name));
+    if (d->state == State::Browse) {
+        if (d->current >= 0) {
+            try {
+                if (sameValue(checkedValue(def, value), d->stored(d->currentStored(), field)))
+                    return;
+            } catch (const engine::Error&) {
+                // Not a value the column takes: post() will say so.
+            }
+        }
+        edit();
+    }
+    d->putBuffer(field, value);
+    d->modified = true;
+    emit rowChanged(d->current);
+}
+
+void WorkingCopy::setValue(const QString& field, const QVariant& value)
+{
+    setValue(requireField(field), value);
+}
+
+WorkingCopy::State WorkingCopy::state() const
+{
+    return d->state;
+}
+
+void WorkingCopy::edit()
+{
+    d->requireOpen();
+    if (d->state != State::Browse)
+        return;
+    if (d->current < 0) {
+        append();
+        return;
+    }
+    d->setState(State::Edit);
+}
+
+void WorkingCopy::insert()
+{
+    d->requireOpen();
+    d->leaveEdit();
+    const int before = d->currentStored();
+    const int row = d->newRow();
+    const int position = d->current < 0 ? 0 : d->current;
+    const auto at = std::find(d->natural.begin(), d->natural.end(), before);
+    d->natural.insert(at, row);
+    d->insertVisibleAt(position, row);
+    d->clearBuffer();
+    if (d->rangeField >= 0)
+        d->putBuffer(d->rangeField, d->rangeValue);
+    d->setCurrent(position);
+    d->setState(State::Insert);
+}
+
+void WorkingCopy::append()
+{
+    d->requireOpen();
+    d->leaveEdit();
+    const int row = d->newRow();
+    d->natural.push_back(row);
+    const int position = recordCount();
+    d->insertVisibleAt(position, row);
+    d->clearBuffer();
+    if (d->rangeField >= 0)
+        d->putBuffer(d->rangeField, d->rangeValue);
+    d->setCurrent(position);
+    d->setState(State::Insert);
+}
+
+void WorkingCopy::post()
+{
+    if (d->state != State::Edit && d->state != State::Insert)
+        return;
+    const int row = d->currentStored();
+    PackedRow edited = d->editedRow(row); // throws for a value the column refuses
+    RowRecord& rec = d->rows[std::size_t(row)];
+    const bool inserting = d->state == State::Insert;
+    if (!inserting && edited == rec.current) {
+        d->clearBuffer();
+        d->setState(State::Browse);
+        emit rowChanged(d->current);
+        return;
+    }
+    PackedRow previous = std::exchange(rec.current, std::move(edited));
+    d->record(row, inserting ? Change::Kind::Insert : Change::Kind::Edit, std::move(previous));
+    d->updateKey(row);
+    if (d->autoApply)
+        d->applyNowOrRevert(); // on refusal the row keeps its edit state and typed values
+    d->clearBuffer();
+    d->setState(State::Browse);
+    d->place(row, d->current);
+}
+
+void WorkingCopy::cancel()
+{
+    if (d->state == State::Edit) {
+        d->clearBuffer();
+        d->setState(State::Browse);
+        emit rowChanged(d->current);
+    } else if (d->state == State::Insert) {
+        const int row = d->currentStored();
+        d->clearBuffer();
+        d->setState(State::Browse);
+        d->removeVisibleAt(d->current);
+        d->eraseNatural(row);
+        d->kill(row);
+    }
+}
+
+void WorkingCopy::remove()
+{
+    d->requireOpen();
+    if (d->state == State::Insert) {
+        cancel();
+        return;
+    }
+    cancel();
+    if (d->current < 0)
+        return;
+    const int row = d->currentStored();
+    d->setFlag(row, Deleted, true);
+    d->record(row, Change::Kind::Delete, {});
+    if (d->autoApply)
+        d->applyNowOrRevert();
+    d->place(row, d->current);
+}
+
+const ChangeLog& WorkingCopy::changeLog() const
+{
+    d->buildLog();
+    return d->log;
+}
+
+bool WorkingCopy::hasChanges() const
+{
+    return d->netCount > 0;
+}
+
+void WorkingCopy::undoLastChange()
+{
+    if (!d->open)
+        return;
+    cancel();
+    if (d->undo.empty())
+        return;
+    const Change::Kind kind = d->undo.back().kind;
+    const int row = d->revertLast();
+    const bool gone = kind == Change::Kind::Insert && d->rows[std::size_t(row)].undoRefs == 0;
+    if (gone) {
+        const int position = d->positionOf(row);
+        d->kill(row);
+        d->eraseNatural(row);
+        if (position >= 0) {
+            d->removeVisibleAt(position);
+            if (!d->visible.empty() && d->current != std::min(position, d->recordCountInt() - 1))
+                d->setCurrent(std::min(position, d->recordCountInt() - 1));
+        }
+        return;
+    }
+    const int position = d->place(row);
+    if (position >= 0 && position != d->current)
+        d->setCurrent(position);
+}
+
+void WorkingCopy::cancelChanges()
+{
+    if (!d->open)
+        return;
+    cancel();
+    if (d->undo.empty())
+        return;
+    d->resetView([this] {
+        bool anyDead = false;
+        for (const auto& [row, seq] : d->changedRows) {
+            RowRecord& rec = d->rows[std::size_t(row)];
+            if (rec.firstChange != seq || rec.undoRefs == 0)
+                continue;
+            if (rec.flags & Inserted) {
+                d->kill(row);
+                anyDead = true;
+                continue;
+            }
+            if (!rec.original.isEmpty())
+                rec.current = std::move(rec.original);
+            rec.original = {};
+            rec.flags &= std::uint8_t(~(Deleted | Net));
+            rec.undoRefs = 0;
+            d->updateKey(row);
+        }
+        if (anyDead)
+            std::erase_if(d->natural, [this](int row) { return d->has(row, Dead); });
+        d->changedRows.clear();
+        d->undo.clear();
+        d->netCount = 0;
+        d->logValid = false;
+    });
+}
+
+ApplyResult WorkingCopy::applyUpdates(int maxErrors)
+{
+    d->requireOpen();
+    d->requireProvider();
+    d->leaveEdit();
+    d->buildLog();
+    if (d->log.isEmpty())
+        return {};
+    const std::vector<int> rowsOfChanges = d->logRows;
+    ApplyResult result = d->provider->applyUpdates(d->log, maxErrors);
+    if (result.ok)
+        d->finishApply(result, rowsOfChanges);
+    return result;
+}
+
+void WorkingCopy::setAutoApply(bool on)
+{
+    d->autoApply = on;
+}
+
+bool WorkingCopy::autoApply() const
+{
+    return d->autoApply;
+}
+
+int WorkingCopy::rowOfChange(int changeIndex) const
+{
+    d->buildLog();
+    if (changeIndex < 0 || changeIndex >= int(d->logRows.size()))
+        return -1;
+    return d->positionOf(d->logRows[std::size_t(changeIndex)]);
+}
+
+void WorkingCopy::setSortField(const QString& field)
+{
+    if (field.isEmpty()) {
+        if (d->sortName.isEmpty())
+            return;
+        d->sortName.clear();
+        if (d->open) {
+            d->leaveEdit();
+            d->resetView([this] {
+                d->sortField = -1;
+                d->keys = {};
+            });
+        }
+        return;
+    }
+    const int index = d->open ? requireField(field) : -1;
+    if (d->open && index == d->sortField)
+        return;
+    if (!d->open) {
+        d->sortName = field;
+        return;
+    }
+    d->leaveEdit();
+    d->resetView([this, index] {
+        d->sortField = index;
+        d->sortName = d->fields[std::size_t(index)].name;
+        d->computeKeys();
+    });
+}
+
+QString WorkingCopy::sortField() const
+{
+    return d->sortName;
+}
+
+void WorkingCopy::setFilter(RowPredicate predicate)
+{
+    if (!d->open) {
+        d->filter = std::move(predicate);
+        return;
+    }
+    d->leaveEdit();
+    d->resetView([this, &predicate] { d->filter = std::move(predicate); });
+}
+
+bool WorkingCopy::isFiltered() const
+{
+    return bool(d->filter);
+}
+
+void WorkingCopy::setRange(const QString& field, const QVariant& value)
+{
+    d->requireOpen();
+    const int index = requireField(field);
+    QVariant converted = checkedValue(d->fields[std::size_t(index)], value);
+    d->leaveEdit();
+    d->resetView([this, index, &converted] {
+        d->rangeName = d->fields[std::size_t(index)].name;
+        d->rangeField = index;
+        d->rangeValue = std::move(converted);
+    });
+}
+
+void WorkingCopy::clearRange()
+{
+    if (d->rangeField < 0)
+        return;
+    if (!d->open) {
+        d->rangeName.clear();
+        d->rangeField = -1;
+        d->rangeValue = {};
+        return;
+    }
+    d->leaveEdit();
+    d->resetView([this] {
+        d->rangeName.clear();
+        d->rangeField = -1;
+        d->rangeValue = {};
+    });
+}
+
+WorkingCopy::Bookmark WorkingCopy::bookmark() const
+{
+    const int row = d->currentStored();
+    return row < 0 ? -1 : (d->generation << 32) | row;
+}
+
+bool WorkingCopy::gotoBookmark(Bookmark mark)
+{
+    if (!d->open || mark < 0 || (mark >> 32) != d->generation)
+        return false;
+    const int row = int(mark & 0xFFFFFFFF);
+    if (row >= int(d->rows.size()))
+        return false;
+    const int position = d->positionOf(row);
+    if (position < 0)
+        return false;
+    setCurrentRow(position);
+    return d->currentStored() == row;
+}
+
+QVariant WorkingCopy::storedValue(int storedRow, int field) const
+{
+    if (storedRow < 0 || storedRow >= int(d->rows.size()) || field < 0 || field >= int(d->fields.size()))
+        return {};
+    return d->stored(storedRow, field);
+}
+
+int WorkingCopy::storedRow(int row) const
+{
+    return row >= 0 && row < recordCount() ? d->visible[std::size_t(row)] : -1;
+}
+
+std::size_t WorkingCopy::memoryUsage() const
+{
+    // Allocator bookkeeping is counted at 16 bytes a block, as glibc spends it.
+    constexpr std::size_t blockOverhead = 16;
+    const auto blockSize = [](const PackedRow& row) { return row.isEmpty() ? 0 : row.byteSize() + blockOverhead; };
+    std::size_t total = d->rows.capacity() * sizeof(RowRecord) + d->natural.capacity() * sizeof(int)
+        + d->visible.capacity() * sizeof(int) + d->keys.capacity() * sizeof(TextOrder::Key)
+        + d->undo.capacity() * sizeof(UndoEntry) + d->changedRows.capacity() * sizeof(std::pair<int, std::uint32_t>);
+    for (const RowRecord& rec : d->rows)
+        total += blockSize(rec.current) + blockSize(rec.original);
+    for (const UndoEntry& entry : d->undo)
+        total += blockSize(entry.previous);
+    // A sort key: its shared block and the collation bytes, about as long as the text.
+    if (d->sortsByText()) {
+        for (const RowRecord& rec : d->rows)
+            total += rec.current.utf8(d->layout, d->sortField).size() + 3 * blockOverhead + 24;
+    }
+    return total;
+}
+
+} // namespace dataset
