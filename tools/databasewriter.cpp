@@ -1,0 +1,72 @@
+#include "databasewriter.h"
+
+#include "engine/error.h"
+
+#include <QFile>
+#include <filesystem>
+
+using namespace Qt::StringLiterals;
+
+namespace tools {
+
+namespace {
+
+std::filesystem::path nativePath(const QString& fileName)
+{
+    return std::filesystem::path(QFile::encodeName(fileName).toStdString());
+}
+
+void removeIfPresent(const QString& fileName)
+{
+    if (QFile::exists(fileName) && !QFile::remove(fileName))
+        throw engine::Error(u"Не удаётся удалить файл \"%1\"."_s.arg(fileName));
+}
+
+} // namespace
+
+void writeDatabase(const QString& fileName, const std::function<void(engine::Database&)>& fill,
+                   const QString& templateFile)
+{
+    const QString temporary = fileName + u".new"_s;
+    removeIfPresent(temporary);
+    removeIfPresent(temporary + u"-journal"_s);
+    try {
+        if (templateFile.isEmpty()) {
+            engine::Database database = engine::Database::create(temporary);
+            database.transaction([&] { fill(database); });
+        } else {
+            engine::Database::copyDatabase(templateFile, temporary);
+            engine::Database database = engine::Database::open(temporary);
+            database.transaction([&] { fill(database); });
+        }
+        // A journal left beside the old file would be rolled back into the new one.
+        removeIfPresent(fileName + u"-journal"_s);
+        std::error_code error;
+        std::filesystem::rename(nativePath(temporary), nativePath(fileName), error);
+        if (error)
+            throw engine::Error(u"Не удаётся записать базу данных \"%1\": %2"_s.arg(
+                fileName, QString::fromLocal8Bit(error.message())));
+        // A copy is made private to its writer; a department file is opened by every workstation.
+        if (!templateFile.isEmpty())
+            QFile::setPermissions(fileName, QFile::permissions(templateFile));
+    } catch (...) {
+        QFile::remove(temporary);
+        throw;
+    }
+}
+
+void createTables(engine::Database& database, const std::vector<engine::TableSchema>& tables)
+{
+    for (const engine::TableSchema& table : tables)
+        database.createTable(table);
+}
+
+void insert(engine::Table& table, const Values& values)
+{
+    engine::Table::Row row(table.schema().fields.size());
+    for (const auto& [column, value] : values)
+        row[static_cast<size_t>(table.requireField(column))] = value;
+    table.insert(std::move(row));
+}
+
+} // namespace tools

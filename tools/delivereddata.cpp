@@ -1,0 +1,43 @@
+#include "delivereddata.h"
+
+#include "databasewriter.h"
+#include "democonfiguration.h"
+#include "demodepartment.h"
+#include "startingvalues.h"
+#include "data-model/schema.h"
+#include "engine/error.h"
+
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+
+namespace tools {
+
+QString configurationFileName() { return u"Start.adb"_s; }
+QString templateFileName() { return u"Шаблон.adb"_s; }
+
+void writeDeliveredDatabases(const QString& folder)
+{
+    const QDir dir(folder);
+    if (!dir.mkpath(u"."_s))
+        throw engine::Error(u"Не удаётся создать папку \"%1\"."_s.arg(folder));
+
+    const QString templateFile = dir.absoluteFilePath(templateFileName());
+    writeDatabase(templateFile, [](engine::Database& database) {
+        createTables(database, datamodel::departmentTables());
+        fillStartingLists(database);
+    });
+    for (const DemoDepartment& department : demoDepartments())
+        writeDatabase(
+            dir.absoluteFilePath(department.fileName),
+            [&](engine::Database& database) {
+                if (department.withRows)
+                    fillDemoDepartment(database);
+            },
+            templateFile);
+    // Last, so that every department it lists exists by the time it does.
+    writeDatabase(dir.absoluteFilePath(configurationFileName()),
+                  [&](engine::Database& database) { fillConfiguration(database, dir.absolutePath()); });
+}
+
+} // namespace tools
