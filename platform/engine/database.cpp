@@ -292,6 +292,8 @@ void Database::copyTo(const QString& targetFile) const
     const QFileInfo target(targetFile);
     if (!target.absoluteDir().exists())
         throw Error(QStringLiteral("Папка \"%1\" для копии базы данных не найдена.").arg(target.absolutePath()));
+    if (target.exists() && target.canonicalFilePath() == QFileInfo(fileName()).canonicalFilePath())
+        throw Error(QStringLiteral("База данных \"%1\" не может быть скопирована сама в себя.").arg(targetFile));
 
     // Written beside the target and renamed over it, so a failed copy leaves nothing half-written.
     QTemporaryFile temporary(target.absoluteFilePath() + QStringLiteral(".XXXXXX"));

@@ -155,11 +155,13 @@ qint64 Table::recordCount() const
 
 namespace {
 
-Table::Row coerceRow(const Table& table, const Table::Row& values)
+// Inserts may leave trailing columns out (null); a matched write needs every column, so that a
+// short row cannot silently match or write nulls.
+Table::Row coerceRow(const Table& table, const Table::Row& values, bool complete)
 {
     const std::size_t count = table.schema().fields.size();
-    if (values.size() > count) {
-        throw Error(QStringLiteral("Для таблицы \"%1\" передано %2 значений, а полей в ней %3.")
+    if (values.size() > count || (complete && values.size() != count)) {
+        throw Error(QStringLiteral("Для таблицы \"%1\" передано значений: %2, а полей в ней: %3.")
                         .arg(table.name()).arg(values.size()).arg(count));
     }
     Table::Row row(count);
@@ -220,7 +222,7 @@ void run(const Connection& connection, sqlite3_stmt* statement, const QString& t
 qint64 Table::insert(Row values)
 {
     const Connection& connection = connectionOf(m_database);
-    Row row = coerceRow(*this, values);
+    Row row = coerceRow(*this, values, false);
     if (hasRange())
         row[std::size_t(m_rangeField)] = m_rangeValue;
 
@@ -242,12 +244,8 @@ qint64 Table::insert(Row values)
 bool Table::updateMatching(const Row& before, const Row& after)
 {
     const Connection& connection = connectionOf(m_database);
-    const Row old = coerceRow(*this, before);
-    const Row fresh = coerceRow(*this, after);
-    if (after.size() < fresh.size()) {
-        throw Error(QStringLiteral("Для таблицы \"%1\" передано %2 значений, а полей в ней %3.")
-                        .arg(name()).arg(after.size()).arg(fresh.size()));
-    }
+    const Row old = coerceRow(*this, before, true);
+    const Row fresh = coerceRow(*this, after, true);
 
     // Only the columns that differ are written.
     std::string changed(old.size(), '0');
@@ -290,7 +288,7 @@ bool Table::updateMatching(const Row& before, const Row& after)
 bool Table::removeMatching(const Row& before)
 {
     const Connection& connection = connectionOf(m_database);
-    const Row old = coerceRow(*this, before);
+    const Row old = coerceRow(*this, before, true);
     sql::Lock lock(connection);
     sqlite3_stmt* statement = prepared(m_statements->remove, connection, [&] {
         return QStringLiteral("DELETE FROM %1 WHERE %2").arg(sql::quote(m_schema.name), matchOneRow(m_schema));

@@ -81,8 +81,10 @@ public:
 
     // Writes check every value against its column (type, range, date form) and cut text to
     // its width; a refused value throws Error naming the column and changes nothing.
-    qint64 insert(Row values); // returns the new row id (the AutoInc value where there is one)
-    // Finds one row by all of its values before the change (null-safe) and writes after.
+    // Returns the new row id (the AutoInc value where there is one); columns left out are null.
+    qint64 insert(Row values);
+    // Finds one row by all of its values before the change (null-safe) and writes after; both
+    // rows hold every column. Text compares without trailing blanks, empty text as null.
     // Returns false when no row holds those values (gone or changed by someone else).
     bool updateMatching(const Row& before, const Row& after);
     bool removeMatching(const Row& before);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <mutex>
 #include <thread>
 
 using engine::Database;
@@ -10,6 +11,7 @@ using engine::Error;
 using engine::FieldType;
 using engine::Table;
 using fixture::RawConnection;
+using Row = Table::Row;
 
 class EngineDatabaseTest : public QObject
 {
@@ -46,6 +48,7 @@ private slots:
     void lockReleasedInTimeIsWaitedFor();
     void failedCommitLeavesNothingOpen();
     void transactionRollsBackWhenItsBodyThrows();
+    void oneConnectionServesSeveralThreads();
 };
 
 void EngineDatabaseTest::openRefusesWhatIsNoDatabase_data()
@@ -256,6 +259,10 @@ void EngineDatabaseTest::copyReplacesAnExistingTarget()
     QVERIFY(!QFile::exists(target + QStringLiteral("-journal")));
     QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("copy-target.adb.*")}, QDir::Files), QStringList());
 
+    // Copying a file onto itself would replace it under its other users.
+    QVERIFY_THROWS_EXCEPTION(Error, Database::copyDatabase(source, m_dir.path() + QStringLiteral("/./copy-source.adb")));
+    QVERIFY(Database::open(source).hasTable(fixture::sampleSchema().name));
+
     // A copy that cannot be written leaves no file behind.
     const QString unreachable = path(QStringLiteral("нет папки/копия.adb"));
     QVERIFY_THROWS_EXCEPTION(Error, Database::open(source).copyTo(unreachable));
@@ -342,7 +349,7 @@ void EngineDatabaseTest::lockHeldByAnotherConnectionIsReported()
         else if (operation == QLatin1String("begin"))
             database.begin();
         else
-            database.copyTo(path(QStringLiteral("locked-copy.adb")));
+            database.copyTo(path(QStringLiteral("copy of locked.adb")));
         QFAIL("not reported");
     } catch (const Error& error) {
         QVERIFY2(error.message().contains(QStringLiteral("заблокирована")) && error.message().contains(file),
@@ -350,6 +357,7 @@ void EngineDatabaseTest::lockHeldByAnotherConnectionIsReported()
     }
     QVERIFY(waited.elapsed() >= 3 * 20);
     QVERIFY(!database.inTransaction());
+    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("copy of locked.adb*")}, QDir::Files), QStringList());
     other.exec(QStringLiteral("ROLLBACK"));
     QCOMPARE(table.recordCount(), 0);
 }
@@ -411,6 +419,40 @@ void EngineDatabaseTest::transactionRollsBackWhenItsBodyThrows()
     }));
     QVERIFY(!database.inTransaction());
     QCOMPARE(table.recordCount(), 1);
+}
+
+// The server's client threads share one connection to the configuration file.
+void EngineDatabaseTest::oneConnectionServesSeveralThreads()
+{
+    Database database = Database::open(createSample(QStringLiteral("threads.adb")));
+    constexpr int kThreads = 4, kRows = 200;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    QStringList errors;
+    std::mutex errorsMutex;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            try {
+                Table table(database, fixture::sampleSchema().name);
+                for (int i = 0; i < kRows; ++i) {
+                    const qint64 id = table.insert({{}, t, {}, QStringLiteral("Поток %1").arg(t)});
+                    const Row row{id, t, {}, QStringLiteral("Поток %1").arg(t), {}, {}, {}, {}};
+                    Row after = row;
+                    after[1] = t * 1000 + i;
+                    if (!table.updateMatching(row, after) || table.read().next() == false)
+                        ++failures;
+                }
+            } catch (const Error& error) {
+                ++failures;
+                const std::lock_guard<std::mutex> guard(errorsMutex);
+                errors << error.message();
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    QVERIFY2(failures.load() == 0, qPrintable(errors.join(QLatin1Char('\n'))));
+    QCOMPARE(Table(database, fixture::sampleSchema().name).recordCount(), kThreads * kRows);
 }
 
 QTEST_GUILESS_MAIN(EngineDatabaseTest)

@@ -368,6 +368,7 @@ void EngineTableTest::removeMatchingRemovesOneOfTwoEqualRows()
     list.insert({1, QStringLiteral("Метран")});
     list.insert({2, QStringLiteral("Сапфир")});
     QVERIFY(list.removeMatching({1, QStringLiteral("Метран  ")}));
+    QVERIFY_THROWS_EXCEPTION(Error, list.removeMatching({1}));
     QCOMPARE(list.recordCount(), 2);
     QVERIFY(list.updateMatching({1, QStringLiteral("Метран")}, {1, QStringLiteral("Метран-100")}));
     QVERIFY(!list.removeMatching({1, QStringLiteral("Метран")}));
