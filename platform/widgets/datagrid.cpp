@@ -83,11 +83,12 @@ public:
     {
         const QModelIndex old = currentIndex();
         if (index.isValid() && old.isValid() && index.row() != old.row() && !m_grid->m_followingCopy) {
-            // Posting may cancel an untouched new row above the target, which moves the target.
-            const QPersistentModelIndex target(index);
-            if (!m_grid->mayLeaveRow() || !target.isValid())
+            // The copy decides where the cursor lands: dropping an untouched new row above the
+            // target moves the target up.
+            const int column = index.column();
+            if (!m_grid->moveCopyTo(index.row()))
                 return;
-            QItemSelectionModel::setCurrentIndex(target, NoUpdate);
+            QItemSelectionModel::setCurrentIndex(model()->index(m_grid->m_copy->currentRow(), column), NoUpdate);
             return;
         }
         QItemSelectionModel::setCurrentIndex(index, NoUpdate);
@@ -183,7 +184,6 @@ public:
         else
             value = typedValue(edit->text(), m_grid->m_copy->fields()[field].type);
         model->setData(index, value, Qt::EditRole);
-        m_grid->m_rowTouched = true;
     }
 
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -205,6 +205,13 @@ public:
     {
         if (event->type() == QEvent::KeyPress && m_grid->handleKey(static_cast<QKeyEvent*>(event)))
             return true;
+        // The editor covers the current cell, so a click on it is a click on the row.
+        if (event->type() == QEvent::MouseButtonPress && object == m_editor && m_grid->m_editorIndex.isValid()) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton)
+                m_grid->clickRow(m_grid->m_editorIndex.row(), mouse->modifiers());
+            emit m_grid->mousePressed(mouse->button());
+        }
         return QStyledItemDelegate::eventFilter(object, event);
     }
 
@@ -275,8 +282,11 @@ void DataGrid::setSource(dataset::WorkingCopy* copy, const ColumnLayout& layout)
     m_header->setColumnLayout(layout);
     if (!copy)
         return;
-    for (const GridColumn& column : layout.columns)
-        copy->requireField(column.field);
+    // A copy that takes its fields from the provider is checked when they are known.
+    if (!copy->fields().empty()) {
+        for (const GridColumn& column : layout.columns)
+            copy->requireField(column.field);
+    }
     m_model = std::make_unique<dataset::WorkingCopyModel>(copy, layout.fieldNames());
     setModel(m_model.get());
     auto* oldDefault = selectionModel();
@@ -294,10 +304,7 @@ void DataGrid::setSource(dataset::WorkingCopy* copy, const ColumnLayout& layout)
         m_selected.clear();
         followCopyCursor(m_copy->currentRow());
     });
-    connect(copy, &dataset::WorkingCopy::stateChanged, this, [this](dataset::WorkingCopy::State state) {
-        if (state != dataset::WorkingCopy::State::Edit)
-            m_rowTouched = false;
-    });
+    connect(m_model.get(), &dataset::WorkingCopyModel::errorOccurred, this, &DataGrid::postFailed);
     connect(m_model.get(), &QAbstractItemModel::dataChanged, this, &DataGrid::refreshEditor);
     followCopyCursor(copy->currentRow());
 }
@@ -339,12 +346,19 @@ void DataGrid::applyColumnWidths()
 
 // ---- cursor and editor
 
-bool DataGrid::mayLeaveRow()
+bool DataGrid::moveCopyTo(int row)
 {
+    commitEditor();
     m_leavingRow = true;
-    const bool posted = postCurrentRow();
+    bool moved = true;
+    try {
+        m_copy->setCurrentRow(row);
+    } catch (const engine::Error& error) {
+        emit postFailed(error.message());
+        moved = false;
+    }
     m_leavingRow = false;
-    return posted;
+    return moved;
 }
 
 bool DataGrid::postCurrentRow()
@@ -353,20 +367,7 @@ bool DataGrid::postCurrentRow()
     if (!m_copy)
         return true;
     try {
-        switch (m_copy->state()) {
-        case dataset::WorkingCopy::State::Insert:
-            if (!m_rowTouched) {
-                m_copy->cancel();
-                break;
-            }
-            m_copy->post();
-            break;
-        case dataset::WorkingCopy::State::Edit:
-            m_copy->post();
-            break;
-        default:
-            break;
-        }
+        m_copy->post();
     } catch (const engine::Error& error) {
         emit postFailed(error.message());
         return false;
@@ -552,8 +553,9 @@ void DataGrid::clearRowSelection()
 
 int DataGrid::deleteSelectedRows()
 {
-    if (!m_copy || !postCurrentRow())
+    if (!m_copy)
         return 0;
+    commitEditor();
     // Rows are deleted one by one; painting each would make a large register crawl.
     struct Frozen
     {
@@ -612,8 +614,9 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
 
 void DataGrid::insertRow()
 {
-    if (m_readOnly || !m_copy || !m_copy->isOpen() || !postCurrentRow())
+    if (m_readOnly || !m_copy || !m_copy->isOpen())
         return;
+    commitEditor();
     try {
         m_copy->insert();
     } catch (const engine::Error& error) {
@@ -643,7 +646,6 @@ void DataGrid::toggleCheck(const QModelIndex& index)
     if (field < 0 || m_copy->fields()[field].readOnly || index.row() != m_copy->currentRow())
         return;
     m_copy->setValue(field, !m_copy->value(field).toBool());
-    m_rowTouched = true;
 }
 
 void DataGrid::setReadOnly(bool readOnly)

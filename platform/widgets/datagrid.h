@@ -61,7 +61,7 @@ public:
     QString cellHint(const QModelIndex& index) const;
 
     // Commits the open editor and posts an edit in progress. False (and postFailed()) when
-    // the copy refuses; an unchanged new row is cancelled instead of posted.
+    // the copy refuses.
     bool postCurrentRow();
     // Commits the open editor into the copy without posting, before an outside command.
     void commitEditor();
@@ -85,7 +85,7 @@ private:
     class Delegate;
     friend class Delegate;
 
-    bool mayLeaveRow();
+    bool moveCopyTo(int row); // leaving the row posts it, or drops an untouched new row
     void followCopyCursor(int row);
     void openRowEditor(const QModelIndex& index, bool focus);
     void closeRowEditor(bool commit);
@@ -112,7 +112,6 @@ private:
     QPersistentModelIndex m_editorIndex;
     bool m_followingCopy = false;
     bool m_leavingRow = false;
-    bool m_rowTouched = false;
     int m_rowHeightFactor = 1;
     int m_normalRowHeight = 0;
 };

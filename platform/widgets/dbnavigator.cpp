@@ -200,30 +200,27 @@ void DBNavigator::trigger(Button button)
 void DBNavigator::act(Button button)
 {
     dataset::WorkingCopy& copy = *m_copy;
-    // Moving away from a row, or reloading, first saves the row being edited.
-    const auto leaveRow = [&copy] {
-        if (isEditing(copy.state()))
-            copy.post();
-    };
+    // Moves and inserts leave the row being edited by the copy's own rule (posted when
+    // changed, dropped when not); a reload would lose it, so it is posted first.
     switch (button) {
-    case Button::First: leaveRow(); copy.first(); break;
-    case Button::Back10: leaveRow(); copy.moveBy(-10); break;
-    case Button::Prior: leaveRow(); copy.prior(); break;
-    case Button::Next: leaveRow(); copy.next(); break;
-    case Button::Forward10: leaveRow(); copy.moveBy(10); break;
-    case Button::Last: leaveRow(); copy.last(); break;
-    case Button::Insert: leaveRow(); copy.insert(); break;
+    case Button::First: copy.first(); break;
+    case Button::Back10: copy.moveBy(-10); break;
+    case Button::Prior: copy.prior(); break;
+    case Button::Next: copy.next(); break;
+    case Button::Forward10: copy.moveBy(10); break;
+    case Button::Last: copy.last(); break;
+    case Button::Insert: copy.insert(); break;
     case Button::Delete:
         if (copy.recordCount() > 0 && confirmRecordDeletion(this))
             copy.remove();
         break;
     case Button::Edit: copy.edit(); break;
-    case Button::Post:
-        if (isEditing(copy.state()))
-            copy.post();
-        break;
+    case Button::Post: copy.post(); break;
     case Button::Cancel: copy.cancel(); break;
-    case Button::Refresh: leaveRow(); copy.reload(); break;
+    case Button::Refresh:
+        copy.post();
+        copy.reload();
+        break;
     case Button::SetBookmark:
         if (copy.currentRow() >= 0) {
             m_mark = copy.bookmark();
@@ -231,10 +228,8 @@ void DBNavigator::act(Button button)
         }
         break;
     case Button::GotoBookmark:
-        if (m_hasMark) {
-            leaveRow();
+        if (m_hasMark)
             copy.gotoBookmark(m_mark);
-        }
         break;
     }
 }

@@ -1,0 +1,364 @@
+#include "dataset/workingcopy.h"
+#include "dataset/workingcopymodel.h"
+#include "memoryprovider.h"
+#include "widgets/datagrid.h"
+#include "widgets/gridheader.h"
+#include "widgets/messageservice.h"
+
+#include <QLineEdit>
+#include <QtTest>
+
+using dataset::WorkingCopy;
+using widgets::DataGrid;
+
+namespace {
+
+const char* layoutJson = R"({"titleLines": 2, "columns": [
+    {"field": "Имя", "width": 10, "title": "Имя~записи"},
+    {"field": "Количество", "width": 6},
+    {"field": "Допуск", "width": 6, "title": "допуск", "group": "Права", "checkbox": true},
+    {"field": "Пароль", "width": 8, "masked": true}
+]})";
+
+enum Column { Name, Count, Flag, Password };
+
+} // namespace
+
+class DataGridTest : public QObject
+{
+    Q_OBJECT
+
+    MemoryProvider provider;
+    std::unique_ptr<WorkingCopy> copy;
+    std::unique_ptr<DataGrid> grid;
+    widgets::RecordingMessageService* messages = nullptr;
+
+    QModelIndex cell(int row, int column) const { return grid->model()->index(row, column); }
+
+    QPoint centre(int row, int column) const { return grid->visualRect(cell(row, column)).center(); }
+
+    void click(int row, int column, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, centre(row, column));
+    }
+
+    QLineEdit* editor() const
+    {
+        const QModelIndex current = grid->currentIndex();
+        return qobject_cast<QLineEdit*>(grid->viewport()->childAt(centre(current.row(), current.column())));
+    }
+
+    // Typed one character at a time: Cyrillic does not pass QTest::keyClicks.
+    static void type(QWidget* target, const QString& text)
+    {
+        for (const QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(target, &press);
+        }
+    }
+
+private slots:
+    void init()
+    {
+        provider.packet = samplePacket(6);
+        provider.applied.clear();
+        provider.refusal.clear();
+        copy = std::make_unique<WorkingCopy>();
+        copy->setProvider(&provider);
+        copy->open();
+        grid = std::make_unique<DataGrid>();
+        grid->setSource(copy.get(), widgets::ColumnLayout::fromJson(layoutJson));
+        grid->resize(700, 400);
+        grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+        auto recorder = std::make_unique<widgets::RecordingMessageService>();
+        messages = recorder.get();
+        widgets::MessageService::install(std::move(recorder));
+    }
+
+    void cleanup()
+    {
+        grid.reset();
+        copy.reset();
+        widgets::MessageService::install(nullptr);
+    }
+
+    void widthsFromCharacters()
+    {
+        const int charWidth = grid->fontMetrics().averageCharWidth();
+        QVERIFY(grid->columnWidth(Name) >= 10 * charWidth);
+        QVERIFY(grid->columnWidth(Name) < 11 * charWidth + 10);
+        QVERIFY(grid->columnWidth(Count) < grid->columnWidth(Name));
+        QVERIFY(grid->horizontalHeader()->height() >= 2 * grid->titleHeader()->lineHeight());
+        QVERIFY(!grid->titleHeader()->grab().isNull());
+    }
+
+    void cursorFollowsBothWays()
+    {
+        copy->setCurrentRow(4);
+        QCOMPARE(grid->currentIndex().row(), 4);
+        click(2, Count);
+        QCOMPARE(copy->currentRow(), 2);
+        QCOMPARE(grid->currentIndex(), cell(2, Count));
+        copy->insert();
+        QCOMPARE(grid->currentIndex().row(), copy->currentRow());
+        copy->cancel();
+        QCOMPARE(grid->currentIndex().row(), copy->currentRow());
+    }
+
+    void selection_data()
+    {
+        QTest::addColumn<QString>("script"); // row: plain click, cN: Ctrl, sN: Shift, off: multi-select off
+        QTest::addColumn<QList<int>>("selected");
+        QTest::newRow("plain click selects one") << "1 3" << QList<int>{3};
+        QTest::newRow("ctrl and shift add") << "1 c3 s4" << QList<int>{1, 3, 4};
+        QTest::newRow("shift removes a selected row") << "1 s3 s1" << QList<int>{3};
+        QTest::newRow("plain click after several") << "1 c2 c5 4" << QList<int>{4};
+        QTest::newRow("no range") << "0 s4" << QList<int>{0, 4};
+        QTest::newRow("mode off keeps selection") << "1 c2 off 4 c5 s1" << QList<int>{1, 2};
+        QTest::newRow("mode off from the start") << "off 3 c4" << QList<int>{};
+        QTest::newRow("current row's editor cell") << "2 e3 ce2" << QList<int>{3, 2};
+    }
+
+    void selection()
+    {
+        QFETCH(QString, script);
+        QFETCH(QList<int>, selected);
+        for (QString step : script.split(QLatin1Char(' '))) {
+            if (step == QLatin1String("off")) {
+                grid->setMultiSelect(false);
+                continue;
+            }
+            Qt::KeyboardModifiers modifiers;
+            if (step.startsWith(QLatin1Char('c')))
+                modifiers = Qt::ControlModifier;
+            else if (step.startsWith(QLatin1Char('s')))
+                modifiers = Qt::ShiftModifier;
+            step.remove(QLatin1Char('c')).remove(QLatin1Char('s'));
+            // "e": the click lands in the open editor of the current row (move there first).
+            if (step.startsWith(QLatin1Char('e'))) {
+                const int row = step.mid(1).toInt();
+                if (grid->currentIndex().row() != row)
+                    copy->setCurrentRow(row);
+                QLineEdit* edit = editor();
+                QVERIFY(edit);
+                QTest::mouseClick(edit, Qt::LeftButton, modifiers, edit->rect().center());
+                continue;
+            }
+            click(step.toInt(), Name, modifiers);
+        }
+        const std::vector<int> rows = grid->selectedRows();
+        QCOMPARE(QList<int>(rows.begin(), rows.end()), selected);
+        for (int row = 0; row < 6; ++row)
+            QCOMPARE(grid->selectionModel()->isRowSelected(row, {}), selected.contains(row));
+    }
+
+    void selectAllClearAndDeleteSelected()
+    {
+        grid->selectAll();
+        QCOMPARE(grid->selectedRows().size(), size_t(6));
+        grid->clearRowSelection();
+        QVERIFY(grid->selectedRows().empty());
+        click(1, Name);
+        click(4, Name, Qt::ControlModifier);
+        click(2, Name, Qt::ControlModifier);
+        QCOMPARE(grid->deleteSelectedRows(), 3);
+        QCOMPARE(copy->recordCount(), 3);
+        QStringList left;
+        for (int row = 0; row < copy->recordCount(); ++row)
+            left << copy->value(row, 0).toString();
+        QCOMPARE(left, (QStringList{QStringLiteral("Запись 0"), QStringLiteral("Запись 3"), QStringLiteral("Запись 5")}));
+        QVERIFY(grid->selectedRows().empty());
+    }
+
+    // Null counts as unticked; each click or space flips the value through the copy.
+    void checkBoxToggles()
+    {
+        click(1, Flag);
+        QCOMPARE(copy->currentRow(), 1);
+        QCOMPARE(copy->value(2), QVariant(true));
+        QCOMPARE(copy->state(), WorkingCopy::State::Edit);
+        QCOMPARE(cell(1, Flag).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        click(1, Flag);
+        QCOMPARE(copy->value(2), QVariant(false));
+        QTest::keyClick(grid.get(), Qt::Key_Space);
+        QCOMPARE(copy->value(2), QVariant(true));
+        click(3, Name); // leaving the row posts it
+        QCOMPARE(copy->state(), WorkingCopy::State::Browse);
+        QCOMPARE(copy->value(1, 2), QVariant(true));
+        QCOMPARE(copy->changeLog().changes.size(), size_t(1));
+    }
+
+    void readOnlyGridChangesNothing()
+    {
+        grid->setReadOnly(true);
+        click(2, Flag);
+        QCOMPARE(copy->currentRow(), 2);
+        QCOMPARE(copy->value(2), QVariant(true));
+        QVERIFY(!editor());
+        QTest::keyClick(grid.get(), Qt::Key_Insert);
+        QCOMPARE(copy->recordCount(), 6);
+        QCOMPARE(copy->state(), WorkingCopy::State::Browse);
+    }
+
+    void editorIsAlwaysOpenAndLeavingPosts()
+    {
+        click(2, Name);
+        QLineEdit* edit = editor();
+        QVERIFY(edit);
+        QCOMPARE(edit->text(), QStringLiteral("Запись 2"));
+        edit->setFocus();
+        edit->selectAll();
+        type(edit, QStringLiteral("Ёлка"));
+        click(4, Count);
+        QCOMPARE(copy->state(), WorkingCopy::State::Browse);
+        QCOMPARE(copy->value(2, 0).toString(), QStringLiteral("Ёлка"));
+        QCOMPARE(copy->changeLog().changes.size(), size_t(1));
+        QVERIFY(editor());
+        QCOMPARE(editor()->text(), QStringLiteral("40"));
+    }
+
+    void movingWithTheKeyboardPosts()
+    {
+        click(0, Count);
+        QLineEdit* edit = editor();
+        QVERIFY(edit);
+        edit->setFocus();
+        edit->selectAll();
+        type(edit, QStringLiteral("7"));
+        QTest::keyClick(edit, Qt::Key_Down);
+        QCOMPARE(copy->currentRow(), 1);
+        QCOMPARE(copy->value(0, 1), QVariant(qint64(7)));
+    }
+
+    void refusedPostKeepsTheRowInEditing()
+    {
+        QSignalSpy failed(grid.get(), &DataGrid::postFailed);
+        click(3, Count);
+        QLineEdit* edit = editor();
+        QVERIFY(edit);
+        edit->setFocus();
+        edit->selectAll();
+        type(edit, QStringLiteral("много"));
+        click(5, Name);
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(failed.front().front().toString().contains(QStringLiteral("Количество")));
+        QCOMPARE(copy->currentRow(), 3);
+        QCOMPARE(copy->state(), WorkingCopy::State::Edit);
+        QCOMPARE(grid->currentIndex(), cell(3, Count));
+        QCOMPARE(editor()->text(), QStringLiteral("много"));
+        QVERIFY(messages->messages.empty()); // the window decides what to say
+    }
+
+    void refusedApplyKeepsTheRowInEditing()
+    {
+        copy->setAutoApply(true);
+        provider.refusal = QStringLiteral("Ошибка сохранения");
+        QSignalSpy failed(grid.get(), &DataGrid::postFailed);
+        click(1, Flag);
+        click(2, Name);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.front().front().toString(), QStringLiteral("Ошибка сохранения"));
+        QCOMPARE(copy->currentRow(), 1);
+        QCOMPARE(copy->state(), WorkingCopy::State::Edit);
+        provider.refusal.clear();
+        click(2, Name);
+        QCOMPARE(copy->currentRow(), 2);
+        QCOMPARE(provider.applied.size(), size_t(1));
+    }
+
+    void maskedColumn()
+    {
+        click(2, Password);
+        QLineEdit* edit = editor();
+        QVERIFY(edit);
+        QCOMPARE(edit->text(), QString());
+        click(3, Password); // an untouched masked cell writes nothing
+        QVERIFY(copy->changeLog().isEmpty());
+        QCOMPARE(copy->value(2, 3).toString(), QStringLiteral("secret2"));
+        edit = editor();
+        edit->setFocus();
+        type(edit, QStringLiteral("новый"));
+        click(0, Name);
+        QCOMPARE(copy->value(3, 3).toString(), QStringLiteral("новый"));
+        QCOMPARE(grid->cellHint(cell(3, Password)), QString());
+    }
+
+    void insertAndDeleteKeys_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("rowsLeft");
+        QTest::newRow("OK deletes") << int(QMessageBox::Ok) << 5;
+        QTest::newRow("Cancel keeps") << int(QMessageBox::Cancel) << 6;
+    }
+
+    void insertAndDeleteKeys()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, rowsLeft);
+        click(2, Name);
+        QTest::keyClick(editor(), Qt::Key_Insert);
+        QCOMPARE(copy->state(), WorkingCopy::State::Insert);
+        QCOMPARE(copy->recordCount(), 7);
+        QCOMPARE(grid->currentIndex().row(), 2);
+        click(4, Name); // an untouched new row goes away
+        QCOMPARE(copy->recordCount(), 6);
+
+        messages->answers = {static_cast<QMessageBox::StandardButton>(answer)};
+        QTest::keyClick(editor(), Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(messages->messages.size(), size_t(1));
+        const widgets::Message& asked = messages->messages.front();
+        QCOMPARE(asked.text, QStringLiteral("Удалить запись?"));
+        QCOMPARE(asked.caption, QStringLiteral("Подтверждение"));
+        QCOMPARE(asked.icon, QMessageBox::Question);
+        QCOMPARE(asked.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        QCOMPARE(copy->recordCount(), rowsLeft);
+        QCOMPARE(grid->currentIndex().row(), copy->currentRow());
+    }
+
+    void titleClickNamesTheField()
+    {
+        QSignalSpy clicked(grid.get(), &DataGrid::titleClicked);
+        auto* header = grid->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(Count) + 5, header->height() / 2));
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(clicked.front().front().toString(), QStringLiteral("Количество"));
+    }
+
+    void rowHeightFactor_data()
+    {
+        QTest::addColumn<int>("factor");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("normal") << 1 << 1;
+        QTest::newRow("triple") << 3 << 3;
+        QTest::newRow("above the top") << 150 << 100;
+        QTest::newRow("below one") << 0 << 1;
+    }
+
+    void rowHeightFactor()
+    {
+        QFETCH(int, factor);
+        QFETCH(int, expected);
+        const int normal = grid->rowHeight(0);
+        grid->setRowHeightFactor(factor);
+        QCOMPARE(grid->rowHeightFactor(), expected);
+        QCOMPARE(grid->rowHeight(0), normal * expected);
+        QCOMPARE(grid->rowHeight(5), normal * expected);
+    }
+
+    void hintOnlyForTextThatDoesNotFit()
+    {
+        QCOMPARE(grid->cellHint(cell(0, Count)), QString());
+        const QString longText = QStringLiteral("Длинное наименование не помещается");
+        copy->setCurrentRow(5);
+        copy->setValue(0, longText);
+        copy->post();
+        QCOMPARE(grid->cellHint(cell(5, Name)), longText);
+        QCOMPARE(grid->cellHint(cell(4, Name)), QString());
+        QCOMPARE(grid->cellHint(cell(4, Flag)), QString());
+    }
+};
+
+QTEST_MAIN(DataGridTest)
+#include "tst_datagrid.moc"
