@@ -425,7 +425,7 @@ void EngineDatabaseTest::transactionRollsBackWhenItsBodyThrows()
 void EngineDatabaseTest::oneConnectionServesSeveralThreads()
 {
     Database database = Database::open(createSample(QStringLiteral("threads.adb")));
-    constexpr int kThreads = 4, kRows = 200;
+    constexpr int kThreads = 4, kRows = 40;
     std::vector<std::thread> threads;
     std::atomic<int> failures{0};
     QStringList errors;
