@@ -1,0 +1,123 @@
+#include "dataset/tableprovider.h"
+#include "dataset/workingcopy.h"
+#include "engine/database.h"
+#include "engine/table.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using engine::FieldType;
+
+namespace {
+
+const engine::TableSchema itemsSchema{u"Items"_s,
+                                      {{u"N"_s, FieldType::AutoInc},
+                                       {u"НомерПП"_s, FieldType::Integer},
+                                       {u"Имя"_s, FieldType::Char, 20}},
+                                      {}};
+
+// What one workstation holds: its own connection to the shared file and its own copy.
+struct Workstation
+{
+    engine::Database database;
+    engine::Table table;
+    dataset::TableProvider provider;
+    dataset::WorkingCopy copy;
+
+    explicit Workstation(const QString& file)
+        : database(engine::Database::open(file)), table(database, u"Items"_s), provider(table)
+    {
+        provider.setRowCaptionFields({u"НомерПП"_s, u"N"_s});
+        copy.setProvider(&provider);
+        copy.open();
+    }
+
+    void rename(int row, const QString& name)
+    {
+        copy.setCurrentRow(row);
+        copy.setValue(u"Имя"_s, name);
+        copy.post();
+    }
+};
+
+QStringList storedNames(const QString& file)
+{
+    engine::Table table(engine::Database::open(file), u"Items"_s);
+    QStringList names;
+    for (const auto& row : table.rows())
+        names << row[2].toString();
+    return names;
+}
+
+} // namespace
+
+class TestProviderConcurrency : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_file;
+
+private slots:
+    void init()
+    {
+        static int files = 0;
+        m_file = m_dir.filePath(u"%1.adb"_s.arg(++files));
+        engine::Database db = engine::Database::create(m_file);
+        db.createTable(itemsSchema);
+        engine::Table items(db, u"Items"_s);
+        items.insert({QVariant(), 1, u"Манометр"_s});
+        items.insert({QVariant(), 2, u"Термометр"_s});
+    }
+
+    // Two workstations edit the same row: the first save wins, the second is refused naming
+    // the row, and the second keeps its pending changes, the untouched row's one included.
+    void firstSaveWinsSecondKeepsItsChanges()
+    {
+        Workstation first(m_file);
+        Workstation second(m_file);
+        first.rename(0, u"Манометр МП-4"_s);
+        second.rename(1, u"Термометр ТС"_s);
+        second.rename(0, u"Манометр ДМ"_s);
+
+        const dataset::ApplyResult won = first.copy.applyUpdates();
+        QVERIFY2(won.ok, qPrintable(won.reason));
+        const dataset::ApplyResult refused = second.copy.applyUpdates();
+        QVERIFY(!refused.ok);
+        QVERIFY2(refused.reason.contains(u"НомерПП = 1, N = 1"_s), qPrintable(refused.reason));
+        QCOMPARE(second.copy.rowOfChange(refused.refusedChange), 0);
+
+        QCOMPARE(storedNames(m_file), (QStringList{u"Манометр МП-4"_s, u"Термометр"_s}));
+        QVERIFY(!first.copy.hasChanges());
+        QVERIFY(second.copy.hasChanges());
+        QCOMPARE(second.copy.value(0, second.copy.fieldIndex(u"Имя"_s)).toString(), u"Манометр ДМ"_s);
+        QCOMPARE(second.copy.value(1, second.copy.fieldIndex(u"Имя"_s)).toString(), u"Термометр ТС"_s);
+
+        // Once the second undoes its conflicting edit, its other change goes through.
+        second.copy.undoLastChange();
+        const dataset::ApplyResult retried = second.copy.applyUpdates();
+        QVERIFY2(retried.ok, qPrintable(retried.reason));
+        QCOMPARE(storedNames(m_file), (QStringList{u"Манометр МП-4"_s, u"Термометр ТС"_s}));
+    }
+
+    void deletionOfARowTheOtherChanged()
+    {
+        Workstation first(m_file);
+        Workstation second(m_file);
+        first.rename(1, u"Термометр ТС"_s);
+        second.copy.setCurrentRow(1);
+        second.copy.remove();
+
+        QVERIFY(first.copy.applyUpdates().ok);
+        const dataset::ApplyResult refused = second.copy.applyUpdates();
+        QVERIFY(!refused.ok);
+        QVERIFY2(refused.reason.contains(u"N = 2"_s) && refused.reason.contains(u"не удалена"_s),
+                 qPrintable(refused.reason));
+        QVERIFY(second.copy.hasChanges());
+        QCOMPARE(storedNames(m_file), (QStringList{u"Манометр"_s, u"Термометр ТС"_s}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProviderConcurrency)
+#include "test_provider_concurrency.moc"

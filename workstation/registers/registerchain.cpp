@@ -1,0 +1,163 @@
+#include "registerchain.h"
+
+#include "engine/error.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace registers {
+
+namespace {
+
+dataset::Fields workingCopyFields(const QString& table)
+{
+    dataset::Fields fields;
+    for (const engine::Field& f : datamodel::workingCopyFields(table)) {
+        dataset::FieldDef def;
+        def.name = f.name;
+        def.type = f.type;
+        def.size = f.size;
+        def.readOnly = engine::sameName(f.name, datamodel::identityColumn());
+        fields.push_back(std::move(def));
+    }
+    return fields;
+}
+
+// The visible position of a stored row, where renumbering a sort column moved it.
+int positionOfStored(const dataset::WorkingCopy& copy, int stored, int expected)
+{
+    if (copy.storedRow(expected) == stored)
+        return expected;
+    for (int row = 0; row < copy.recordCount(); ++row) {
+        if (copy.storedRow(row) == stored)
+            return row;
+    }
+    return -1;
+}
+
+} // namespace
+
+RegisterChain::RegisterChain(const datamodel::RegisterChain& info, QObject* parent)
+    : QObject(parent), m_info(info), m_copy(new dataset::WorkingCopy(this))
+{
+    setObjectName(info.table);
+    m_copy->setObjectName(info.workingCopy);
+    m_copy->setFields(workingCopyFields(info.table));
+    m_dataSource = new dataset::WorkingCopyModel(m_copy, {}, this);
+    m_dataSource->setObjectName(info.dataSource);
+}
+
+RegisterChain::~RegisterChain() = default;
+
+void RegisterChain::openTable(const engine::Database& database)
+{
+    closeTable();
+    auto table = std::make_unique<engine::Table>(database, m_info.table);
+    auto provider = std::make_unique<dataset::TableProvider>(*table);
+    provider->setRowCaptionFields({datamodel::rowNumberColumn(), datamodel::identityColumn()});
+    if (m_info.singleRecordFilter) {
+        const int tableField = table->requireField(datamodel::identityColumn());
+        const int copyField = m_copy->requireField(datamodel::identityColumn());
+        table->setRecordFilter([copy = m_copy, tableField, copyField](const engine::Reader& record) {
+            const QVariant current = copy->isOpen() && copy->currentRow() >= 0 ? copy->value(copyField) : QVariant();
+            return !record.isNull(tableField) && current.isValid() && !current.isNull()
+                && record.integer(tableField) == current.toLongLong();
+        });
+    }
+    m_database = database;
+    m_table = std::move(table);
+    m_provider = std::move(provider);
+    m_copy->setProvider(m_provider.get());
+}
+
+void RegisterChain::closeTable()
+{
+    m_copy->setProvider(nullptr);
+    m_provider.reset();
+    m_table.reset();
+}
+
+void RegisterChain::openWorkingCopy()
+{
+    if (!m_provider)
+        throw engine::Error(u"Таблица \"%1\" не открыта"_s.arg(m_info.table));
+    m_copy->open();
+}
+
+void RegisterChain::closeWorkingCopy()
+{
+    m_copy->close();
+}
+
+Outcome RegisterChain::notOpen() const
+{
+    return {false, u"Журнал \"%1\" не открыт"_s.arg(m_info.table), -1};
+}
+
+Outcome RegisterChain::renumberRows(const Progress& progress)
+{
+    dataset::WorkingCopy& copy = *m_copy;
+    if (!copy.isOpen())
+        return notOpen();
+    Outcome outcome;
+    try {
+        copy.post(); // an edit in progress is posted as leaving the row would
+        const int numberField = copy.requireField(datamodel::rowNumberColumn());
+        const dataset::WorkingCopy::Bookmark remembered = copy.bookmark();
+        // The displayed order as it stands: posting a number may move a row when the copy is
+        // sorted by the row number itself.
+        std::vector<int> order(std::size_t(copy.recordCount()));
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = copy.storedRow(int(i));
+        try {
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                copy.setCurrentRow(positionOfStored(copy, order[i], int(i)));
+                copy.setValue(numberField, qint64(i + 1));
+                copy.post();
+                if (progress)
+                    progress(int(i + 1));
+            }
+        } catch (const engine::Error& e) {
+            outcome = {false, e.message(), copy.currentRow()};
+            copy.cancel();
+        }
+        copy.gotoBookmark(remembered);
+    } catch (const engine::Error& e) {
+        outcome = {false, e.message(), copy.currentRow()};
+    }
+    return outcome;
+}
+
+Outcome RegisterChain::applyChanges()
+{
+    dataset::WorkingCopy& copy = *m_copy;
+    if (!copy.isOpen() || !m_provider)
+        return notOpen();
+    try {
+        copy.post();
+        const dataset::ApplyResult result = copy.applyUpdates(0);
+        if (!result.ok)
+            return {false, result.reason, copy.rowOfChange(result.refusedChange)};
+    } catch (const engine::Error& e) {
+        return {false, e.message(), copy.currentRow()};
+    }
+    return {};
+}
+
+Outcome RegisterChain::save(const Progress& progress)
+{
+    Outcome outcome = applyChanges();
+    if (!outcome.ok)
+        return outcome;
+    try {
+        openTable(m_database);
+        m_copy->reload();
+    } catch (const engine::Error& e) {
+        return {false, e.message(), -1};
+    }
+    outcome = renumberRows(progress);
+    if (!outcome.ok)
+        return outcome;
+    return applyChanges();
+}
+
+} // namespace registers
