@@ -52,6 +52,13 @@ void WorkingCopyModel::resolveColumns()
     }
 }
 
+bool WorkingCopyModel::isCell(const QModelIndex& index) const
+{
+    // Views and testers ask about invalid indexes too; that is no fault worth a warning.
+    return index.isValid() && index.model() == this && !index.parent().isValid() && index.row() < rowCount()
+        && index.column() < columnCount();
+}
+
 int WorkingCopyModel::fieldOfColumn(int column) const
 {
     return column >= 0 && column < int(m_fields.size()) ? m_fields[std::size_t(column)] : -1;
@@ -87,7 +94,7 @@ QVariant WorkingCopyModel::cellValue(int row, int field) const
 
 QVariant WorkingCopyModel::data(const QModelIndex& index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!isCell(index))
         return {};
     const int field = fieldOfColumn(index.column());
     const FieldDef& def = m_copy->fields()[std::size_t(field)];
@@ -117,7 +124,7 @@ QVariant WorkingCopyModel::data(const QModelIndex& index, int role) const
 
 bool WorkingCopyModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!isCell(index))
         return false;
     const int field = fieldOfColumn(index.column());
     const bool boolean = m_copy->fields()[std::size_t(field)].type == engine::FieldType::Boolean;
@@ -140,7 +147,7 @@ bool WorkingCopyModel::setData(const QModelIndex& index, const QVariant& value, 
 
 Qt::ItemFlags WorkingCopyModel::flags(const QModelIndex& index) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!isCell(index))
         return Qt::NoItemFlags;
     const FieldDef& def = m_copy->fields()[std::size_t(fieldOfColumn(index.column()))];
     Qt::ItemFlags result = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;

@@ -36,6 +36,7 @@ signals:
 
 private:
     void resolveColumns();
+    bool isCell(const QModelIndex& index) const;
     QVariant cellValue(int row, int field) const;
 
     WorkingCopy* m_copy;
