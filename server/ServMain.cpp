@@ -78,6 +78,7 @@ struct TForm1::Private
     QString configurationFile;
     QString templateFile;
     configurator::ConfigurationTables tables;
+    std::vector<std::unique_ptr<configurator::PasswordColumn>> passwordColumns;
     std::function<bool()> closeGuard;
     QMenu* systemMenu = nullptr;
 };
@@ -96,7 +97,11 @@ TForm1::TForm1(const QString& dataFolder, QWidget* parent)
     openDatabases();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The grids and navigators work on the tables, which go with d.
+    delete takeCentralWidget();
+}
 
 engine::Database TForm1::ACRDatabase1() const
 {
@@ -154,8 +159,8 @@ void TForm1::setUpGrids()
     setUpNavigator(ui->wwDBNavigator1, tables.users(), ui->wwDBGrid1, true);
     setUpNavigator(ui->wwDBNavigator3, tables.metrologists(), ui->wwDBGrid3, true);
 
-    new configurator::PasswordColumn(tables.users(), passwordField, this);
-    new configurator::PasswordColumn(tables.metrologists(), passwordField, this);
+    for (dataset::WorkingCopy* users : {&tables.users(), &tables.metrologists()})
+        d->passwordColumns.push_back(std::make_unique<configurator::PasswordColumn>(*users, passwordField, this));
 
     // A user list moving to another department first saves the row being edited in it.
     tables.setSettleDetail([this](dataset::WorkingCopy& detail) {

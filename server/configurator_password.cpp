@@ -15,7 +15,7 @@ namespace configurator {
 using State = dataset::WorkingCopy::State;
 
 PasswordColumn::PasswordColumn(dataset::WorkingCopy& copy, QString field, QWidget* window)
-    : QObject(window), m_copy(copy), m_field(std::move(field)), m_window(window)
+    : m_copy(copy), m_field(std::move(field)), m_window(window)
 {
     connect(&copy, &dataset::WorkingCopy::rowChanged, this, &PasswordColumn::rowEdited);
     connect(&copy, &dataset::WorkingCopy::stateChanged, this, &PasswordColumn::stateChanged);

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+class QWidget;
+
 namespace dataset {
 class WorkingCopy;
 }
@@ -17,6 +19,7 @@ namespace configurator {
 class PasswordColumn : public QObject
 {
 public:
+    // window: where a failure is shown.
     PasswordColumn(dataset::WorkingCopy& copy, QString field, QWidget* window);
 
 private:
