@@ -1,0 +1,248 @@
+#include "dataset/workingcopy.h"
+#include "memoryprovider.h"
+#include "widgets/datagrid.h"
+#include "widgets/dbnavigator.h"
+#include "widgets/messageservice.h"
+#include "widgets/recordlabel.h"
+
+#include <QLineEdit>
+#include <QToolButton>
+#include <QtTest>
+
+using dataset::WorkingCopy;
+using widgets::DBNavigator;
+using Button = widgets::DBNavigator::Button;
+
+Q_DECLARE_METATYPE(widgets::DBNavigator::Button)
+
+class DBNavigatorTest : public QObject
+{
+    Q_OBJECT
+
+    MemoryProvider provider;
+    std::unique_ptr<WorkingCopy> copy;
+    std::unique_ptr<DBNavigator> navigator;
+    widgets::RecordingMessageService* messages = nullptr;
+
+    QToolButton* named(const QString& key) const
+    {
+        return navigator->findChild<QToolButton*>(QStringLiteral("wwDBNavigator1_") + key);
+    }
+
+private slots:
+    void init()
+    {
+        provider.packet = samplePacket(25);
+        provider.refusal.clear();
+        copy = std::make_unique<WorkingCopy>();
+        copy->setProvider(&provider);
+        copy->open();
+        navigator = std::make_unique<DBNavigator>();
+        navigator->setObjectName(QStringLiteral("wwDBNavigator1"));
+        navigator->setWorkingCopy(copy.get());
+        navigator->show();
+        auto recorder = std::make_unique<widgets::RecordingMessageService>();
+        messages = recorder.get();
+        widgets::MessageService::install(std::move(recorder));
+    }
+
+    void cleanup()
+    {
+        navigator.reset();
+        copy.reset();
+        widgets::MessageService::install(nullptr);
+    }
+
+    void moves_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("first") << "first" << 12 << 0;
+        QTest::newRow("back 10") << "back10" << 12 << 2;
+        QTest::newRow("back 10 stops at the top") << "back10" << 4 << 0;
+        QTest::newRow("prior") << "prior" << 12 << 11;
+        QTest::newRow("next") << "next" << 12 << 13;
+        QTest::newRow("forward 10") << "forward10" << 12 << 22;
+        QTest::newRow("forward 10 stops at the end") << "forward10" << 20 << 24;
+        QTest::newRow("last") << "last" << 3 << 24;
+    }
+
+    void moves()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        copy->setCurrentRow(from);
+        QToolButton* button = named(key);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(copy->currentRow(), to);
+    }
+
+    void hintsNamesAndRepeat()
+    {
+        const QStringList hints = {
+            QStringLiteral("Вернуться на первую запись"), QStringLiteral("Вернуться назад на 10 записей"),
+            QStringLiteral("Вернуться к предыдущей записи"), QStringLiteral("Перейти к следующей записи"),
+            QStringLiteral("Перейти вперед на 10 записей"), QStringLiteral("Перейти на последнюю запись"),
+            QStringLiteral("Вставить новую запись"), QStringLiteral("Удаление текущей записи"),
+            QStringLiteral("Изменение текущей записи"), QStringLiteral("Сохранить изменения текущей записи"),
+            QStringLiteral("Отмена изменений, сделанных для текущей записи"), QStringLiteral("Обновить набор данных"),
+            QStringLiteral("Пометить текущую запись"), QStringLiteral("Вернуться к помеченной записи")};
+        const std::vector<Button> all = DBNavigator::allButtons();
+        QCOMPARE(all.size(), size_t(14));
+        for (size_t i = 0; i < all.size(); ++i) {
+            QToolButton* button = navigator->button(all[i]);
+            QCOMPARE(button->toolTip(), hints[int(i)]);
+            QCOMPARE(button->objectName(), QStringLiteral("wwDBNavigator1_") + DBNavigator::key(all[i]));
+            QVERIFY(!button->icon().isNull());
+            const bool moving = i < 6;
+            QCOMPARE(button->autoRepeat(), moving);
+            if (moving) {
+                QCOMPARE(button->autoRepeatDelay(), 500);
+                QCOMPARE(button->autoRepeatInterval(), 100);
+            }
+        }
+        navigator->setHint(Button::Next, QStringLiteral("Дальше"));
+        QCOMPARE(named(QStringLiteral("next"))->toolTip(), QStringLiteral("Дальше"));
+    }
+
+    void visibleButtons_data()
+    {
+        QTest::addColumn<std::vector<Button>>("buttons");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("department navigator") << DBNavigator::withoutDelete() << 13;
+        QTest::newRow("user navigator") << DBNavigator::allButtons() << 14;
+        QTest::newRow("register toolbar") << DBNavigator::movingButtons() << 6;
+    }
+
+    void visibleButtons()
+    {
+        QFETCH(std::vector<Button>, buttons);
+        QFETCH(int, shown);
+        navigator->setVisibleButtons(buttons);
+        int visible = 0;
+        for (Button button : DBNavigator::allButtons()) {
+            const bool expected = std::find(buttons.begin(), buttons.end(), button) != buttons.end();
+            QCOMPARE(navigator->button(button)->isVisible(), expected);
+            visible += expected;
+        }
+        QCOMPARE(visible, shown);
+        QCOMPARE(navigator->isButtonVisible(Button::Delete), shown == 14);
+    }
+
+    void deleteAsksFirst_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("OK") << int(QMessageBox::Ok) << 24;
+        QTest::newRow("Cancel") << int(QMessageBox::Cancel) << 25;
+    }
+
+    void deleteAsksFirst()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, rows);
+        messages->answers = {static_cast<QMessageBox::StandardButton>(answer)};
+        QTest::mouseClick(named(QStringLiteral("delete")), Qt::LeftButton);
+        QCOMPARE(messages->messages.size(), size_t(1));
+        QCOMPARE(messages->messages.front().text, QStringLiteral("Удалить запись?"));
+        QCOMPARE(messages->messages.front().buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        QCOMPARE(copy->recordCount(), rows);
+    }
+
+    void enabledStateFollowsTheCopy()
+    {
+        const auto enabled = [this](Button button) { return navigator->button(button)->isEnabled(); };
+        QVERIFY(!enabled(Button::First) && !enabled(Button::Prior) && !enabled(Button::Back10));
+        QVERIFY(enabled(Button::Next) && enabled(Button::Last));
+        QVERIFY(!enabled(Button::Post) && !enabled(Button::Cancel) && enabled(Button::Edit));
+        copy->last();
+        QVERIFY(enabled(Button::First) && !enabled(Button::Next) && !enabled(Button::Forward10) && !enabled(Button::Last));
+        navigator->trigger(Button::Edit);
+        QCOMPARE(copy->state(), WorkingCopy::State::Edit);
+        QVERIFY(enabled(Button::Post) && enabled(Button::Cancel) && !enabled(Button::Edit));
+        navigator->trigger(Button::Cancel);
+        QCOMPARE(copy->state(), WorkingCopy::State::Browse);
+        QVERIFY(!enabled(Button::Post));
+        copy->close();
+        for (Button button : DBNavigator::allButtons())
+            QVERIFY(!enabled(button));
+    }
+
+    void refusedPostIsReportedNotShown()
+    {
+        QSignalSpy errors(navigator.get(), &DBNavigator::errorOccurred);
+        copy->setCurrentRow(3);
+        copy->setValue(1, QStringLiteral("много"));
+        navigator->trigger(Button::Post);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(errors.front().front().toString().contains(QStringLiteral("Количество")));
+        QCOMPARE(copy->state(), WorkingCopy::State::Edit);
+        navigator->trigger(Button::Next); // moving away tries the post again
+        QCOMPARE(errors.size(), 2);
+        QCOMPARE(copy->currentRow(), 3);
+        QVERIFY(messages->messages.empty());
+    }
+
+    void bookmark()
+    {
+        QVERIFY(!navigator->button(Button::GotoBookmark)->isEnabled());
+        copy->setCurrentRow(3);
+        navigator->trigger(Button::SetBookmark);
+        copy->setCurrentRow(17);
+        navigator->trigger(Button::GotoBookmark);
+        QCOMPARE(copy->currentRow(), 3);
+    }
+
+    void insertAndRefresh()
+    {
+        copy->setCurrentRow(5);
+        navigator->trigger(Button::Insert);
+        QCOMPARE(copy->state(), WorkingCopy::State::Insert);
+        QCOMPARE(copy->recordCount(), 26);
+        copy->setValue(0, QStringLiteral("Новая"));
+        navigator->trigger(Button::Refresh); // posted first, then read again
+        QCOMPARE(copy->state(), WorkingCopy::State::Browse);
+        QCOMPARE(copy->recordCount(), 25);
+    }
+
+    // Text still in the grid's cell editor is part of the row the button saves.
+    void postTakesWhatIsTypedInTheGrid()
+    {
+        widgets::DataGrid grid;
+        grid.setSource(copy.get(), widgets::ColumnLayout::fromJson(R"({"columns": [{"field": "Имя"}]})"));
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        navigator->setGrid(&grid);
+        copy->setCurrentRow(2);
+        auto* edit = qobject_cast<QLineEdit*>(grid.viewport()->childAt(grid.visualRect(grid.currentIndex()).center()));
+        QVERIFY(edit);
+        edit->selectAll();
+        for (const QChar ch : QStringLiteral("Щит")) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(edit, &press);
+        }
+        navigator->trigger(Button::Post);
+        QCOMPARE(copy->state(), WorkingCopy::State::Browse);
+        QCOMPARE(copy->value(2, 0).toString(), QStringLiteral("Щит"));
+    }
+
+    void recordLabel()
+    {
+        widgets::RecordLabel label;
+        label.setText(QStringLiteral("Текущая/Все"));
+        label.setWorkingCopy(copy.get());
+        QCOMPARE(label.text(), QStringLiteral("1/25"));
+        navigator->trigger(Button::Forward10);
+        QCOMPARE(label.text(), QStringLiteral("11/25"));
+        copy->remove();
+        QCOMPARE(label.text(), QStringLiteral("11/24"));
+        copy->close();
+        QCOMPARE(label.text(), QStringLiteral("0/0"));
+    }
+};
+
+QTEST_MAIN(DBNavigatorTest)
+#include "tst_dbnavigator.moc"
