@@ -120,9 +120,11 @@ QCborValue decode(const QByteArray& message, QString& error)
     return value;
 }
 
+// Only an integer id is repeated; an answer to a request without one carries null.
 QCborMap errorAnswer(const QCborValue& id, const QString& text)
 {
-    return QCborMap{{protocol::Id, id}, {protocol::Error, text}};
+    return QCborMap{{protocol::Id, id.isInteger() ? id : QCborValue(nullptr)},
+                    {protocol::Error, text}};
 }
 
 QString validate(const QCborValue& request, const Call*& call)
@@ -167,7 +169,7 @@ QCborMap answerRequest(AppServer& instance, const QByteArray& message)
     const Call* call = nullptr;
     error = validate(request, call);
     if (!error.isEmpty())
-        return errorAnswer(id.isUndefined() ? QCborValue() : id, error);
+        return errorAnswer(id, error);
     try {
         return QCborMap{{protocol::Id, id},
                         {protocol::Result,
@@ -186,7 +188,7 @@ QCborMap refuseRequest(const QByteArray& message, const QString& text)
     QString error;
     const QCborValue request = decode(message, error);
     const QCborValue id = request.isMap() ? request.toMap().value(protocol::Id) : QCborValue();
-    return errorAnswer(id.isInteger() ? id : QCborValue(), text);
+    return errorAnswer(id, text);
 }
 
 } // namespace automation

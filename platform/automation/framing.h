@@ -22,7 +22,6 @@ public:
     Status read(QIODevice& device);
     // The completed message; the reader then waits for the next one.
     QByteArray take();
-    bool inMessage() const { return m_headerSize > 0 || m_expected >= 0; }
 
 private:
     char m_header[4] = {};

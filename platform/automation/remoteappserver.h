@@ -12,7 +12,8 @@ namespace automation {
 // The client's side of an instance: each call is one request on the connection, answered
 // synchronously within a bounded wait. Every failure is thrown as AppServerError: the server's
 // own text for a failing call, or a text naming the call that got no answer or lost its link.
-// Use it from one thread.
+// Use it from one thread, and never from the thread whose event loop serves the endpoint it
+// talks to: that loop accepts the connection, and it would wait for itself.
 class RemoteAppServer : public AppServer
 {
 public:

@@ -15,6 +15,14 @@
 #include <QTest>
 #include <QtEndian>
 
+#ifdef Q_OS_LINUX
+#include <grp.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 using namespace automation;
 using namespace Qt::StringLiterals;
 
@@ -140,6 +148,45 @@ private slots:
         QCOMPARE(client.run([&] { return client.remote->AS_GetProviderNames(); }).size(), 2);
     }
 
+#ifdef Q_OS_LINUX
+    // Even where the socket file lets another user in, the server closes on a foreign peer.
+    void foreignUserRefused()
+    {
+        if (getuid() != 0)
+            QSKIP("needs root to connect as another user");
+        QSignalSpy created(m_endpoint.get(), &Endpoint::instanceCreated);
+        const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther
+            | QFile::ExeGroup;
+        QVERIFY(QFile::setPermissions(m_runtime.path(), open));
+        QVERIFY(QFile::setPermissions(address(), open | QFile::ReadOther | QFile::WriteOther));
+        const QByteArray path = QFile::encodeName(address());
+        const QByteArray bytes = frame(providerNamesRequest(1));
+        const pid_t child = fork();
+        if (child == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(3);
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un to{};
+            to.sun_family = AF_UNIX;
+            memcpy(to.sun_path, path.constData(), size_t(path.size()));
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+                _exit(4);
+            if (write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+                _exit(5);
+            char answer = 0;
+            // Closed with the request unread: end of file or a reset, never an answer.
+            _exit(read(fd, &answer, 1) > 0 ? 1 : 0);
+        }
+        int status = -1;
+        QVERIFY(QTest::qWaitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, 10000));
+        QVERIFY(QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(created.count(), 0);
+        verifyOthersServed();
+    }
+#endif
+
     void eachClientOwnInstanceOnOwnThread()
     {
         QSignalSpy created(m_endpoint.get(), &Endpoint::instanceCreated);
@@ -220,48 +267,50 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("error"); // empty: the server closes the connection
+        QTest::addColumn<int>("answerId");  // -1: null, the request could not be read
         const QCborValue id(1);
-        QTest::newRow("malformed CBOR") << frame("\xff\x1c garbage") << u"Неверное сообщение CBOR"_s;
+        QTest::newRow("malformed CBOR") << frame("\xff\x1c garbage") << u"Неверное сообщение CBOR"_s << -1;
         QTest::newRow("bytes after the item")
-            << frame(providerNamesRequest(1) + QByteArray(1, 0)) << u"лишние байты"_s;
-        QTest::newRow("empty message") << frame({}) << u"Неверное сообщение CBOR"_s;
+            << frame(providerNamesRequest(1) + QByteArray(1, 0)) << u"лишние байты"_s << -1;
+        QTest::newRow("empty message") << frame({}) << u"Неверное сообщение CBOR"_s << -1;
         QTest::newRow("array claiming 2^60 items")
-            << frame(QByteArray::fromHex("9b1000000000000000")) << u"Неверное сообщение CBOR"_s;
+            << frame(QByteArray::fromHex("9b1000000000000000")) << u"Неверное сообщение CBOR"_s << -1;
         QTest::newRow("nesting 100000 deep")
-            << frame(QByteArray(100000, '\x81') + '\x00') << u"Неверное сообщение CBOR"_s;
+            << frame(QByteArray(100000, '\x81') + '\x00') << u"Неверное сообщение CBOR"_s << -1;
         QTest::newRow("not a map") << frame(QCborValue(QCborArray{1, 2}).toCbor())
-                                   << u"Запрос должен быть картой"_s;
+                                   << u"Запрос должен быть картой"_s << -1;
         QTest::newRow("id not an integer")
             << frame(request(u"one"_s, protocol::GetProviderNames, QCborArray{}))
-            << u"Запрос должен быть картой"_s;
+            << u"Запрос должен быть картой"_s << -1;
         QTest::newRow("args not an array")
-            << frame(request(id, protocol::GetProviderNames, QCborMap{})) << u"Запрос должен быть картой"_s;
+            << frame(request(id, protocol::GetProviderNames, QCborMap{})) << u"Запрос должен быть картой"_s << 1;
         QTest::newRow("unknown call") << frame(request(id, u"AS_Drop"_s, QCborArray{}))
-                                      << u"Неизвестный вызов «AS_Drop»"_s;
+                                      << u"Неизвестный вызов «AS_Drop»"_s << 1;
         QTest::newRow("too few arguments") << frame(request(id, protocol::GetParams, QCborArray{u"P"_s}))
-                                           << u"Вызов AS_GetParams ожидает аргументов: 2, получено: 1"_s;
+                                           << u"Вызов AS_GetParams ожидает аргументов: 2, получено: 1"_s << 1;
         QTest::newRow("text for count")
             << frame(request(id, protocol::GetRecords,
                              QCborArray{u"P"_s, u"-1"_s, 0, u""_s, QCborMap{}, {}}))
-            << u"Вызов AS_GetRecords: аргумент 2 (count) должен быть целым числом"_s;
+            << u"Вызов AS_GetRecords: аргумент 2 (count) должен быть целым числом"_s << 1;
         QTest::newRow("count beyond int")
             << frame(request(id, protocol::GetRecords,
                              QCborArray{u"P"_s, qint64(1) << 40, 0, u""_s, QCborMap{}, {}}))
-            << u"аргумент 2 (count) должен быть целым числом"_s;
+            << u"аргумент 2 (count) должен быть целым числом"_s << 1;
         QTest::newRow("array for params")
             << frame(request(id, protocol::Execute, QCborArray{u"P"_s, u""_s, QCborArray{}, {}}))
-            << u"аргумент 3 (params) должен быть картой"_s;
+            << u"аргумент 3 (params) должен быть картой"_s << 1;
         QTest::newRow("number for provider")
             << frame(request(id, protocol::DataRequest, QCborArray{5, {}}))
-            << u"аргумент 1 (provider) должен быть строкой"_s;
+            << u"аргумент 1 (provider) должен быть строкой"_s << 1;
         QByteArray oversize(4, Qt::Uninitialized);
         qToBigEndian(quint32(MaxMessageSize + 1), oversize.data());
-        QTest::newRow("length beyond the cap") << oversize + QByteArray(64, 'x') << QString();
+        QTest::newRow("length beyond the cap") << oversize + QByteArray(64, 'x') << QString() << -1;
     }
     void badInput()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, error);
+        QFETCH(int, answerId);
         RawClient client(address());
         QVERIFY(client.connected());
         client.send(bytes);
@@ -273,6 +322,7 @@ private slots:
             QVERIFY2(answer.value(protocol::Error).toString().contains(error),
                      qPrintable(answer.value(protocol::Error).toString()));
             QVERIFY(!answer.contains(protocol::Result));
+            QCOMPARE(answer.value(protocol::Id), answerId < 0 ? QCborValue(nullptr) : QCborValue(answerId));
             // The same connection serves on.
             client.send(frame(providerNamesRequest(2)));
             QCOMPARE(client.answer().value(protocol::Id).toInteger(), 2);
