@@ -18,7 +18,7 @@ const std::vector<RightsPair>& workstationRights()
 const std::vector<RightsPair>& metrologistRights()
 {
     static const std::vector<RightsPair> rights = {
-        {u"БазаДанных"_s}, {u"Приборы"_s},     {u"Справочники"_s}, {u"Отчеты"_s},
+        {u"БазаДанных"_s},           {u"Приборы"_s},     {u"Справочники"_s}, {u"Отчеты"_s},
         {u"НормативныеДокументы"_s}, {u"ПланГрафики"_s}, {u"Кадры"_s},
     };
     return rights;

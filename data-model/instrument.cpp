@@ -17,6 +17,7 @@ constexpr bool CheckBox = true;
 const std::vector<InstrumentColumn>& instrumentColumns()
 {
     // The upper limit is spelled all in Cyrillic, the lower one with a Cyrillic М and Latin "in".
+    // clang-format off
     static const std::vector<InstrumentColumn> columns = {
         // column (name, type, width), list position, title, width, check box, editor position, label
         {{u"Num"_s, Int32}, 1, u"№~п.п."_s, 4, false, 1, u"№ п.п."_s},
@@ -60,6 +61,7 @@ const std::vector<InstrumentColumn>& instrumentColumns()
         {{u"Код подразделения"_s, Int32}},
         {{u"Years"_s, Text, 20}},
     };
+    // clang-format on
     return columns;
 }
 
@@ -71,18 +73,32 @@ std::vector<InstrumentColumn> placedBy(int InstrumentColumn::*position)
         if (c.*position > 0)
             placed.push_back(c);
     std::sort(placed.begin(), placed.end(),
-              [position](const InstrumentColumn& a, const InstrumentColumn& b) { return a.*position < b.*position; });
+              [position](const InstrumentColumn& a, const InstrumentColumn& b) {
+                  return a.*position < b.*position;
+              });
     return placed;
 }
 } // namespace
 
-std::vector<InstrumentColumn> instrumentListColumns() { return placedBy(&InstrumentColumn::listPosition); }
-std::vector<InstrumentColumn> instrumentEditorColumns() { return placedBy(&InstrumentColumn::editorPosition); }
+std::vector<InstrumentColumn> instrumentListColumns()
+{
+    return placedBy(&InstrumentColumn::listPosition);
+}
+std::vector<InstrumentColumn> instrumentEditorColumns()
+{
+    return placedBy(&InstrumentColumn::editorPosition);
+}
 
 const InstrumentRegister& instrumentRegister()
 {
     static const InstrumentRegister instrument = {
-        u"Instrument"_s, u"Index_8145"_s, u"Num"_s, u"Наименование"_s, u"Индикатор"_s, u"Да"_s, u"Нет"_s,
+        .table = u"Instrument"_s,
+        .index = u"Index_8145"_s,
+        .sequenceColumn = u"Num"_s,
+        .modelColumn = u"Наименование"_s,
+        .indicatorColumn = u"Индикатор"_s,
+        .yesText = u"Да"_s,
+        .noText = u"Нет"_s,
     };
     return instrument;
 }

@@ -29,13 +29,13 @@ std::vector<InstrumentColumn> instrumentEditorColumns();
 
 struct InstrumentRegister
 {
-    QString table;          // "Instrument"
-    QString index;          // "Index_8145", by Num
-    QString sequenceColumn; // "Num", rewritten 1, 2, 3, ... when the list is sorted
-    QString modelColumn;    // "Наименование", equal to a Marki.NameMarki
+    QString table;           // "Instrument"
+    QString index;           // "Index_8145", by Num
+    QString sequenceColumn;  // "Num", rewritten 1, 2, 3, ... when the list is sorted
+    QString modelColumn;     // "Наименование", equal to a Marki.NameMarki
     QString indicatorColumn; // "Индикатор", a yes/no flag held as text
-    QString yesText;        // "Да": an indicator, left out of the per-model count
-    QString noText;         // "Нет"
+    QString yesText;         // "Да": an indicator, left out of the per-model count
+    QString noText;          // "Нет"
 };
 const InstrumentRegister& instrumentRegister();
 

@@ -11,6 +11,7 @@ constexpr auto Int64 = engine::FieldType::BigInt;
 
 const std::vector<TwoColumnList>& twoColumnLists()
 {
+    // clang-format off
     static const std::vector<TwoColumnList> lists = {
         // table, sequence column, its type, value column, width, index, title
         {u"MestoUstanov"_s, u"Number"_s, Int32, u"Место установки"_s, 50, u"Index_7484"_s, u"Место установки"_s},
@@ -41,6 +42,7 @@ const std::vector<TwoColumnList>& twoColumnLists()
         {u"KontrolASUTP"_s, u"НомерПП"_s, Int32, u"КотроллерыАСУТП"_s, 100, u"Index_8662"_s, u"Котроллеры АСУ ТП"_s},
         {u"TipVerhUrovny"_s, u"НомерПП"_s, Int32, u"ТипВерхнегоУровня"_s, 50, u"Index_4577"_s, u"Тип ПО верхнего уровня"_s},
     };
+    // clang-format on
     return lists;
 }
 
@@ -55,8 +57,17 @@ const TwoColumnList* findTwoColumnList(const QString& table)
 const KindList& kindList()
 {
     static const KindList kinds = {
-        u"VidIzmeren"_s, u"b"_s, u"N"_s, u"VidIzmeren"_s, u"Namber"_s, 1,
-        {u"Namber"_s, u"Kod"_s}, u"Код"_s, 3, u"Вид измерения"_s, 50,
+        .table = u"VidIzmeren"_s,
+        .index = u"b"_s,
+        .codeColumn = u"N"_s,
+        .nameColumn = u"VidIzmeren"_s,
+        .groupColumn = u"Namber"_s,
+        .shownGroup = 1,
+        .hiddenInPicker = {u"Namber"_s, u"Kod"_s},
+        .codeLabel = u"Код"_s,
+        .codeWidth = 3,
+        .nameLabel = u"Вид измерения"_s,
+        .nameWidth = 50,
     };
     return kinds;
 }
@@ -64,7 +75,13 @@ const KindList& kindList()
 const ModelList& modelList()
 {
     static const ModelList models = {
-        u"Marki"_s, u"a"_s, u"NRec"_s, u"NameMarki"_s, u"Всего"_s, u"Марки приборов"_s, u"Тип прибора"_s,
+        .table = u"Marki"_s,
+        .index = u"a"_s,
+        .sequenceColumn = u"NRec"_s,
+        .nameColumn = u"NameMarki"_s,
+        .countColumn = u"Всего"_s,
+        .referenceTitle = u"Марки приборов"_s,
+        .pickerTitle = u"Тип прибора"_s,
     };
     return models;
 }
@@ -75,12 +92,15 @@ const std::vector<ReferencePageList>& referencePageLists()
         const QString sequenceTitle = u"№ п.п."_s;
         std::vector<ReferencePageList> all;
         for (const TwoColumnList& l : twoColumnLists())
-            all.push_back({l.table, l.index, l.sequenceColumn, sequenceTitle, l.valueColumn, l.title, true});
+            all.push_back(
+                {l.table, l.index, l.sequenceColumn, sequenceTitle, l.valueColumn, l.title, true});
         const KindList& k = kindList();
         // Kind codes are what registers store: sorting never renumbers them.
-        all.push_back({k.table, k.index, k.codeColumn, k.codeLabel, k.nameColumn, k.nameLabel, false});
+        all.push_back(
+            {k.table, k.index, k.codeColumn, k.codeLabel, k.nameColumn, k.nameLabel, false});
         const ModelList& m = modelList();
-        all.push_back({m.table, m.index, m.sequenceColumn, sequenceTitle, m.nameColumn, m.referenceTitle, true});
+        all.push_back({m.table, m.index, m.sequenceColumn, sequenceTitle, m.nameColumn,
+                       m.referenceTitle, true});
         all.push_back({u"Factory"_s, u"q"_s, QString(), QString(), u"Завод - изготовитель"_s,
                        u"Завод - изготовитель"_s, false});
         return all;

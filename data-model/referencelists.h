@@ -14,12 +14,12 @@ namespace datamodel {
 struct TwoColumnList
 {
     QString table;
-    QString sequenceColumn;          // a display position, rewritten on a title click
-    engine::FieldType sequenceType;  // Integer, BigInt in ARU
+    QString sequenceColumn;         // a display position, rewritten on a title click
+    engine::FieldType sequenceType; // Integer, BigInt in ARU
     QString valueColumn;
-    int width;                       // of the value column, in characters
-    QString index;                   // on the sequence column; empty: no index (ARU)
-    QString title;                   // the value column's heading on the reference page
+    int width;     // of the value column, in characters
+    QString index; // on the sequence column; empty: no index (ARU)
+    QString title; // the value column's heading on the reference page
 };
 
 // The 27 lists in the order of the department layout.
@@ -35,7 +35,7 @@ struct ReferencePageList
     QString sequenceTitle;  // "№ п.п.", "Код" for VidIzmeren
     QString valueColumn;
     QString valueTitle;
-    bool renumbered;        // a title click rewrites the sequence column 1, 2, 3, ...
+    bool renumbered; // a title click rewrites the sequence column 1, 2, 3, ...
 };
 
 // The thirty lists: the 27 two-column lists, then VidIzmeren, Marki and Factory.
@@ -45,17 +45,17 @@ const ReferencePageList* findReferencePageList(const QString& table);
 // The kinds of measurement (VidIzmeren): only rows of group 1 are shown or offered anywhere.
 struct KindList
 {
-    QString table;         // "VidIzmeren"
-    QString index;         // "b", by the code
-    QString codeColumn;    // "N", the code registers store
-    QString nameColumn;    // "VidIzmeren"
-    QString groupColumn;   // "Namber"
-    int shownGroup;        // 1
+    QString table;              // "VidIzmeren"
+    QString index;              // "b", by the code
+    QString codeColumn;         // "N", the code registers store
+    QString nameColumn;         // "VidIzmeren"
+    QString groupColumn;        // "Namber"
+    int shownGroup;             // 1
     QStringList hiddenInPicker; // "Namber", "Kod"
-    QString codeLabel;     // "Код"
-    int codeWidth;         // 3
-    QString nameLabel;     // "Вид измерения"
-    int nameWidth;         // 50
+    QString codeLabel;          // "Код"
+    int codeWidth;              // 3
+    QString nameLabel;          // "Вид измерения"
+    int nameWidth;              // 50
 };
 const KindList& kindList();
 

@@ -11,6 +11,7 @@ namespace datamodel {
 
 const std::vector<RegisterChain>& registerChains()
 {
+    // clang-format off
     static const std::vector<RegisterChain> chains = {
         {1, u"tabDates"_s, u"Приборы учета тепловой энергии (технический учет)"_s, u"UCHET"_s,
          u"ACRTable2"_s, u"DataSetProvider2"_s, u"ClientDataSet2"_s, u"wwDataSource2"_s, u"wwDBGrid1"_s, u"frDBDataSet1"_s, true},
@@ -29,6 +30,7 @@ const std::vector<RegisterChain>& registerChains()
         {8, u"tabAutoComplete"_s, u"Автоматизированные системы управления технологическими процессами"_s, u"ASUTP"_s,
          u"ACRTable9"_s, u"DataSetProvider9"_s, u"ClientDataSet9"_s, u"wwDataSource9"_s, u"wwDBGrid8"_s, u"frDBDataSet8"_s, true},
     };
+    // clang-format on
     return chains;
 }
 
@@ -40,8 +42,14 @@ const RegisterChain* findRegister(const QString& table)
     return nullptr;
 }
 
-QString identityColumn() { return u"N"_s; }
-QString rowNumberColumn() { return u"НомерПП"_s; }
+QString identityColumn()
+{
+    return u"N"_s;
+}
+QString rowNumberColumn()
+{
+    return u"НомерПП"_s;
+}
 
 namespace {
 
@@ -58,9 +66,10 @@ const std::vector<WorkingCopyDifference>& workingCopyDifferences()
 {
     static const std::vector<WorkingCopyDifference> differences = {
         {u"UCHET2"_s,
-         {u"НомерПП"_s, u"КодВида"_s, u"ИзмерПараметр"_s, u"ГдеИзмеряется"_s, u"ПределИзмерения"_s, u"Тип1"_s,
-          u"Погрешность1"_s, u"Завод№1"_s, u"ДатаИзготовления1"_s, u"Тип2"_s, u"Погрешность2"_s, u"Завод№2"_s,
-          u"ДатаИзготовления2"_s, u"УчетНомер"_s, u"Pp"_s, u"Tp"_s, u"P"_s}},
+         {u"НомерПП"_s, u"КодВида"_s, u"ИзмерПараметр"_s, u"ГдеИзмеряется"_s, u"ПределИзмерения"_s,
+          u"Тип1"_s, u"Погрешность1"_s, u"Завод№1"_s, u"ДатаИзготовления1"_s, u"Тип2"_s,
+          u"Погрешность2"_s, u"Завод№2"_s, u"ДатаИзготовления2"_s, u"УчетНомер"_s, u"Pp"_s, u"Tp"_s,
+          u"P"_s}},
         // The table holds 150 characters, but the working copy cuts a position to 100.
         {u"Personal"_s, {}, u"Должность"_s, 100},
     };
@@ -83,14 +92,17 @@ std::vector<engine::Field> workingCopyFields(const QString& table)
         else
             fields.push_back(f);
     }
-    const auto difference = std::find_if(workingCopyDifferences().begin(), workingCopyDifferences().end(),
-                                         [&](const WorkingCopyDifference& d) { return engine::sameName(d.table, table); });
+    const auto difference = std::find_if(
+        workingCopyDifferences().begin(), workingCopyDifferences().end(),
+        [&](const WorkingCopyDifference& d) { return engine::sameName(d.table, table); });
     if (difference != workingCopyDifferences().end()) {
         if (!difference->order.isEmpty()) {
             std::vector<engine::Field> ordered;
             for (const QString& name : difference->order)
-                ordered.push_back(*std::find_if(fields.begin(), fields.end(),
-                                                [&](const engine::Field& f) { return engine::sameName(f.name, name); }));
+                ordered.push_back(
+                    *std::find_if(fields.begin(), fields.end(), [&](const engine::Field& f) {
+                        return engine::sameName(f.name, name);
+                    }));
             fields = std::move(ordered);
         }
         for (engine::Field& f : fields)

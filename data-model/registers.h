@@ -11,16 +11,16 @@ namespace datamodel {
 
 struct RegisterChain
 {
-    int page;              // 1..8, the register tab's place
-    QString tab;           // the tab's object name, e.g. "tabDates"
-    QString caption;       // the tab caption
-    QString table;         // e.g. "UCHET"
-    QString engineTable;   // "ACRTable2".. (pages 5 and 6 cross over)
-    QString provider;      // "DataSetProvider2"..
-    QString workingCopy;   // "ClientDataSet2"..
-    QString dataSource;    // "wwDataSource2"..
-    QString grid;          // "wwDBGrid1"..
-    QString reportSource;  // "frDBDataSet1"..
+    int page;                // 1..8, the register tab's place
+    QString tab;             // the tab's object name, e.g. "tabDates"
+    QString caption;         // the tab caption
+    QString table;           // e.g. "UCHET"
+    QString engineTable;     // "ACRTable2".. (pages 5 and 6 cross over)
+    QString provider;        // "DataSetProvider2"..
+    QString workingCopy;     // "ClientDataSet2"..
+    QString dataSource;      // "wwDataSource2"..
+    QString grid;            // "wwDBGrid1"..
+    QString reportSource;    // "frDBDataSet1"..
     bool singleRecordFilter; // the engine table can show just the working copy's current row
 };
 
@@ -30,7 +30,7 @@ const RegisterChain* findRegister(const QString& table);
 
 // The record identity of every register: assigned by the engine, read-only in the working
 // copy, where it stands last.
-QString identityColumn();  // "N"
+QString identityColumn(); // "N"
 // The row number, rewritten 1, 2, 3, ... in display order whenever a register is renumbered.
 QString rowNumberColumn(); // "НомерПП"
 

@@ -86,8 +86,8 @@ std::vector<TableSchema> registerTables()
           {u"Tp"_s, Text, 20},
           {u"P"_s, Text, 20}},
          {{u"a"_s,
-           {u"НомерПП"_s, u"ВнутрДиаметрТруб"_s, u"ДатаИзготовления1"_s, u"ДатаИзготовления2"_s, u"Потребитель"_s,
-            u"КодВида"_s}}}},
+           {u"НомерПП"_s, u"ВнутрДиаметрТруб"_s, u"ДатаИзготовления1"_s, u"ДатаИзготовления2"_s,
+            u"Потребитель"_s, u"КодВида"_s}}}},
         {u"UCHET2"_s,
          {{u"N"_s, Auto},
           {u"НомерПП"_s, Int32},
@@ -205,7 +205,9 @@ std::vector<TableSchema> registerTables()
 
 TableSchema twoColumnTable(const TwoColumnList& list)
 {
-    TableSchema t{list.table, {{list.sequenceColumn, list.sequenceType}, {list.valueColumn, Text, list.width}}, {}};
+    TableSchema t{list.table,
+                  {{list.sequenceColumn, list.sequenceType}, {list.valueColumn, Text, list.width}},
+                  {}};
     if (!list.index.isEmpty())
         t.indexes.push_back({list.index, {list.sequenceColumn}});
     return t;
@@ -272,7 +274,9 @@ TableSchema modelsTable()
 
 TableSchema manufacturersTable()
 {
-    return {u"Factory"_s, {{u"Завод - изготовитель"_s, Text, 50}}, {{u"q"_s, {u"Завод - изготовитель"_s}}}};
+    return {u"Factory"_s,
+            {{u"Завод - изготовитель"_s, Text, 50}},
+            {{u"q"_s, {u"Завод - изготовитель"_s}}}};
 }
 
 TableSchema instrumentTable()

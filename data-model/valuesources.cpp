@@ -8,6 +8,7 @@ namespace datamodel {
 
 const std::vector<ValueSource>& valueSources()
 {
+    // clang-format off
     static const std::vector<ValueSource> sources = {
         // register, register column, reference table, reference column
         {u"UCHET"_s, u"КодВида"_s, u"VidIzmeren"_s, u"N"_s},
@@ -52,13 +53,15 @@ const std::vector<ValueSource>& valueSources()
         {u"ASUTP"_s, u"КотроллерыАСУ"_s, u"KontrolASUTP"_s, u"КотроллерыАСУТП"_s},
         {u"ASUTP"_s, u"ТипПО"_s, u"TipVerhUrovny"_s, u"ТипВерхнегоУровня"_s},
     };
+    // clang-format on
     return sources;
 }
 
 const ValueSource* findValueSource(const QString& registerTable, const QString& registerColumn)
 {
     for (const ValueSource& s : valueSources())
-        if (engine::sameName(s.registerTable, registerTable) && engine::sameName(s.registerColumn, registerColumn))
+        if (engine::sameName(s.registerTable, registerTable) &&
+            engine::sameName(s.registerColumn, registerColumn))
             return &s;
     return nullptr;
 }

@@ -1,11 +1,11 @@
 #include "delivereddata.h"
 
+#include "data-model/schema.h"
 #include "databasewriter.h"
 #include "democonfiguration.h"
 #include "demodepartment.h"
-#include "startingvalues.h"
-#include "data-model/schema.h"
 #include "engine/error.h"
+#include "startingvalues.h"
 
 #include <QDir>
 
@@ -13,8 +13,14 @@ using namespace Qt::StringLiterals;
 
 namespace tools {
 
-QString configurationFileName() { return u"Start.adb"_s; }
-QString templateFileName() { return u"Шаблон.adb"_s; }
+QString configurationFileName()
+{
+    return u"Start.adb"_s;
+}
+QString templateFileName()
+{
+    return u"Шаблон.adb"_s;
+}
 
 void writeDeliveredDatabases(const QString& folder)
 {
@@ -36,8 +42,9 @@ void writeDeliveredDatabases(const QString& folder)
             },
             templateFile);
     // Last, so that every department it lists exists by the time it does.
-    writeDatabase(dir.absoluteFilePath(configurationFileName()),
-                  [&](engine::Database& database) { fillConfiguration(database, dir.absolutePath()); });
+    writeDatabase(dir.absoluteFilePath(configurationFileName()), [&](engine::Database& database) {
+        fillConfiguration(database, dir.absolutePath());
+    });
 }
 
 } // namespace tools

@@ -1,9 +1,9 @@
 #include "democonfiguration.h"
 
-#include "databasewriter.h"
 #include "data-model/configuration.h"
 #include "data-model/password.h"
 #include "data-model/schema.h"
+#include "databasewriter.h"
 #include "engine/error.h"
 
 #include <QDir>
@@ -22,8 +22,8 @@ QStringList allRights(const std::vector<datamodel::RightsPair>& pairs)
     return columns;
 }
 
-void fillUsers(engine::Database& database, const QString& tableName, const std::vector<DemoUser>& users,
-               const std::vector<datamodel::RightsPair>& rights)
+void fillUsers(engine::Database& database, const QString& tableName,
+               const std::vector<DemoUser>& users, const std::vector<datamodel::RightsPair>& rights)
 {
     engine::Table table(database, tableName);
     int number = 0;
@@ -53,10 +53,16 @@ const std::vector<DemoUser>& demoUsers()
 {
     static const std::vector<DemoUser> users = {
         {u"Цех ТАИ"_s, u"Иванов И.И."_s, u"ivanov"_s, allRights(datamodel::workstationRights())},
-        {u"Цех ТАИ"_s, u"Петров П.П."_s, u"petrov"_s,
+        {u"Цех ТАИ"_s,
+         u"Петров П.П."_s,
+         u"petrov"_s,
          {u"Справочники1"_s, u"ПараметрыПриборов1"_s, u"УчетПриборов1"_s, u"Отчеты1"_s}},
-        {u"Цех ТАИ"_s, u"Сидорова Н.В."_s, u"sidorova"_s, {u"УчетПриборов1"_s, u"УчетПриборов2"_s, u"Отчеты1"_s}},
-        {u"Метрологическая служба"_s, u"Кузнецов А.С."_s, u"kuznetsov"_s, allRights(datamodel::workstationRights())},
+        {u"Цех ТАИ"_s,
+         u"Сидорова Н.В."_s,
+         u"sidorova"_s,
+         {u"УчетПриборов1"_s, u"УчетПриборов2"_s, u"Отчеты1"_s}},
+        {u"Метрологическая служба"_s, u"Кузнецов А.С."_s, u"kuznetsov"_s,
+         allRights(datamodel::workstationRights())},
     };
     return users;
 }
@@ -64,11 +70,16 @@ const std::vector<DemoUser>& demoUsers()
 const std::vector<DemoUser>& demoMetrologists()
 {
     static const std::vector<DemoUser> users = {
-        {u"Цех ТАИ"_s, u"Смирнова Е.А."_s, u"smirnova"_s, allRights(datamodel::metrologistRights())},
-        {u"Метрологическая служба"_s, u"Кузнецов А.С."_s, u"kuznetsov"_s,
-         {u"БазаДанных1"_s, u"БазаДанных2"_s, u"Приборы1"_s, u"Приборы2"_s, u"НормативныеДокументы1"_s,
-          u"ПланГрафики1"_s}},
-        {u"Метрологическая служба"_s, u"Орлова Т.М."_s, u"orlova"_s,
+        {u"Цех ТАИ"_s, u"Смирнова Е.А."_s, u"smirnova"_s,
+         allRights(datamodel::metrologistRights())},
+        {u"Метрологическая служба"_s,
+         u"Кузнецов А.С."_s,
+         u"kuznetsov"_s,
+         {u"БазаДанных1"_s, u"БазаДанных2"_s, u"Приборы1"_s, u"Приборы2"_s,
+          u"НормативныеДокументы1"_s, u"ПланГрафики1"_s}},
+        {u"Метрологическая служба"_s,
+         u"Орлова Т.М."_s,
+         u"orlova"_s,
          {u"Приборы1"_s, u"ПланГрафики1"_s, u"ПланГрафики2"_s}},
     };
     return users;
@@ -77,15 +88,19 @@ const std::vector<DemoUser>& demoMetrologists()
 void fillConfiguration(engine::Database& database, const QString& folder)
 {
     const engine::TableSchema& pred = *datamodel::findTable(u"Pred"_s);
-    const int pathWidth = pred.fields.at(static_cast<size_t>(pred.fieldIndex(u"ПутьКБазеДанных"_s))).size;
+    const int pathWidth =
+        pred.fields.at(static_cast<size_t>(pred.fieldIndex(u"ПутьКБазеДанных"_s))).size;
     createTables(database, datamodel::configurationTables());
 
     engine::Table departments(database, pred.name);
     for (const DemoDepartment& department : demoDepartments()) {
-        const QString path = QDir::toNativeSeparators(QDir(folder).absoluteFilePath(department.fileName));
+        const QString path =
+            QDir::toNativeSeparators(QDir(folder).absoluteFilePath(department.fileName));
         // A cut path would name another file: refuse rather than store it.
         if (path.size() > pathWidth)
-            throw engine::Error(u"Путь к базе данных подразделения длиннее %1 символов: %2"_s.arg(pathWidth).arg(path));
+            throw engine::Error(
+                u"Путь к базе данных подразделения длиннее %1 символов: %2"_s.arg(pathWidth).arg(
+                    path));
         insert(departments, {{u"Number"_s, department.number},
                              {u"Предприятие"_s, department.name},
                              {u"ПутьКБазеДанных"_s, path}});

@@ -17,9 +17,18 @@ namespace {
 class Dice
 {
 public:
-    int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_engine); }
-    QString pick(const QStringList& values) { return values.at(between(0, int(values.size()) - 1)); }
-    QDate date(int fromYear, int toYear) { return QDate(between(fromYear, toYear), between(1, 12), between(1, 28)); }
+    int between(int low, int high)
+    {
+        return std::uniform_int_distribution<int>(low, high)(m_engine);
+    }
+    QString pick(const QStringList& values)
+    {
+        return values.at(between(0, int(values.size()) - 1));
+    }
+    QDate date(int fromYear, int toYear)
+    {
+        return QDate(between(fromYear, toYear), between(1, 12), between(1, 28));
+    }
     QString digits(int count)
     {
         QString text;
@@ -32,7 +41,10 @@ private:
     std::mt19937 m_engine{20261221};
 };
 
-QStringList list(const QString& table) { return startingValues(table); }
+QStringList list(const QString& table)
+{
+    return startingValues(table);
+}
 
 // One measurement of the metering registers: what is measured where, with which instruments.
 struct Measurement
@@ -46,11 +58,13 @@ struct Measurement
     QString pp, tp, p;
 };
 
-const QStringList boilers = {u"Котел ст.№1"_s, u"Котел ст.№2"_s, u"Котел ст.№3"_s, u"Котел ст.№4"_s};
+const QStringList boilers = {u"Котел ст.№1"_s, u"Котел ст.№2"_s, u"Котел ст.№3"_s,
+                             u"Котел ст.№4"_s};
 const QStringList turbines = {u"Турбина ст.№1"_s, u"Турбина ст.№2"_s, u"Турбина ст.№3"_s};
 
 void fillTechnicalMetering(engine::Database& database, Dice& dice)
 {
+    // clang-format off
     const std::vector<Measurement> measurements = {
         {1, u"Давление пара"_s, u"0-16 МПа"_s, boilers, {u"Метран-100-ДИ"_s, u"Сапфир-22ДИ"_s}, {u"Диск-250"_s, u"А-100"_s}, u"13800"_s, u"545"_s, u"14000"_s},
         {2, u"Температура пара"_s, u"0-600 °С"_s, boilers, {u"ТХАУ-205"_s, u"ТХА-0515"_s}, {u"КСП-4"_s, u"Технограф-160"_s}, u"13800"_s, u"545"_s, {}},
@@ -66,6 +80,7 @@ void fillTechnicalMetering(engine::Database& database, Dice& dice)
         {9, u"Электропроводность конденсата"_s, u"0-10 мкСм/см"_s, turbines, {u"АГ-0011"_s}, {u"Технограф-160"_s}, {}, u"40"_s, {}},
         {1, u"Давление пара"_s, u"0-1,6 МПа"_s, {u"Деаэратор 6 ата ст.№1"_s, u"Деаэратор 6 ата ст.№2"_s}, {u"Сапфир-22ДИ"_s}, {u"Диск-250"_s}, u"590"_s, u"158"_s, u"600"_s},
     };
+    // clang-format on
     engine::Table table(database, u"UCHET"_s);
     int row = 0;
     for (const Measurement& m : measurements)
@@ -144,6 +159,7 @@ void fillCommercialMetering(engine::Database& database, Dice& dice)
 
 void fillResourceMetering(engine::Database& database, Dice& dice)
 {
+    // clang-format off
     const std::vector<Measurement> measurements = {
         {3, u"Расход газа"_s, u"0-40000 м3/ч"_s, {u"ГРП-1"_s, u"Котел ст.№1"_s, u"Котел ст.№2"_s, u"Котел ст.№3"_s, u"Котел ст.№4"_s}, {u"Метран-100-ДД"_s, u"Сапфир-22ДД"_s}, {u"СПТ-961"_s}, u"250"_s, u"12"_s, u"260"_s},
         {1, u"Давление газа"_s, u"0-0,6 МПа"_s, {u"ГРП-1"_s, u"Котел ст.№1"_s, u"Котел ст.№2"_s}, {u"Метран-150-TG"_s}, {u"СПТ-961"_s}, u"250"_s, {}, u"260"_s},
@@ -155,6 +171,7 @@ void fillResourceMetering(engine::Database& database, Dice& dice)
         {3, u"Расход сетевой воды"_s, u"0-5000 т/ч"_s, {u"Сетевая насосная"_s, u"Бойлерная установка"_s}, {u"ВЗЛЕТ ЭР"_s}, {u"ТЭМ-104"_s}, u"880"_s, u"110"_s, {}},
         {9, u"Электропроводность конденсата"_s, u"0-10 мкСм/см"_s, {u"Химводоочистка"_s}, {u"АГ-0011"_s}, {u"Технограф-160"_s}, {}, u"30"_s, {}},
     };
+    // clang-format on
     engine::Table table(database, u"UCHET2"_s);
     int row = 0;
     for (const Measurement& m : measurements)
@@ -188,8 +205,10 @@ void fillRegulators(engine::Database& database, Dice& dice)
     };
     const std::vector<Loop> boilerLoops = {
         {u"Регулятор питания"_s, u"Уровень воды в барабане"_s, u"Сапфир-22ДД"_s, 3},
-        {u"Регулятор температуры перегретого пара"_s, u"Температура перегретого пара"_s, u"ТХАУ-205"_s, 2},
-        {u"Регулятор тепловой нагрузки"_s, u"Давление пара в главном паропроводе"_s, u"Метран-100-ДИ"_s, 2},
+        {u"Регулятор температуры перегретого пара"_s, u"Температура перегретого пара"_s,
+         u"ТХАУ-205"_s, 2},
+        {u"Регулятор тепловой нагрузки"_s, u"Давление пара в главном паропроводе"_s,
+         u"Метран-100-ДИ"_s, 2},
         {u"Регулятор общего воздуха"_s, u"Содержание O2 в уходящих газах"_s, u"АГ-0011"_s, 2},
         {u"Регулятор разрежения"_s, u"Разрежение в топке"_s, u"Метран-100-ДД"_s, 1},
         {u"Регулятор непрерывной продувки"_s, u"Солесодержание котловой воды"_s, u"АГ-0011"_s, 1},
@@ -223,8 +242,9 @@ void fillRegulators(engine::Database& database, Dice& dice)
                                {u"Количество"_s, dice.between(1, 3)},
                                {u"ДатаИзготовления1"_s, dice.date(2008, 2022)},
                                {u"Завод№1"_s, dice.digits(6)},
-                               {u"Примечание"_s, dice.pick({u"В работе"_s, u"В работе"_s, u"В работе"_s,
-                                                            u"Выведен в ремонт"_s, u"Ручное управление"_s})}});
+                               {u"Примечание"_s,
+                                dice.pick({u"В работе"_s, u"В работе"_s, u"В работе"_s,
+                                           u"Выведен в ремонт"_s, u"Ручное управление"_s})}});
 }
 
 void fillProtections(engine::Database& database, Dice& dice)
@@ -233,6 +253,7 @@ void fillProtections(engine::Database& database, Dice& dice)
     {
         QString name, hardware, logic, sensor, range, trip, alarm;
     };
+    // clang-format off
     const std::vector<Protection> boilerProtections = {
         {u"Погасание факела в топке"_s, u"Сигнализатор уровня СУ-100"_s, u"2 из 3"_s, u"Ш-711"_s, u"4-20 мА"_s, u"Нет факела"_s, u"Нет факела"_s},
         {u"Повышение давления пара"_s, u"Метран-100-ДИ"_s, u"2 из 3"_s, u"Метран-100-ДИ"_s, u"0-16 МПа"_s, u"Р = 14,0 МПа"_s, u"Р = 13,5 МПа"_s},
@@ -241,11 +262,14 @@ void fillProtections(engine::Database& database, Dice& dice)
         {u"Отключение всех дымососов"_s, u"Реле давления РД-2Р"_s, u"1 из 1"_s, u"ЭКМ-1У"_s, u"0-2,5 МПа"_s, {}, {}},
         {u"Понижение давления газа"_s, u"ЭКМ-1У"_s, u"1 из 2 с выдержкой 10 с"_s, u"ЭКМ-1У"_s, u"0-0,25 МПа"_s, u"Р газа = 0,03 МПа"_s, u"Р газа = 0,06 МПа"_s},
     };
+    // clang-format on
+    // clang-format off
     const std::vector<Protection> turbineProtections = {
         {u"Осевой сдвиг ротора"_s, u"ДЕМ-102"_s, u"2 из 2"_s, u"ДЕМ-102"_s, u"±2 мм"_s, u"Осевой сдвиг +1,2 мм"_s, u"Осевой сдвиг +0,8 мм"_s},
         {u"Понижение давления масла на смазку"_s, u"ДМ-2005Сг"_s, u"2 из 3 с выдержкой 5 с"_s, u"ДМ-2005Сг"_s, u"0-0,25 МПа"_s, u"Р масла = 0,03 МПа"_s, u"Р масла = 0,06 МПа"_s},
         {u"Понижение вакуума"_s, u"Метран-100-ДИ"_s, u"2 из 3"_s, u"Метран-100-ДИ"_s, u"-100...0 кПа"_s, u"Вакуум 0,07 МПа"_s, {}},
     };
+    // clang-format on
     const QStringList equipment = list(u"OsnOborudov"_s);
     const std::vector<std::pair<QStringList, const std::vector<Protection>*>> plan = {
         {equipment.mid(0, 4), &boilerProtections},
@@ -272,8 +296,9 @@ void fillProtections(engine::Database& database, Dice& dice)
                                {u"Завод№2"_s, dice.digits(5)},
                                {u"УставкаСрабЗащиты"_s, p.trip},
                                {u"УставкаСрабСигнал"_s, p.alarm},
-                               {u"Примечание"_s, dice.pick({QString(), QString(), u"Проверена при пуске"_s,
-                                                            u"Введена по распоряжению главного инженера"_s})}});
+                               {u"Примечание"_s,
+                                dice.pick({QString(), QString(), u"Проверена при пуске"_s,
+                                           u"Введена по распоряжению главного инженера"_s})}});
 }
 
 void fillIgnitionProtection(engine::Database& database, Dice& dice)
@@ -286,24 +311,26 @@ void fillIgnitionProtection(engine::Database& database, Dice& dice)
         const int burners = waterHeater ? 16 : 8;
         for (int pair = 1; pair <= burners / 2; pair += waterHeater ? 2 : 1) {
             const int count = waterHeater ? 4 : 2;
-            insert(table, {{u"НомерПП"_s, ++row},
-                           {u"НаименованиеКотлоагрегата"_s,
-                            u"%1, горелки №%2-%3"_s.arg(unit).arg(pair * 2 - 1).arg(pair * 2 - 2 + count)},
-                           {u"ГолелокКотла"_s, burners},
-                           {u"РастопочныхГорелок"_s, waterHeater ? 4 : 2},
-                           {u"ТипЗЗУ"_s, dice.pick(list(u"TipZZU"_s))},
-                           {u"КоличествоЗЗУ"_s, count},
-                           {u"ГодУстановкиЗЗУ"_s, dice.date(2005, 2020)},
-                           {u"ТипЗУ"_s, dice.pick(list(u"TipZU"_s))},
-                           {u"КоличествоЗУ"_s, count},
-                           {u"ГодУстановкиЗУ"_s, dice.date(2005, 2020)},
-                           {u"ТипЗГА"_s, dice.pick(list(u"TipArmaturi"_s))},
-                           {u"КоличествоЗГА"_s, 1},
-                           {u"ГодУстановкиЗГА"_s, dice.date(2005, 2020)},
-                           {u"ТипЗФакела"_s, dice.pick(list(u"TipFakela"_s))},
-                           {u"КоличествоЗФакела"_s, count},
-                           {u"ГодУстановкиЗФакела"_s, dice.date(2005, 2020)},
-                           {u"Примечание"_s, dice.pick({QString(), QString(), u"Замена в ремонт 2027 г."_s})}});
+            insert(table,
+                   {{u"НомерПП"_s, ++row},
+                    {u"НаименованиеКотлоагрегата"_s,
+                     u"%1, горелки №%2-%3"_s.arg(unit).arg(pair * 2 - 1).arg(pair * 2 - 2 + count)},
+                    {u"ГолелокКотла"_s, burners},
+                    {u"РастопочныхГорелок"_s, waterHeater ? 4 : 2},
+                    {u"ТипЗЗУ"_s, dice.pick(list(u"TipZZU"_s))},
+                    {u"КоличествоЗЗУ"_s, count},
+                    {u"ГодУстановкиЗЗУ"_s, dice.date(2005, 2020)},
+                    {u"ТипЗУ"_s, dice.pick(list(u"TipZU"_s))},
+                    {u"КоличествоЗУ"_s, count},
+                    {u"ГодУстановкиЗУ"_s, dice.date(2005, 2020)},
+                    {u"ТипЗГА"_s, dice.pick(list(u"TipArmaturi"_s))},
+                    {u"КоличествоЗГА"_s, 1},
+                    {u"ГодУстановкиЗГА"_s, dice.date(2005, 2020)},
+                    {u"ТипЗФакела"_s, dice.pick(list(u"TipFakela"_s))},
+                    {u"КоличествоЗФакела"_s, count},
+                    {u"ГодУстановкиЗФакела"_s, dice.date(2005, 2020)},
+                    {u"Примечание"_s,
+                     dice.pick({QString(), QString(), u"Замена в ремонт 2027 г."_s})}});
         }
     }
 }
@@ -311,44 +338,55 @@ void fillIgnitionProtection(engine::Database& database, Dice& dice)
 void fillStaff(engine::Database& database, Dice& dice)
 {
     const QStringList surnames = {
-        u"Иванов"_s,   u"Петров"_s,   u"Сидоров"_s,  u"Кузнецов"_s, u"Смирнов"_s,  u"Попов"_s,    u"Васильев"_s,
-        u"Соколов"_s,  u"Михайлов"_s, u"Новиков"_s,  u"Федоров"_s,  u"Морозов"_s,  u"Волков"_s,   u"Алексеев"_s,
-        u"Лебедев"_s,  u"Семенов"_s,  u"Егоров"_s,   u"Павлов"_s,   u"Козлов"_s,   u"Степанов"_s, u"Николаев"_s,
-        u"Орлов"_s,    u"Андреев"_s,  u"Макаров"_s,  u"Никитин"_s,  u"Захаров"_s,  u"Зайцев"_s,   u"Соловьев"_s};
-    const QStringList names = {u"Иван"_s,   u"Петр"_s,    u"Сергей"_s, u"Алексей"_s, u"Андрей"_s, u"Дмитрий"_s,
-                               u"Николай"_s, u"Владимир"_s, u"Олег"_s,   u"Виктор"_s,  u"Юрий"_s,   u"Михаил"_s};
-    const QStringList patronymics = {u"Иванович"_s,   u"Петрович"_s,  u"Сергеевич"_s, u"Алексеевич"_s,
-                                     u"Николаевич"_s, u"Викторович"_s, u"Юрьевич"_s,   u"Михайлович"_s};
+        u"Иванов"_s,   u"Петров"_s,   u"Сидоров"_s,  u"Кузнецов"_s, u"Смирнов"_s, u"Попов"_s,
+        u"Васильев"_s, u"Соколов"_s,  u"Михайлов"_s, u"Новиков"_s,  u"Федоров"_s, u"Морозов"_s,
+        u"Волков"_s,   u"Алексеев"_s, u"Лебедев"_s,  u"Семенов"_s,  u"Егоров"_s,  u"Павлов"_s,
+        u"Козлов"_s,   u"Степанов"_s, u"Николаев"_s, u"Орлов"_s,    u"Андреев"_s, u"Макаров"_s,
+        u"Никитин"_s,  u"Захаров"_s,  u"Зайцев"_s,   u"Соловьев"_s};
+    const QStringList names = {u"Иван"_s,   u"Петр"_s,    u"Сергей"_s,  u"Алексей"_s,
+                               u"Андрей"_s, u"Дмитрий"_s, u"Николай"_s, u"Владимир"_s,
+                               u"Олег"_s,   u"Виктор"_s,  u"Юрий"_s,    u"Михаил"_s};
+    const QStringList patronymics = {u"Иванович"_s,   u"Петрович"_s,   u"Сергеевич"_s,
+                                     u"Алексеевич"_s, u"Николаевич"_s, u"Викторович"_s,
+                                     u"Юрьевич"_s,    u"Михайлович"_s};
     const QStringList positions = list(u"Dolgnost"_s);
-    const QStringList schools = {u"Ивановский энергетический университет"_s,
-                                 u"Московский энергетический институт"_s, u"Заречный энергетический техникум"_s,
-                                 u"Профессиональный лицей №12"_s, u"Уральский политехнический институт"_s};
-    const QStringList specialities = {u"Автоматизация теплоэнергетических процессов"_s,
-                                      u"Тепловые электрические станции"_s, u"Промышленная электроника"_s,
-                                      u"Контрольно-измерительные приборы и автоматика"_s,
-                                      u"Информационные системы и технологии"_s};
+    const QStringList schools = {
+        u"Ивановский энергетический университет"_s, u"Московский энергетический институт"_s,
+        u"Заречный энергетический техникум"_s, u"Профессиональный лицей №12"_s,
+        u"Уральский политехнический институт"_s};
+    const QStringList specialities = {
+        u"Автоматизация теплоэнергетических процессов"_s, u"Тепловые электрические станции"_s,
+        u"Промышленная электроника"_s, u"Контрольно-измерительные приборы и автоматика"_s,
+        u"Информационные системы и технологии"_s};
     engine::Table table(database, u"Personal"_s);
     for (int row = 1; row <= int(surnames.size()); ++row) {
         const QString position = row <= 4 ? positions.at(row - 1) : dice.pick(positions.mid(4));
-        const bool engineer = position.contains(u"Инженер"_s) || position.contains(u"Начальник"_s) ||
+        const bool engineer = position.contains(u"Инженер"_s) ||
+                              position.contains(u"Начальник"_s) ||
                               position.contains(u"Заместитель"_s) || position.contains(u"Мастер"_s);
         const QDate born = dice.date(1962, 2000);
         const QDate graduated = born.addYears(engineer ? 22 : 19);
-        insert(table, {{u"НомерПП"_s, row},
-                       {u"Фамилия"_s, surnames.at(row - 1) + u' ' + (row == 1 ? names[0] : dice.pick(names)) + u' ' +
-                                          (row == 1 ? patronymics[0] : dice.pick(patronymics))},
-                       {u"ГодРождения"_s, born},
-                       {u"Должность"_s, position},
-                       {u"Образование"_s, engineer ? u"Высшее"_s : u"Среднее специальное"_s},
-                       {u"Тип"_s, engineer ? u"Высшее"_s : dice.pick(list(u"TipObrazov"_s).mid(1))},
-                       {u"УчЗаведение"_s, engineer ? dice.pick(schools.mid(0, 2) + schools.mid(4)) : dice.pick(schools.mid(2, 2))},
-                       {u"Специальность"_s, dice.pick(specialities)},
-                       {u"ГодОкончания"_s, graduated},
-                       {u"ДатаПоступления"_s, graduated.addMonths(dice.between(1, 60))},
-                       {u"ОператРемонтный"_s, engineer ? u"Инженерно-технический"_s : dice.pick(list(u"OperRemont"_s).mid(0, 3))},
-                       {u"Оборудование"_s, dice.pick(list(u"ObslujOborudov"_s))},
-                       {u"ТелефонРабочий"_s, u"2-%1-%2"_s.arg(dice.between(10, 99)).arg(dice.between(10, 99))},
-                       {u"ТелефонМобильный"_s, u"+7 9%1 %2-%3-%4"_s.arg(dice.digits(2), dice.digits(3), dice.digits(2), dice.digits(2))}});
+        insert(
+            table,
+            {{u"НомерПП"_s, row},
+             {u"Фамилия"_s, surnames.at(row - 1) + u' ' + (row == 1 ? names[0] : dice.pick(names)) +
+                                u' ' + (row == 1 ? patronymics[0] : dice.pick(patronymics))},
+             {u"ГодРождения"_s, born},
+             {u"Должность"_s, position},
+             {u"Образование"_s, engineer ? u"Высшее"_s : u"Среднее специальное"_s},
+             {u"Тип"_s, engineer ? u"Высшее"_s : dice.pick(list(u"TipObrazov"_s).mid(1))},
+             {u"УчЗаведение"_s, engineer ? dice.pick(schools.mid(0, 2) + schools.mid(4))
+                                         : dice.pick(schools.mid(2, 2))},
+             {u"Специальность"_s, dice.pick(specialities)},
+             {u"ГодОкончания"_s, graduated},
+             {u"ДатаПоступления"_s, graduated.addMonths(dice.between(1, 60))},
+             {u"ОператРемонтный"_s,
+              engineer ? u"Инженерно-технический"_s : dice.pick(list(u"OperRemont"_s).mid(0, 3))},
+             {u"Оборудование"_s, dice.pick(list(u"ObslujOborudov"_s))},
+             {u"ТелефонРабочий"_s,
+              u"2-%1-%2"_s.arg(dice.between(10, 99)).arg(dice.between(10, 99))},
+             {u"ТелефонМобильный"_s, u"+7 9%1 %2-%3-%4"_s.arg(dice.digits(2), dice.digits(3),
+                                                              dice.digits(2), dice.digits(2))}});
     }
 }
 
@@ -399,6 +437,7 @@ void fillInstruments(engine::Database& database, Dice& dice)
         QString signal;
         bool indicator;
     };
+    // clang-format off
     const std::vector<Model> models = {
         {u"Метран-100-ДИ"_s, u"1151"_s, u"МПа"_s, u"0,25"_s, u"0"_s, u"16"_s, 1, 0, u"4-20 мА"_s, false},
         {u"Метран-100-ДД"_s, u"1420"_s, u"кПа"_s, u"0,25"_s, u"0"_s, u"40"_s, 5, 0, u"4-20 мА"_s, false},
@@ -422,11 +461,13 @@ void fillInstruments(engine::Database& database, Dice& dice)
         // A gauge with no model in the list: counted nowhere.
         {u"Манометр МП-100"_s, u"МП-100"_s, u"МПа"_s, u"1,5"_s, u"0"_s, u"1,6"_s, 1, 1, u"нет"_s, true},
     };
+    // clang-format on
     const QStringList places = list(u"MestoUstanov"_s);
     const QStringList manufacturers = list(u"Factory"_s);
-    const QStringList months = {u"январь"_s, u"февраль"_s, u"март"_s,    u"апрель"_s,  u"май"_s,    u"июнь"_s,
-                                u"июль"_s,   u"август"_s,  u"сентябрь"_s, u"октябрь"_s, u"ноябрь"_s, u"декабрь"_s};
-    const QStringList states = {u"В работе"_s, u"В работе"_s, u"В работе"_s, u"В работе"_s,
+    const QStringList months = {u"январь"_s,   u"февраль"_s, u"март"_s,   u"апрель"_s,
+                                u"май"_s,      u"июнь"_s,    u"июль"_s,   u"август"_s,
+                                u"сентябрь"_s, u"октябрь"_s, u"ноябрь"_s, u"декабрь"_s};
+    const QStringList states = {u"В работе"_s,  u"В работе"_s,   u"В работе"_s, u"В работе"_s,
                                 u"В ремонте"_s, u"На поверке"_s, u"Резерв"_s};
     engine::Table table(database, u"Instrument"_s);
     for (int num = 1; num <= 90; ++num) {
@@ -437,44 +478,46 @@ void fillInstruments(engine::Database& database, Dice& dice)
         const QDate verified = dice.date(2024, 2025);
         const QDate nextVerification = verified.addMonths(period);
         const int lifetime = dice.between(8, 15);
-        insert(table, {{u"Num"_s, num},
-                       {u"Категория"_s, dice.between(1, 3)},
-                       {u"Вид"_s, m.kind},
-                       {u"Наименование"_s, m.name},
-                       {u"Тип"_s, m.type},
-                       {u"Код СИ"_s, u"%1-%2"_s.arg(dice.digits(5), dice.digits(2))},
-                       {u"Заводской №"_s, dice.digits(dice.between(5, 8))},
-                       {u"Инвентарный №"_s, u"ТАИ-%1"_s.arg(num, 6, 10, QLatin1Char('0'))},
-                       {u"Единица изм-ния"_s, m.unit},
-                       {u"Класс точн-ти"_s, m.accuracy},
-                       {u"Нижний предел"_s, m.lower},
-                       {u"Верхний предел"_s, m.upper},
-                       {u"Завод-изгот"_s, manufacturers.at(m.factory)},
-                       {u"Дата изгот-ния"_s, QDateTime(made, QTime(0, 0))},
-                       {u"Дата уст-ки"_s, QDateTime(installed, QTime(0, 0))},
-                       {u"Средний срок службы"_s, lifetime},
-                       {u"Дата замены прибора на но"_s, QDateTime(installed.addYears(lifetime), QTime(0, 0))},
-                       {u"Содерж-е драгметаллов"_s, u"нет"_s},
-                       {u"Допуск к применению"_s, u"Госреестр СИ"_s},
-                       {u"Место нах пасп оригинала"_s, u"Архив цеха ТАИ"_s},
-                       {u"Место уст-ки"_s, dice.pick(places)},
-                       {u"Индикатор"_s, m.indicator ? u"Да"_s : u"Нет"_s},
-                       {u"Состояние"_s, dice.pick(states)},
-                       {u"Место пов-ки (контроля)"_s, dice.between(1, 2)},
-                       {u"Методика пов-ки"_s, m.kind == 2 ? u"ГОСТ 8.461-2009"_s : u"МИ 1997-89"_s},
-                       {u"Периодичность пов-ки"_s, period},
-                       {u"Дата последней пов"_s, QDateTime(verified, QTime(0, 0))},
-                       {u"Месяц"_s, QDate(nextVerification.year(), nextVerification.month(), 1)},
-                       {u"Месяцы"_s, months.at(nextVerification.month() - 1)},
-                       {u"Дата последующей пов"_s, QDateTime(nextVerification, QTime(0, 0))},
-                       {u"СрокПоверки"_s, u"до %1"_s.arg(nextVerification.toString(u"MM.yyyy"_s))},
-                       {u"Вид входного сигнала"_s, m.signal},
-                       {u"Пределы \u041C\u0430\u0445"_s, m.upper},
-                       {u"Пределы \u041Cin"_s, m.lower},
-                       {u"DateTrue"_s, nextVerification.year() * 100 + nextVerification.month()},
-                       {u"Замена"_s, installed.addYears(lifetime).year() <= 2027 ? u"Да"_s : u"Нет"_s},
-                       {u"Код подразделения"_s, 1},
-                       {u"Years"_s, QString::number(nextVerification.year())}});
+        insert(
+            table,
+            {{u"Num"_s, num},
+             {u"Категория"_s, dice.between(1, 3)},
+             {u"Вид"_s, m.kind},
+             {u"Наименование"_s, m.name},
+             {u"Тип"_s, m.type},
+             {u"Код СИ"_s, u"%1-%2"_s.arg(dice.digits(5), dice.digits(2))},
+             {u"Заводской №"_s, dice.digits(dice.between(5, 8))},
+             {u"Инвентарный №"_s, u"ТАИ-%1"_s.arg(num, 6, 10, QLatin1Char('0'))},
+             {u"Единица изм-ния"_s, m.unit},
+             {u"Класс точн-ти"_s, m.accuracy},
+             {u"Нижний предел"_s, m.lower},
+             {u"Верхний предел"_s, m.upper},
+             {u"Завод-изгот"_s, manufacturers.at(m.factory)},
+             {u"Дата изгот-ния"_s, QDateTime(made, QTime(0, 0))},
+             {u"Дата уст-ки"_s, QDateTime(installed, QTime(0, 0))},
+             {u"Средний срок службы"_s, lifetime},
+             {u"Дата замены прибора на но"_s, QDateTime(installed.addYears(lifetime), QTime(0, 0))},
+             {u"Содерж-е драгметаллов"_s, u"нет"_s},
+             {u"Допуск к применению"_s, u"Госреестр СИ"_s},
+             {u"Место нах пасп оригинала"_s, u"Архив цеха ТАИ"_s},
+             {u"Место уст-ки"_s, dice.pick(places)},
+             {u"Индикатор"_s, m.indicator ? u"Да"_s : u"Нет"_s},
+             {u"Состояние"_s, dice.pick(states)},
+             {u"Место пов-ки (контроля)"_s, dice.between(1, 2)},
+             {u"Методика пов-ки"_s, m.kind == 2 ? u"ГОСТ 8.461-2009"_s : u"МИ 1997-89"_s},
+             {u"Периодичность пов-ки"_s, period},
+             {u"Дата последней пов"_s, QDateTime(verified, QTime(0, 0))},
+             {u"Месяц"_s, QDate(nextVerification.year(), nextVerification.month(), 1)},
+             {u"Месяцы"_s, months.at(nextVerification.month() - 1)},
+             {u"Дата последующей пов"_s, QDateTime(nextVerification, QTime(0, 0))},
+             {u"СрокПоверки"_s, u"до %1"_s.arg(nextVerification.toString(u"MM.yyyy"_s))},
+             {u"Вид входного сигнала"_s, m.signal},
+             {u"Пределы \u041C\u0430\u0445"_s, m.upper},
+             {u"Пределы \u041Cin"_s, m.lower},
+             {u"DateTrue"_s, nextVerification.year() * 100 + nextVerification.month()},
+             {u"Замена"_s, installed.addYears(lifetime).year() <= 2027 ? u"Да"_s : u"Нет"_s},
+             {u"Код подразделения"_s, 1},
+             {u"Years"_s, QString::number(nextVerification.year())}});
     }
 }
 

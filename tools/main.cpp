@@ -18,7 +18,8 @@ int main(int argc, char* argv[])
         err << "Использование: make-databases [папка]\n";
         return 2;
     }
-    const QString folder = arguments.isEmpty() ? QDir(app.applicationDirPath()).filePath(u"Data"_s) : arguments.first();
+    const QString folder = arguments.isEmpty() ? QDir(app.applicationDirPath()).filePath(u"Data"_s)
+                                               : arguments.first();
     try {
         tools::writeDeliveredDatabases(folder);
     } catch (const engine::Error& error) {

@@ -14,8 +14,8 @@ const QStringList& startingValues(const QString& table);
 // A kind of measurement of the starting set.
 struct Kind
 {
-    int code;    // N
-    int group;   // Namber: 1 is the group this workstation shows
+    int code;  // N
+    int group; // Namber: 1 is the group this workstation shows
     QString name;
 };
 const std::vector<Kind>& startingKinds();

@@ -33,7 +33,10 @@ std::vector<Table::Row> rowsOf(const QString& file, const QString& table)
     return Table(Database::open(file), table).rows();
 }
 
-QString text(const QVariant& v) { return v.toString(); }
+QString text(const QVariant& v)
+{
+    return v.toString();
+}
 
 } // namespace
 
@@ -80,7 +83,8 @@ void MakeDatabasesTest::layouts()
 {
     QFETCH(QString, fileName);
     QFETCH(bool, configuration);
-    const auto& expected = configuration ? datamodel::configurationTables() : datamodel::departmentTables();
+    const auto& expected =
+        configuration ? datamodel::configurationTables() : datamodel::departmentTables();
     const Database database = Database::open(file(fileName));
 
     QSet<QString> expectedNames;
@@ -173,7 +177,8 @@ void MakeDatabasesTest::demoValuesComeFromTheLists()
         const int column = schema->fieldIndex(source.registerColumn);
         for (const Table::Row& row : rowsOf(demo, source.registerTable))
             QVERIFY2(models.contains(text(row[size_t(column)])),
-                     qPrintable(source.registerTable + u'.' + source.registerColumn + u' ' + text(row[size_t(column)])));
+                     qPrintable(source.registerTable + u'.' + source.registerColumn + u' ' +
+                                text(row[size_t(column)])));
     }
 
     // Most instruments belong to a model, one deliberately to none; some are indicators.
@@ -185,7 +190,8 @@ void MakeDatabasesTest::demoValuesComeFromTheLists()
     for (const Table::Row& row : rowsOf(demo, u"Instrument"_s)) {
         (models.contains(text(row[size_t(name)])) ? belonging : strays)++;
         indicators += text(row[size_t(indicator)]) == u"Да"_s;
-        QVERIFY(text(row[size_t(indicator)]) == u"Да"_s || text(row[size_t(indicator)]) == u"Нет"_s);
+        QVERIFY(text(row[size_t(indicator)]) == u"Да"_s ||
+                text(row[size_t(indicator)]) == u"Нет"_s);
     }
     QVERIFY(belonging > strays);
     QVERIFY(indicators > 0);
@@ -197,7 +203,8 @@ void MakeDatabasesTest::departmentsPointToTheirFiles()
     QCOMPARE(rows.size(), size_t(2));
     QCOMPARE(rows[0][0].toInt(), 1);
     QCOMPARE(text(rows[0][1]), u"Цех ТАИ"_s);
-    QCOMPARE(text(rows[0][2]), QDir::toNativeSeparators(QDir(m_dir.path()).absoluteFilePath(u"ЦехТАИ.adb"_s)));
+    QCOMPARE(text(rows[0][2]),
+             QDir::toNativeSeparators(QDir(m_dir.path()).absoluteFilePath(u"ЦехТАИ.adb"_s)));
     for (const Table::Row& row : rows) {
         QVERIFY(QDir::isAbsolutePath(text(row[2])));
         QVERIFY2(Database::isEngineDatabase(text(row[2])), qPrintable(text(row[2])));
@@ -211,20 +218,27 @@ void MakeDatabasesTest::usersHaveHashedDocumentedPasswords_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QStringList>("granted");
-    const QStringList allWorkstation = {u"Справочники1"_s, u"Справочники2"_s, u"ПараметрыПриборов1"_s,
-                                        u"ПараметрыПриборов2"_s, u"УчетПриборов1"_s, u"УчетПриборов2"_s,
-                                        u"Отчеты1"_s, u"Отчеты2"_s};
-    QTest::newRow("Иванов") << u"Clients"_s << u"Цех ТАИ"_s << u"Иванов И.И."_s << u"ivanov"_s << allWorkstation;
+    const QStringList allWorkstation = {u"Справочники1"_s,
+                                        u"Справочники2"_s,
+                                        u"ПараметрыПриборов1"_s,
+                                        u"ПараметрыПриборов2"_s,
+                                        u"УчетПриборов1"_s,
+                                        u"УчетПриборов2"_s,
+                                        u"Отчеты1"_s,
+                                        u"Отчеты2"_s};
+    QTest::newRow("Иванов") << u"Clients"_s << u"Цех ТАИ"_s << u"Иванов И.И."_s << u"ivanov"_s
+                            << allWorkstation;
     QTest::newRow("Петров") << u"Clients"_s << u"Цех ТАИ"_s << u"Петров П.П."_s << u"petrov"_s
-                            << QStringList{u"Справочники1"_s, u"ПараметрыПриборов1"_s, u"УчетПриборов1"_s,
-                                           u"Отчеты1"_s};
+                            << QStringList{u"Справочники1"_s, u"ПараметрыПриборов1"_s,
+                                           u"УчетПриборов1"_s, u"Отчеты1"_s};
     QTest::newRow("Сидорова") << u"Clients"_s << u"Цех ТАИ"_s << u"Сидорова Н.В."_s << u"sidorova"_s
                               << QStringList{u"УчетПриборов1"_s, u"УчетПриборов2"_s, u"Отчеты1"_s};
     QTest::newRow("Кузнецов") << u"Clients"_s << u"Метрологическая служба"_s << u"Кузнецов А.С."_s
                               << u"kuznetsov"_s << allWorkstation;
-    QTest::newRow("Смирнова") << u"Clients1"_s << u"Цех ТАИ"_s << u"Смирнова Е.А."_s << u"smirnova"_s
-                              << QStringList{u"БазаДанных1"_s, u"Кадры2"_s};
-    QTest::newRow("Орлова") << u"Clients1"_s << u"Метрологическая служба"_s << u"Орлова Т.М."_s << u"orlova"_s
+    QTest::newRow("Смирнова") << u"Clients1"_s << u"Цех ТАИ"_s << u"Смирнова Е.А."_s
+                              << u"smirnova"_s << QStringList{u"БазаДанных1"_s, u"Кадры2"_s};
+    QTest::newRow("Орлова") << u"Clients1"_s << u"Метрологическая служба"_s << u"Орлова Т.М."_s
+                            << u"orlova"_s
                             << QStringList{u"Приборы1"_s, u"ПланГрафики1"_s, u"ПланГрафики2"_s};
 }
 
@@ -263,9 +277,11 @@ void MakeDatabasesTest::rerunReplacesEveryFile()
     QVERIFY(before != after); // a fresh salt: the file was written anew
     QVERIFY(datamodel::passwordMatches(u"ivanov"_s, after));
     QCOMPARE(rowsOf(file(u"Start.adb"_s), u"Pred"_s).size(), size_t(2));
-    QCOMPARE(rowsOf(file(u"ЦехТАИ.adb"_s), u"Instrument"_s).size(), instruments); // replaced, not added to
+    QCOMPARE(rowsOf(file(u"ЦехТАИ.adb"_s), u"Instrument"_s).size(),
+             instruments); // replaced, not added to
     const QStringList left = QDir(m_dir.path()).entryList(QDir::Files);
-    QCOMPARE(left, (QStringList{u"Start.adb"_s, u"Метрология.adb"_s, u"ЦехТАИ.adb"_s, u"Шаблон.adb"_s}));
+    QCOMPARE(left,
+             (QStringList{u"Start.adb"_s, u"Метрология.adb"_s, u"ЦехТАИ.adb"_s, u"Шаблон.adb"_s}));
 }
 
 void MakeDatabasesTest::pathTooLongForItsColumnIsRefused()
