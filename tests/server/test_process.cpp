@@ -3,11 +3,13 @@
 
 #include "automation/broker.h"
 #include "automation/classregistration.h"
+#include "automation/endpoint.h"
 #include "automation/registry.h"
 #include "dataset/packet.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,6 +23,13 @@ const QString TrayNotice = u"область уведомлений недост�
 automation::Registry classesRoot()
 {
     return automation::Registry(automation::Hive::ClassesRoot);
+}
+
+bool endpointAnswers()
+{
+    QLocalSocket probe;
+    probe.connectToServer(automation::Endpoint::address(SimpleServ::ProgID));
+    return probe.waitForConnected(100);
 }
 
 bool registered()
@@ -128,7 +137,9 @@ private slots:
 
     void registrationFailureReportedOnlyForRegserver()
     {
+        // The hive cannot be written where a folder stands in its place.
         const QString hive = automation::Registry::hiveLocation(automation::Hive::ClassesRoot);
+        QFile::remove(hive);
         QVERIFY(QDir().mkpath(hive));
         QString standardError;
         runToEnd({u"-regserver"_s}, 1, &standardError);
@@ -163,15 +174,8 @@ private slots:
         auto server = run({});
         // An ordinary start writes the registration again.
         QTRY_VERIFY_WITH_TIMEOUT(registered(), 10000);
-        std::unique_ptr<automation::RemoteAppServer> client;
-        QTRY_VERIFY_WITH_TIMEOUT((client = [] {
-                                     try {
-                                         return automation::activate(SimpleServ::ProgID);
-                                     } catch (const std::exception&) {
-                                         return std::unique_ptr<automation::RemoteAppServer>();
-                                     }
-                                 }()) != nullptr,
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(endpointAnswers(), 10000);
+        auto client = automation::activate(SimpleServ::ProgID);
         QCOMPARE(serverPids().size(), 1);
         QCOMPARE(departmentUsers(*client, u"Цех Б"_s), QStringList({u"Петров"_s}));
         client.reset();

@@ -1,0 +1,321 @@
+// 50 clients at once, each fetching a department's users 200 times from the real server,
+// against a bare echo server that answers the same request bytes with the same answer bytes
+// over the same kind of socket. Prints median and 99th-percentile latency and the server's
+// memory per connected client.
+#include "automation/endpoint.h"
+#include "automation/framing.h"
+#include "data-model/password.h"
+#include "data-model/schema.h"
+#include "engine/database.h"
+#include "engine/table.h"
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int Clients = 50;
+constexpr int CallsPerClient = 200;
+constexpr int Departments = 20;
+constexpr int UsersPerDepartment = 30;
+
+QString departmentName(int d)
+{
+    return u"Подразделение %1"_s.arg(d + 1);
+}
+
+void writeConfiguration(const QString& dataFolder)
+{
+    QDir().mkpath(dataFolder);
+    engine::Database db = engine::Database::create(QDir(dataFolder).filePath(u"Start.adb"_s));
+    for (const engine::TableSchema& schema : datamodel::configurationTables())
+        db.createTable(schema);
+    engine::Table pred(db, u"Pred"_s);
+    engine::Table clients(db, u"Clients"_s);
+    const QString password = datamodel::hashPassword(u"пароль"_s);
+    db.transaction([&] {
+        for (int d = 0; d < Departments; ++d) {
+            pred.insert({d + 1, departmentName(d), u"D:/Базы/%1.adb"_s.arg(d + 1)});
+            for (int u = 0; u < UsersPerDepartment; ++u) {
+                engine::Table::Row row(clients.schema().fields.size(), true);
+                row[0] = u + 1;
+                row[1] = departmentName(d);
+                row[2] = u"Пользователь %1-%2"_s.arg(d + 1).arg(u + 1);
+                row[3] = password;
+                clients.insert(std::move(row));
+            }
+        }
+    });
+    engine::Database::create(QDir(dataFolder).filePath(u"Шаблон.adb"_s));
+}
+
+QByteArray request(qint64 id, int department)
+{
+    const QCborMap params{{u"Предприятие"_s, departmentName(department)}};
+    const QCborArray args{u"DataSetProvider2"_s, -1, 0, QString(), params, QCborValue()};
+    return automation::frame(
+        QCborMap{{u"id"_s, id}, {u"call"_s, u"AS_GetRecords"_s}, {u"args"_s, args}}.toCborValue().toCbor());
+}
+
+// Reads one framed message with blocking waits; empty on a lost connection.
+QByteArray readFrame(QLocalSocket& socket)
+{
+    automation::FrameReader reader;
+    for (;;) {
+        const auto status = reader.read(socket);
+        if (status == automation::FrameReader::Status::Ready)
+            return reader.take();
+        if (status == automation::FrameReader::Status::TooLarge)
+            return {};
+        if (!socket.waitForReadyRead(30000))
+            return {};
+    }
+}
+
+bool connectTo(QLocalSocket& socket, const QString& address)
+{
+    socket.connectToServer(address);
+    return socket.waitForConnected(10000);
+}
+
+qint64 residentKiB(qint64 pid)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toLongLong();
+    }
+    return -1;
+}
+
+struct Figures
+{
+    double medianUs = 0;
+    double p99Us = 0;
+};
+
+Figures figures(std::vector<qint64> ns)
+{
+    std::sort(ns.begin(), ns.end());
+    const auto at = [&](double q) { return double(ns[std::size_t(q * double(ns.size() - 1))]) / 1000.0; };
+    return {at(0.5), at(0.99)};
+}
+
+// Every client on its own thread with its own connection, all started together.
+std::vector<qint64> runClients(const QString& address, bool& failed)
+{
+    std::vector<std::vector<qint64>> perClient(Clients);
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::atomic<bool> anyFailure{false};
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int c = 0; c < Clients; ++c) {
+        threads.emplace_back(QThread::create([&, c] {
+            QLocalSocket socket;
+            if (!connectTo(socket, address)) {
+                anyFailure = true;
+                ++ready;
+                return;
+            }
+            ++ready;
+            while (!go)
+                QThread::yieldCurrentThread();
+            auto& latencies = perClient[std::size_t(c)];
+            latencies.reserve(CallsPerClient);
+            QElapsedTimer timer;
+            for (int i = 0; i < CallsPerClient; ++i) {
+                const QByteArray message = request(i + 1, (c + i) % Departments);
+                timer.start();
+                socket.write(message);
+                const QByteArray answer = readFrame(socket);
+                latencies.push_back(timer.nsecsElapsed());
+                if (answer.isEmpty()) {
+                    anyFailure = true;
+                    return;
+                }
+            }
+        }));
+        threads.back()->start();
+    }
+    while (ready < Clients)
+        QThread::msleep(1);
+    go = true;
+    for (auto& t : threads)
+        t->wait();
+    failed = anyFailure;
+    std::vector<qint64> all;
+    for (const auto& l : perClient)
+        all.insert(all.end(), l.begin(), l.end());
+    return all;
+}
+
+// The floor: answers every framed request with the recorded answer, one thread per connection
+// as the server has.
+class EchoServer : public QLocalServer
+{
+public:
+    explicit EchoServer(QByteArray answer) : m_answer(automation::frame(answer)) {}
+    ~EchoServer() override
+    {
+        for (auto& t : m_threads)
+            t->wait();
+    }
+
+protected:
+    void incomingConnection(quintptr descriptor) override
+    {
+        m_threads.emplace_back(QThread::create([this, descriptor] {
+            QLocalSocket socket;
+            socket.setSocketDescriptor(qintptr(descriptor));
+            while (!readFrame(socket).isEmpty()) {
+                socket.write(m_answer);
+                socket.flush();
+            }
+        }));
+        m_threads.back()->start();
+    }
+
+private:
+    const QByteArray m_answer;
+    std::vector<std::unique_ptr<QThread>> m_threads;
+};
+
+int runEchoServer(const QString& address, const QString& answerFile)
+{
+    QFile file(answerFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    EchoServer server(file.readAll());
+    server.setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalServer::removeServer(address);
+    if (!server.listen(address))
+        return 1;
+    return QCoreApplication::exec();
+}
+
+bool waitForEndpoint(const QString& address)
+{
+    for (int i = 0; i < 200; ++i) {
+        QLocalSocket probe;
+        probe.connectToServer(address);
+        if (probe.waitForConnected(100))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args[1] == u"--echo"_s)
+        return runEchoServer(args[2], args[3]);
+
+    QTemporaryDir root;
+    const QDir dir(root.path());
+    dir.mkpath(u"config"_s);
+    dir.mkpath(u"run"_s);
+    dir.mkpath(u"server"_s);
+    QFile::setPermissions(dir.filePath(u"run"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(u"config"_s)));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.filePath(u"run"_s)));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString executable = dir.filePath(u"server/Kelmarin"_s);
+    QFile::copy(QStringLiteral(KELMARIN_EXECUTABLE), executable);
+    writeConfiguration(dir.filePath(u"server/Data"_s));
+
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(executable, {});
+    const QString serverAddress = automation::Endpoint::address(u"SimpleServ.DDGSimple"_s);
+    if (!server.waitForStarted() || !waitForEndpoint(serverAddress)) {
+        std::fputs("the server did not start\n", stderr);
+        return 1;
+    }
+
+    // Memory: the idle server, then with 50 clients connected, each having made one call.
+    QThread::msleep(300);
+    const qint64 idleKiB = residentKiB(server.processId());
+    QByteArray recordedAnswer;
+    {
+        std::vector<std::unique_ptr<QLocalSocket>> connected;
+        for (int c = 0; c < Clients; ++c) {
+            auto socket = std::make_unique<QLocalSocket>();
+            if (!connectTo(*socket, serverAddress))
+                return 1;
+            socket->write(request(1, c % Departments));
+            recordedAnswer = readFrame(*socket);
+            if (recordedAnswer.isEmpty())
+                return 1;
+            connected.push_back(std::move(socket));
+        }
+        QThread::msleep(300);
+        const qint64 busyKiB = residentKiB(server.processId());
+        std::printf("server RSS: idle %lld KiB, with %d clients %lld KiB, per client %.1f KiB (target < 2048)\n",
+                    idleKiB, Clients, busyKiB, double(busyKiB - idleKiB) / Clients);
+    }
+    QThread::msleep(300);
+
+    bool failed = false;
+    const Figures kelmarin = figures(runClients(serverAddress, failed));
+    if (failed) {
+        std::fputs("a client lost its connection to the server\n", stderr);
+        return 1;
+    }
+
+    const QString answerFile = dir.filePath(u"answer.cbor"_s);
+    {
+        QFile f(answerFile);
+        f.open(QIODevice::WriteOnly);
+        f.write(recordedAnswer);
+    }
+    const QString echoAddress = dir.filePath(u"run/bench-echo"_s);
+    QProcess echo;
+    echo.setProcessChannelMode(QProcess::ForwardedChannels);
+    echo.start(QCoreApplication::applicationFilePath(), {u"--echo"_s, echoAddress, answerFile});
+    if (!echo.waitForStarted() || !waitForEndpoint(echoAddress)) {
+        std::fputs("the echo server did not start\n", stderr);
+        return 1;
+    }
+    const Figures bare = figures(runClients(echoAddress, failed));
+    if (failed) {
+        std::fputs("a client lost its connection to the echo server\n", stderr);
+        return 1;
+    }
+
+    std::printf("%d clients x %d AS_GetRecords (DataSetProvider2, %d users, answer %lld bytes)\n", Clients,
+                CallsPerClient, UsersPerDepartment, qint64(recordedAnswer.size()));
+    std::printf("Kelmarin: median %.1f us, p99 %.1f us\n", kelmarin.medianUs, kelmarin.p99Us);
+    std::printf("echo:     median %.1f us, p99 %.1f us\n", bare.medianUs, bare.p99Us);
+    std::printf("median ratio %.2f (target <= 3.00), p99 ratio %.2f\n", kelmarin.medianUs / bare.medianUs,
+                kelmarin.p99Us / bare.p99Us);
+
+    echo.kill();
+    echo.waitForFinished();
+    server.kill();
+    server.waitForFinished();
+    return 0;
+}
