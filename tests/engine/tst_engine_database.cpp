@@ -34,6 +34,7 @@ private slots:
     void openNeverCreatesAFile();
     void createRefusesAnExistingFile();
     void onDiskFormatIsPlainSqlite();
+    void walFileIsOpenedWithARollbackJournal();
     void schemaReadsBackWhatWasCreated();
     void oddlySpelledColumnsMatchCaseInsensitively();
     void missingTableIndexAndColumnAreNamed_data();
@@ -119,6 +120,21 @@ void EngineDatabaseTest::onDiskFormatIsPlainSqlite()
                                      "typeof(\"Большое\") FROM \"Учёт (тест)\"")),
              QStringLiteral("2024-02-29/2024-03-01 07:05:09/1/null"));
     QCOMPARE(raw.text(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
+}
+
+// WAL needs memory shared on one host; a department file may sit on a network share.
+void EngineDatabaseTest::walFileIsOpenedWithARollbackJournal()
+{
+    const QString file = createSample(QStringLiteral("wal.adb"));
+    {
+        RawConnection raw(file);
+        QCOMPARE(raw.text(QStringLiteral("PRAGMA journal_mode=WAL")), QStringLiteral("wal"));
+    }
+    Database database = Database::open(file);
+    Table(database, fixture::sampleSchema().name).insert({{}, 1});
+    RawConnection raw(file);
+    QCOMPARE(raw.text(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
+    QCOMPARE(raw.text(QStringLiteral("SELECT count(*) FROM \"Учёт (тест)\"")), QStringLiteral("1"));
 }
 
 void EngineDatabaseTest::schemaReadsBackWhatWasCreated()
