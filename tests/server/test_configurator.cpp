@@ -97,6 +97,7 @@ private slots:
     void navigators();
     void departmentSaveDatabaseError_data();
     void departmentSaveDatabaseError();
+    void departmentValueRefused();
     void missingDatabaseAtCreation_data();
     void missingDatabaseAtCreation();
     void commandsAndClosing();
@@ -742,6 +743,26 @@ void ConfiguratorTest::departmentSaveDatabaseError()
     else
         QCOMPARE(pred.value(u"Предприятие"_s).toString(), u"Химический цех"_s);
     QVERIFY(storedValue(u"Pred"_s, u"Number"_s, 3, u"ПутьКБазеДанных"_s).toString().isEmpty());
+}
+
+// A value the column refuses is not a database error: it is shown with its own text.
+void ConfiguratorTest::departmentValueRefused()
+{
+    openWindow();
+    m_window->show();
+    selectDepartment(u"Химический"_s);
+    widgets::DataGrid* departments = grid("wwDBGrid2");
+    QLineEdit* editor = openEditor(departments, departments->workingCopy()->currentRow(), u"Number"_s);
+    QVERIFY(editor);
+    type(editor, u"код"_s);
+    QVERIFY(!departments->postCurrentRow());
+
+    QCOMPARE(m_messages->messages.size(), size_t(1));
+    const Message& message = m_messages->messages[0];
+    QVERIFY2(message.text.contains(u"Number"_s), qPrintable(message.text));
+    QCOMPARE(message.icon, QMessageBox::Critical);
+    QCOMPARE(departments->workingCopy()->state(), State::Edit);
+    QCOMPARE(storedValue(u"Pred"_s, u"Предприятие"_s, u"Химический"_s, u"Number"_s), QVariant(qint64(3)));
 }
 
 void ConfiguratorTest::missingDatabaseAtCreation_data()
