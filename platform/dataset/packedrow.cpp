@@ -25,11 +25,14 @@ void writeU32(std::uint8_t* at, std::uint32_t value)
 void appendUtf8(std::vector<std::uint8_t>& out, QStringView text)
 {
     const qsizetype size = text.size();
+    const std::size_t start = out.size();
+    out.resize(start + std::size_t(size) * 3); // the most a UTF-16 unit can take
+    std::uint8_t* at = out.data() + start;
     const char16_t* units = text.utf16();
     for (qsizetype i = 0; i < size; ++i) {
         char32_t code = units[i];
         if (code < 0x80) {
-            out.push_back(std::uint8_t(code));
+            *at++ = std::uint8_t(code);
             continue;
         }
         if (QChar::isHighSurrogate(code) && i + 1 < size && QChar::isLowSurrogate(units[i + 1])) {
@@ -39,17 +42,19 @@ void appendUtf8(std::vector<std::uint8_t>& out, QStringView text)
             code = 0xFFFD; // a lone half of a pair cannot be encoded
         }
         if (code < 0x800) {
-            out.push_back(std::uint8_t(0xC0 | (code >> 6)));
+            *at++ = std::uint8_t(0xC0 | (code >> 6));
         } else if (code < 0x10000) {
-            out.push_back(std::uint8_t(0xE0 | (code >> 12)));
-            out.push_back(std::uint8_t(0x80 | ((code >> 6) & 0x3F)));
+            *at++ = std::uint8_t(0xE0 | (code >> 12));
+            *at++ = std::uint8_t(0x80 | ((code >> 6) & 0x3F));
         } else {
-            out.push_back(std::uint8_t(0xF0 | (code >> 18)));
-            out.push_back(std::uint8_t(0x80 | ((code >> 12) & 0x3F)));
-            out.push_back(std::uint8_t(0x80 | ((code >> 6) & 0x3F)));
+            // Two units make these four bytes, within the room of six.
+            *at++ = std::uint8_t(0xF0 | (code >> 18));
+            *at++ = std::uint8_t(0x80 | ((code >> 12) & 0x3F));
+            *at++ = std::uint8_t(0x80 | ((code >> 6) & 0x3F));
         }
-        out.push_back(std::uint8_t(0x80 | (code & 0x3F)));
+        *at++ = std::uint8_t(0x80 | (code & 0x3F));
     }
+    out.resize(std::size_t(at - out.data()));
 }
 
 RowLayout::Slot slotOf(const FieldDef& field)
@@ -113,8 +118,15 @@ PackedRow PackedRow::pack(const RowLayout& layout, const Cell* cells, const Pack
 {
     if (base && base->isEmpty())
         base = nullptr;
-    scratch.assign(layout.m_textStart, 0);
     const int count = layout.fieldCount();
+    if (base) {
+        bool textKept = true;
+        for (int i = 0; i < count && textKept; ++i)
+            textKept = layout.m_slots[std::size_t(i)] != RowLayout::Slot::Text || cells[i].kind == Cell::Kind::Keep;
+        if (textKept)
+            return patched(layout, cells, *base);
+    }
+    scratch.assign(layout.m_textStart, 0);
     for (int i = 0; i < count; ++i) {
         const RowLayout::Slot slot = layout.m_slots[std::size_t(i)];
         if (slot == RowLayout::Slot::None)
@@ -145,6 +157,24 @@ PackedRow PackedRow::pack(const RowLayout& layout, const Cell* cells, const Pack
     PackedRow row;
     row.m_bytes = std::make_unique_for_overwrite<std::uint8_t[]>(scratch.size());
     std::memcpy(row.m_bytes.get(), scratch.data(), scratch.size());
+    return row;
+}
+
+PackedRow PackedRow::patched(const RowLayout& layout, const Cell* cells, const PackedRow& base)
+{
+    // Only numbers change (renumbering): the text part is taken over byte for byte.
+    PackedRow row = base.copy();
+    std::uint8_t* bytes = row.m_bytes.get();
+    for (int i = 0; i < layout.fieldCount(); ++i) {
+        const Cell& cell = cells[i];
+        if (cell.kind == Cell::Kind::Keep || layout.m_slots[std::size_t(i)] == RowLayout::Slot::None)
+            continue;
+        std::uint8_t& nullBits = bytes[sizeof(std::uint32_t) + std::size_t(i / 8)];
+        const std::uint8_t bit = std::uint8_t(1u << (i % 8));
+        const qint64 number = cell.kind == Cell::Kind::Null ? 0 : cell.number;
+        std::memcpy(bytes + layout.m_offsets[std::size_t(i)], &number, sizeof number);
+        nullBits = cell.kind == Cell::Kind::Null ? std::uint8_t(nullBits | bit) : std::uint8_t(nullBits & ~bit);
+    }
     return row;
 }
 

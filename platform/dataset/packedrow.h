@@ -72,6 +72,7 @@ public:
     bool operator==(const PackedRow& other) const;
 
 private:
+    static PackedRow patched(const RowLayout& layout, const Cell* cells, const PackedRow& base);
     std::unique_ptr<std::uint8_t[]> m_bytes;
 };
 

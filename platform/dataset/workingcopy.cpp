@@ -7,6 +7,7 @@
 #include "../engine/error.h"
 
 #include <algorithm>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -95,6 +96,8 @@ struct WorkingCopy::Private
     QVariant rangeValue;
 
     std::vector<std::uint8_t> scratch;
+    std::vector<Cell> editCells;          // reused by every post
+    std::vector<QVariant> editConverted;
 
     explicit Private(WorkingCopy* owner) : q(owner) {}
 
@@ -130,6 +133,23 @@ struct WorkingCopy::Private
             return;
         const QByteArrayView bytes = rows[std::size_t(row)].current.utf8(layout, sortField);
         keys[std::size_t(row)] = textOrder.key(QString::fromUtf8(bytes));
+    }
+
+    // Puts new values into a row and returns the old ones; the sort key is made again only
+    // when the sorted text changed, so renumbering another column costs no collation.
+    PackedRow replaceValues(int row, PackedRow values)
+    {
+        RowRecord& rec = rows[std::size_t(row)];
+        bool keyChanged = false;
+        if (sortsByText()) {
+            const QByteArrayView before = rec.current.utf8(layout, sortField);
+            const QByteArrayView after = values.utf8(layout, sortField);
+            keyChanged = before.size() != after.size() || std::memcmp(before.data(), after.data(), std::size_t(before.size())) != 0;
+        }
+        PackedRow previous = std::exchange(rec.current, std::move(values));
+        if (keyChanged)
+            updateKey(row);
+        return previous;
     }
 
     void computeKeys()
@@ -382,8 +402,10 @@ struct WorkingCopy::Private
     PackedRow editedRow(int row)
     {
         const PackedRow& base = rows[std::size_t(row)].current;
-        std::vector<Cell> cells(std::size_t(layout.fieldCount()), Cell::keep());
-        std::vector<QVariant> converted(touchedList.size());
+        std::vector<Cell>& cells = editCells;
+        cells.assign(std::size_t(layout.fieldCount()), Cell::keep());
+        std::vector<QVariant>& converted = editConverted;
+        converted.resize(touchedList.size());
         for (std::size_t i = 0; i < touchedList.size(); ++i) {
             const int field = touchedList[i];
             converted[i] = checkedValue(fields[std::size_t(field)], buffer[std::size_t(field)]);
@@ -444,9 +466,9 @@ struct WorkingCopy::Private
         case Change::Kind::Insert:
         case Change::Kind::Edit:
             if (entry.toOriginal)
-                rec.current = rec.undoRefs == 0 ? std::move(rec.original) : rec.original.copy();
+                replaceValues(entry.row, rec.undoRefs == 0 ? std::move(rec.original) : rec.original.copy());
             else
-                rec.current = std::move(entry.previous);
+                replaceValues(entry.row, std::move(entry.previous));
             break;
         case Change::Kind::Delete:
             rec.flags &= std::uint8_t(~Deleted);
@@ -455,7 +477,6 @@ struct WorkingCopy::Private
         if (rec.undoRefs == 0)
             rec.original = {};
         updateNet(entry.row);
-        updateKey(entry.row);
         return entry.row;
     }
 
@@ -921,9 +942,8 @@ void WorkingCopy::post()
         emit rowChanged(d->current);
         return;
     }
-    PackedRow previous = std::exchange(rec.current, std::move(edited));
+    PackedRow previous = d->replaceValues(row, std::move(edited));
     d->record(row, inserting ? Change::Kind::Insert : Change::Kind::Edit, std::move(previous));
-    d->updateKey(row);
     if (d->autoApply)
         d->applyNowOrRevert(); // on refusal the row keeps its edit state and typed values
     d->clearBuffer();
@@ -1021,11 +1041,10 @@ void WorkingCopy::cancelChanges()
                 continue;
             }
             if (!rec.original.isEmpty())
-                rec.current = std::move(rec.original);
+                d->replaceValues(row, std::move(rec.original));
             rec.original = {};
             rec.flags &= std::uint8_t(~(Deleted | Net));
             rec.undoRefs = 0;
-            d->updateKey(row);
         }
         if (anyDead)
             std::erase_if(d->natural, [this](int row) { return d->has(row, Dead); });
