@@ -16,6 +16,8 @@ QByteArray frame(const QByteArray& message)
 FrameReader::Status FrameReader::read(QIODevice& device)
 {
     if (m_expected < 0) {
+        if (device.bytesAvailable() == 0)
+            return Status::NeedMore;
         const qint64 got = device.read(m_header + m_headerSize, 4 - m_headerSize);
         if (got > 0)
             m_headerSize += int(got);

@@ -54,9 +54,7 @@ QCborMap RemoteAppServer::awaitAnswer(const QString& name, qint64 id)
 {
     const QDeadlineTimer deadline(m_callTimeoutMs);
     for (;;) {
-        // A link the system has closed keeps nothing more to read.
-        const FrameReader::Status status =
-            m_socket->isReadable() ? m_reader.read(*m_socket) : FrameReader::Status::NeedMore;
+        const FrameReader::Status status = m_reader.read(*m_socket);
         if (status == FrameReader::Status::TooLarge) {
             m_socket->abort();
             throw AppServerError(

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 std::atomic<int> FakeAppServer::dataRequests{0};
+std::atomic<int> FakeAppServer::destroyedElsewhere{0};
 
 namespace {
 std::atomic<int> serials{0};
@@ -14,7 +15,13 @@ QString currentThreadName()
     return QString::number(quintptr(QThread::currentThreadId()));
 }
 
-FakeAppServer::FakeAppServer() : m_serial(++serials) {}
+FakeAppServer::FakeAppServer() : m_serial(++serials), m_thread(currentThreadName()) {}
+
+FakeAppServer::~FakeAppServer()
+{
+    if (currentThreadName() != m_thread)
+        ++destroyedElsewhere;
+}
 
 void FakeAppServer::failOn(const QString& provider)
 {

@@ -12,7 +12,11 @@ public:
     // Calls of AS_DataRequest served by all instances, to watch a connection's pace.
     static std::atomic<int> dataRequests;
 
+    // Instances destroyed on another thread than the one that created them.
+    static std::atomic<int> destroyedElsewhere;
+
     FakeAppServer();
+    ~FakeAppServer() override;
 
     QStringList AS_GetProviderNames() override;
     QCborMap AS_GetRecords(const QString& provider, int count, int options,
@@ -33,6 +37,7 @@ private:
     static void failOn(const QString& provider);
 
     int m_serial;
+    QString m_thread;
 };
 
 QString currentThreadName();

@@ -216,6 +216,7 @@ private slots:
         second.run([&] { second.remote.reset(); });
         QTRY_COMPARE(m_endpoint->liveCount(), 0);
         QCOMPARE(released.last().at(0).toInt(), 0);
+        QCOMPARE(FakeAppServer::destroyedElsewhere, 0);
     }
 
     void roundTripEveryCall()
