@@ -3,6 +3,8 @@
 #include "engine/error.h"
 #include "engine/table.h"
 
+#include <cstring>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace dataset {
@@ -21,6 +23,72 @@ public:
 private:
     engine::Table& m_table;
 };
+
+// Register columns repeat their values (types, parameters, accuracy classes copied from the
+// reference lists): one QString per recent distinct text, shared by the rows that hold it,
+// saves a conversion and an allocation per cell. Columns that hardly repeat turn it off.
+class TextCache
+{
+public:
+    QString text(QByteArrayView utf8)
+    {
+        if (!m_enabled)
+            return QString::fromUtf8(utf8);
+        if (m_slots.empty())
+            m_slots.resize(slotCount);
+        Slot& slot = m_slots[qHash(utf8) & (slotCount - 1)];
+        ++m_lookups;
+        if (QByteArrayView(slot.utf8) == utf8) {
+            ++m_hits;
+            return slot.text;
+        }
+        if (m_lookups >= trial && m_hits * 4 < m_lookups) {
+            m_enabled = false;
+            m_slots = {};
+            return QString::fromUtf8(utf8);
+        }
+        slot.utf8.resize(utf8.size());
+        std::memcpy(slot.utf8.data(), utf8.data(), std::size_t(utf8.size()));
+        slot.text = QString::fromUtf8(utf8);
+        return slot.text;
+    }
+
+private:
+    static constexpr std::size_t slotCount = 512;
+    static constexpr int trial = 1024;
+    struct Slot
+    {
+        QByteArray utf8;
+        QString text;
+    };
+    std::vector<Slot> m_slots;
+    int m_lookups = 0;
+    int m_hits = 0;
+    bool m_enabled = true;
+};
+
+// Typed rows of what the table selects, at most count of them (-1: all).
+std::vector<std::vector<QVariant>> readRows(const engine::Table& table, int count, std::size_t width)
+{
+    const auto& columns = table.schema().fields;
+    std::vector<TextCache> caches(columns.size());
+    std::vector<std::vector<QVariant>> rows;
+    engine::Reader reader = table.read();
+    while ((count < 0 || rows.size() < std::size_t(count)) && reader.next()) {
+        std::vector<QVariant> row(width);
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (columns[i].type != engine::FieldType::Char) {
+                row[i] = reader.value(int(i));
+                continue;
+            }
+            const QByteArrayView utf8 = reader.utf8(int(i)); // empty for null and for blanks
+            if (!utf8.isEmpty())
+                row[i] = QVariant(caches[i].text(utf8));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
 
 QString cellText(const QVariant& v)
 {
@@ -103,18 +171,7 @@ DataPacket TableProvider::getRecords(int count, const QVariantMap& params)
         }
     }
 
-    if (count < 0) {
-        packet.rows = m_table.rows();
-    } else {
-        engine::Reader reader = m_table.read();
-        const int width = reader.fieldCount();
-        while (int(packet.rows.size()) < count && reader.next()) {
-            std::vector<QVariant> row(static_cast<std::size_t>(width));
-            for (int i = 0; i < width; ++i)
-                row[std::size_t(i)] = reader.value(i);
-            packet.rows.push_back(std::move(row));
-        }
-    }
+    packet.rows = readRows(m_table, count, packet.fields.size());
     if (m_details.empty())
         return packet;
 
@@ -128,10 +185,9 @@ DataPacket TableProvider::getRecords(int count, const QVariantMap& params)
                               row[std::size_t(d.masterField)]);
             DataPacket detail;
             detail.fields = tableFields(*d.table);
-            detail.rows = d.table->rows();
+            detail.rows = readRows(*d.table, -1, detail.fields.size());
             nested.push_back(std::move(detail));
         }
-        row.resize(packet.fields.size());
         packet.details.push_back(std::move(nested));
     }
     return packet;

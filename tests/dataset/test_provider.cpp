@@ -103,6 +103,25 @@ private slots:
             QCOMPARE(p.rows[std::size_t(r)], item(r + 1));
     }
 
+    // Repeated texts share one string while read; every cell must still be its own value.
+    void manyRowsOfRepeatedAndDistinctTexts()
+    {
+        m_db.transaction([&] {
+            for (int i = 0; i < 3000; ++i) {
+                const QVariant name = i % 11 == 0 ? QVariant() : i % 3 == 0 ? QVariant(u"ш%1"_s.arg(i)) : QVariant(u"повтор%1"_s.arg(i % 5));
+                m_items->insert({QVariant(), i, name, QVariant(), i % 2});
+            }
+        });
+        TableProvider provider(*m_items);
+        QCOMPARE(provider.getRecords(-1).rows, m_items->rows());
+        // A column that hardly repeats stops sharing part way through.
+        m_db.transaction([&] {
+            for (int i = 0; i < 6000; ++i)
+                m_items->insert({QVariant(), i, u"р%1"_s.arg(i), QVariant(), QVariant()});
+        });
+        QCOMPARE(provider.getRecords(-1).rows, m_items->rows());
+    }
+
     void paramRestrictsTheRange_data()
     {
         QTest::addColumn<QVariantMap>("params");
