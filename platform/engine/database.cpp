@@ -314,6 +314,9 @@ void Database::copyTo(const QString& targetFile) const
             sql::fail(*copy, finished, QStringLiteral("копирование"));
     }
 
+    // A temporary file is private to its writer; the copy is opened by every workstation of the
+    // department, so it takes the source's permissions.
+    QFile::setPermissions(temporary.fileName(), QFileInfo(fileName()).permissions());
     removeStaleJournal(target.absoluteFilePath());
     std::error_code error;
     std::filesystem::rename(nativePath(temporary.fileName()), nativePath(target.absoluteFilePath()), error);

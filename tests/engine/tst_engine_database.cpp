@@ -270,9 +270,13 @@ void EngineDatabaseTest::copyReplacesAnExistingTarget()
         QVERIFY(journal.open(QIODevice::WriteOnly));
         journal.write("stale journal");
     }
+    QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                      | QFile::WriteGroup | QFile::ReadOther);
     Database::open(source).copyTo(target);
     QVERIFY(Database::open(target).hasTable(fixture::sampleSchema().name));
     QVERIFY(!QFile::exists(target + QStringLiteral("-journal")));
+    // Every workstation of the department opens the copy, not only the one who made it.
+    QCOMPARE(QFileInfo(target).permissions(), QFileInfo(source).permissions());
     QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("copy-target.adb.*")}, QDir::Files), QStringList());
 
     // Copying a file onto itself would replace it under its other users.
