@@ -570,7 +570,14 @@ struct WorkingCopy::Private
     {
         buildLog();
         const std::vector<int> rowsOfChanges = logRows;
-        ApplyResult result = log.isEmpty() ? ApplyResult{} : provider->applyUpdates(log, 0);
+        ApplyResult result;
+        try {
+            if (!log.isEmpty())
+                result = provider->applyUpdates(log, 0);
+        } catch (const engine::Error&) {
+            revertLast(); // the file could not be written at all (locked, gone)
+            throw;
+        }
         if (!result.ok) {
             revertLast();
             throw engine::Error(result.reason);

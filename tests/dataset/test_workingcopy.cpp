@@ -441,6 +441,18 @@ private slots:
         QCOMPARE(copy.recordCount(), 4);
         QVERIFY(!copy.hasChanges());
         QCOMPARE(m_provider.rows.size(), std::size_t(4));
+
+        // A file that cannot be written at all is refused the same way.
+        m_provider.refuseAt = -1;
+        m_provider.unreachable = true;
+        copy.first();
+        copy.setValue(Name, u"Заперто"_s);
+        QVERIFY_THROWS_EXCEPTION(engine::Error, copy.post());
+        QCOMPARE(copy.state(), State::Edit);
+        QVERIFY(!copy.hasChanges());
+        m_provider.unreachable = false;
+        copy.post();
+        QCOMPARE(m_provider.rows[0][Name], QVariant(u"Заперто"_s));
     }
 
     void russianStableSortWithNullsFirst()

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "dataset/provider.h"
+#include "engine/error.h"
 
 #include <QString>
+#include <algorithm>
 #include <functional>
 
 // A table in memory behind the Provider interface: rows are found by all of their values
@@ -19,6 +21,7 @@ public:
     QString refusal = QStringLiteral("Запись изменена другим пользователем");
     std::vector<dataset::ChangeLog> applied; // every log offered, refused ones too
     int reads = 0;
+    bool unreachable = false; // applying throws, as a locked or vanished file does
 
     dataset::DataPacket getRecords(int, const QVariantMap& = {}) override
     {
@@ -32,6 +35,8 @@ public:
     dataset::ApplyResult applyUpdates(const dataset::ChangeLog& log, int) override
     {
         applied.push_back(log);
+        if (unreachable)
+            throw engine::Error(QStringLiteral("Нет связи с базой данных"));
         dataset::ApplyResult result;
         std::vector<Row> table = rows;
         qint64 id = nextId;
