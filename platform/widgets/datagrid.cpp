@@ -66,6 +66,12 @@ QVariant typedValue(const QString& text, engine::FieldType type)
     }
 }
 
+// Rich text makes the tooltip wrap on word boundaries instead of running off as one line.
+QString wrappedHint(const QString& text)
+{
+    return QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text.toHtmlEscaped());
+}
+
 } // namespace
 
 // Keeps the copy's cursor where the grid's is: a move to another row first posts the row
@@ -212,6 +218,8 @@ public:
                 m_grid->clickRow(m_grid->m_editorIndex.row(), mouse->modifiers());
             emit m_grid->mousePressed(mouse->button());
         }
+        if (event->type() == QEvent::MouseButtonDblClick && object == m_editor)
+            emit m_grid->gridDoubleClicked();
         return QStyledItemDelegate::eventFilter(object, event);
     }
 
@@ -243,6 +251,11 @@ DataGrid::DataGrid(QWidget* parent)
     setHorizontalScrollMode(ScrollPerPixel);
     setTabKeyNavigation(true);
     setAlternatingRowColors(true);
+    // The selected rows stay marked while another control has the focus.
+    QPalette colours = palette();
+    for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        colours.setColor(QPalette::Inactive, role, colours.color(QPalette::Active, role));
+    setPalette(colours);
     verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     verticalHeader()->setSectionsClickable(true);
     m_normalRowHeight = verticalHeader()->defaultSectionSize();
@@ -443,6 +456,9 @@ void DataGrid::closeRowEditor(bool commit)
     }
     if (commit)
         commitEditor();
+    // Hiding a focused editor would hand the focus on as a Tab does, moving the cursor again.
+    if (QWidget* editor = m_delegate->editor(); editor && editor->hasFocus())
+        setFocus(Qt::OtherFocusReason);
     const QModelIndex index = m_editorIndex;
     m_editorIndex = QPersistentModelIndex();
     closePersistentEditor(index);
@@ -483,6 +499,12 @@ void DataGrid::mousePressEvent(QMouseEvent* event)
     if (index.isValid() && event->button() == Qt::LeftButton && currentIndex().row() == index.row())
         clickRow(index.row(), event->modifiers());
     emit mousePressed(event->button());
+}
+
+void DataGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    emit gridDoubleClicked();
 }
 
 void DataGrid::clickRow(int row, Qt::KeyboardModifiers modifiers)
@@ -589,6 +611,11 @@ bool DataGrid::handleKey(QKeyEvent* event)
         deleteCurrentRow();
         return true;
     }
+    if (m_enterMovesOn && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && modifiers == Qt::NoModifier) {
+        moveToNextCell();
+        return true;
+    }
     if (event->key() == Qt::Key_Space && modifiers == Qt::NoModifier && isCheckColumn(currentIndex().column())) {
         toggleCheck(currentIndex());
         return true;
@@ -622,6 +649,19 @@ void DataGrid::insertRow()
     } catch (const engine::Error& error) {
         emit postFailed(error.message());
     }
+}
+
+void DataGrid::moveToNextCell()
+{
+    const QModelIndex current = currentIndex();
+    if (!m_model || !current.isValid())
+        return;
+    const bool lastColumn = current.column() + 1 >= m_model->columnCount();
+    if (lastColumn && current.row() + 1 >= m_model->rowCount())
+        return;
+    const QModelIndex next = lastColumn ? m_model->index(current.row() + 1, 0)
+                                        : m_model->index(current.row(), current.column() + 1);
+    setCurrentIndex(next);
 }
 
 void DataGrid::deleteCurrentRow()
@@ -685,7 +725,8 @@ bool DataGrid::viewportEvent(QEvent* event)
         if (hint.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), hint, viewport(), visualRect(index));
+            QToolTip::showText(help->globalPos(), m_wrappedHints ? wrappedHint(hint) : hint, viewport(),
+                               visualRect(index));
         return true;
     }
     return QTableView::viewportEvent(event);

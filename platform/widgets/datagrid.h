@@ -30,7 +30,8 @@ public:
     explicit DataGrid(QWidget* parent = nullptr);
     ~DataGrid() override;
 
-    // The grid does not own the copy. Column widths come from the layout's characters.
+    // The grid does not own the copy, which must outlive it or be replaced first (nullptr).
+    // Column widths come from the layout's characters.
     void setSource(dataset::WorkingCopy* copy, const ColumnLayout& layout);
     dataset::WorkingCopy* workingCopy() const { return m_copy; }
     dataset::WorkingCopyModel* dataModel() const { return m_model.get(); }
@@ -59,6 +60,12 @@ public:
 
     // The full text of a cell that does not fit, for its tooltip; empty when it fits.
     QString cellHint(const QModelIndex& index) const;
+    // Off: the hint is one line. On: it wraps on word boundaries and may be as tall as the screen.
+    void setWrappedHints(bool on) { m_wrappedHints = on; }
+    bool wrappedHints() const { return m_wrappedHints; }
+
+    // Enter in a cell moves on to the next cell (the next row's first after the last column).
+    void setEnterMovesToNextCell(bool on) { m_enterMovesOn = on; }
 
     // Commits the open editor and posts an edit in progress. False (and postFailed()) when
     // the copy refuses.
@@ -70,9 +77,12 @@ signals:
     void titleClicked(const QString& fieldName);
     void postFailed(const QString& message);
     void mousePressed(Qt::MouseButton button);
+    // Also when the double click lands in the open cell editor.
+    void gridDoubleClicked();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
@@ -95,6 +105,7 @@ private:
     void syncSelection();
     bool handleKey(QKeyEvent* event); // the grid's own keys, also while an editor has focus
     void insertRow();
+    void moveToNextCell();
     void deleteCurrentRow();
     void toggleCheck(const QModelIndex& index);
     bool isCheckColumn(int column) const;
@@ -109,6 +120,8 @@ private:
     std::vector<QPersistentModelIndex> m_selected; // in order of selection
     bool m_multiSelect = true;
     bool m_readOnly = false;
+    bool m_wrappedHints = false;
+    bool m_enterMovesOn = false;
     QPersistentModelIndex m_editorIndex;
     bool m_followingCopy = false;
     bool m_leavingRow = false;

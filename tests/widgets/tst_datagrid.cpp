@@ -6,6 +6,7 @@
 #include "widgets/messageservice.h"
 
 #include <QLineEdit>
+#include <QToolTip>
 #include <QtTest>
 
 using dataset::WorkingCopy;
@@ -231,6 +232,30 @@ private slots:
         QCOMPARE(copy->value(0, 1), QVariant(qint64(7)));
     }
 
+    void tabAndEnterMoveBetweenCells()
+    {
+        click(1, Name);
+        QTest::keyClick(editor(), Qt::Key_Tab);
+        QCOMPARE(grid->currentIndex(), cell(1, Count));
+        QVERIFY(editor());
+        grid->setEnterMovesToNextCell(true);
+        QTest::keyClick(editor(), Qt::Key_Return);
+        QCOMPARE(grid->currentIndex(), cell(1, Flag));
+        QTest::keyClick(grid.get(), Qt::Key_Return);
+        QTest::keyClick(editor(), Qt::Key_Return);
+        QCOMPARE(grid->currentIndex(), cell(2, Name));
+    }
+
+    void doubleClickIsReportedAlsoOverTheEditor()
+    {
+        QSignalSpy doubled(grid.get(), &DataGrid::gridDoubleClicked);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, centre(3, Name));
+        QCOMPARE(doubled.size(), 1);
+        click(4, Name);
+        QTest::mouseDClick(editor(), Qt::LeftButton, {}, editor()->rect().center());
+        QCOMPARE(doubled.size(), 2);
+    }
+
     void refusedPostKeepsTheRowInEditing()
     {
         QSignalSpy failed(grid.get(), &DataGrid::postFailed);
@@ -357,6 +382,16 @@ private slots:
         QCOMPARE(grid->cellHint(cell(5, Name)), longText);
         QCOMPARE(grid->cellHint(cell(4, Name)), QString());
         QCOMPARE(grid->cellHint(cell(4, Flag)), QString());
+
+        const auto tooltipAt = [this](int row) {
+            QHelpEvent help(QEvent::ToolTip, centre(row, Name), grid->viewport()->mapToGlobal(centre(row, Name)));
+            QApplication::sendEvent(grid->viewport(), &help);
+            return QToolTip::text();
+        };
+        QCOMPARE(tooltipAt(5), longText);
+        grid->setWrappedHints(true);
+        QVERIFY(Qt::mightBeRichText(tooltipAt(5)));
+        QVERIFY(tooltipAt(5).contains(longText));
     }
 };
 
