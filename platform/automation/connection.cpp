@@ -81,7 +81,13 @@ void Connection::serve()
             m_socket->disconnectFromServer();
             return;
         }
-        m_socket->write(encoded(answerRequest(*m_instance, message)));
+        QByteArray answer = encoded(answerRequest(*m_instance, message));
+        // The client would refuse a frame beyond the cap and lose the connection with it.
+        if (answer.size() - 4 > MaxMessageSize)
+            answer = encoded(refuseRequest(
+                message, QStringLiteral("Ответ сервера приложений больше %1 МиБ")
+                             .arg(MaxMessageSize / (1024 * 1024))));
+        m_socket->write(answer);
     }
 }
 

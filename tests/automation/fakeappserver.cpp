@@ -70,6 +70,8 @@ QCborValue FakeAppServer::AS_DataRequest(const QString& provider, const QCborVal
     if (data == QCborValue(QStringLiteral("whoami")))
         return QCborMap{{QStringLiteral("instance"), m_serial},
                         {QStringLiteral("thread"), currentThreadName()}};
+    if (data.isMap() && data.toMap().contains(QStringLiteral("bytes")))
+        return QByteArray(data.toMap().value(QStringLiteral("bytes")).toInteger(), 'z');
     if (data.isMap() && data.toMap().contains(QStringLiteral("sleepMs")))
         QThread::msleep(quint64(data.toMap().value(QStringLiteral("sleepMs")).toInteger()));
     return data;

@@ -25,7 +25,8 @@ public:
     QCborMap AS_GetParams(const QString& provider, const QCborValue& ownerData) override;
     QCborMap AS_RowRequest(const QString& provider, const QCborValue& row, int requestType,
                            const QCborValue& ownerData) override;
-    // "whoami" answers {"instance", "thread"}; {"sleepMs": n} sleeps first; anything else echoes.
+    // "whoami" answers {"instance", "thread"}; {"bytes": n} answers n bytes; {"sleepMs": n}
+    // sleeps first; anything else echoes.
     QCborValue AS_DataRequest(const QString& provider, const QCborValue& data) override;
     QCborMap AS_ApplyUpdates(const QString& provider, const QCborValue& delta, int maxErrors,
                              const QCborValue& ownerData) override;

@@ -386,6 +386,17 @@ private slots:
             QCOMPARE(client.answer().value(protocol::Id).toInteger(), id);
     }
 
+    void answerBeyondCapRefused()
+    {
+        ClientThread c;
+        c.connectTo(address());
+        const QString text = c.failureOf([&] {
+            c.remote->AS_DataRequest(u"P"_s, QCborMap{{u"bytes"_s, MaxMessageSize}});
+        });
+        QCOMPARE(text, u"Ответ сервера приложений больше 64 МиБ"_s);
+        QCOMPARE(c.run([&] { return c.remote->AS_DataRequest(u"P"_s, 1); }), QCborValue(1));
+    }
+
     void slowCallTimesOutAndLateAnswerIsSkipped()
     {
         ClientThread c;
