@@ -254,9 +254,8 @@ struct WorkingCopy::Private
         emit q->rowsAboutToBeInserted(position, position);
         visible.insert(visible.begin() + position, row);
         setFlag(row, Visible, true);
-        const bool moved = current >= position;
-        if (moved)
-            ++current;
+        const bool moved = current >= position || current < 0;
+        current = current < 0 ? position : current >= position ? current + 1 : current;
         emit q->rowsInserted(position, position);
         if (moved)
             emit q->currentRowChanged(current);
