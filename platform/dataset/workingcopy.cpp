@@ -620,7 +620,9 @@ void WorkingCopy::setFields(Fields fields)
 
 const Fields& WorkingCopy::fields() const
 {
-    return d->open || d->fields.size() ? d->fields : d->declared;
+    if (d->open || d->declared.empty())
+        return d->fields;
+    return d->declared;
 }
 
 int WorkingCopy::fieldIndex(const QString& name) const

@@ -3,7 +3,9 @@
 #include "dataset/workingcopy.h"
 #include "engine/error.h"
 
+#include <QCollator>
 #include <QDate>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -576,6 +578,67 @@ private slots:
         copy.setFilter(nullptr);
         copy.reload();
         QVERIFY(!copy.gotoBookmark(mark));
+    }
+
+    // Random work on a sorted copy: the view stays in order, and the net log applied to the
+    // table as loaded gives exactly the rows the copy shows.
+    void randomWorkKeepsViewAndLogConsistent()
+    {
+        std::vector<FakeProvider::Row> rows;
+        for (int i = 1; i <= 40; ++i)
+            rows.push_back(item(i, i % 7 == 0 ? QVariant() : QVariant(QString(QChar(u'а' + i % 20)) + QString::number(i % 3)), i % 5));
+        WorkingCopy& copy = open(rows);
+        QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
+        const auto contents = [](const std::vector<FakeProvider::Row>& table) {
+            QStringList out;
+            for (const FakeProvider::Row& row : table)
+                out << row[Name].toString() + u'|' + row[Count].toString();
+            out.sort();
+            return out;
+        };
+        const auto shown = [&copy] {
+            QStringList out;
+            for (int row = 0; row < copy.recordCount(); ++row)
+                out << copy.value(row, Name).toString() + u'|' + copy.value(row, Count).toString();
+            out.sort();
+            return out;
+        };
+        QRandomGenerator random(7);
+        for (int step = 0; step < 1500; ++step) {
+            if (step == 300)
+                copy.setSortField(u"Имя"_s);
+            if (step == 900)
+                copy.setSortField(u"Кол"_s);
+            copy.setCurrentRow(int(random.bounded(std::max(1, copy.recordCount()))));
+            const QVariant name = random.bounded(8) == 0 ? QVariant() : QVariant(QString(QChar(u'а' + random.bounded(33))));
+            switch (random.bounded(6)) {
+            case 0: copy.insert(); copy.setValue(Name, name); copy.post(); break;
+            case 1: copy.append(); copy.setValue(Count, random.bounded(5)); copy.post(); break;
+            case 2: copy.setValue(Name, name); copy.post(); break;
+            case 3: copy.setValue(Count, random.bounded(5)); copy.post(); break;
+            case 4: copy.remove(); break;
+            case 5: copy.undoLastChange(); break;
+            }
+            const QString sort = copy.sortField();
+            for (int row = 1; !sort.isEmpty() && row < copy.recordCount(); ++row) {
+                const QVariant a = copy.value(row - 1, copy.fieldIndex(sort));
+                const QVariant b = copy.value(row, copy.fieldIndex(sort));
+                const bool inOrder = sort == u"Имя"_s ? (a.toString().isEmpty() || collator.compare(a.toString(), b.toString()) <= 0)
+                                                     : (!a.isValid() || (b.isValid() && a.toLongLong() <= b.toLongLong()));
+                QVERIFY2(inOrder, qPrintable(u"step %1, rows %2 and %3"_s.arg(step).arg(row - 1).arg(row)));
+            }
+            if (step % 100 == 99) {
+                FakeProvider table = m_provider;
+                QVERIFY(table.applyUpdates(copy.changeLog(), 0).ok);
+                QCOMPARE(contents(table.rows), shown());
+            }
+        }
+        const QStringList before = shown();
+        QVERIFY(copy.hasChanges());
+        QVERIFY(copy.applyUpdates().ok);
+        copy.reload();
+        QCOMPARE(shown(), before);
+        QCOMPARE(copy.sortField(), u"Кол"_s);
     }
 
     void structuralSignalsComeInPairs()
