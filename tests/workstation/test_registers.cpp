@@ -1,5 +1,6 @@
 #include "data-model/registers.h"
 #include "data-model/schema.h"
+#include "engine/error.h"
 #include "registers/departmentregisters.h"
 
 #include <QTemporaryDir>
@@ -244,6 +245,58 @@ private slots:
         QCOMPARE(copy.value(0, copy.fieldIndex(u"Тип1"_s)).toString(), u"Сапфир-22"_s);
         QCOMPARE(copy.value(1, copy.fieldIndex(u"Тип1"_s)).toString(), u"ДМ"_s);
         QCOMPARE(storedRows(u"UCHET"_s), before);
+    }
+
+    // The Personal copy cuts a position to 100 characters, yet a longer one already in the
+    // file must still be found when another column of its row is saved.
+    void personalPositionIsCutToItsCopyWidth()
+    {
+        const QString stored150 = QString(150, u'д');
+        {
+            engine::Table table(engine::Database::open(m_file), u"Personal"_s);
+            const Row first = table.rows().front();
+            Row longer = first;
+            longer[4] = stored150;
+            QVERIFY(table.updateMatching(first, longer));
+        }
+        openDepartment();
+        RegisterChain& personal = chain(u"Personal"_s);
+        dataset::WorkingCopy& copy = *personal.workingCopy();
+        copy.setCurrentRow(0);
+        copy.setValue(u"Фамилия"_s, u"Иванов И. И."_s);
+        copy.post();
+        copy.setCurrentRow(1);
+        copy.setValue(u"Должность"_s, QString(120, u'и'));
+        copy.post();
+        const registers::Outcome saved = personal.save();
+        QVERIFY2(saved.ok, qPrintable(saved.reason));
+        const auto rows = storedRows(u"Personal"_s);
+        QCOMPARE(rows[0][2].toString(), u"Иванов И. И."_s);
+        QCOMPARE(rows[0][4].toString(), stored150);
+        QCOMPARE(rows[1][4].toString(), QString(100, u'и'));
+    }
+
+    // Opening stops at a register the file lacks; what opened before stays open.
+    void fileWithoutARegisterTable()
+    {
+        {
+            engine::Database db = engine::Database::create(m_dir.filePath(u"partial.adb"_s));
+            for (const engine::TableSchema& schema : datamodel::departmentTables()) {
+                if (schema.name != u"UCHET4"_s)
+                    db.createTable(schema);
+            }
+            m_db = db;
+        }
+        try {
+            m_registers->openTables(m_db);
+            QFAIL("a missing register table was not reported");
+        } catch (const engine::Error& e) {
+            QVERIFY2(e.message().contains(u"UCHET4"_s), qPrintable(e.message()));
+        }
+        for (const char* table : {"UCHET", "UCHET1", "UCHET2", "UCHET3"})
+            QVERIFY(chain(QString::fromLatin1(table)).isTableOpen());
+        for (const char* table : {"UCHET4", "ZZU", "Personal", "ASUTP"})
+            QVERIFY(!chain(QString::fromLatin1(table)).isTableOpen());
     }
 
     void recordFilterSelectsTheCurrentRow()
