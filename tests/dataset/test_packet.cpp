@@ -225,6 +225,17 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(engine::Error, DataPacket::decode(bytes + '\0'));
     }
 
+    void hostileCborIsRefused()
+    {
+        QByteArray deep(200000, char(0x81)); // arrays of one array, 200 000 deep
+        deep.append(char(0x00));
+        QVERIFY_THROWS_EXCEPTION(engine::Error, DataPacket::decode(deep));
+        // A map claiming 2^64 - 1 entries, and a text claiming 4 GB, with nothing behind them.
+        QVERIFY_THROWS_EXCEPTION(engine::Error, DataPacket::decode(QByteArray::fromHex("bbffffffffffffffff")));
+        QVERIFY_THROWS_EXCEPTION(engine::Error, DataPacket::decode(QByteArray::fromHex("a1667369656c6473"
+                                                                                          "7affffffff41")));
+    }
+
     // Random damage must end in a packet or an engine::Error, never in a crash or another exception.
     void randomDamageNeverCrashes()
     {
