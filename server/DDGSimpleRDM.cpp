@@ -1,10 +1,14 @@
 #include "DDGSimpleRDM.h"
 
+#include "AnswerCache.h"
+
 #include "../platform/dataset/tableprovider.h"
 #include "../platform/engine/error.h"
 #include "../platform/engine/table.h"
 
 #include <QCborArray>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -44,10 +48,16 @@ template <typename Call> auto guarded(Call&& call)
 
 } // namespace
 
-TDDGSimple::TDDGSimple(engine::Database configuration, ErrorReporter reportError)
+TDDGSimple::TDDGSimple(engine::Database configuration, ErrorReporter reportError,
+                       std::shared_ptr<AnswerCache> cache)
     : m_configuration(std::move(configuration)), m_reportError(std::move(reportError))
 {
     RemoteDataModuleCreate();
+    // Answers are shared only between modules that see the same tables.
+    const bool allOpen = std::all_of(m_components.begin(), m_components.end(),
+                                     [](const Component& c) { return c.provider != nullptr; });
+    if (allOpen)
+        m_cache = std::move(cache);
 }
 
 TDDGSimple::~TDDGSimple() = default;
@@ -115,10 +125,19 @@ QCborMap TDDGSimple::AS_GetRecords(const QString& providerName, int count, int /
     dataset::TableProvider& source = provider(providerName);
     if (!commandText.isEmpty())
         throw automation::AppServerError(u"Поставщик данных «%1» не принимает текст команды"_s.arg(providerName));
-    QCborMap result = guarded([&] {
-        const dataset::DataPacket packet = source.getRecords(count, params.toVariantMap());
-        return QCborMap{{u"recsOut"_s, qint64(packet.rows.size())}, {u"data"_s, packet.toCbor()}};
-    });
+    const QByteArray key = providerName.toUtf8() + '\0' + QByteArray::number(count) + '\0'
+        + QCborValue(params).toCbor();
+    std::optional<AnswerCache::Answer> answer = m_cache ? m_cache->find(key) : std::nullopt;
+    if (!answer) {
+        const AnswerCache::Stamp readAt = m_cache ? m_cache->stamp() : -1;
+        answer = guarded([&] {
+            const dataset::DataPacket packet = source.getRecords(count, params.toVariantMap());
+            return AnswerCache::Answer{qint64(packet.rows.size()), packet.toCbor()};
+        });
+        if (m_cache)
+            m_cache->store(key, *answer, readAt);
+    }
+    QCborMap result{{u"recsOut"_s, answer->recsOut}, {u"data"_s, answer->data}};
     result.insert(u"params"_s, params);
     result.insert(u"ownerData"_s, ownerData);
     return result;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+class AnswerCache;
+
 namespace engine {
 class Table;
 }
@@ -24,7 +26,9 @@ public:
     // Called with the engine's text when a table cannot be opened; the module stays usable.
     using ErrorReporter = std::function<void(const QString& text)>;
 
-    TDDGSimple(engine::Database configuration, ErrorReporter reportError);
+    // cache: answers shared by the modules of a process; none reads the tables every time.
+    TDDGSimple(engine::Database configuration, ErrorReporter reportError,
+               std::shared_ptr<AnswerCache> cache = {});
     ~TDDGSimple() override;
 
     QStringList AS_GetProviderNames() override;
@@ -55,5 +59,6 @@ private:
 
     engine::Database m_configuration;
     ErrorReporter m_reportError;
+    std::shared_ptr<AnswerCache> m_cache; // null while a table of the module is closed
     std::vector<Component> m_components;
 };

@@ -1,5 +1,6 @@
 #include "ServerApp.h"
 
+#include "AnswerCache.h"
 #include "DDGSimpleRDM.h"
 #include "NewPasword.h"
 #include "ServMain.h"
@@ -66,9 +67,10 @@ ServerApp::ServerApp(const QString& dataFolder, automation::StartMode mode, QObj
 
     // Every module works through the one connection the configurator window opened.
     const engine::Database configuration = m_form->ACRDatabase1();
-    m_endpoint = std::make_unique<automation::Endpoint>(
-        SimpleServ::ProgID,
-        [configuration] { return std::make_unique<TDDGSimple>(configuration, reportOnServerScreen); });
+    auto answers = std::make_shared<AnswerCache>(configuration.fileName());
+    m_endpoint = std::make_unique<automation::Endpoint>(SimpleServ::ProgID, [configuration, answers] {
+        return std::make_unique<TDDGSimple>(configuration, reportOnServerScreen, answers);
+    });
     connect(m_endpoint.get(), &automation::Endpoint::instanceReleased, this, &ServerApp::instanceReleased);
 }
 

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <latch>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -32,7 +33,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int Clients = 50;
+int Clients = 50; // the first argument may change it, to see how latency grows with load
 constexpr int CallsPerClient = 200;
 constexpr int Departments = 20;
 constexpr int UsersPerDepartment = 30;
@@ -124,22 +125,21 @@ Figures figures(std::vector<qint64> ns)
 // Every client on its own thread with its own connection, all started together.
 std::vector<qint64> runClients(const QString& address, bool& failed)
 {
-    std::vector<std::vector<qint64>> perClient(Clients);
-    std::atomic<int> ready{0};
-    std::atomic<bool> go{false};
+    std::vector<std::vector<qint64>> perClient(static_cast<std::size_t>(Clients));
+    std::latch connected(Clients);
+    std::latch go(1);
     std::atomic<bool> anyFailure{false};
     std::vector<std::unique_ptr<QThread>> threads;
     for (int c = 0; c < Clients; ++c) {
         threads.emplace_back(QThread::create([&, c] {
             QLocalSocket socket;
-            if (!connectTo(socket, address)) {
+            const bool ok = connectTo(socket, address);
+            connected.count_down();
+            go.wait();
+            if (!ok) {
                 anyFailure = true;
-                ++ready;
                 return;
             }
-            ++ready;
-            while (!go)
-                QThread::yieldCurrentThread();
             auto& latencies = perClient[std::size_t(c)];
             latencies.reserve(CallsPerClient);
             QElapsedTimer timer;
@@ -157,9 +157,8 @@ std::vector<qint64> runClients(const QString& address, bool& failed)
         }));
         threads.back()->start();
     }
-    while (ready < Clients)
-        QThread::msleep(1);
-    go = true;
+    connected.wait();
+    go.count_down();
     for (auto& t : threads)
         t->wait();
     failed = anyFailure;
@@ -233,6 +232,8 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == u"--echo"_s)
         return runEchoServer(args[2], args[3]);
+    if (args.size() == 2)
+        Clients = std::max(1, args[1].toInt());
 
     QTemporaryDir root;
     const QDir dir(root.path());
@@ -279,13 +280,6 @@ int main(int argc, char** argv)
     }
     QThread::msleep(300);
 
-    bool failed = false;
-    const Figures kelmarin = figures(runClients(serverAddress, failed));
-    if (failed) {
-        std::fputs("a client lost its connection to the server\n", stderr);
-        return 1;
-    }
-
     const QString answerFile = dir.filePath(u"answer.cbor"_s);
     {
         QFile f(answerFile);
@@ -300,18 +294,28 @@ int main(int argc, char** argv)
         std::fputs("the echo server did not start\n", stderr);
         return 1;
     }
-    const Figures bare = figures(runClients(echoAddress, failed));
-    if (failed) {
-        std::fputs("a client lost its connection to the echo server\n", stderr);
-        return 1;
-    }
 
     std::printf("%d clients x %d AS_GetRecords (DataSetProvider2, %d users, answer %lld bytes)\n", Clients,
                 CallsPerClient, UsersPerDepartment, qint64(recordedAnswer.size()));
-    std::printf("Kelmarin: median %.1f us, p99 %.1f us\n", kelmarin.medianUs, kelmarin.p99Us);
-    std::printf("echo:     median %.1f us, p99 %.1f us\n", bare.medianUs, bare.p99Us);
-    std::printf("median ratio %.2f (target <= 3.00), p99 ratio %.2f\n", kelmarin.medianUs / bare.medianUs,
-                kelmarin.p99Us / bare.p99Us);
+    // Rounds alternate between the two servers, so that a busy machine weighs on both alike.
+    constexpr int Rounds = 3;
+    std::vector<double> ratios;
+    for (int round = 1; round <= Rounds; ++round) {
+        bool failed = false;
+        const Figures kelmarin = figures(runClients(serverAddress, failed));
+        bool echoFailed = false;
+        const Figures bare = figures(runClients(echoAddress, echoFailed));
+        if (failed || echoFailed) {
+            std::fputs("a client lost its connection\n", stderr);
+            return 1;
+        }
+        ratios.push_back(kelmarin.medianUs / bare.medianUs);
+        std::printf("round %d: Kelmarin median %.1f us, p99 %.1f us; echo median %.1f us, p99 %.1f us; "
+                    "median ratio %.2f\n",
+                    round, kelmarin.medianUs, kelmarin.p99Us, bare.medianUs, bare.p99Us, ratios.back());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("median ratio over the rounds %.2f (target <= 3.00)\n", ratios[ratios.size() / 2]);
 
     echo.kill();
     echo.waitForFinished();

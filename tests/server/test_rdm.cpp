@@ -1,8 +1,10 @@
+#include "AnswerCache.h"
 #include "DDGSimpleRDM.h"
 #include "test_process_fixture.h"
 
 #include "dataset/packet.h"
 #include "engine/database.h"
+#include "engine/table.h"
 
 #include <QCborArray>
 #include <QTemporaryDir>
@@ -202,6 +204,38 @@ private slots:
         QCOMPARE(fieldNames(departments).last(), u"Clients"_s);
         QCOMPARE(column(records(*m, u"DataSetProvider2"_s, -1, {{u"Предприятие"_s, u"Цех Б"_s}}), u"Пользователь"_s),
                  QStringList{u"Петров"_s});
+    }
+
+    void sharedAnswersFollowEveryChange_data()
+    {
+        QTest::addColumn<bool>("sameConnection");
+        QTest::newRow("configurator's connection") << true;
+        QTest::newRow("another connection") << false;
+    }
+    void sharedAnswersFollowEveryChange()
+    {
+        QFETCH(bool, sameConnection);
+        QTemporaryDir dir;
+        fixture::writeConfiguration(dir.path());
+        const engine::Database shared = engine::Database::open(dir.filePath(u"Start.adb"_s));
+        auto answers = std::make_shared<AnswerCache>(shared.fileName());
+        TDDGSimple first(shared, {}, answers);
+        TDDGSimple second(shared, {}, answers);
+        const QCborMap params{{u"Предприятие"_s, u"Цех А"_s}};
+        const QStringList before{u"Иванов"_s, u"Сидоров"_s};
+        QCOMPARE(column(records(first, u"DataSetProvider2"_s, -1, params), u"Пользователь"_s), before);
+        QCOMPARE(column(records(second, u"DataSetProvider2"_s, -1, params), u"Пользователь"_s), before);
+
+        engine::Database writer = sameConnection ? shared : engine::Database::open(dir.filePath(u"Start.adb"_s));
+        engine::Table clients(writer, u"Clients"_s);
+        engine::Table::Row row(clients.schema().fields.size());
+        row[1] = u"Цех А"_s;
+        row[2] = u"Новиков"_s;
+        clients.insert(row);
+        QCOMPARE(column(records(second, u"DataSetProvider2"_s, -1, params), u"Пользователь"_s),
+                 before + QStringList{u"Новиков"_s});
+        QCOMPARE(column(records(first, u"DataSetProvider1"_s, -1).detail(1, 3), u"Пользователь"_s),
+                 before + QStringList{u"Новиков"_s});
     }
 
     void closedConnectionClosesEveryProvider()
