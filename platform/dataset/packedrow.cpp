@@ -22,39 +22,36 @@ void writeU32(std::uint8_t* at, std::uint32_t value)
     std::memcpy(at, &value, sizeof value);
 }
 
-void appendUtf8(std::vector<std::uint8_t>& out, QStringView text)
+// Writes text as UTF-8 at out, which has room for three bytes a UTF-16 unit; returns the end.
+std::uint8_t* writeUtf8(std::uint8_t* out, QStringView text)
 {
     const qsizetype size = text.size();
-    const std::size_t start = out.size();
-    out.resize(start + std::size_t(size) * 3); // the most a UTF-16 unit can take
-    std::uint8_t* at = out.data() + start;
     const char16_t* units = text.utf16();
     for (qsizetype i = 0; i < size; ++i) {
         char32_t code = units[i];
         if (code < 0x80) {
-            *at++ = std::uint8_t(code);
+            *out++ = std::uint8_t(code);
+            continue;
+        }
+        if (code < 0x800) {
+            *out++ = std::uint8_t(0xC0 | (code >> 6));
+            *out++ = std::uint8_t(0x80 | (code & 0x3F));
             continue;
         }
         if (QChar::isHighSurrogate(code) && i + 1 < size && QChar::isLowSurrogate(units[i + 1])) {
-            code = QChar::surrogateToUcs4(char16_t(code), units[i + 1]);
-            ++i;
-        } else if (QChar::isSurrogate(code)) {
-            code = 0xFFFD; // a lone half of a pair cannot be encoded
-        }
-        if (code < 0x800) {
-            *at++ = std::uint8_t(0xC0 | (code >> 6));
-        } else if (code < 0x10000) {
-            *at++ = std::uint8_t(0xE0 | (code >> 12));
-            *at++ = std::uint8_t(0x80 | ((code >> 6) & 0x3F));
-        } else {
             // Two units make these four bytes, within the room of six.
-            *at++ = std::uint8_t(0xF0 | (code >> 18));
-            *at++ = std::uint8_t(0x80 | ((code >> 12) & 0x3F));
-            *at++ = std::uint8_t(0x80 | ((code >> 6) & 0x3F));
+            code = QChar::surrogateToUcs4(char16_t(code), units[++i]);
+            *out++ = std::uint8_t(0xF0 | (code >> 18));
+            *out++ = std::uint8_t(0x80 | ((code >> 12) & 0x3F));
+        } else {
+            if (QChar::isSurrogate(code))
+                code = 0xFFFD; // a lone half of a pair cannot be encoded
+            *out++ = std::uint8_t(0xE0 | (code >> 12));
         }
-        *at++ = std::uint8_t(0x80 | (code & 0x3F));
+        *out++ = std::uint8_t(0x80 | ((code >> 6) & 0x3F));
+        *out++ = std::uint8_t(0x80 | (code & 0x3F));
     }
-    out.resize(std::size_t(at - out.data()));
+    return out;
 }
 
 RowLayout::Slot slotOf(const FieldDef& field)
@@ -126,7 +123,22 @@ PackedRow PackedRow::pack(const RowLayout& layout, const Cell* cells, const Pack
         if (textKept)
             return patched(layout, cells, *base);
     }
-    scratch.assign(layout.m_textStart, 0);
+    // Room for the worst case first, so that the cells are written without further checks.
+    std::size_t room = layout.m_textStart;
+    for (int i = 0; i < count; ++i) {
+        if (layout.m_slots[std::size_t(i)] != RowLayout::Slot::Text)
+            continue;
+        if (cells[i].kind == Cell::Kind::Keep && base)
+            room += std::size_t(base->utf8(layout, i).size());
+        else if (cells[i].kind == Cell::Kind::Text)
+            room += std::size_t(cells[i].text.size()) * 3;
+    }
+    if (scratch.size() < room)
+        scratch.resize(room);
+    std::uint8_t* const data = scratch.data();
+    std::uint8_t* const text = data + layout.m_textStart;
+    std::memset(data, 0, layout.m_textStart);
+    std::uint8_t* end = text;
     for (int i = 0; i < count; ++i) {
         const RowLayout::Slot slot = layout.m_slots[std::size_t(i)];
         if (slot == RowLayout::Slot::None)
@@ -140,23 +152,26 @@ PackedRow PackedRow::pack(const RowLayout& layout, const Cell* cells, const Pack
             if (!null) {
                 if (cell.kind == Cell::Kind::Keep) {
                     const QByteArrayView bytes = base->utf8(layout, i);
-                    scratch.insert(scratch.end(), bytes.begin(), bytes.end());
+                    if (!bytes.isEmpty())
+                        std::memcpy(end, bytes.data(), std::size_t(bytes.size()));
+                    end += bytes.size();
                 } else {
-                    appendUtf8(scratch, cell.text);
+                    end = writeUtf8(end, cell.text);
                 }
             }
-            writeU32(scratch.data() + at, std::uint32_t(scratch.size() - layout.m_textStart));
+            writeU32(data + at, std::uint32_t(end - text));
         } else if (!null) {
             const qint64 number = cell.kind == Cell::Kind::Keep ? base->number(layout, i) : cell.number;
-            std::memcpy(scratch.data() + at, &number, sizeof number);
+            std::memcpy(data + at, &number, sizeof number);
         }
         if (null)
-            scratch[sizeof(std::uint32_t) + std::size_t(i / 8)] |= std::uint8_t(1u << (i % 8));
+            data[sizeof(std::uint32_t) + std::size_t(i / 8)] |= std::uint8_t(1u << (i % 8));
     }
-    writeU32(scratch.data(), std::uint32_t(scratch.size()));
+    const std::size_t size = std::size_t(end - data);
+    writeU32(data, std::uint32_t(size));
     PackedRow row;
-    row.m_bytes = std::make_unique_for_overwrite<std::uint8_t[]>(scratch.size());
-    std::memcpy(row.m_bytes.get(), scratch.data(), scratch.size());
+    row.m_bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    std::memcpy(row.m_bytes.get(), data, size);
     return row;
 }
 

@@ -162,14 +162,6 @@ bool isEmptyText(const QVariant& value)
 
 } // namespace
 
-QStringView withoutTrailingBlanks(QStringView text)
-{
-    qsizetype size = text.size();
-    while (size > 0 && text[size - 1] == u' ')
-        --size;
-    return text.first(size);
-}
-
 QString fittedText(QStringView text, int width)
 {
     if (width > 0 && text.size() > width) {

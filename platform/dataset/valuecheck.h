@@ -17,7 +17,13 @@ QVariant checkedValue(const FieldDef& field, const QVariant& value);
 // Text as a fixed-width column keeps it: cut to width characters (0: no limit), trailing
 // blanks dropped.
 QString fittedText(QStringView text, int width);
-QStringView withoutTrailingBlanks(QStringView text);
+inline QStringView withoutTrailingBlanks(QStringView text)
+{
+    qsizetype size = text.size();
+    while (size > 0 && text[size - 1] == u' ')
+        --size;
+    return text.first(size);
+}
 
 // Accepted forms of a date: "YYYY-MM-DD" and "DD.MM.YYYY"; invalid QDate otherwise.
 QDate parseDate(QStringView text);

@@ -6,6 +6,8 @@
 
 #include "../engine/error.h"
 
+#include <QDate>
+
 #include <algorithm>
 #include <cstring>
 
@@ -682,24 +684,26 @@ void WorkingCopy::open()
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const RowLayout::Slot slot = layout.slot(int(i));
             const QVariant* value = source[i] >= 0 && source[i] < int(values.size()) ? &values[std::size_t(source[i])] : nullptr;
-            if (!value || slot == RowLayout::Slot::None || !value->isValid() || value->isNull()) {
+            // A packet's null is an invalid QVariant.
+            if (!value || slot == RowLayout::Slot::None || !value->isValid()) {
                 cells[i] = Cell();
                 continue;
             }
             const int type = value->typeId();
-            const bool native = (slot == RowLayout::Slot::Number && (type == QMetaType::LongLong || type == QMetaType::Int))
-                || (slot == RowLayout::Slot::Boolean && type == QMetaType::Bool)
-                || (slot == RowLayout::Slot::Date && type == QMetaType::QDate)
-                || (slot == RowLayout::Slot::DateTime && type == QMetaType::QDateTime)
-                || (slot == RowLayout::Slot::Text && type == QMetaType::QString);
-            if (!native) {
-                converted[i] = slot == RowLayout::Slot::Text ? QVariant(value->toString())
-                                                             : checkedValue(fields[i], *value);
-                value = &converted[i];
+            const void* data = value->constData();
+            if (slot == RowLayout::Slot::Text && type == QMetaType::QString) {
+                cells[i] = {Cell::Kind::Text, 0, withoutTrailingBlanks(*static_cast<const QString*>(data))};
+            } else if (slot == RowLayout::Slot::Number && type == QMetaType::LongLong) {
+                cells[i] = {Cell::Kind::Number, *static_cast<const qint64*>(data), {}};
+            } else if (slot == RowLayout::Slot::Date && type == QMetaType::QDate) {
+                const QDate& date = *static_cast<const QDate*>(data);
+                cells[i] = date.isValid() ? Cell{Cell::Kind::Number, date.toJulianDay(), {}} : Cell();
+            } else {
+                converted[i] = slot == RowLayout::Slot::Text ? QVariant(value->toString()) : checkedValue(fields[i], *value);
+                cells[i] = Cell::of(slot, converted[i]);
+                if (slot == RowLayout::Slot::Text)
+                    cells[i].text = withoutTrailingBlanks(cells[i].text);
             }
-            cells[i] = Cell::of(slot, *value);
-            if (slot == RowLayout::Slot::Text)
-                cells[i].text = withoutTrailingBlanks(cells[i].text);
         }
         RowRecord record;
         record.current = PackedRow::pack(layout, cells.data(), nullptr, scratch);
