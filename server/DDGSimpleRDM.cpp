@@ -17,9 +17,9 @@ namespace {
 // The department a user belongs to: the text of Предприятие, in Pred and in both user lists.
 const QString DepartmentField = u"Предприятие"_s;
 
+// ACRTable1..3 with their providers, in the order the module opens them.
 struct ComponentSetting
 {
-    QString tableComponent;
     QString providerName;
     QString tableName;
     QString indexName;
@@ -29,9 +29,9 @@ struct ComponentSetting
 const std::vector<ComponentSetting>& componentSettings()
 {
     static const std::vector<ComponentSetting> settings{
-        {u"ACRTable1"_s, u"DataSetProvider1"_s, u"Pred"_s, {}, false},
-        {u"ACRTable2"_s, u"DataSetProvider2"_s, u"Clients"_s, u"a"_s, true},
-        {u"ACRTable3"_s, u"DataSetProvider3"_s, u"Clients1"_s, u"a"_s, true},
+        {u"DataSetProvider1"_s, u"Pred"_s, {}, false},
+        {u"DataSetProvider2"_s, u"Clients"_s, u"a"_s, true},
+        {u"DataSetProvider3"_s, u"Clients1"_s, u"a"_s, true},
     };
     return settings;
 }
@@ -66,7 +66,6 @@ void TDDGSimple::RemoteDataModuleCreate()
 {
     for (const ComponentSetting& setting : componentSettings()) {
         Component component;
-        component.tableComponent = setting.tableComponent;
         component.providerName = setting.providerName;
         try {
             component.table = std::make_unique<engine::Table>(m_configuration, setting.tableName, setting.indexName);

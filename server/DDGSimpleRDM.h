@@ -46,7 +46,6 @@ public:
 private:
     struct Component
     {
-        QString tableComponent; // ACRTable1..3
         QString providerName;   // DataSetProvider1..3
         std::unique_ptr<engine::Table> table;
         std::unique_ptr<dataset::TableProvider> provider;

@@ -151,6 +151,22 @@ private slots:
         QCOMPARE(finished.size(), 1);
     }
 
+    void tableThatCannotOpenIsShownOnTheServersScreen()
+    {
+        const QString data = m_dir->filePath(u"without Clients1/Data"_s);
+        fixture::writeConfiguration(data, {u"Pred"_s, u"Clients"_s});
+        m_server = std::make_unique<ServerApp>(data, automation::StartMode::User);
+        m_server->start();
+        m_recorded->messages().clear(); // what the configurator window said of the missing table
+        auto client = connectClient();
+        QTRY_COMPARE(m_server->liveInstances(), 1);
+        QTRY_COMPARE(m_recorded->messages().size(), std::size_t(1));
+        const widgets::Message& shown = m_recorded->messages().front();
+        QVERIFY2(shown.text.contains(u"Clients1"_s), qPrintable(shown.text));
+        QCOMPARE(shown.icon, QMessageBox::Critical);
+        QCOMPARE(m_server->liveInstances(), 1);
+    }
+
     void endOfLastClient_data()
     {
         QTest::addColumn<automation::StartMode>("mode");
