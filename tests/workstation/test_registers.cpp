@@ -306,6 +306,8 @@ private slots:
         engine::Table& table = *uchet.table();
         dataset::WorkingCopy& copy = *uchet.workingCopy();
         copy.setSortField(u"Тип1"_s);
+        QVERIFY(uchet.save().ok); // the table object, and its filter, outlive a save
+        QCOMPARE(uchet.table(), &table);
         QCOMPARE(table.rows().size(), uchetRows.size()); // inert until switched on
         table.setFiltered(true);
         for (int row : {0, 3, 5}) {

@@ -63,7 +63,6 @@ void RegisterChain::openTable(const engine::Database& database)
                 && record.integer(tableField) == current.toLongLong();
         });
     }
-    m_database = database;
     m_table = std::move(table);
     m_provider = std::move(provider);
     m_copy->setProvider(m_provider.get());
@@ -148,8 +147,9 @@ Outcome RegisterChain::save(const Progress& progress)
     Outcome outcome = applyChanges();
     if (!outcome.ok)
         return outcome;
+    // The engine table keeps no rows between reads, so reloading the copy reads it afresh; the
+    // table object stays the same for those who hold it (the stream entry's single-record view).
     try {
-        openTable(m_database);
         m_copy->reload();
     } catch (const engine::Error& e) {
         return {false, e.message(), -1};

@@ -58,8 +58,8 @@ public:
     // Applies the pending changes with a tolerance of zero. A refused change leaves every
     // pending change in place and names the row and the reason.
     Outcome applyChanges();
-    // Applies, reopens the engine table and the working copy (keeping the sort column),
-    // renumbers and applies the new numbers. Stops at the first failure, keeping what is pending.
+    // Applies, reloads the working copy from the table (keeping the sort column), renumbers and
+    // applies the new numbers. Stops at the first failure, keeping what is pending.
     Outcome save(const Progress& progress = {});
 
     // The single-record view: while the engine table's filtering is on, it selects only the
@@ -71,7 +71,6 @@ private:
     Outcome notOpen() const;
 
     datamodel::RegisterChain m_info;
-    engine::Database m_database;
     std::unique_ptr<engine::Table> m_table;
     std::unique_ptr<dataset::TableProvider> m_provider;
     dataset::WorkingCopy* m_copy;
