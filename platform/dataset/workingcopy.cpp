@@ -31,6 +31,7 @@ struct RowRecord
     PackedRow original; // the values as loaded, kept while a loaded row has pending changes
     std::uint32_t firstChange = 0; // sequence number of the row's entry in changedRows
     std::uint32_t undoRefs = 0;    // undo entries that name the row
+    std::uint32_t rank = 0;        // place in the delivered order, for ties of the sort
     std::uint8_t flags = 0;
 };
 
@@ -68,6 +69,7 @@ struct WorkingCopy::Private
 
     std::vector<RowRecord> rows; // stored rows, by stored index
     std::vector<int> natural;    // live stored rows (deleted ones too) in delivered order
+    std::uint32_t nextRank = 0;
     std::vector<int> visible;    // the rows shown, sorted and filtered
     int current = -1;
     State state = State::Inactive;
@@ -164,19 +166,36 @@ struct WorkingCopy::Private
         });
     }
 
-    bool less(int a, int b) const
+    int compareKeys(int a, int b) const
     {
-        if (sortField < 0)
-            return false;
         if (sortsByText())
-            return TextOrder::compare(keys[std::size_t(a)], keys[std::size_t(b)]) < 0;
+            return TextOrder::compare(keys[std::size_t(a)], keys[std::size_t(b)]);
         const PackedRow& x = rows[std::size_t(a)].current;
         const PackedRow& y = rows[std::size_t(b)].current;
         const bool nullX = x.isNull(layout, sortField);
         const bool nullY = y.isNull(layout, sortField);
         if (nullX || nullY)
-            return nullX && !nullY;
-        return x.number(layout, sortField) < y.number(layout, sortField);
+            return int(nullY) - int(nullX);
+        const qint64 p = x.number(layout, sortField);
+        const qint64 r = y.number(layout, sortField);
+        return p < r ? -1 : p > r ? 1 : 0;
+    }
+
+    // The sorted order: by key, equal keys in delivered order. A total order, so a row put
+    // in place after an edit lands exactly where sorting everything again would put it.
+    bool less(int a, int b) const
+    {
+        if (sortField < 0)
+            return false;
+        const int order = compareKeys(a, b);
+        return order != 0 ? order < 0 : rows[std::size_t(a)].rank < rows[std::size_t(b)].rank;
+    }
+
+    void rankNatural()
+    {
+        for (std::size_t i = 0; i < natural.size(); ++i)
+            rows[std::size_t(natural[i])].rank = std::uint32_t(i);
+        nextRank = std::uint32_t(natural.size());
     }
 
     bool passes(int row) const
@@ -718,6 +737,7 @@ void WorkingCopy::open()
     d->natural.resize(d->rows.size());
     for (std::size_t i = 0; i < d->natural.size(); ++i)
         d->natural[i] = int(i);
+    d->rankNatural();
     d->buffer.assign(d->fields.size(), QVariant());
     d->touched.assign(d->fields.size(), 0);
     d->touchedList.clear();
@@ -917,6 +937,7 @@ void WorkingCopy::insert()
     const int position = d->current < 0 ? 0 : d->current;
     const auto at = std::find(d->natural.begin(), d->natural.end(), before);
     d->natural.insert(at, row);
+    d->rankNatural();
     d->insertVisibleAt(position, row);
     d->clearBuffer();
     if (d->rangeField >= 0)
@@ -931,6 +952,7 @@ void WorkingCopy::append()
     d->leaveEdit();
     const int row = d->newRow();
     d->natural.push_back(row);
+    d->rows[std::size_t(row)].rank = d->nextRank++;
     const int position = recordCount();
     d->insertVisibleAt(position, row);
     d->clearBuffer();

@@ -627,6 +627,13 @@ private slots:
                                                      : (!a.isValid() || (b.isValid() && a.toLongLong() <= b.toLongLong()));
                 QVERIFY2(inOrder, qPrintable(u"step %1, rows %2 and %3"_s.arg(step).arg(row - 1).arg(row)));
             }
+            // Rows put in place one by one stand exactly where sorting all again puts them.
+            std::vector<int> order;
+            for (int row = 0; row < copy.recordCount(); ++row)
+                order.push_back(copy.storedRow(row));
+            copy.setFilter(nullptr);
+            for (int row = 0; row < copy.recordCount(); ++row)
+                QCOMPARE(copy.storedRow(row), order[std::size_t(row)]);
             if (step % 100 == 99) {
                 FakeProvider table = m_provider;
                 QVERIFY(table.applyUpdates(copy.changeLog(), 0).ok);
