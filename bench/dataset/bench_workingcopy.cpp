@@ -29,7 +29,7 @@ namespace {
 
 constexpr int kRows = 50000;
 constexpr int kEdits = 5000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 const QString kSortColumn = u"ГдеИзмеряется"_s;
 
 const datamodel::RegisterChain& uchetChain()
