@@ -118,7 +118,7 @@ struct WorkingCopy::Private
         return fields[std::size_t(field)];
     }
 
-    int recordCountInt() const { return int(visible.size()); }
+    int visibleCount() const { return int(visible.size()); }
     int currentStored() const { return current >= 0 ? visible[std::size_t(current)] : -1; }
     bool has(int stored, std::uint8_t flag) const { return rows[std::size_t(stored)].flags & flag; }
     void setFlag(int stored, std::uint8_t flag, bool on)
@@ -1046,8 +1046,8 @@ void WorkingCopy::undoLastChange()
         d->eraseNatural(row);
         if (position >= 0) {
             d->removeVisibleAt(position);
-            if (!d->visible.empty() && d->current != std::min(position, d->recordCountInt() - 1))
-                d->setCurrent(std::min(position, d->recordCountInt() - 1));
+            if (!d->visible.empty() && d->current != std::min(position, d->visibleCount() - 1))
+                d->setCurrent(std::min(position, d->visibleCount() - 1));
         }
         return;
     }
