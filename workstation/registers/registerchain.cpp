@@ -46,7 +46,11 @@ RegisterChain::RegisterChain(const datamodel::RegisterChain& info, QObject* pare
     m_dataSource->setObjectName(info.dataSource);
 }
 
-RegisterChain::~RegisterChain() = default;
+RegisterChain::~RegisterChain()
+{
+    delete m_dataSource; // before the copy it adapts
+    closeTable();
+}
 
 void RegisterChain::openTable(const engine::Database& database)
 {
