@@ -112,7 +112,7 @@ private slots:
         QCOMPARE(copy.value(u"N"_s), QVariant(qint64(1)));
         // Loaded text keeps its length; only what is written is cut to the declared width.
         QCOMPARE(copy.value(0).toString().size(), 120);
-        copy.setValue(0, QString(130, u'Ю'));
+        copy.setValue(0, QString(100, u'Ю') + QString(20, u'Ь'));
         copy.post();
         QCOMPARE(copy.value(0).toString(), QString(100, u'Ю'));
 
