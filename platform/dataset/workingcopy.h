@@ -40,7 +40,8 @@ public:
     void reload(); // close and open again; keeps the sort field
     bool isOpen() const;
 
-    // Cursor over the visible rows.
+    // Cursor over the visible rows. Leaving a row in edit posts it first (and throws, the
+    // cursor staying, when the post is refused); a new row nobody typed into is dropped.
     int recordCount() const;
     int currentRow() const; // -1 when there is no row
     void setCurrentRow(int row);
@@ -86,7 +87,9 @@ public:
     // The visible row of a change of the log, or -1 when it is not visible (deleted, filtered).
     int rowOfChange(int changeIndex) const;
 
-    // Ascending, stable order by one column (empty: the order delivered). Text sorts as Russian.
+    // Ascending, stable order by one column (empty: the order delivered). Text sorts as Russian,
+    // empty values first; equal values keep the delivered order, and a posted row moves to
+    // exactly that place.
     void setSortField(const QString& field); // throws engine::Error for an unknown column
     QString sortField() const;
     void setFilter(RowPredicate predicate); // nullptr clears
