@@ -10,6 +10,7 @@
 #include "../platform/widgets/messageservice.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 
 TPasNew::TPasNew(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -17,6 +18,7 @@ TPasNew::TPasNew(QWidget* parent)
 {
     ui->setupUi(this);
     ui->Image1->setPixmap(kelmarin::pictures::newPasswordDecoration());
+    move(screen()->availableGeometry().center() - rect().center());
     connect(ui->Edit1, &QLineEdit::textChanged, this, &TPasNew::Edit1Change);
     connect(ui->Edit2, &QLineEdit::textChanged, this, &TPasNew::Edit2Change);
     connect(ui->OKBtn, &QPushButton::clicked, this, &TPasNew::OKBtnClick);

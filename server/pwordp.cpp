@@ -8,6 +8,7 @@
 #include "../platform/widgets/messageservice.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 
 TPasDlgP::TPasDlgP(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -16,6 +17,7 @@ TPasDlgP::TPasDlgP(QWidget* parent)
 {
     ui->setupUi(this);
     setWindowIcon(kelmarin::pictures::passwordDialogIcon());
+    move(screen()->availableGeometry().center() - rect().center());
     connect(ui->XPButton1, &QPushButton::clicked, this, &TPasDlgP::XPButton1Click);
     connect(ui->XPButton2, &QPushButton::clicked, this, &TPasDlgP::XPButton2Click);
 }

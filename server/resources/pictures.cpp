@@ -129,10 +129,10 @@ QIcon passwordDialogIcon()
 
 QPixmap newPasswordDecoration()
 {
-    QPixmap pixmap = blank(32);
+    QPixmap pixmap = blank(24);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    drawKey(p, QRectF(1.5, 8.5, 29, 15), QColor(230, 180, 40));
+    drawKey(p, QRectF(1.5, 6.5, 21, 11), QColor(230, 180, 40));
     p.end();
     return pixmap;
 }
