@@ -14,8 +14,10 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QScrollBar>
 #include <QToolTip>
 #include <algorithm>
+#include <numeric>
 
 namespace widgets {
 
@@ -285,9 +287,7 @@ void DataGrid::setSource(dataset::WorkingCopy* copy, const ColumnLayout& layout)
         disconnect(m_copy, nullptr, this, nullptr);
     closeRowEditor(false);
     m_selected.clear();
-    auto* oldSelection = selectionModel();
-    setModel(nullptr);
-    delete oldSelection;
+    attachModel(false);
     m_model.reset();
 
     m_copy = copy;
@@ -301,10 +301,7 @@ void DataGrid::setSource(dataset::WorkingCopy* copy, const ColumnLayout& layout)
             copy->requireField(column.field);
     }
     m_model = std::make_unique<dataset::WorkingCopyModel>(copy, layout.fieldNames());
-    setModel(m_model.get());
-    auto* oldDefault = selectionModel();
-    setSelectionModel(new SelectionModel(m_model.get(), this));
-    delete oldDefault;
+    attachModel(true);
     applyColumnWidths();
 
     // Connected after the model's own connections, so the model is up to date when these run.
@@ -318,8 +315,27 @@ void DataGrid::setSource(dataset::WorkingCopy* copy, const ColumnLayout& layout)
         followCopyCursor(m_copy->currentRow());
     });
     connect(m_model.get(), &dataset::WorkingCopyModel::errorOccurred, this, &DataGrid::postFailed);
+    connect(m_model.get(), &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { shiftSelection(first, last - first + 1); });
+    connect(m_model.get(), &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex&, int first, int last) { shiftSelection(first, first - last - 1); });
+    connect(m_model.get(), &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int from, int, const QModelIndex&, int to) { moveSelection(from, to); });
     connect(m_model.get(), &QAbstractItemModel::dataChanged, this, &DataGrid::refreshEditor);
     followCopyCursor(copy->currentRow());
+}
+
+void DataGrid::attachModel(bool attach)
+{
+    // A view makes a selection model of its own for every model it is given.
+    QItemSelectionModel* previous = selectionModel();
+    setModel(attach ? m_model.get() : nullptr);
+    QItemSelectionModel* made = selectionModel();
+    if (attach)
+        setSelectionModel(new SelectionModel(m_model.get(), this));
+    if (made != selectionModel())
+        delete made;
+    delete previous;
 }
 
 int DataGrid::columnOfField(const QString& field) const
@@ -416,6 +432,12 @@ void DataGrid::followCopyCursor(int row)
 
 void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
+    // While the copy moves or deletes on the grid's behalf the view's index only shifts with
+    // the rows; the grid settles on the copy's cursor once it is done.
+    if (m_leavingRow) {
+        QTableView::currentChanged(current, previous);
+        return;
+    }
     const QWidget* focus = QApplication::focusWidget();
     const bool hadFocus = focus && (focus == this || isAncestorOf(focus));
     if (m_editorIndex != current)
@@ -511,28 +533,60 @@ void DataGrid::clickRow(int row, Qt::KeyboardModifiers modifiers)
 {
     if (!m_multiSelect || !m_model)
         return;
-    const QModelIndex index = m_model->index(row, 0);
     if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier)) {
-        const auto found = std::find(m_selected.begin(), m_selected.end(), QPersistentModelIndex(index));
+        const auto found = std::find(m_selected.begin(), m_selected.end(), row);
         if (found != m_selected.end())
             m_selected.erase(found);
         else
-            m_selected.emplace_back(index);
+            m_selected.push_back(row);
     } else {
-        m_selected.assign(1, QPersistentModelIndex(index));
+        m_selected.assign(1, row);
     }
     syncSelection();
+}
+
+// The selected rows are plain numbers kept up to date here, not persistent model indexes:
+// a model keeps the room its persistent indexes once took, and then walks all of it on every
+// inserted or removed row, long after a large selection was cleared.
+void DataGrid::shiftSelection(int first, int count)
+{
+    if (count < 0)
+        std::erase_if(m_selected, [first, count](int row) { return row >= first && row < first - count; });
+    for (int& row : m_selected) {
+        if (row >= first)
+            row += count;
+    }
+}
+
+void DataGrid::moveSelection(int from, int to)
+{
+    for (int& row : m_selected) {
+        if (row == from)
+            row = to > from ? to - 1 : to;
+        else if (from < row && row < to)
+            --row;
+        else if (to <= row && row < from)
+            ++row;
+    }
 }
 
 void DataGrid::syncSelection()
 {
     if (!m_model)
         return;
-    std::erase_if(m_selected, [](const QPersistentModelIndex& index) { return !index.isValid(); });
+    std::vector<int> rows = m_selected;
+    std::sort(rows.begin(), rows.end());
+    // One range per run of adjacent rows: painting asks about every cell, and a selection of
+    // thousands of single rows would make each question slow.
     QItemSelection selection;
     const int lastColumn = m_model->columnCount() - 1;
-    for (const QPersistentModelIndex& index : m_selected)
-        selection.select(m_model->index(index.row(), 0), m_model->index(index.row(), lastColumn));
+    for (size_t i = 0; i < rows.size();) {
+        size_t end = i + 1;
+        while (end < rows.size() && rows[end] == rows[end - 1] + 1)
+            ++end;
+        selection.append(QItemSelectionRange(m_model->index(rows[i], 0), m_model->index(rows[end - 1], lastColumn)));
+        i = end;
+    }
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
@@ -541,29 +595,17 @@ void DataGrid::setMultiSelect(bool on)
     m_multiSelect = on;
 }
 
-std::vector<int> DataGrid::selectedRows() const
-{
-    std::vector<int> rows;
-    for (const QPersistentModelIndex& index : m_selected) {
-        if (index.isValid() && std::find(rows.begin(), rows.end(), index.row()) == rows.end())
-            rows.push_back(index.row());
-    }
-    return rows;
-}
-
 bool DataGrid::isRowSelected(int row) const
 {
-    const std::vector<int> rows = selectedRows();
-    return std::find(rows.begin(), rows.end(), row) != rows.end();
+    return std::find(m_selected.begin(), m_selected.end(), row) != m_selected.end();
 }
 
 void DataGrid::selectAll()
 {
     if (!m_model)
         return;
-    m_selected.clear();
-    for (int row = 0; row < m_model->rowCount(); ++row)
-        m_selected.emplace_back(m_model->index(row, 0));
+    m_selected.resize(size_t(m_model->rowCount()));
+    std::iota(m_selected.begin(), m_selected.end(), 0);
     syncSelection();
 }
 
@@ -575,26 +617,61 @@ void DataGrid::clearRowSelection()
 
 int DataGrid::deleteSelectedRows()
 {
-    if (!m_copy)
+    if (!m_copy || !m_model)
         return 0;
     commitEditor();
-    // Rows are deleted one by one; painting each would make a large register crawl.
-    struct Frozen
+    closeRowEditor(false);
+    const std::vector<int> rows = selectedRows();
+    clearRowSelection();
+    if (rows.empty())
+        return 0;
+    // Rows go one by one, and a view keeps its header and indexes exact after each: for a large
+    // register that is most of the time. The view lets go of the model meanwhile and takes it
+    // back, with its column widths and scroll position, at the end.
+    std::vector<int> widths;
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        widths.push_back(columnWidth(column));
+    const int scrolled = verticalScrollBar()->value();
+    struct Reattach
     {
-        QWidget* widget;
-        ~Frozen() { widget->setUpdatesEnabled(true); }
-    } frozen{this};
+        DataGrid* grid;
+        const std::vector<int>& widths;
+        int scrolled;
+        ~Reattach()
+        {
+            grid->m_leavingRow = false;
+            grid->attachModel(true);
+            for (size_t column = 0; column < widths.size(); ++column)
+                grid->setColumnWidth(int(column), widths[column]);
+            grid->followCopyCursor(grid->m_copy->currentRow());
+            grid->verticalScrollBar()->setValue(scrolled);
+            grid->setUpdatesEnabled(true);
+        }
+    } reattach{this, widths, scrolled};
     setUpdatesEnabled(false);
-    const std::vector<QPersistentModelIndex> rows = m_selected;
+    attachModel(false);
+    m_leavingRow = true; // the cursor is followed once, at the end
+
+    // Where a row stands now: its first place less the rows above it already deleted,
+    // counted in a Fenwick tree over the first places.
+    std::vector<int> deletedAbove(size_t(m_copy->recordCount()) + 1, 0);
+    const auto countAbove = [&deletedAbove](int row) {
+        int sum = 0;
+        for (int i = row; i > 0; i -= i & -i)
+            sum += deletedAbove[size_t(i)];
+        return sum;
+    };
     int count = 0;
-    for (const QPersistentModelIndex& index : rows) {
-        if (!index.isValid())
-            continue;
-        m_copy->setCurrentRow(index.row());
+    for (int row : rows) {
+        const int before = m_copy->recordCount();
+        m_copy->setCurrentRow(row - countAbove(row));
         m_copy->remove();
+        if (m_copy->recordCount() != before - 1)
+            break; // the copy kept the row; later places cannot be known
+        for (int i = row + 1; i < int(deletedAbove.size()); i += i & -i)
+            ++deletedAbove[size_t(i)];
         ++count;
     }
-    clearRowSelection();
     return count;
 }
 

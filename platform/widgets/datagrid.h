@@ -42,7 +42,7 @@ public:
     void setMultiSelect(bool on);
     bool multiSelect() const { return m_multiSelect; }
     // Selected rows in the order they were selected.
-    std::vector<int> selectedRows() const;
+    const std::vector<int>& selectedRows() const { return m_selected; }
     bool isRowSelected(int row) const;
     void selectAll() override;
     void clearRowSelection();
@@ -101,8 +101,11 @@ private:
     void closeRowEditor(bool commit);
     void refreshEditor(const QModelIndex& topLeft, const QModelIndex& bottomRight);
     void applyColumnWidths();
+    void attachModel(bool attach);
     void clickRow(int row, Qt::KeyboardModifiers modifiers);
     void syncSelection();
+    void shiftSelection(int first, int count); // rows inserted (count > 0) or removed (< 0)
+    void moveSelection(int from, int to);
     bool handleKey(QKeyEvent* event); // the grid's own keys, also while an editor has focus
     void insertRow();
     void moveToNextCell();
@@ -117,7 +120,7 @@ private:
     ColumnLayout m_layout;
     GridHeader* m_header = nullptr;
     Delegate* m_delegate = nullptr;
-    std::vector<QPersistentModelIndex> m_selected; // in order of selection
+    std::vector<int> m_selected; // in order of selection
     bool m_multiSelect = true;
     bool m_readOnly = false;
     bool m_wrappedHints = false;

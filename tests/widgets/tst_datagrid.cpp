@@ -163,12 +163,34 @@ private slots:
         click(1, Name);
         click(4, Name, Qt::ControlModifier);
         click(2, Name, Qt::ControlModifier);
+        grid->setColumnWidth(Count, 77);
         QCOMPARE(grid->deleteSelectedRows(), 3);
+        QCOMPARE(grid->model(), grid->dataModel());
+        QCOMPARE(grid->columnWidth(Count), 77);
+        QCOMPARE(grid->currentIndex().row(), copy->currentRow());
         QCOMPARE(copy->recordCount(), 3);
         QStringList left;
         for (int row = 0; row < copy->recordCount(); ++row)
             left << copy->value(row, 0).toString();
         QCOMPARE(left, (QStringList{QStringLiteral("Запись 0"), QStringLiteral("Запись 3"), QStringLiteral("Запись 5")}));
+        QVERIFY(grid->selectedRows().empty());
+    }
+
+    // The selected rows move with rows put in or taken out above them.
+    void selectionFollowsRowChanges()
+    {
+        click(1, Name);
+        click(4, Name, Qt::ControlModifier);
+        copy->setCurrentRow(2);
+        copy->insert();
+        QCOMPARE(grid->selectedRows(), (std::vector<int>{1, 5}));
+        copy->cancel();
+        QCOMPARE(grid->selectedRows(), (std::vector<int>{1, 4}));
+        copy->setCurrentRow(1);
+        copy->remove();
+        QCOMPARE(grid->selectedRows(), (std::vector<int>{3}));
+        QVERIFY(grid->selectionModel()->isRowSelected(3, {}));
+        copy->reload();
         QVERIFY(grid->selectedRows().empty());
     }
 
