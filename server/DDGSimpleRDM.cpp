@@ -46,6 +46,22 @@ template <typename Call> auto guarded(Call&& call)
     }
 }
 
+// Only what the providers look at names an answer, and only the questions workstations ask are
+// kept: the structure, or every row (of one department). Anything else is read afresh.
+std::optional<QByteArray> cacheKey(const QString& providerName, bool byDepartment, int count,
+                                   const QCborMap& params)
+{
+    constexpr qsizetype MaxKeyBytes = 1024;
+    if (count != 0 && count != -1)
+        return std::nullopt;
+    QByteArray key = providerName.toUtf8() + '\0' + QByteArray::number(count);
+    if (byDepartment && params.contains(DepartmentField))
+        key += '\0' + params.value(DepartmentField).toCbor();
+    if (key.size() > MaxKeyBytes)
+        return std::nullopt;
+    return key;
+}
+
 } // namespace
 
 TDDGSimple::TDDGSimple(engine::Database configuration, ErrorReporter reportError,
@@ -67,6 +83,7 @@ void TDDGSimple::RemoteDataModuleCreate()
     for (const ComponentSetting& setting : componentSettings()) {
         Component component;
         component.providerName = setting.providerName;
+        component.byDepartment = setting.detailOfDepartments;
         try {
             component.table = std::make_unique<engine::Table>(m_configuration, setting.tableName, setting.indexName);
             component.provider = std::make_unique<dataset::TableProvider>(*component.table);
@@ -97,14 +114,14 @@ void TDDGSimple::RemoteDataModuleCreate()
     }
 }
 
-dataset::TableProvider& TDDGSimple::provider(const QString& name)
+TDDGSimple::Component& TDDGSimple::provider(const QString& name)
 {
     for (Component& component : m_components) {
         if (component.providerName != name)
             continue;
         if (!component.provider)
             throw automation::AppServerError(component.openError);
-        return *component.provider;
+        return component;
     }
     throw automation::AppServerError(u"Поставщик данных «%1» не найден"_s.arg(name));
 }
@@ -121,20 +138,19 @@ QCborMap TDDGSimple::AS_GetRecords(const QString& providerName, int count, int /
                                    const QString& commandText, const QCborMap& params,
                                    const QCborValue& ownerData)
 {
-    dataset::TableProvider& source = provider(providerName);
+    Component& source = provider(providerName);
     if (!commandText.isEmpty())
         throw automation::AppServerError(u"Поставщик данных «%1» не принимает текст команды"_s.arg(providerName));
-    const QByteArray key = providerName.toUtf8() + '\0' + QByteArray::number(count) + '\0'
-        + QCborValue(params).toCbor();
-    std::optional<AnswerCache::Answer> answer = m_cache ? m_cache->find(key) : std::nullopt;
+    const std::optional<QByteArray> key = m_cache ? cacheKey(source.providerName, source.byDepartment, count, params) : std::nullopt;
+    std::optional<AnswerCache::Answer> answer = key ? m_cache->find(*key) : std::nullopt;
     if (!answer) {
-        const AnswerCache::Stamp readAt = m_cache ? m_cache->stamp() : -1;
+        const AnswerCache::Stamp readAt = key ? m_cache->stamp() : -1;
         answer = guarded([&] {
-            const dataset::DataPacket packet = source.getRecords(count, params.toVariantMap());
+            const dataset::DataPacket packet = source.provider->getRecords(count, params.toVariantMap());
             return AnswerCache::Answer{qint64(packet.rows.size()), packet.toCbor()};
         });
-        if (m_cache)
-            m_cache->store(key, *answer, readAt);
+        if (key)
+            m_cache->store(*key, *answer, readAt);
     }
     QCborMap result{{u"recsOut"_s, answer->recsOut}, {u"data"_s, answer->data}};
     result.insert(u"params"_s, params);

@@ -47,6 +47,7 @@ private:
     struct Component
     {
         QString providerName;   // DataSetProvider1..3
+        bool byDepartment = false; // restricted by the Предприятие parameter
         std::unique_ptr<engine::Table> table;
         std::unique_ptr<dataset::TableProvider> provider;
         QString openError; // the engine's text when the table could not be opened
@@ -54,7 +55,7 @@ private:
 
     void RemoteDataModuleCreate();
     // The provider by name, ready to answer; throws AppServerError naming what is wrong.
-    dataset::TableProvider& provider(const QString& name);
+    Component& provider(const QString& name);
 
     engine::Database m_configuration;
     ErrorReporter m_reportError;

@@ -52,9 +52,13 @@ private:
     engine::Database m_db;
     QStringList m_reported;
 
+    std::shared_ptr<AnswerCache> m_answers;
+
+    // Modules share their answers as the server's do, so every case also passes the cache.
     std::unique_ptr<TDDGSimple> module(engine::Database db)
     {
-        return std::make_unique<TDDGSimple>(db, [this](const QString& text) { m_reported.append(text); });
+        return std::make_unique<TDDGSimple>(db, [this](const QString& text) { m_reported.append(text); },
+                                            m_answers);
     }
     static dataset::DataPacket records(TDDGSimple& m, const QString& provider, int count,
                                        const QCborMap& params = {})
@@ -68,6 +72,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         fixture::writeConfiguration(m_dir.path());
         m_db = engine::Database::open(m_dir.filePath(u"Start.adb"_s));
+        m_answers = std::make_shared<AnswerCache>(m_db.fileName());
     }
     void init() { m_reported.clear(); }
 
