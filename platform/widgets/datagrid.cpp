@@ -157,6 +157,9 @@ public:
             return nullptr;
         auto* edit = new QLineEdit(parent);
         edit->setFrame(false);
+        // A masked cell takes secrets: what is typed is not shown either.
+        if (m_grid->m_layout.columns[index.column()].masked)
+            edit->setEchoMode(QLineEdit::Password);
         m_editor = edit;
         return edit;
     }
@@ -465,8 +468,10 @@ void DataGrid::openRowEditor(const QModelIndex& index, bool focus)
     m_editorIndex = index;
     openPersistentEditor(index);
     if (focus) {
-        if (QWidget* editor = m_delegate->editor())
-            editor->setFocus();
+        if (auto* edit = qobject_cast<QLineEdit*>(m_delegate->editor())) {
+            edit->setFocus();
+            edit->selectAll(); // typing into a cell entered from another replaces its value
+        }
     }
 }
 
@@ -489,12 +494,14 @@ void DataGrid::closeRowEditor(bool commit)
 void DataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
     QTableView::closeEditor(editor, hint);
-    // Escape in the cell abandons the row's changes, as the navigator's cancel does.
-    if (hint == QAbstractItemDelegate::RevertModelCache && m_copy
-        && m_copy->state() != dataset::WorkingCopy::State::Browse
-        && m_copy->state() != dataset::WorkingCopy::State::Inactive) {
+    if (hint != QAbstractItemDelegate::RevertModelCache || !m_copy)
+        return;
+    // Escape in the cell abandons the row's changes, as the navigator's cancel does, and the
+    // cell shows the row's value again.
+    if (m_copy->state() == dataset::WorkingCopy::State::Edit || m_copy->state() == dataset::WorkingCopy::State::Insert)
         m_copy->cancel();
-    }
+    if (m_delegate->editor() == editor && m_editorIndex.isValid())
+        m_delegate->setEditorData(editor, m_editorIndex);
 }
 
 void DataGrid::refreshEditor(const QModelIndex& topLeft, const QModelIndex& bottomRight)
@@ -762,7 +769,11 @@ void DataGrid::toggleCheck(const QModelIndex& index)
     const int field = fieldOfColumn(index.column());
     if (field < 0 || m_copy->fields()[field].readOnly || index.row() != m_copy->currentRow())
         return;
-    m_copy->setValue(field, !m_copy->value(field).toBool());
+    try {
+        m_copy->setValue(field, !m_copy->value(field).toBool());
+    } catch (const engine::Error& error) {
+        emit postFailed(error.message());
+    }
 }
 
 void DataGrid::setReadOnly(bool readOnly)
@@ -791,6 +802,13 @@ QString DataGrid::cellHint(const QModelIndex& index) const
     const QRect needed = fontMetrics().boundingRect(QRect(0, 0, std::max(cell.width(), 1), 1 << 20),
                                                     Qt::TextWordWrap, text);
     return needed.width() > cell.width() || needed.height() > cell.height() ? text : QString();
+}
+
+void DataGrid::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        applyColumnWidths();
 }
 
 bool DataGrid::viewportEvent(QEvent* event)

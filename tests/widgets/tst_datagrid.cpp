@@ -278,6 +278,25 @@ private slots:
         QCOMPARE(doubled.size(), 2);
     }
 
+    void escapeAbandonsTheRow()
+    {
+        click(2, Name);
+        QLineEdit* edit = editor();
+        edit->setFocus();
+        edit->selectAll();
+        type(edit, QStringLiteral("Ошибка"));
+        QTest::keyClick(edit, Qt::Key_Tab); // committed: the row is in editing
+        QCOMPARE(copy->state(), WorkingCopy::State::Edit);
+        edit = editor();
+        type(edit, QStringLiteral("15"));
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QCOMPARE(copy->state(), WorkingCopy::State::Browse);
+        QCOMPARE(copy->value(2, 0).toString(), QStringLiteral("Запись 2"));
+        QCOMPARE(editor()->text(), QStringLiteral("20"));
+        click(4, Name);
+        QVERIFY(copy->changeLog().isEmpty());
+    }
+
     void refusedPostKeepsTheRowInEditing()
     {
         QSignalSpy failed(grid.get(), &DataGrid::postFailed);
@@ -320,6 +339,7 @@ private slots:
         QLineEdit* edit = editor();
         QVERIFY(edit);
         QCOMPARE(edit->text(), QString());
+        QCOMPARE(edit->echoMode(), QLineEdit::Password);
         click(3, Password); // an untouched masked cell writes nothing
         QVERIFY(copy->changeLog().isEmpty());
         QCOMPARE(copy->value(2, 3).toString(), QStringLiteral("secret2"));
