@@ -157,6 +157,7 @@ public:
             return nullptr;
         auto* edit = new QLineEdit(parent);
         edit->setFrame(false);
+        edit->setMouseTracking(true);
         // A masked cell takes secrets: what is typed is not shown either.
         if (m_grid->m_layout.columns[index.column()].masked)
             edit->setEchoMode(QLineEdit::Password);
@@ -225,6 +226,8 @@ public:
         }
         if (event->type() == QEvent::MouseButtonDblClick && object == m_editor)
             emit m_grid->gridDoubleClicked();
+        if (event->type() == QEvent::MouseMove && object == m_editor)
+            emit m_grid->mouseMoved();
         return QStyledItemDelegate::eventFilter(object, event);
     }
 
@@ -261,6 +264,7 @@ DataGrid::DataGrid(QWidget* parent)
     for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})
         colours.setColor(QPalette::Inactive, role, colours.color(QPalette::Active, role));
     setPalette(colours);
+    viewport()->setMouseTracking(true);
     verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     verticalHeader()->setSectionsClickable(true);
     m_normalRowHeight = verticalHeader()->defaultSectionSize();
@@ -813,6 +817,8 @@ void DataGrid::changeEvent(QEvent* event)
 
 bool DataGrid::viewportEvent(QEvent* event)
 {
+    if (event->type() == QEvent::MouseMove)
+        emit mouseMoved();
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
         const QModelIndex index = indexAt(help->pos());

@@ -77,6 +77,7 @@ signals:
     void titleClicked(const QString& fieldName);
     void postFailed(const QString& message);
     void mousePressed(Qt::MouseButton button);
+    void mouseMoved(); // over the cells, the open editor included
     // Also when the double click lands in the open cell editor.
     void gridDoubleClicked();
 

@@ -268,8 +268,13 @@ private slots:
         QCOMPARE(grid->currentIndex(), cell(2, Name));
     }
 
-    void doubleClickIsReportedAlsoOverTheEditor()
+    void doubleClickAndMovesAreReportedAlsoOverTheEditor()
     {
+        QSignalSpy moved(grid.get(), &DataGrid::mouseMoved);
+        QTest::mouseMove(grid->viewport(), centre(3, Count));
+        QVERIFY(moved.size() >= 1);
+        QTest::mouseMove(editor(), editor()->rect().center());
+        QVERIFY(moved.size() >= 2);
         QSignalSpy doubled(grid.get(), &DataGrid::gridDoubleClicked);
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, centre(3, Name));
         QCOMPARE(doubled.size(), 1);
