@@ -375,7 +375,9 @@ bool DataGrid::isEditableColumn(int column) const
 
 void DataGrid::applyColumnWidths()
 {
-    const int charWidth = fontMetrics().averageCharWidth();
+    // A character is the width of "0", as in CSS's ch: the font's average is taken over Latin
+    // letters and leaves Russian titles and values cut short.
+    const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('0'));
     for (size_t i = 0; i < m_layout.columns.size(); ++i)
         setColumnWidth(static_cast<int>(i), m_layout.columns[i].width * charWidth + 2 * cellPadding);
 }

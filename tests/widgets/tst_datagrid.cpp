@@ -86,7 +86,7 @@ private slots:
 
     void widthsFromCharacters()
     {
-        const int charWidth = grid->fontMetrics().averageCharWidth();
+        const int charWidth = grid->fontMetrics().horizontalAdvance(QLatin1Char('0'));
         QVERIFY(grid->columnWidth(Name) >= 10 * charWidth);
         QVERIFY(grid->columnWidth(Name) < 11 * charWidth + 10);
         QVERIFY(grid->columnWidth(Count) < grid->columnWidth(Name));
