@@ -91,8 +91,10 @@ static QString rangeCondition(const Field& field, const QVariant& value)
 {
     if (value.isNull())
         return QStringLiteral("%1 IS NULL").arg(sql::quote(field.name));
+    // Values that differ only in trailing blanks lie between the value and the value followed by
+    // "!", the first character above the blank: that bound lets an index find the range.
     if (field.type == FieldType::Char)
-        return QStringLiteral("rtrim(%1) = ?1").arg(sql::quote(field.name));
+        return QStringLiteral("(%1 >= ?1 AND %1 < (?1 || '!') AND rtrim(%1) = ?1)").arg(sql::quote(field.name));
     return QStringLiteral("%1 = ?1").arg(sql::quote(field.name));
 }
 
