@@ -22,7 +22,8 @@ class GridHeader;
 // cursor on the row in its edit state and emits postFailed() (the window decides what to say).
 // Rows are selected one by one: a plain click selects the clicked row alone, Shift+click or
 // Ctrl+click toggles it; there is no range. While multi-select is off clicks leave the
-// selection alone. Insert adds a row; Ctrl+Delete deletes the current one after asking.
+// selection alone; moving with the keyboard never selects. Insert adds a row; Ctrl+Delete
+// deletes the current one after asking; Escape abandons the changes of the row.
 class DataGrid : public QTableView
 {
     Q_OBJECT

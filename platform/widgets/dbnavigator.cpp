@@ -103,6 +103,7 @@ DBNavigator::DBNavigator(QWidget* parent)
         button->setIcon(style()->standardIcon(buttonInfo[i].icon));
         button->setToolTip(defaultHint(which));
         button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
         if (isMoving(which)) {
             button->setAutoRepeat(true);
             button->setAutoRepeatDelay(repeatDelay);

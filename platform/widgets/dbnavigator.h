@@ -16,7 +16,10 @@ namespace widgets {
 class DataGrid;
 
 // A row of buttons moving and editing a working copy. Each button is named
-// "<navigator's object name>_<key>" (keys below), so tests find them after setObjectName().
+// "<navigator's object name>_<key>" with the keys first, back10, prior, next, forward10, last,
+// insert, delete, edit, post, cancel, refresh, setBookmark, gotoBookmark, so tests find them
+// after setObjectName(). The moving buttons repeat while held down (after 500 ms, every 100 ms).
+// The buttons take no focus: an editor open in the grid keeps it while they act.
 class DBNavigator : public QWidget
 {
     Q_OBJECT
@@ -31,7 +34,7 @@ public:
     static std::vector<Button> allButtons();        // the 14 in order
     static std::vector<Button> withoutDelete();     // 13
     static std::vector<Button> movingButtons();     // first .. last, 6
-    static QString key(Button button);              // "first", "back10", ... "gotoBookmark"
+    static QString key(Button button);
     static QString defaultHint(Button button);
 
     explicit DBNavigator(QWidget* parent = nullptr);
