@@ -1,15 +1,6 @@
 #include "AnswerCache.h"
 
-#include <QFile>
-#include <QtEndian>
-
-namespace {
-
-// The engine's file keeps a count of committed transactions in its header, whoever made them.
-// Read straight from the file, it costs no lock that the modules' reads would queue behind.
-constexpr qint64 CommitCounterOffset = 24;
-
-} // namespace
+#include "engine/database.h"
 
 AnswerCache::AnswerCache(QString databaseFile) : m_fileName(std::move(databaseFile))
 {
@@ -17,14 +8,7 @@ AnswerCache::AnswerCache(QString databaseFile) : m_fileName(std::move(databaseFi
 
 AnswerCache::Stamp AnswerCache::stamp() const
 {
-    if (m_fileName.isEmpty())
-        return -1;
-    QFile file(m_fileName);
-    uchar counter[4];
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(CommitCounterOffset)
-        || file.read(reinterpret_cast<char*>(counter), sizeof counter) != qint64(sizeof counter))
-        return -1;
-    return qFromBigEndian<quint32>(counter);
+    return m_fileName.isEmpty() ? -1 : engine::Database::commitCounter(m_fileName);
 }
 
 void AnswerCache::refresh(const Stamp& now)

@@ -55,6 +55,9 @@ public:
     static void deleteDatabase(const QString& fileName);
     static bool databaseExists(const QString& fileName);
     static bool isEngineDatabase(const QString& fileName);
+    // The file's own count of committed transactions, whichever connection made them; read
+    // without a lock, so callers can tell cheaply that nothing changed. -1 when unreadable.
+    static qint64 commitCounter(const QString& fileName);
 
     sqlite3* handle() const;
     std::shared_ptr<Connection> connection() const { return m_connection; }
