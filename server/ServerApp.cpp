@@ -64,6 +64,10 @@ ServerApp::ServerApp(const QString& dataFolder, automation::StartMode mode, QObj
     connect(m_password.get(), &TPasDlgP::closedByUser, this, [this] { m_tray->N4()->setEnabled(false); });
 
     m_tray->show();
+    // Without a notification area the icon's menu cannot be reached: a user who started the
+    // server is offered the configurator's password at once instead.
+    if (!m_tray->isShown() && m_mode == automation::StartMode::User)
+        m_tray->N4()->trigger();
 
     // Every module works through the one connection the configurator window opened.
     const engine::Database configuration = m_form->ACRDatabase1();

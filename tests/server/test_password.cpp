@@ -115,10 +115,18 @@ private slots:
         QCOMPARE(child<QLineEdit>(newDialog, "Edit1")->echoMode(), QLineEdit::Password);
         QCOMPARE(child<QLineEdit>(newDialog, "Edit2")->echoMode(), QLineEdit::Password);
         QVERIFY(!child<QLabel>(newDialog, "Image1")->pixmap().isNull());
-        // Nothing but the icon is on screen at start.
+        // Nothing but the icon is on screen at start; without a notification area (as here) the
+        // password dialog stands in for the icon's menu.
+        QVERIFY(!m_server->configurator()->isVisible());
+        QCOMPARE(dialog()->isVisible(), !m_server->trayIcon()->isShown());
+        QVERIFY(!newDialog->isVisible());
+    }
+
+    void automationStartShowsNothing()
+    {
+        m_server = std::make_unique<ServerApp>(m_dir->filePath(u"Data"_s), automation::StartMode::Automation);
         QVERIFY(!m_server->configurator()->isVisible());
         QVERIFY(!dialog()->isVisible());
-        QVERIFY(!newDialog->isVisible());
     }
 
     void storedPasswordDecides_data()
