@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QToolTip>
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace widgets {
@@ -268,6 +269,10 @@ DataGrid::DataGrid(QWidget* parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     verticalHeader()->setSectionsClickable(true);
     m_normalRowHeight = verticalHeader()->defaultSectionSize();
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (m_proportional && !m_scalingColumns && section < int(m_columnShares.size()) && viewport()->width() > 0)
+            m_columnShares[size_t(section)] = double(size) / viewport()->width();
+    });
     connect(m_header, &QHeaderView::sectionClicked, this, [this](int section) {
         if (section >= 0 && section < static_cast<int>(m_layout.columns.size()))
             emit titleClicked(m_layout.columns[section].field);
@@ -332,6 +337,41 @@ void DataGrid::setSource(dataset::WorkingCopy* copy, const ColumnLayout& layout)
     followCopyCursor(copy->currentRow());
 }
 
+void DataGrid::setProportionalColumns(bool on)
+{
+    m_proportional = on;
+    m_columnShares.clear();
+    if (on && isVisible())
+        takeColumnShares();
+}
+
+void DataGrid::takeColumnShares()
+{
+    const int width = viewport()->width();
+    m_columnShares.clear();
+    if (width <= 0 || !m_model)
+        return;
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        m_columnShares.push_back(double(columnWidth(column)) / width);
+}
+
+void DataGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    if (!m_proportional || !isVisible() || !m_model)
+        return;
+    // Before the first showing the width is not yet the one the window gives the grid.
+    if (m_columnShares.size() != size_t(m_model->columnCount())) {
+        takeColumnShares();
+        return;
+    }
+    const int width = viewport()->width();
+    m_scalingColumns = true;
+    for (size_t column = 0; column < m_columnShares.size(); ++column)
+        setColumnWidth(int(column), std::max(1, int(std::lround(m_columnShares[column] * width))));
+    m_scalingColumns = false;
+}
+
 void DataGrid::attachModel(bool attach)
 {
     // A view makes a selection model of its own for every model it is given.
@@ -378,8 +418,13 @@ void DataGrid::applyColumnWidths()
     // A character is the width of "0", as in CSS's ch: the font's average is taken over Latin
     // letters and leaves Russian titles and values cut short.
     const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    m_scalingColumns = true;
     for (size_t i = 0; i < m_layout.columns.size(); ++i)
         setColumnWidth(static_cast<int>(i), m_layout.columns[i].width * charWidth + 2 * cellPadding);
+    m_scalingColumns = false;
+    m_columnShares.clear();
+    if (m_proportional && isVisible())
+        takeColumnShares();
 }
 
 // ---- cursor and editor

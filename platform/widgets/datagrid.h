@@ -65,6 +65,11 @@ public:
     void setWrappedHints(bool on) { m_wrappedHints = on; }
     bool wrappedHints() const { return m_wrappedHints; }
 
+    // Columns keep their share of the width as the grid grows or shrinks. The shares are taken
+    // when the grid is first shown (or now, when it is showing), and anew for a column the user
+    // resizes.
+    void setProportionalColumns(bool on);
+
     // Enter in a cell moves on to the next cell (the next row's first after the last column).
     void setEnterMovesToNextCell(bool on) { m_enterMovesOn = on; }
 
@@ -88,6 +93,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override; // widths follow the font
+    void resizeEvent(QResizeEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -104,6 +110,7 @@ private:
     void closeRowEditor(bool commit);
     void refreshEditor(const QModelIndex& topLeft, const QModelIndex& bottomRight);
     void applyColumnWidths();
+    void takeColumnShares();
     void attachModel(bool attach);
     void clickRow(int row, Qt::KeyboardModifiers modifiers);
     void syncSelection();
@@ -128,6 +135,9 @@ private:
     bool m_readOnly = false;
     bool m_wrappedHints = false;
     bool m_enterMovesOn = false;
+    bool m_proportional = false;
+    bool m_scalingColumns = false;
+    std::vector<double> m_columnShares; // of the viewport's width; empty until taken
     QPersistentModelIndex m_editorIndex;
     bool m_followingCopy = false;
     bool m_leavingRow = false;

@@ -94,6 +94,23 @@ private slots:
         QVERIFY(!grid->titleHeader()->grab().isNull());
     }
 
+    void proportionalColumns()
+    {
+        grid->setProportionalColumns(true);
+        const int before = grid->viewport()->width();
+        const int name = grid->columnWidth(Name);
+        const int flag = grid->columnWidth(Flag);
+        grid->resize(grid->width() + before, grid->height()); // the viewport doubles
+        QTRY_COMPARE(grid->viewport()->width(), 2 * before);
+        QVERIFY(std::abs(grid->columnWidth(Name) - 2 * name) <= 1);
+        QVERIFY(std::abs(grid->columnWidth(Flag) - 2 * flag) <= 1);
+        grid->setColumnWidth(Count, 300); // as a user would drag it
+        grid->resize(grid->width() - before, grid->height());
+        QTRY_COMPARE(grid->viewport()->width(), before);
+        QCOMPARE(grid->columnWidth(Count), 150);
+        QVERIFY(std::abs(grid->columnWidth(Name) - name) <= 1);
+    }
+
     void cursorFollowsBothWays()
     {
         copy->setCurrentRow(4);
