@@ -667,7 +667,7 @@ void DataGrid::selectAll()
     syncSelection();
 }
 
-void DataGrid::clearRowSelection()
+void DataGrid::clearSelection()
 {
     m_selected.clear();
     syncSelection();
@@ -680,7 +680,7 @@ int DataGrid::deleteSelectedRows()
     commitEditor();
     closeRowEditor(false);
     const std::vector<int> rows = selectedRows();
-    clearRowSelection();
+    clearSelection();
     if (rows.empty())
         return 0;
     // Rows go one by one, and a view keeps its header and indexes exact after each: for a large

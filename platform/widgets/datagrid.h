@@ -46,7 +46,8 @@ public:
     const std::vector<int>& selectedRows() const { return m_selected; }
     bool isRowSelected(int row) const;
     void selectAll() override;
-    void clearRowSelection();
+    // Hides the view's own clearSelection(), which would leave the grid's list of rows behind.
+    void clearSelection();
     // Deletes each selected row from the copy in the order of selection, without repainting
     // row by row; returns how many went. Throws engine::Error from the copy.
     int deleteSelectedRows();

@@ -175,7 +175,7 @@ private slots:
     {
         grid->selectAll();
         QCOMPARE(grid->selectedRows().size(), size_t(6));
-        grid->clearRowSelection();
+        grid->clearSelection();
         QVERIFY(grid->selectedRows().empty());
         click(1, Name);
         click(4, Name, Qt::ControlModifier);
