@@ -12,6 +12,7 @@ packages=(
   libxlsxwriter-dev libfreexl-dev
   libbenchmark-dev
   python3
+  fonts-dejavu-core
   xvfb xauth
 )
 
