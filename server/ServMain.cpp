@@ -19,7 +19,6 @@
 
 using namespace Qt::StringLiterals;
 using widgets::DBNavigator;
-using Button = widgets::DBNavigator::Button;
 
 namespace {
 
@@ -28,38 +27,9 @@ const QString nameField = u"Предприятие"_s;
 const QString pathField = u"ПутьКБазеДанных"_s;
 const QString passwordField = u"Пароль"_s;
 
-struct NavigatorHint
-{
-    Button button;
-    QString hint;
-};
-
-const std::vector<NavigatorHint>& navigatorHints()
-{
-    static const std::vector<NavigatorHint> hints = {
-        {Button::First, u"Вернуться на первую запись"_s},
-        {Button::Back10, u"Вернуться назад на 10 записей"_s},
-        {Button::Prior, u"Вернуться к предыдущей записи"_s},
-        {Button::Next, u"Перейти к следующей записи"_s},
-        {Button::Forward10, u"Перейти вперед на 10 записей"_s},
-        {Button::Last, u"Перейти на последнюю запись"_s},
-        {Button::Insert, u"Вставить новую запись"_s},
-        {Button::Delete, u"Удаление текущей записи"_s},
-        {Button::Edit, u"Изменение текущей записи"_s},
-        {Button::Post, u"Сохранить изменения текущей записи"_s},
-        {Button::Cancel, u"Отмена изменений, сделанных для текущей записи"_s},
-        {Button::Refresh, u"Обновить набор данных"_s},
-        {Button::SetBookmark, u"Пометить текущую запись"_s},
-        {Button::GotoBookmark, u"Вернуться к помеченной записи"_s},
-    };
-    return hints;
-}
-
 void setUpNavigator(DBNavigator* navigator, dataset::WorkingCopy& copy, widgets::DataGrid* grid, bool withDelete)
 {
     navigator->setVisibleButtons(withDelete ? DBNavigator::allButtons() : DBNavigator::withoutDelete());
-    for (const NavigatorHint& hint : navigatorHints())
-        navigator->setHint(hint.button, hint.hint);
     navigator->setWorkingCopy(&copy);
     navigator->setGrid(grid);
 }
