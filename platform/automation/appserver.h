@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../usererror.h"
+
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
@@ -10,16 +12,11 @@ namespace automation {
 
 // The application-server interface a data module answers, call for call as it travels on the
 // wire (docs/protocol.md). A failing call throws engine-independent AppServerError.
-class AppServerError : public std::exception
+class AppServerError : public UserError
 {
 public:
-    explicit AppServerError(QString text) : m_text(std::move(text)), m_utf8(m_text.toUtf8()) {}
-    const QString& text() const noexcept { return m_text; }
-    const char* what() const noexcept override { return m_utf8.constData(); }
-
-private:
-    QString m_text;
-    QByteArray m_utf8;
+    using UserError::UserError;
+    const QString& text() const noexcept { return message(); }
 };
 
 class AppServer

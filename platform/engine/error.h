@@ -1,21 +1,14 @@
 #pragma once
 
-#include <QString>
-#include <exception>
+#include "../usererror.h"
 
 namespace engine {
 
 // The one failure type of the data layers: carries a text meant for the user.
-class Error : public std::exception
+class Error : public UserError
 {
 public:
-    explicit Error(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
-    const QString& message() const noexcept { return m_message; }
-    const char* what() const noexcept override { return m_utf8.constData(); }
-
-private:
-    QString m_message;
-    QByteArray m_utf8;
+    using UserError::UserError;
 };
 
 } // namespace engine
