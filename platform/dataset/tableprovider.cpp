@@ -90,6 +90,39 @@ std::vector<std::vector<QVariant>> readRows(const engine::Table& table, int coun
     return rows;
 }
 
+// A row of the log in the table's column order: the log's own values, not copied, when its
+// fields are the table's columns in order; a copy is made only to be changed.
+class OrderedRow
+{
+public:
+    OrderedRow(const std::vector<QVariant>& values, const std::vector<int>& fieldOfColumn, bool sameOrder)
+    {
+        if (sameOrder) {
+            m_row = &values;
+            return;
+        }
+        m_copy.resize(fieldOfColumn.size());
+        for (std::size_t c = 0; c < fieldOfColumn.size(); ++c)
+            m_copy[c] = values[std::size_t(fieldOfColumn[c])];
+    }
+    OrderedRow(const OrderedRow&) = delete;
+    OrderedRow& operator=(const OrderedRow&) = delete;
+
+    const engine::Table::Row& get() const { return *m_row; }
+    engine::Table::Row& edit()
+    {
+        if (m_row != &m_copy) {
+            m_copy = *m_row;
+            m_row = &m_copy;
+        }
+        return m_copy;
+    }
+
+private:
+    engine::Table::Row m_copy;
+    const engine::Table::Row* m_row = &m_copy;
+};
+
 QString cellText(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
@@ -240,12 +273,9 @@ ApplyResult TableProvider::applyUpdates(const ChangeLog& log, int maxErrors)
             autoIncColumn = int(c);
     }
 
-    auto toRow = [&](const std::vector<QVariant>& values) {
-        engine::Table::Row row(columns.size());
-        for (std::size_t c = 0; c < columns.size(); ++c)
-            row[c] = values[std::size_t(fieldOfColumn[c])];
-        return row;
-    };
+    bool sameOrder = log.fields.size() == columns.size();
+    for (std::size_t c = 0; c < columns.size() && sameOrder; ++c)
+        sameOrder = fieldOfColumn[c] == int(c);
     auto isNull = [](const QVariant& v) { return !v.isValid() || v.isNull(); };
     // Rows inserted by this log, as last written: a later change of such a row knows no N yet.
     std::vector<std::pair<engine::Table::Row, qint64>> inserted;
@@ -274,24 +304,26 @@ ApplyResult TableProvider::applyUpdates(const ChangeLog& log, int maxErrors)
             if (!complete) {
                 why = u"изменение не содержит всех полей записи"_s;
             } else if (change.kind == Change::Kind::Insert) {
-                engine::Table::Row after = toRow(change.after);
-                const qint64 id = m_table.insert(after);
+                OrderedRow after(change.after, fieldOfColumn, sameOrder);
+                const qint64 id = m_table.insert(after.get());
+                engine::Table::Row& written = after.edit();
                 if (autoIncColumn >= 0)
-                    after[std::size_t(autoIncColumn)] = QVariant(id);
-                inserted.emplace_back(std::move(after), id);
+                    written[std::size_t(autoIncColumn)] = QVariant(id);
+                inserted.emplace_back(std::move(written), id);
                 result.assignedIds.emplace_back(int(i), id);
             } else {
-                engine::Table::Row before = toRow(change.before);
-                engine::Table::Row* insertedRow = resolveInserted(before);
+                OrderedRow before(change.before, fieldOfColumn, sameOrder);
+                const bool keyUnknown = autoIncColumn >= 0 && isNull(before.get()[std::size_t(autoIncColumn)]);
+                engine::Table::Row* insertedRow = keyUnknown ? resolveInserted(before.edit()) : nullptr;
                 if (change.kind == Change::Kind::Edit) {
-                    engine::Table::Row after = toRow(change.after);
-                    if (autoIncColumn >= 0 && isNull(after[std::size_t(autoIncColumn)]))
-                        after[std::size_t(autoIncColumn)] = before[std::size_t(autoIncColumn)];
-                    if (!m_table.updateMatching(before, after))
+                    OrderedRow after(change.after, fieldOfColumn, sameOrder);
+                    if (autoIncColumn >= 0 && isNull(after.get()[std::size_t(autoIncColumn)]))
+                        after.edit()[std::size_t(autoIncColumn)] = before.get()[std::size_t(autoIncColumn)];
+                    if (!m_table.updateMatching(before.get(), after.get()))
                         why = u"её удалили или изменили на другом рабочем месте"_s;
                     else if (insertedRow)
-                        *insertedRow = std::move(after);
-                } else if (!m_table.removeMatching(before)) {
+                        *insertedRow = std::move(after.edit());
+                } else if (!m_table.removeMatching(before.get())) {
                     why = u"её удалили или изменили на другом рабочем месте"_s;
                 }
             }

@@ -500,6 +500,20 @@ struct WorkingCopy::Private
         return entry.row;
     }
 
+    // An edit changes a few cells: the others share the text already made for before.
+    std::vector<QVariant> editedValues(const RowRecord& rec, const std::vector<QVariant>& before) const
+    {
+        std::vector<QVariant> after;
+        after.reserve(before.size());
+        for (int i = 0; i < layout.fieldCount(); ++i) {
+            const bool same = layout.slot(i) == RowLayout::Slot::Text
+                && rec.current.isNull(layout, i) == rec.original.isNull(layout, i)
+                && rec.current.utf8(layout, i) == rec.original.utf8(layout, i);
+            after.push_back(same ? before[std::size_t(i)] : rec.current.value(layout, i));
+        }
+        return after;
+    }
+
     void buildLog() const
     {
         if (logValid)
@@ -507,6 +521,8 @@ struct WorkingCopy::Private
         log.fields = fields;
         log.changes.clear();
         logRows.clear();
+        log.changes.reserve(changedRows.size());
+        logRows.reserve(changedRows.size());
         std::erase_if(changedRows, [this](const auto& entry) {
             const RowRecord& rec = rows[std::size_t(entry.first)];
             return rec.firstChange != entry.second || rec.undoRefs == 0;
@@ -525,7 +541,7 @@ struct WorkingCopy::Private
             } else {
                 change.kind = Change::Kind::Edit;
                 change.before = rec.original.values(layout);
-                change.after = rec.current.values(layout);
+                change.after = editedValues(rec, change.before);
             }
             log.changes.push_back(std::move(change));
             logRows.push_back(row);

@@ -14,6 +14,7 @@ struct Table::Statements
     sql::Statement remove;
     sql::Statement exists;
     std::unordered_map<std::string, sql::Statement> updates; // by the set of changed columns
+    std::string changed; // the key of the update at hand, '1' for each changed column
 };
 
 namespace {
@@ -26,10 +27,14 @@ const Connection& connectionOf(const Database& database)
 }
 
 // Old files may keep trailing blanks and empty text where we keep null: both are no value.
-QString comparedColumn(const Field& field)
+// The value compared is checked (no trailing blanks, never empty), so a cell holding exactly
+// it matches at once and only the other cells pay for trimming.
+QString sameValue(const Field& field, const QString& position)
 {
     const QString column = sql::quote(field.name);
-    return field.type == FieldType::Char ? QStringLiteral("nullif(rtrim(%1), '')").arg(column) : column;
+    if (field.type != FieldType::Char)
+        return QStringLiteral("%1 IS ?%2").arg(column, position);
+    return QStringLiteral("(%1 IS ?%2 COLLATE BINARY OR nullif(rtrim(%1), '') IS ?%2)").arg(column, position);
 }
 
 } // namespace
@@ -186,7 +191,7 @@ QString matchOneRow(const TableSchema& schema)
             conditions.prepend(QStringLiteral("%1 = ?%2").arg(sql::quote(field.name), position));
             keyed = true;
         } else {
-            conditions << QStringLiteral("%1 IS ?%2").arg(comparedColumn(field), position);
+            conditions << sameValue(field, position);
         }
     }
     const QString all = conditions.join(QStringLiteral(" AND "));
@@ -249,18 +254,19 @@ bool Table::updateMatching(const Row& before, const Row& after)
     const Row old = coerceRow(*this, before, true);
     const Row fresh = coerceRow(*this, after, true);
 
-    // Only the columns that differ are written.
-    std::string changed(old.size(), '0');
-    Row assigned;
+    sql::Lock lock(connection);
+    // Only the columns that differ are written; the key is reused so a lookup allocates nothing.
+    std::string& changed = m_statements->changed;
+    changed.assign(old.size(), '0');
+    bool anyChanged = false;
     for (std::size_t i = 0; i < old.size(); ++i) {
-        if (old[i] == fresh[i])
-            continue;
-        changed[i] = '1';
-        assigned.push_back(fresh[i]);
+        if (!(old[i] == fresh[i])) {
+            changed[i] = '1';
+            anyChanged = true;
+        }
     }
 
-    sql::Lock lock(connection);
-    if (assigned.empty()) {
+    if (!anyChanged) {
         // Nothing to write, but the caller still learns whether the row is there as it was.
         sqlite3_stmt* statement = prepared(m_statements->exists, connection, [&] {
             return QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(sql::quote(m_schema.name), matchOneRow(m_schema));
@@ -270,7 +276,10 @@ bool Table::updateMatching(const Row& before, const Row& after)
         sqlite3_reset(statement);
         return found;
     }
-    sqlite3_stmt* statement = prepared(m_statements->updates[changed], connection, [&] {
+    auto slot = m_statements->updates.find(changed);
+    if (slot == m_statements->updates.end())
+        slot = m_statements->updates.emplace(changed, sql::Statement()).first;
+    sqlite3_stmt* statement = prepared(slot->second, connection, [&] {
         QStringList assignments;
         for (std::size_t i = 0; i < changed.size(); ++i) {
             if (changed[i] == '1') {
@@ -282,7 +291,11 @@ bool Table::updateMatching(const Row& before, const Row& after)
             .arg(sql::quote(m_schema.name), assignments.join(QStringLiteral(", ")), matchOneRow(m_schema));
     });
     bindRow(statement, old);
-    bindRow(statement, assigned, int(old.size()) + 1);
+    int position = int(old.size());
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        if (changed[i] == '1')
+            sql::bind(statement, ++position, fresh[i]);
+    }
     run(connection, statement, m_schema.name);
     return sqlite3_changes(connection.db()) > 0;
 }
