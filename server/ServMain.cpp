@@ -93,19 +93,6 @@ void TForm1::closeEvent(QCloseEvent* event)
     emit closed();
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
-{
-    QWidget* viewport = ui->wwDBGrid2->viewport();
-    if (watched == viewport && event->type() == QEvent::ChildAdded) {
-        if (QObject* child = static_cast<QChildEvent*>(event)->child(); child->isWidgetType())
-            child->installEventFilter(this);
-    } else if (event->type() == QEvent::MouseButtonDblClick
-               && (watched == viewport || watched->parent() == viewport)) {
-        departmentGridDoubleClicked();
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
 void TForm1::setUpGrids()
 {
     configurator::ConfigurationTables& tables = d->tables;
@@ -173,8 +160,7 @@ void TForm1::setUpCommands()
                 if (state == dataset::WorkingCopy::State::Insert)
                     ui->XPButton4->setEnabled(true);
             });
-    // The cell editor is always open, so a double click may land on it rather than on the grid.
-    ui->wwDBGrid2->viewport()->installEventFilter(this);
+    connect(ui->wwDBGrid2, &widgets::DataGrid::gridDoubleClicked, this, &TForm1::departmentGridDoubleClicked);
 }
 
 void TForm1::setUpSystemMenu()
