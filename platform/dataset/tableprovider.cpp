@@ -3,6 +3,7 @@
 #include "engine/error.h"
 #include "engine/table.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace Qt::Literals::StringLiterals;
@@ -90,26 +91,16 @@ std::vector<std::vector<QVariant>> readRows(const engine::Table& table, int coun
     return rows;
 }
 
-// A row of the log in the table's column order: the log's own values, not copied, when its
-// fields are the table's columns in order; a copy is made only to be changed.
-class OrderedRow
+// The values of a change as the log holds them, copied only to be changed.
+class LogRow
 {
 public:
-    OrderedRow(const std::vector<QVariant>& values, const std::vector<int>& fieldOfColumn, bool sameOrder)
-    {
-        if (sameOrder) {
-            m_row = &values;
-            return;
-        }
-        m_copy.resize(fieldOfColumn.size());
-        for (std::size_t c = 0; c < fieldOfColumn.size(); ++c)
-            m_copy[c] = values[std::size_t(fieldOfColumn[c])];
-    }
-    OrderedRow(const OrderedRow&) = delete;
-    OrderedRow& operator=(const OrderedRow&) = delete;
+    explicit LogRow(const std::vector<QVariant>& values) : m_row(&values) {}
+    LogRow(const LogRow&) = delete;
+    LogRow& operator=(const LogRow&) = delete;
 
-    const engine::Table::Row& get() const { return *m_row; }
-    engine::Table::Row& edit()
+    const std::vector<QVariant>& get() const { return *m_row; }
+    std::vector<QVariant>& edit()
     {
         if (m_row != &m_copy) {
             m_copy = *m_row;
@@ -119,8 +110,8 @@ public:
     }
 
 private:
-    engine::Table::Row m_copy;
-    const engine::Table::Row* m_row = &m_copy;
+    std::vector<QVariant> m_copy;
+    const std::vector<QVariant>* m_row;
 };
 
 QString cellText(const QVariant& v)
@@ -273,20 +264,19 @@ ApplyResult TableProvider::applyUpdates(const ChangeLog& log, int maxErrors)
             autoIncColumn = int(c);
     }
 
-    bool sameOrder = log.fields.size() == columns.size();
-    for (std::size_t c = 0; c < columns.size() && sameOrder; ++c)
-        sameOrder = fieldOfColumn[c] == int(c);
+    // Rows stay in the log's order; the table maps its columns to them.
+    const int keyField = autoIncColumn < 0 ? -1 : fieldOfColumn[std::size_t(autoIncColumn)];
     auto isNull = [](const QVariant& v) { return !v.isValid() || v.isNull(); };
     // Rows inserted by this log, as last written: a later change of such a row knows no N yet.
-    std::vector<std::pair<engine::Table::Row, qint64>> inserted;
-    auto resolveInserted = [&](engine::Table::Row& before) -> engine::Table::Row* {
-        if (autoIncColumn < 0 || !isNull(before[std::size_t(autoIncColumn)]))
-            return nullptr;
+    std::vector<std::pair<std::vector<QVariant>, qint64>> inserted;
+    auto resolveInserted = [&](std::vector<QVariant>& before) -> std::vector<QVariant>* {
         for (auto it = inserted.rbegin(); it != inserted.rend(); ++it) {
-            engine::Table::Row candidate = it->first;
-            candidate[std::size_t(autoIncColumn)] = QVariant();
-            if (candidate == before) {
-                before[std::size_t(autoIncColumn)] = QVariant(it->second);
+            const std::vector<QVariant>& candidate = it->first;
+            const bool same = std::all_of(fieldOfColumn.begin(), fieldOfColumn.end(), [&](int f) {
+                return f == keyField || candidate[std::size_t(f)] == before[std::size_t(f)];
+            });
+            if (same) {
+                before[std::size_t(keyField)] = QVariant(it->second);
                 return &it->first;
             }
         }
@@ -304,26 +294,28 @@ ApplyResult TableProvider::applyUpdates(const ChangeLog& log, int maxErrors)
             if (!complete) {
                 why = u"изменение не содержит всех полей записи"_s;
             } else if (change.kind == Change::Kind::Insert) {
-                OrderedRow after(change.after, fieldOfColumn, sameOrder);
-                const qint64 id = m_table.insert(after.get());
-                engine::Table::Row& written = after.edit();
-                if (autoIncColumn >= 0)
-                    written[std::size_t(autoIncColumn)] = QVariant(id);
+                engine::Table::Row row(columns.size());
+                for (std::size_t c = 0; c < columns.size(); ++c)
+                    row[c] = change.after[std::size_t(fieldOfColumn[c])];
+                const qint64 id = m_table.insert(std::move(row));
+                std::vector<QVariant> written = change.after;
+                if (keyField >= 0)
+                    written[std::size_t(keyField)] = QVariant(id);
                 inserted.emplace_back(std::move(written), id);
                 result.assignedIds.emplace_back(int(i), id);
             } else {
-                OrderedRow before(change.before, fieldOfColumn, sameOrder);
-                const bool keyUnknown = autoIncColumn >= 0 && isNull(before.get()[std::size_t(autoIncColumn)]);
-                engine::Table::Row* insertedRow = keyUnknown ? resolveInserted(before.edit()) : nullptr;
+                LogRow before(change.before);
+                const bool keyUnknown = keyField >= 0 && isNull(before.get()[std::size_t(keyField)]);
+                std::vector<QVariant>* insertedRow = keyUnknown ? resolveInserted(before.edit()) : nullptr;
                 if (change.kind == Change::Kind::Edit) {
-                    OrderedRow after(change.after, fieldOfColumn, sameOrder);
-                    if (autoIncColumn >= 0 && isNull(after.get()[std::size_t(autoIncColumn)]))
-                        after.edit()[std::size_t(autoIncColumn)] = before.get()[std::size_t(autoIncColumn)];
-                    if (!m_table.updateMatching(before.get(), after.get()))
+                    LogRow after(change.after);
+                    if (keyField >= 0 && isNull(after.get()[std::size_t(keyField)]))
+                        after.edit()[std::size_t(keyField)] = before.get()[std::size_t(keyField)];
+                    if (!m_table.updateMatching(before.get(), after.get(), fieldOfColumn))
                         why = u"её удалили или изменили на другом рабочем месте"_s;
                     else if (insertedRow)
                         *insertedRow = std::move(after.edit());
-                } else if (!m_table.removeMatching(before.get())) {
+                } else if (!m_table.removeMatching(before.get(), fieldOfColumn)) {
                     why = u"её удалили или изменили на другом рабочем месте"_s;
                 }
             }

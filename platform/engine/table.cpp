@@ -1,6 +1,7 @@
 #include "error.h"
 #include "sql.h"
 #include "table.h"
+#include "values.h"
 
 #include <string>
 #include <unordered_map>
@@ -162,12 +163,11 @@ qint64 Table::recordCount() const
 
 namespace {
 
-// Inserts may leave trailing columns out (null); a matched write needs every column, so that a
-// short row cannot silently match or write nulls.
-Table::Row coerceRow(const Table& table, const Table::Row& values, bool complete)
+// Inserts may leave trailing columns out (null).
+Table::Row coerceRow(const Table& table, const Table::Row& values)
 {
     const std::size_t count = table.schema().fields.size();
-    if (values.size() > count || (complete && values.size() != count)) {
+    if (values.size() > count) {
         throw Error(QStringLiteral("Для таблицы \"%1\" передано значений: %2, а полей в ней: %3.")
                         .arg(table.name()).arg(values.size()).arg(count));
     }
@@ -176,6 +176,49 @@ Table::Row coerceRow(const Table& table, const Table::Row& values, bool complete
         row[i] = table.coerce(int(i), values[i]);
     return row;
 }
+
+// A row in its columns' form for a matched write, which needs every column so that a short row
+// cannot silently match or write nulls. Values already in that form, as rows read from a table
+// hold them, are referred to, not copied; order maps columns to the given values.
+class CheckedRow
+{
+public:
+    CheckedRow(const Table& table, const Table::Row& values, const std::vector<int>* order)
+    {
+        const std::vector<Field>& fields = table.schema().fields;
+        const std::size_t count = fields.size();
+        if (order ? order->size() != count : values.size() != count) {
+            throw Error(QStringLiteral("Для таблицы \"%1\" передано значений: %2, а полей в ней: %3.")
+                            .arg(table.name()).arg(values.size()).arg(count));
+        }
+        m_cells.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t from = order ? std::size_t((*order)[i]) : i;
+            if (from >= values.size()) {
+                throw Error(QStringLiteral("Для таблицы \"%1\" не передано значение поля \"%2\".")
+                                .arg(table.name(), fields[i].name));
+            }
+            const QVariant& value = values[from];
+            if (inColumnForm(fields[i], value)) {
+                m_cells.push_back(&value);
+                continue;
+            }
+            if (m_converted.empty())
+                m_converted.reserve(count); // never grows again: the cells point into it
+            m_converted.push_back(table.coerce(int(i), value));
+            m_cells.push_back(&m_converted.back());
+        }
+    }
+    CheckedRow(const CheckedRow&) = delete;
+    CheckedRow& operator=(const CheckedRow&) = delete;
+
+    std::size_t size() const { return m_cells.size(); }
+    const QVariant& operator[](std::size_t column) const { return *m_cells[column]; }
+
+private:
+    std::vector<const QVariant*> m_cells;
+    std::vector<QVariant> m_converted;
+};
 
 // Finds one row holding every before-value: ?1..?n. With an AutoInc column the key is
 // compared exactly and alone picks the row, so SQLite looks it up by its primary key;
@@ -200,7 +243,8 @@ QString matchOneRow(const TableSchema& schema)
     return QStringLiteral("rowid = (SELECT rowid FROM %1 WHERE %2 LIMIT 1)").arg(sql::quote(schema.name), all);
 }
 
-void bindRow(sqlite3_stmt* statement, const Table::Row& row, int first = 1)
+template <typename Values>
+void bindRow(sqlite3_stmt* statement, const Values& row, int first = 1)
 {
     for (std::size_t i = 0; i < row.size(); ++i)
         sql::bind(statement, first + int(i), row[i]);
@@ -229,7 +273,7 @@ void run(const Connection& connection, sqlite3_stmt* statement, const QString& t
 qint64 Table::insert(Row values)
 {
     const Connection& connection = connectionOf(m_database);
-    Row row = coerceRow(*this, values, false);
+    Row row = coerceRow(*this, values);
     if (hasRange())
         row[std::size_t(m_rangeField)] = m_rangeValue;
 
@@ -250,9 +294,29 @@ qint64 Table::insert(Row values)
 
 bool Table::updateMatching(const Row& before, const Row& after)
 {
+    return updateMatchingIn(before, after, nullptr);
+}
+
+bool Table::updateMatching(const Row& before, const Row& after, const std::vector<int>& fieldOfColumn)
+{
+    return updateMatchingIn(before, after, &fieldOfColumn);
+}
+
+bool Table::removeMatching(const Row& before)
+{
+    return removeMatchingIn(before, nullptr);
+}
+
+bool Table::removeMatching(const Row& before, const std::vector<int>& fieldOfColumn)
+{
+    return removeMatchingIn(before, &fieldOfColumn);
+}
+
+bool Table::updateMatchingIn(const Row& before, const Row& after, const std::vector<int>* order)
+{
     const Connection& connection = connectionOf(m_database);
-    const Row old = coerceRow(*this, before, true);
-    const Row fresh = coerceRow(*this, after, true);
+    const CheckedRow old(*this, before, order);
+    const CheckedRow fresh(*this, after, order);
 
     sql::Lock lock(connection);
     // Only the columns that differ are written; the key is reused so a lookup allocates nothing.
@@ -300,10 +364,10 @@ bool Table::updateMatching(const Row& before, const Row& after)
     return sqlite3_changes(connection.db()) > 0;
 }
 
-bool Table::removeMatching(const Row& before)
+bool Table::removeMatchingIn(const Row& before, const std::vector<int>* order)
 {
     const Connection& connection = connectionOf(m_database);
-    const Row old = coerceRow(*this, before, true);
+    const CheckedRow old(*this, before, order);
     sql::Lock lock(connection);
     sqlite3_stmt* statement = prepared(m_statements->remove, connection, [&] {
         return QStringLiteral("DELETE FROM %1 WHERE %2").arg(sql::quote(m_schema.name), matchOneRow(m_schema));

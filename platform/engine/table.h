@@ -88,6 +88,10 @@ public:
     // Returns false when no row holds those values (gone or changed by someone else).
     bool updateMatching(const Row& before, const Row& after);
     bool removeMatching(const Row& before);
+    // The same with rows in the caller's order: column c's value is row[fieldOfColumn[c]].
+    // Spares the copies into column order of rows kept in another order.
+    bool updateMatching(const Row& before, const Row& after, const std::vector<int>& fieldOfColumn);
+    bool removeMatching(const Row& before, const std::vector<int>& fieldOfColumn);
 
     // Checks and converts a value for a column as a write would; throws Error naming it.
     QVariant coerce(int field, const QVariant& value) const;
@@ -95,6 +99,8 @@ public:
 private:
     friend class Reader;
     QString selectSql() const;
+    bool updateMatchingIn(const Row& before, const Row& after, const std::vector<int>* fieldOfColumn);
+    bool removeMatchingIn(const Row& before, const std::vector<int>* fieldOfColumn);
     Database m_database;
     TableSchema m_schema;
     QString m_index;

@@ -217,38 +217,42 @@ QDate parseDate(QStringView text)
     return {};
 }
 
+bool inColumnForm(const Field& field, const QVariant& value)
+{
+    if (!value.isValid())
+        return true;
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        const QString& text = *static_cast<const QString*>(value.constData());
+        return field.type == FieldType::Char && !text.isEmpty() && (field.size <= 0 || text.size() <= field.size)
+            && text.back() != u' ';
+    }
+    case QMetaType::LongLong:
+        return field.type != FieldType::Char && field.type != FieldType::Boolean && field.type != FieldType::Date
+            && field.type != FieldType::DateTime && inRange(field.type, *static_cast<const qlonglong*>(value.constData()));
+    case QMetaType::QDate:
+        return field.type == FieldType::Date && storable(*static_cast<const QDate*>(value.constData()));
+    case QMetaType::Bool:
+        return field.type == FieldType::Boolean;
+    default:
+        return false;
+    }
+}
+
 QVariant checkedValue(const Field& field, const QVariant& value, const QString& tableName)
 {
+    // Values read back from a table are in their column's form already and are kept as they are.
+    if (inColumnForm(field, value))
+        return value;
     if (!value.isValid() || value.isNull())
         return {};
     if (field.type == FieldType::Char) {
-        // Text already in the column's form, as rows read back hold it, is kept as it is.
-        if (value.typeId() == QMetaType::QString) {
-            const QString& given = *static_cast<const QString*>(value.constData());
-            if (given.isEmpty())
-                return {};
-            if ((field.size <= 0 || given.size() <= field.size) && given.back() != u' ')
-                return value;
-        }
         QString text = fittedText(value.toString(), field.size);
         return text.isEmpty() ? QVariant() : QVariant(std::move(text));
     }
     // Empty text in a column that is not text is an empty cell.
     if (isText(value) && value.toString().trimmed().isEmpty())
         return {};
-    switch (value.typeId()) {
-    case QMetaType::LongLong:
-        if (field.type != FieldType::Boolean && field.type != FieldType::Date && field.type != FieldType::DateTime
-            && inRange(field.type, *static_cast<const qlonglong*>(value.constData())))
-            return value;
-        break;
-    case QMetaType::QDate:
-        if (field.type == FieldType::Date && storable(*static_cast<const QDate*>(value.constData())))
-            return value;
-        break;
-    default:
-        break;
-    }
     switch (field.type) {
     case FieldType::Boolean: return checkedBoolean(field, value, tableName);
     case FieldType::Date: return checkedDate(field, value, tableName);

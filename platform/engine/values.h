@@ -15,6 +15,10 @@ namespace engine {
 // the value does not fit: text in a number column, a malformed date, a number out of range.
 QVariant checkedValue(const Field& field, const QVariant& value, const QString& tableName = {});
 
+// True when checkedValue gives the value back unchanged: null, or a value of the column's own
+// type and form.
+bool inColumnForm(const Field& field, const QVariant& value);
+
 // Text as a fixed-width column keeps it: cut to width characters (0: no limit), trailing
 // blanks dropped.
 QString fittedText(QStringView text, int width);
