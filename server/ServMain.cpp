@@ -83,9 +83,19 @@ void TForm1::setCloseGuard(std::function<bool()> guard)
     d->closeGuard = std::move(guard);
 }
 
+bool TForm1::saveEditedRows()
+{
+    // A refused row is reported by its grid and keeps the window where it is.
+    for (widgets::DataGrid* grid : {ui->wwDBGrid2, ui->wwDBGrid1, ui->wwDBGrid3}) {
+        if (!grid->settleCurrentRow())
+            return false;
+    }
+    return true;
+}
+
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    if (d->closeGuard && !d->closeGuard()) {
+    if (!saveEditedRows() || (d->closeGuard && !d->closeGuard())) {
         event->ignore();
         return;
     }
@@ -256,7 +266,8 @@ void TForm1::hideWindow()
         configurator::notice(this, u"Создайте пользователя\r"_s);
         return;
     }
-    hide();
+    if (saveEditedRows())
+        hide();
 }
 
 void TForm1::closeWindow()

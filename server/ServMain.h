@@ -41,6 +41,8 @@ protected:
 
 private:
     void setUpGrids();
+    // Saves the row being edited in each grid, as leaving it would; false when one is refused.
+    bool saveEditedRows();
     void setUpCommands();
     void setUpSystemMenu();
     void placeWindow();

@@ -1001,6 +1001,11 @@ void WorkingCopy::post()
     d->place(row, d->current);
 }
 
+void WorkingCopy::settle()
+{
+    d->leaveEdit();
+}
+
 void WorkingCopy::cancel()
 {
     if (d->state == State::Edit) {

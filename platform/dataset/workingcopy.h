@@ -70,6 +70,9 @@ public:
     // throws engine::Error naming the column and the row stays in its edit state as typed.
     void post();
     void cancel();
+    // Ends an edit as leaving the row does: posts what was typed and drops a new row nobody
+    // typed into. Throws as post() does.
+    void settle();
     void remove(); // deletes the current row (a change of the log)
 
     // Change log.

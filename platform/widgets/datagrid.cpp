@@ -446,11 +446,21 @@ bool DataGrid::moveCopyTo(int row)
 
 bool DataGrid::postCurrentRow()
 {
+    return endEdit(&dataset::WorkingCopy::post);
+}
+
+bool DataGrid::settleCurrentRow()
+{
+    return endEdit(&dataset::WorkingCopy::settle);
+}
+
+bool DataGrid::endEdit(void (dataset::WorkingCopy::*end)())
+{
     commitEditor();
     if (!m_copy)
         return true;
     try {
-        m_copy->post();
+        (m_copy->*end)();
     } catch (const engine::Error& error) {
         emit postFailed(error.message());
         return false;

@@ -77,6 +77,8 @@ public:
     // Commits the open editor and posts an edit in progress. False (and postFailed()) when
     // the copy refuses.
     bool postCurrentRow();
+    // The same as leaving the row: what was typed is posted, an untouched new row dropped.
+    bool settleCurrentRow();
     // Commits the open editor into the copy without posting, before an outside command.
     void commitEditor();
 
@@ -101,6 +103,7 @@ protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    bool endEdit(void (dataset::WorkingCopy::*end)());
     class SelectionModel;
     class Delegate;
     friend class Delegate;

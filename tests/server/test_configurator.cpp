@@ -88,6 +88,8 @@ private slots:
     void deleteDatabase();
     void closeButton_data();
     void closeButton();
+    void editSavedWhenWindowGoes_data();
+    void editSavedWhenWindowGoes();
     void metrologistsFollowUsers();
     void passwordColumnIsMasked();
     void passwordsStoredHashed_data();
@@ -502,6 +504,39 @@ void ConfiguratorTest::closeButton()
         QCOMPARE(m_messages->messages[0].caption, attention);
         QCOMPARE(m_messages->messages[0].icon, QMessageBox::NoIcon);
     }
+}
+
+void ConfiguratorTest::editSavedWhenWindowGoes_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Закрыть") << u"XPButton3"_s;
+    QTest::newRow("Выход") << u"N2"_s;
+}
+
+// A name typed into a cell and not yet posted is not lost when the window hides or closes.
+void ConfiguratorTest::editSavedWhenWindowGoes()
+{
+    QFETCH(QString, command);
+    openWindow();
+    m_window->show();
+    selectDepartment(u"Котельный"_s);
+    widgets::DataGrid* users = grid("wwDBGrid1");
+    QLineEdit* editor = openEditor(users, 0, u"Пользователь"_s);
+    QVERIFY(editor);
+    editor->setFocus();
+    editor->end(false);
+    type(editor, u"ович"_s);
+    const QVariant number = users->workingCopy()->value(0, users->workingCopy()->requireField(u"НомерПП"_s));
+
+    if (command == u"N2"_s)
+        child<QAction>(command)->trigger();
+    else
+        child<QPushButton>(command)->click();
+
+    QVERIFY(m_messages->messages.empty());
+    QVERIFY(m_window->isHidden());
+    QCOMPARE(users->workingCopy()->state(), dataset::WorkingCopy::State::Browse);
+    QCOMPARE(storedValue(u"Clients"_s, u"НомерПП"_s, number, u"Пользователь"_s).toString(), u"Ивановович"_s);
 }
 
 // ---- links
