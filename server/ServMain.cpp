@@ -257,6 +257,10 @@ void TForm1::deleteDatabase()
     if (!d->tables.departments().isOpen() || d->tables.departments().currentRow() < 0)
         return;
     ui->wwDBGrid2->commitEditor();
+    // A user being typed in is counted once saved; left unsaved, it would be saved later for a
+    // department that is gone.
+    if (!ui->wwDBGrid1->settleCurrentRow())
+        return;
     configurator::deleteDepartmentDatabase(departmentContext(), d->tables.departmentUserCount());
 }
 

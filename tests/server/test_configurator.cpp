@@ -86,6 +86,7 @@ private slots:
     void createAvailability();
     void deleteDatabase_data();
     void deleteDatabase();
+    void deleteWhileUserBeingAdded();
     void closeButton_data();
     void closeButton();
     void editSavedWhenWindowGoes_data();
@@ -472,6 +473,26 @@ void ConfiguratorTest::deleteDatabase()
     // The metrologist's users are neither counted nor deleted.
     QCOMPARE(storedValue(u"Clients1"_s, u"Пользователь"_s, u"Метролог2"_s, u"Предприятие"_s).toString(),
              u"Турбинный"_s);
+}
+
+// A head's user typed in and not yet saved counts: the database stays, and the user is not
+// saved afterwards for a department that is gone.
+void ConfiguratorTest::deleteWhileUserBeingAdded()
+{
+    openWindow();
+    m_window->show();
+    selectDepartment(u"Турбинный"_s);
+    dataset::WorkingCopy& users = copy("wwDBGrid1");
+    users.append();
+    users.setValue(u"Пользователь"_s, u"Новиков"_s);
+    m_messages->answers = {QMessageBox::Ok};
+
+    child<QPushButton>(u"XPButton2"_s)->click();
+
+    QCOMPARE(texts(m_messages->messages), QStringList{u"Удалите вначале всех пользователей\r"_s});
+    QVERIFY(QFile::exists(path(u"turbo.adb"_s)));
+    QCOMPARE(copy("wwDBGrid2").recordCount(), 3);
+    QCOMPARE(storedValue(u"Clients"_s, u"Пользователь"_s, u"Новиков"_s, u"Предприятие"_s).toString(), u"Турбинный"_s);
 }
 
 // ---- "Закрыть"

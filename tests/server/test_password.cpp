@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -52,13 +51,12 @@ class TestPassword : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<support::RecordedMessages> m_recorded;
+    std::unique_ptr<support::ServerSandbox> m_sandbox;
     std::unique_ptr<ServerApp> m_server;
 
     ServerApp& startServer()
     {
-        m_server = std::make_unique<ServerApp>(m_dir->filePath(u"Data"_s), automation::StartMode::User);
+        m_server = std::make_unique<ServerApp>(m_sandbox->dataFolder(), automation::StartMode::User);
         return *m_server;
     }
     TPasDlgP* dialog() const { return m_server->passwordDialog(); }
@@ -80,20 +78,11 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->filePath(u"config"_s)));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir->path()));
-        fixture::writeConfiguration(m_dir->filePath(u"Data"_s));
-        m_recorded = std::make_unique<support::RecordedMessages>();
-    }
+    void init() { m_sandbox = std::make_unique<support::ServerSandbox>(); }
     void cleanup()
     {
         m_server.reset();
-        m_recorded.reset();
-        m_dir.reset();
+        m_sandbox.reset();
     }
 
     void dialogTexts()
@@ -124,7 +113,7 @@ private slots:
 
     void automationStartShowsNothing()
     {
-        m_server = std::make_unique<ServerApp>(m_dir->filePath(u"Data"_s), automation::StartMode::Automation);
+        m_server = std::make_unique<ServerApp>(m_sandbox->dataFolder(), automation::StartMode::Automation);
         QVERIFY(!m_server->configurator()->isVisible());
         QVERIFY(!dialog()->isVisible());
     }
@@ -155,13 +144,13 @@ private slots:
         startServer();
         enterPassword(typed);
         if (opens) {
-            QVERIFY(m_recorded->messages().empty());
+            QVERIFY(m_sandbox->recorded().messages().empty());
             QVERIFY(configuratorShown());
             QVERIFY(!dialog()->isVisible());
             QVERIFY(m_server->trayIcon()->N4()->isEnabled());
         } else {
-            QCOMPARE(m_recorded->messages().size(), std::size_t(1));
-            const widgets::Message& m = m_recorded->messages().front();
+            QCOMPARE(m_sandbox->recorded().messages().size(), std::size_t(1));
+            const widgets::Message& m = m_sandbox->recorded().messages().front();
             QCOMPARE(m.caption, QGuiApplication::applicationDisplayName());
             QCOMPARE(m.text, WrongPasswordText);
             QCOMPARE(m.icon, QMessageBox::NoIcon);
@@ -195,7 +184,7 @@ private slots:
         QCOMPARE(edit1()->text(), u"пароль"_s);
         child<QPushButton>(dialog(), "XPButton1")->click();
         QVERIFY(configuratorShown());
-        QVERIFY(m_recorded->messages().empty());
+        QVERIFY(m_sandbox->recorded().messages().empty());
     }
 
     void applyEnabledExactlyWhenTextsEqual()
@@ -243,7 +232,7 @@ private slots:
         // Same run: the password read at start still counts.
         m_server->configurator()->hide();
         enterPassword(u"новый"_s);
-        QCOMPARE(m_recorded->messages().size(), std::size_t(1));
+        QCOMPARE(m_sandbox->recorded().messages().size(), std::size_t(1));
         enterPassword(u"старый"_s);
         QVERIFY(configuratorShown());
 
@@ -251,7 +240,7 @@ private slots:
         m_server.reset();
         startServer();
         enterPassword(u"старый"_s);
-        QCOMPARE(m_recorded->messages().size(), std::size_t(2));
+        QCOMPARE(m_sandbox->recorded().messages().size(), std::size_t(2));
         enterPassword(u"новый"_s);
         QVERIFY(configuratorShown());
     }
@@ -267,9 +256,9 @@ private slots:
         support::typeText(child<QLineEdit>(d, "Edit2"), u"новый"_s);
         child<QPushButton>(d, "OKBtn")->click();
         QVERIFY(d->isVisible());
-        QCOMPARE(m_recorded->messages().size(), std::size_t(1));
-        QCOMPARE(m_recorded->messages().front().icon, QMessageBox::Critical);
-        QVERIFY(!m_recorded->messages().front().text.isEmpty());
+        QCOMPARE(m_sandbox->recorded().messages().size(), std::size_t(1));
+        QCOMPARE(m_sandbox->recorded().messages().front().icon, QMessageBox::Critical);
+        QVERIFY(!m_sandbox->recorded().messages().front().text.isEmpty());
         QCOMPARE(child<QLineEdit>(d, "Edit2")->text(), u"новый"_s);
     }
 };

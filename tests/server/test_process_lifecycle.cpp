@@ -11,7 +11,6 @@
 #include <QLocalSocket>
 #include <QMenu>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -37,13 +36,12 @@ class TestProcessLifecycle : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<support::RecordedMessages> m_recorded;
+    std::unique_ptr<support::ServerSandbox> m_sandbox;
     std::unique_ptr<ServerApp> m_server;
 
     ServerApp& startServer(automation::StartMode mode)
     {
-        m_server = std::make_unique<ServerApp>(m_dir->filePath(u"Data"_s), mode);
+        m_server = std::make_unique<ServerApp>(m_sandbox->dataFolder(), mode);
         m_server->start();
         return *m_server;
     }
@@ -61,20 +59,11 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->filePath(u"config"_s)));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir->path()));
-        fixture::writeConfiguration(m_dir->filePath(u"Data"_s));
-        m_recorded = std::make_unique<support::RecordedMessages>();
-    }
+    void init() { m_sandbox = std::make_unique<support::ServerSandbox>(); }
     void cleanup()
     {
         m_server.reset();
-        m_recorded.reset();
-        m_dir.reset();
+        m_sandbox.reset();
     }
 
     void trayMenu()
@@ -110,7 +99,7 @@ private slots:
         QSignalSpy finished(m_server.get(), &ServerApp::finished);
         m_server->trayIcon()->N5()->trigger();
         QCOMPARE(finished.size(), 1);
-        QVERIFY(m_recorded->messages().empty());
+        QVERIFY(m_sandbox->recorded().messages().empty());
     }
 
     void closingWithLiveClientsAsks_data()
@@ -133,10 +122,10 @@ private slots:
         auto client = connectClient();
         QTRY_COMPARE(m_server->liveInstances(), 1);
 
-        m_recorded->service().answers = {QMessageBox::No};
+        m_sandbox->recorded().service().answers = {QMessageBox::No};
         triggerClose(command);
-        QCOMPARE(m_recorded->messages().size(), std::size_t(1));
-        const widgets::Message& question = m_recorded->messages().front();
+        QCOMPARE(m_sandbox->recorded().messages().size(), std::size_t(1));
+        const widgets::Message& question = m_sandbox->recorded().messages().front();
         QCOMPARE(question.caption, u"Предупреждение COM Сервера"_s);
         QCOMPARE(question.text, QuestionText);
         QCOMPARE(question.icon, QMessageBox::Warning);
@@ -146,22 +135,22 @@ private slots:
         QCOMPARE(m_server->configurator()->isVisible(), windowShown);
         QCOMPARE(m_server->liveInstances(), 1);
 
-        m_recorded->service().answers = {QMessageBox::Yes};
+        m_sandbox->recorded().service().answers = {QMessageBox::Yes};
         triggerClose(command);
         QCOMPARE(finished.size(), 1);
     }
 
     void tableThatCannotOpenIsShownOnTheServersScreen()
     {
-        const QString data = m_dir->filePath(u"without Clients1/Data"_s);
+        const QString data = m_sandbox->filePath(u"without Clients1/Data"_s);
         fixture::writeConfiguration(data, {u"Pred"_s, u"Clients"_s});
         m_server = std::make_unique<ServerApp>(data, automation::StartMode::User);
         m_server->start();
-        m_recorded->messages().clear(); // what the configurator window said of the missing table
+        m_sandbox->recorded().messages().clear(); // what the configurator window said of the missing table
         auto client = connectClient();
         QTRY_COMPARE(m_server->liveInstances(), 1);
-        QTRY_COMPARE(m_recorded->messages().size(), std::size_t(1));
-        const widgets::Message& shown = m_recorded->messages().front();
+        QTRY_COMPARE(m_sandbox->recorded().messages().size(), std::size_t(1));
+        const widgets::Message& shown = m_sandbox->recorded().messages().front();
         QVERIFY2(shown.text.contains(u"Clients1"_s), qPrintable(shown.text));
         QCOMPARE(shown.icon, QMessageBox::Critical);
         QCOMPARE(m_server->liveInstances(), 1);
@@ -193,7 +182,7 @@ private slots:
         QTRY_COMPARE(finished.size(), finishes);
         QTest::qWait(100);
         QCOMPARE(finished.size(), finishes);
-        QVERIFY(m_recorded->messages().empty());
+        QVERIFY(m_sandbox->recorded().messages().empty());
     }
 };
 

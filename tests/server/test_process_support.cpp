@@ -1,6 +1,9 @@
 #include "test_process_support.h"
 
+#include "test_process_fixture.h"
+
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -26,6 +29,15 @@ RecordedMessages::RecordedMessages()
 RecordedMessages::~RecordedMessages()
 {
     widgets::MessageService::install(nullptr);
+}
+
+ServerSandbox::ServerSandbox()
+{
+    if (!m_dir.isValid())
+        qFatal("no temporary folder: %s", qPrintable(m_dir.errorString()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(filePath(QStringLiteral("config"))));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.path()));
+    fixture::writeConfiguration(dataFolder());
 }
 
 } // namespace support

@@ -3,6 +3,7 @@
 #include "../../platform/widgets/messageservice.h"
 
 #include <QString>
+#include <QTemporaryDir>
 
 class QWidget;
 
@@ -23,6 +24,22 @@ public:
 
 private:
     widgets::RecordingMessageService* m_service;
+};
+
+// What a server run in the test's own process needs: a temporary folder holding the settings,
+// the socket and Data/ with the configuration of fixture::writeConfiguration(), and a recording
+// message service. One per test function.
+class ServerSandbox
+{
+public:
+    ServerSandbox();
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+    QString dataFolder() const { return filePath(QStringLiteral("Data")); }
+    const RecordedMessages& recorded() const { return m_recorded; }
+
+private:
+    QTemporaryDir m_dir;
+    RecordedMessages m_recorded;
 };
 
 } // namespace support
