@@ -29,6 +29,9 @@ public:
     engine::Database ACRDatabase1() const;
     // Consulted when the window is about to close; false keeps it open.
     void setCloseGuard(std::function<bool()> guard);
+    // Saves the row being edited in each grid, as leaving it would; false when one is refused
+    // (the grid has told the user).
+    bool saveEditedRows();
 
 signals:
     void closed();
@@ -41,8 +44,6 @@ protected:
 
 private:
     void setUpGrids();
-    // Saves the row being edited in each grid, as leaving it would; false when one is refused.
-    bool saveEditedRows();
     void setUpCommands();
     void setUpSystemMenu();
     void placeWindow();

@@ -108,6 +108,9 @@ bool ServerApp::mayClose()
 void ServerApp::instanceReleased(int liveCount)
 {
     // A server the system started lives for its clients only, whatever windows are open.
-    if (m_mode == automation::StartMode::Automation && liveCount == 0)
-        emit finished();
+    if (m_mode != automation::StartMode::Automation || liveCount != 0)
+        return;
+    // The window may be open with a row being typed: it is saved as closing the window would.
+    m_form->saveEditedRows();
+    emit finished();
 }

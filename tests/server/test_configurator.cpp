@@ -15,7 +15,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -98,6 +100,8 @@ private slots:
     void gridLayouts_data();
     void gridLayouts();
     void navigators();
+    void windowTexts_data();
+    void windowTexts();
     void departmentSaveDatabaseError_data();
     void departmentSaveDatabaseError();
     void departmentValueRefused();
@@ -752,6 +756,46 @@ void ConfiguratorTest::navigators()
     QCOMPARE(departments->hint(Button::Back10), u"Вернуться назад на 10 записей"_s);
     QCOMPARE(departments->hint(Button::Cancel), u"Отмена изменений, сделанных для текущей записи"_s);
     QCOMPARE(departments->hint(Button::GotoBookmark), u"Вернуться к помеченной записи"_s);
+}
+
+void ConfiguratorTest::windowTexts_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("Создать БД") << u"XPButton4"_s << u"Создать БД"_s << u"Создание базы данных"_s;
+    QTest::newRow("Архив БД") << u"XPButton18"_s << u"Архив БД"_s << u"Создание архивной копии БД"_s;
+    QTest::newRow("Восстановить БД") << u"XPButton43"_s << u"Восстановить БД"_s << u"Восстановление базы данных"_s;
+    QTest::newRow("Удалить БД") << u"XPButton2"_s << u"Удалить БД"_s << u"Удаление базы данных без восстановления"_s;
+    QTest::newRow("Справка") << u"XPButton6"_s << u"Справка"_s << u"Справка"_s;
+    QTest::newRow("Закрыть") << u"XPButton3"_s << u"Закрыть"_s << u"Закрыть окно"_s;
+    QTest::newRow("head's label") << u"headUserLabel"_s << u"Велмора"_s << QString();
+    QTest::newRow("metrologist's label") << u"metrologistLabel"_s << u"Стенвика"_s << QString();
+    QTest::newRow("Файл") << u"fileMenu"_s << u"Файл"_s << QString();
+    QTest::newRow("Выход") << u"N2"_s << u"Выход"_s << QString();
+    QTest::newRow("Допуск") << u"accessMenu"_s << u"Допуск"_s << QString();
+    QTest::newRow("Смена пароля") << u"MenuItem1"_s << u"Смена пароля"_s << QString();
+}
+
+void ConfiguratorTest::windowTexts()
+{
+    QFETCH(QString, object);
+    QFETCH(QString, text);
+    QFETCH(QString, hint);
+    openWindow();
+    QCOMPARE(m_window->windowTitle(), u"Конфигуратор баз данных"_s);
+    if (auto* button = m_window->findChild<QPushButton*>(object)) {
+        QCOMPARE(button->text(), text);
+        QCOMPARE(button->toolTip(), hint);
+    } else if (auto* label = m_window->findChild<QLabel*>(object)) {
+        QCOMPARE(label->text(), text);
+        QVERIFY(label->font().bold());
+    } else if (auto* menu = m_window->findChild<QMenu*>(object)) {
+        QCOMPARE(menu->title(), text);
+        QVERIFY(m_window->menuBar()->actions().contains(menu->menuAction()));
+    } else {
+        QCOMPARE(child<QAction>(object)->text(), text);
+    }
 }
 
 // ---- failures

@@ -6,6 +6,10 @@
 #include "test_process_support.h"
 
 #include "automation/endpoint.h"
+#include "dataset/workingcopy.h"
+#include "engine/database.h"
+#include "engine/table.h"
+#include "widgets/datagrid.h"
 
 #include <QAction>
 #include <QLocalSocket>
@@ -183,6 +187,32 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(finished.size(), finishes);
         QVERIFY(m_sandbox->recorded().messages().empty());
+    }
+
+    // The system ends a server whose clients have gone even while its window is open: what was
+    // typed there is saved first, as closing the window would.
+    void endOfLastClientKeepsTypedEdits()
+    {
+        startServer(automation::StartMode::Automation);
+        m_server->configurator()->showMaximized();
+        auto client = connectClient();
+        QTRY_COMPARE(m_server->liveInstances(), 1);
+        auto* users = m_server->configurator()->findChild<widgets::DataGrid*>(u"wwDBGrid1"_s);
+        QVERIFY(users);
+        dataset::WorkingCopy& clients = *users->workingCopy();
+        QCOMPARE(clients.value(u"Пользователь"_s).toString(), u"Петров"_s);
+        clients.edit();
+        clients.setValue(u"Пользователь"_s, u"Петров-Водкин"_s);
+
+        QSignalSpy finished(m_server.get(), &ServerApp::finished);
+        client.reset();
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(clients.state(), dataset::WorkingCopy::State::Browse);
+        QStringList names;
+        engine::Table stored(engine::Database::open(m_sandbox->filePath(u"Data/Start.adb"_s)), u"Clients"_s);
+        for (const engine::Table::Row& row : stored.rows())
+            names.append(row[std::size_t(stored.requireField(u"Пользователь"_s))].toString());
+        QVERIFY2(names.contains(u"Петров-Водкин"_s), qPrintable(names.join(u", "_s)));
     }
 };
 
