@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "engine/sql.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -60,6 +61,8 @@ private slots:
     void oldTrailingBlanksAndEmptyTextStillMatch();
     void removeMatchingRemovesOneOfTwoEqualRows();
     void updateWithoutDifferenceReportsWhetherTheRowIsThere();
+    void storedFormReadableByOtherTools_data();
+    void storedFormReadableByOtherTools();
 };
 
 void EngineTableTest::init()
@@ -384,6 +387,87 @@ void EngineTableTest::updateWithoutDifferenceReportsWhetherTheRowIsThere()
     QCOMPARE(contents(), stored);
     QVERIFY(m_table->removeMatching(row));
     QVERIFY(!m_table->updateMatching(row, row));
+}
+
+void EngineTableTest::storedFormReadableByOtherTools_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QByteArray>("stored"); // the bytes another program reads from the file
+    QTest::addColumn<QVariant>("readBack");
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    const QDate leapDay(2024, 2, 29);
+    QTest::newRow("Cyrillic") << int(Name) << QVariant(QStringLiteral("Ёжик №5 ъ"))
+                              << QStringLiteral("Ёжик №5 ъ").toUtf8()
+                              << QVariant(QStringLiteral("Ёжик №5 ъ"));
+    QTest::newRow("emoji") << int(Name) << QVariant(QStringLiteral("Ток ") + emoji)
+                           << QByteArray("\xD0\xA2\xD0\xBE\xD0\xBA \xF0\x9F\x98\x80")
+                           << QVariant(QStringLiteral("Ток ") + emoji);
+    // A lone surrogate has no UTF-8 form: it is stored as "?", and the file stays valid UTF-8.
+    QTest::newRow("lone high surrogate")
+        << int(Name) << QVariant(QStringLiteral("А") + QChar(0xD83D) + u'B')
+        << QByteArray("\xD0\x90?B") << QVariant(QStringLiteral("А?B"));
+    QTest::newRow("lone low surrogate at the end")
+        << int(Name) << QVariant(QStringLiteral("x") + QChar(0xDE00)) << QByteArray("x?")
+        << QVariant(QStringLiteral("x?"));
+    QTest::newRow("date year 1") << int(Date) << QVariant(QDate(1, 1, 1))
+                                 << QByteArray("0001-01-01") << QVariant(QDate(1, 1, 1));
+    QTest::newRow("date year 9999") << int(Date) << QVariant(QDate(9999, 12, 31))
+                                    << QByteArray("9999-12-31") << QVariant(QDate(9999, 12, 31));
+    QTest::newRow("date leap day typed") << int(Date) << QVariant(QStringLiteral("29.02.2024"))
+                                         << QByteArray("2024-02-29") << QVariant(leapDay);
+    QTest::newRow("date-time with seconds")
+        << int(Time) << QVariant(QDateTime(leapDay, QTime(23, 59, 58, 999)))
+        << QByteArray("2024-02-29 23:59:58") << QVariant(QDateTime(leapDay, QTime(23, 59, 58)));
+    QTest::newRow("date-time year 1")
+        << int(Time) << QVariant(QDateTime(QDate(1, 1, 1), QTime(0, 0, 1)))
+        << QByteArray("0001-01-01 00:00:01") << QVariant(QDateTime(QDate(1, 1, 1), QTime(0, 0, 1)));
+    QTest::newRow("date-time year 9999")
+        << int(Time) << QVariant(QStringLiteral("31.12.9999 23:59:59"))
+        << QByteArray("9999-12-31 23:59:59")
+        << QVariant(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)));
+    QTest::newRow("date-time from a date")
+        << int(Time) << QVariant(QDate(2000, 2, 29)) << QByteArray("2000-02-29 00:00:00")
+        << QVariant(QDateTime(QDate(2000, 2, 29), QTime(0, 0)));
+}
+
+void EngineTableTest::storedFormReadableByOtherTools()
+{
+    QFETCH(int, field);
+    QFETCH(QVariant, value);
+    QFETCH(QByteArray, stored);
+    QFETCH(QVariant, readBack);
+    const std::size_t f = std::size_t(field);
+    const QString column = fixture::sampleSchema().fields[f].name;
+
+    // Written once by an insert and once by an update of an empty row: both bind the same bytes.
+    Row inserted(fixture::sampleSchema().fields.size());
+    inserted[f] = value;
+    m_table->insert(inserted);
+    const qint64 second = m_table->insert({});
+    const Row empty = m_table->rows().at(1);
+    Row updated = empty;
+    updated[f] = value;
+    QVERIFY(m_table->updateMatching(empty, updated));
+
+    RawConnection raw(m_file);
+    const QString expected =
+        QStringLiteral("text:") + QString::fromLatin1(stored.toHex().toUpper());
+    for (const qint64 id : {qint64(1), second})
+        QCOMPARE(
+            raw.text(QStringLiteral(
+                         "SELECT typeof(%1) || ':' || hex(%1) FROM \"Учёт (тест)\" WHERE N = %2")
+                         .arg(engine::sql::quote(column))
+                         .arg(id)),
+            expected);
+
+    const std::vector<Row> rows = m_table->rows();
+    QCOMPARE(rows.size(), std::size_t(2));
+    for (const Row& row : rows) {
+        QCOMPARE(row[f], readBack);
+        // The value read back finds its row again: reading and writing agree on the form.
+        QVERIFY(m_table->removeMatching(row));
+    }
 }
 
 QTEST_GUILESS_MAIN(EngineTableTest)
