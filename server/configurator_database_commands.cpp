@@ -117,7 +117,11 @@ bool deleteDepartmentDatabase(const DepartmentDatabaseContext& context, int depa
         return false;
 
     dataset::WorkingCopy& pred = *context.departments;
-    const QString path = pred.value(pathField).toString();
+    // An edit in progress is abandoned with the row: the file that goes is the one the row was
+    // saved with, not a path typed over it.
+    const int pathColumn = pred.requireField(pathField);
+    const bool editing = pred.state() == dataset::WorkingCopy::State::Edit;
+    const QString path = (editing ? pred.value(pred.currentRow(), pathColumn) : pred.value(pathColumn)).toString();
     // A missing file lets the row go; one that is there and cannot be removed keeps it.
     if (!path.isEmpty() && QFileInfo::exists(path)) {
         try {

@@ -89,6 +89,7 @@ private slots:
     void deleteDatabase_data();
     void deleteDatabase();
     void deleteWhileUserBeingAdded();
+    void deleteWhilePathBeingTyped();
     void closeButton_data();
     void closeButton();
     void editSavedWhenWindowGoes_data();
@@ -107,6 +108,7 @@ private slots:
     void departmentValueRefused();
     void missingDatabaseAtCreation_data();
     void missingDatabaseAtCreation();
+    void tablesOpenInOrder();
     void commandsAndClosing();
 
 private:
@@ -499,6 +501,28 @@ void ConfiguratorTest::deleteWhileUserBeingAdded()
     QCOMPARE(storedValue(u"Clients"_s, u"Пользователь"_s, u"Новиков"_s, u"Предприятие"_s).toString(), u"Турбинный"_s);
 }
 
+// The edit is abandoned with the row, so the file that goes is the one the row was saved with,
+// not a path typed over it (perhaps another department's database).
+void ConfiguratorTest::deleteWhilePathBeingTyped()
+{
+    engine::Database::copyDatabase(templateFile(), path(u"chem.adb"_s));
+    setDepartmentPath(u"Химический"_s, path(u"chem.adb"_s));
+    openWindow();
+    m_window->show();
+    selectDepartment(u"Химический"_s);
+    dataset::WorkingCopy& pred = copy("wwDBGrid2");
+    pred.edit();
+    pred.setValue(u"ПутьКБазеДанных"_s, path(u"kotel.adb"_s));
+    m_messages->answers = {QMessageBox::Ok};
+
+    child<QPushButton>(u"XPButton2"_s)->click();
+
+    QCOMPARE(m_messages->messages.back().text, u"База данных удалена\r"_s);
+    QVERIFY(!QFile::exists(path(u"chem.adb"_s)));
+    QVERIFY(engine::Database::databaseExists(path(u"kotel.adb"_s)));
+    QCOMPARE(pred.recordCount(), 2);
+}
+
 // ---- "Закрыть"
 
 void ConfiguratorTest::closeButton_data()
@@ -887,6 +911,22 @@ void ConfiguratorTest::missingDatabaseAtCreation()
     m_window->show();
     QVERIFY(m_window->isVisible());
     QCOMPARE(m_window->windowTitle(), u"Конфигуратор баз данных"_s);
+}
+
+// Clients, then Pred, then Clients1: a table that cannot be opened leaves those after it closed.
+void ConfiguratorTest::tablesOpenInOrder()
+{
+    {
+        engine::Database database = engine::Database::open(configurationFile());
+        QCOMPARE(sqlite3_exec(database.handle(), "DROP TABLE Pred;", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    openWindow();
+    QCOMPARE(m_messages->messages.size(), size_t(1));
+    QVERIFY2(m_messages->messages[0].text.contains(u"Pred"_s), qPrintable(m_messages->messages[0].text));
+    QVERIFY(copy("wwDBGrid1").isOpen());
+    QVERIFY(!copy("wwDBGrid2").isOpen());
+    QVERIFY(!copy("wwDBGrid3").isOpen());
+    QVERIFY(m_window->ACRDatabase1().isOpen());
 }
 
 void ConfiguratorTest::commandsAndClosing()
