@@ -1256,6 +1256,11 @@ int WorkingCopy::storedRow(int row) const
     return row >= 0 && row < recordCount() ? d->visible[std::size_t(row)] : -1;
 }
 
+int WorkingCopy::rowOfStored(int storedRow) const
+{
+    return storedRow < int(d->rows.size()) ? d->positionOf(storedRow) : -1;
+}
+
 std::size_t WorkingCopy::memoryUsage() const
 {
     // Allocator bookkeeping is counted at 16 bytes a block, as glibc spends it.

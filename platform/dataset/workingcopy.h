@@ -108,6 +108,7 @@ public:
     // Fast access for sorting, filters and models: a stored row's cell by stored index.
     QVariant storedValue(int storedRow, int field) const;
     int storedRow(int row) const; // of a visible row; -1 when out of range
+    int rowOfStored(int storedRow) const; // the visible row; -1 when it is not shown
 
     // Heap bytes held by the rows, their order, sort keys and pending changes.
     std::size_t memoryUsage() const;

@@ -209,6 +209,47 @@ private slots:
         QCOMPARE(column(copy, u"НомерПП"_s), oneToN(6));
     }
 
+    // Numbering follows what is shown: the rows a filter or a range leaves visible get 1..k in
+    // their order, also when their new number takes them out of view; hidden rows keep theirs.
+    void renumberingFollowsTheRowsShown()
+    {
+        openDepartment(false);
+        RegisterChain& uchet = chain(u"UCHET"_s);
+        dataset::WorkingCopy& copy = *uchet.workingCopy();
+        const int number = copy.fieldIndex(u"НомерПП"_s);
+        const auto numbersById = [&] {
+            copy.setFilter(nullptr);
+            copy.clearRange();
+            return column(copy, u"НомерПП"_s);
+        };
+        copy.setFilter([number](const dataset::WorkingCopy& c, int stored) {
+            const QVariant v = c.storedValue(stored, number);
+            return v.isNull() || v.toLongLong() >= 3;
+        });
+        QCOMPARE(copy.recordCount(), 5);
+        QVERIFY(uchet.renumberRows().ok);
+        QCOMPARE(copy.recordCount(), 3);
+        QCOMPARE(numbersById(), (std::vector<qint64>{1, 2, 3, 4, 5, 1}));
+
+        copy.cancelChanges();
+        copy.setRange(u"НомерПП"_s, 3);
+        QCOMPARE(copy.recordCount(), 2);
+        QVERIFY(uchet.renumberRows().ok);
+        QCOMPARE(copy.recordCount(), 0);
+        QCOMPARE(numbersById(), (std::vector<qint64>{7, 0, 1, 2, 10, 1}));
+
+        // A row that leaves the view before its turn is skipped, not a neighbour numbered twice.
+        copy.cancelChanges();
+        std::vector<int> progress;
+        QVERIFY(uchet.renumberRows([&](int n) {
+            progress.push_back(n);
+            if (n == 2)
+                copy.setFilter([](const dataset::WorkingCopy&, int stored) { return stored != 4; });
+        }).ok);
+        QCOMPARE(numbersById(), (std::vector<qint64>{1, 2, 3, 4, 10, 5}));
+        QCOMPARE(progress, (std::vector<int>{1, 2, 3, 4, 5}));
+    }
+
     void saveOfAnEmptyRegister()
     {
         openDepartment();
@@ -217,6 +258,28 @@ private slots:
         int progress = 0;
         QVERIFY(zzu.save([&](int) { ++progress; }).ok);
         QCOMPARE(progress, 0);
+    }
+
+    // A new row nobody typed into is dropped when renumbering or saving leaves it, as leaving
+    // it in the grid does; a typed one is numbered and stored.
+    void untouchedNewRowIsNotStored()
+    {
+        openDepartment();
+        RegisterChain& uchet = chain(u"UCHET"_s);
+        dataset::WorkingCopy& copy = *uchet.workingCopy();
+        copy.append();
+        QVERIFY(uchet.renumberRows().ok);
+        QCOMPARE(copy.recordCount(), int(uchetRows.size()));
+        copy.setCurrentRow(2);
+        copy.insert();
+        QVERIFY(uchet.save().ok);
+        QCOMPARE(storedRows(u"UCHET"_s).size(), uchetRows.size());
+        copy.append();
+        copy.setValue(u"Тип1"_s, u"ДМ"_s);
+        QVERIFY(uchet.save().ok);
+        const auto stored = storedRows(u"UCHET"_s);
+        QCOMPARE(stored.size(), uchetRows.size() + 1);
+        QCOMPARE(stored.back()[1].toLongLong(), qint64(uchetRows.size() + 1));
     }
 
     // A refused change is not dropped: the pending changes stay and the caller learns the row.

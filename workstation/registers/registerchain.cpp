@@ -22,16 +22,11 @@ dataset::Fields workingCopyFields(const QString& table)
     return fields;
 }
 
-// The visible position of a stored row, where renumbering a sort column moved it.
+// The visible position of a stored row, which renumbering a sort column may have moved;
+// the guess saves a search in the usual case.
 int positionOfStored(const dataset::WorkingCopy& copy, int stored, int expected)
 {
-    if (copy.storedRow(expected) == stored)
-        return expected;
-    for (int row = 0; row < copy.recordCount(); ++row) {
-        if (copy.storedRow(row) == stored)
-            return row;
-    }
-    return -1;
+    return copy.storedRow(expected) == stored ? expected : copy.rowOfStored(stored);
 }
 
 } // namespace
@@ -103,7 +98,7 @@ Outcome RegisterChain::renumberRows(const Progress& progress)
         return notOpen();
     Outcome outcome;
     try {
-        copy.post(); // an edit in progress is posted as leaving the row would
+        copy.settle(); // as leaving the row would: post what was typed, drop an untouched new row
         const int numberField = copy.requireField(datamodel::rowNumberColumn());
         const dataset::WorkingCopy::Bookmark remembered = copy.bookmark();
         // The displayed order as it stands: posting a number may move a row when the copy is
@@ -112,12 +107,19 @@ Outcome RegisterChain::renumberRows(const Progress& progress)
         for (std::size_t i = 0; i < order.size(); ++i)
             order[i] = copy.storedRow(int(i));
         try {
-            for (std::size_t i = 0; i < order.size(); ++i) {
-                copy.setCurrentRow(positionOfStored(copy, order[i], int(i)));
-                copy.setValue(numberField, qint64(i + 1));
+            int numbered = 0;
+            int expected = 0;
+            for (const int stored : order) {
+                const int position = positionOfStored(copy, stored, expected);
+                if (position < 0)
+                    continue; // left the view before its turn: numbering follows what is shown
+                copy.setCurrentRow(position);
+                copy.setValue(numberField, qint64(++numbered));
                 copy.post();
+                // The next row follows this one, or takes its place when the number hid it.
+                expected = copy.storedRow(copy.currentRow()) == stored ? copy.currentRow() + 1 : copy.currentRow();
                 if (progress)
-                    progress(int(i + 1));
+                    progress(numbered);
             }
         } catch (const engine::Error& e) {
             outcome = {false, e.message(), copy.currentRow()};
@@ -136,7 +138,6 @@ Outcome RegisterChain::applyChanges()
     if (!copy.isOpen() || !m_provider)
         return notOpen();
     try {
-        copy.post();
         const dataset::ApplyResult result = copy.applyUpdates(0);
         if (!result.ok)
             return {false, result.reason, copy.rowOfChange(result.refusedChange)};
