@@ -22,9 +22,6 @@ using widgets::DBNavigator;
 
 namespace {
 
-const QString numberField = u"Number"_s;
-const QString nameField = u"Предприятие"_s;
-const QString pathField = u"ПутьКБазеДанных"_s;
 const QString passwordField = u"Пароль"_s;
 
 void setUpNavigator(DBNavigator* navigator, dataset::WorkingCopy& copy, widgets::DataGrid* grid, bool withDelete)
@@ -32,11 +29,6 @@ void setUpNavigator(DBNavigator* navigator, dataset::WorkingCopy& copy, widgets:
     navigator->setVisibleButtons(withDelete ? DBNavigator::allButtons() : DBNavigator::withoutDelete());
     navigator->setWorkingCopy(&copy);
     navigator->setGrid(grid);
-}
-
-bool isEmpty(const QVariant& value)
-{
-    return value.isNull() || value.toString().isEmpty();
 }
 
 } // namespace
@@ -284,6 +276,6 @@ void TForm1::departmentGridDoubleClicked()
     const dataset::WorkingCopy& pred = d->tables.departments();
     if (!pred.isOpen() || pred.currentRow() < 0)
         return;
-    if (!isEmpty(pred.value(nameField)) && !isEmpty(pred.value(numberField)) && !isEmpty(pred.value(pathField)))
+    if (configurator::departmentDatabaseNamed(pred))
         ui->XPButton4->setEnabled(false);
 }

@@ -43,21 +43,25 @@ void refuseTarget(const DepartmentDatabaseContext& context, const QVariant& oldP
 
 } // namespace
 
+bool departmentDatabaseNamed(const dataset::WorkingCopy& departments)
+{
+    return !isEmpty(departments.value(nameField)) && !isEmpty(departments.value(numberField))
+        && !isEmpty(departments.value(pathField));
+}
+
 bool createDepartmentDatabase(const DepartmentDatabaseContext& context)
 {
     dataset::WorkingCopy& pred = *context.departments;
-    const QVariant number = pred.value(numberField);
-    const QVariant name = pred.value(nameField);
     const QVariant oldPath = pred.value(pathField);
-    if (!isEmpty(name) && !isEmpty(number) && !isEmpty(oldPath)) {
+    if (departmentDatabaseNamed(pred)) {
         warning(context.window, u"База данных с таким именем уже создана"_s);
         return false;
     }
-    if (isEmpty(number)) {
+    if (isEmpty(pred.value(numberField))) {
         warning(context.window, u"Заполните поле \"Код подразделения\""_s);
         return false;
     }
-    if (isEmpty(name)) {
+    if (isEmpty(pred.value(nameField))) {
         warning(context.window, u"Заполните поле \"Предприятие\""_s);
         return false;
     }

@@ -25,6 +25,9 @@ struct DepartmentDatabaseContext
     std::function<bool()> saveDepartment;
 };
 
+// The current department has its code, name and path: its database counts as created.
+bool departmentDatabaseNamed(const dataset::WorkingCopy& departments);
+
 // "Создать БД": after its refusals, asks for a file name, copies the template to that name with
 // ".adb" appended and saves the department row with the path. True when the database was made.
 bool createDepartmentDatabase(const DepartmentDatabaseContext& context);

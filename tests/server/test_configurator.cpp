@@ -649,7 +649,7 @@ void ConfiguratorTest::passwordColumnIsMasked()
 void ConfiguratorTest::passwordsStoredHashed_data()
 {
     QTest::addColumn<QString>("user");
-    QTest::addColumn<QString>("field");   // the cell typed into
+    QTest::addColumn<QString>("field");   // the cell typed into, after any visited before it
     QTest::addColumn<QString>("typed");   // "\b" erases a character
     QTest::addColumn<bool>("kept");       // the stored value stays as it was
     QTest::addColumn<QString>("matches"); // else the password the new stored value matches
@@ -658,6 +658,9 @@ void ConfiguratorTest::passwordsStoredHashed_data()
     QTest::newRow("emptied password") << u"Иванов"_s << u"Пароль"_s << u"x\b"_s << false << QString();
     QTest::newRow("plain value upgraded") << u"Петров"_s << u"Пользователь"_s << u"ич"_s << false << u"abc"_s;
     QTest::newRow("hashed value kept") << u"Сидоров"_s << u"Пользователь"_s << u"ич"_s << true << QString();
+    // Passing through the password cell without typing is not emptying it.
+    QTest::newRow("password cell only visited") << u"Иванов"_s << u"Пароль,Пользователь"_s << u"ич"_s << true
+                                                << QString();
 }
 
 void ConfiguratorTest::passwordsStoredHashed()
@@ -679,6 +682,10 @@ void ConfiguratorTest::passwordsStoredHashed()
     const QVariant number = clients.value(row, clients.requireField(u"НомерПП"_s));
     const QVariant before = storedValue(u"Clients"_s, u"НомерПП"_s, number, u"Пароль"_s);
 
+    const QStringList cells = field.split(u',');
+    field = cells.back();
+    for (const QString& cell : cells.first(cells.size() - 1))
+        QVERIFY(openEditor(users, row, cell));
     QLineEdit* editor = openEditor(users, row, field);
     QVERIFY(editor);
     editor->setFocus();
