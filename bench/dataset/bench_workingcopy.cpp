@@ -279,5 +279,35 @@ int main(int argc, char** argv)
             sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr);
         });
     report("apply 5 000 edits", applyMs, floorApplyMs, 2.0);
+
+    // Rows put in the middle (an import at the current row) and deletions undone one by one:
+    // each costs about what its row costs, not what the register does.
+    const auto addRows = [&](bool middle) {
+        return bestOf([&](int) { copy.cancelChanges(); copy.setCurrentRow(kRows / 2); }, [&](int) {
+            for (int e = 0; e < kEdits; ++e) {
+                if (middle)
+                    copy.insert();
+                else
+                    copy.append();
+                copy.setValue(placeField, u"Новый"_s);
+                copy.post();
+            }
+        });
+    };
+    const double appendMs = addRows(false);
+    const double insertMs = addRows(true);
+    std::printf("  5 000 rows inserted mid-register          %10.2f ms (appended: %.2f ms)\n", insertMs, appendMs);
+    const double undoMs = bestOf(
+        [&](int) {
+            copy.cancelChanges();
+            copy.setCurrentRow(0);
+            for (int e = 0; e < kEdits; ++e)
+                copy.remove();
+        },
+        [&](int) {
+            for (int e = 0; e < kEdits; ++e)
+                copy.undoLastChange();
+        });
+    std::printf("  5 000 deletions undone one by one         %10.2f ms\n", undoMs);
     return floorCells > 0 ? 0 : 1;
 }

@@ -31,7 +31,7 @@ struct RowRecord
     PackedRow original; // the values as loaded, kept while a loaded row has pending changes
     std::uint32_t firstChange = 0; // sequence number of the row's entry in changedRows
     std::uint32_t undoRefs = 0;    // undo entries that name the row
-    std::uint32_t rank = 0;        // place in the delivered order, for ties of the sort
+    std::uint64_t rank = 0;        // place in the delivered order, for ties of the sort
     std::uint8_t flags = 0;
 };
 
@@ -69,7 +69,7 @@ struct WorkingCopy::Private
 
     std::vector<RowRecord> rows; // stored rows, by stored index
     std::vector<int> natural;    // live stored rows (deleted ones too) in delivered order
-    std::uint32_t nextRank = 0;
+    std::uint64_t nextRank = 0;
     std::vector<int> visible;    // the rows shown, sorted and filtered
     int current = -1;
     State state = State::Inactive;
@@ -191,11 +191,38 @@ struct WorkingCopy::Private
         return order != 0 ? order < 0 : rows[std::size_t(a)].rank < rows[std::size_t(b)].rank;
     }
 
+    // Ranks leave room between neighbours, so a row inserted between two takes the middle
+    // instead of every row being ranked again.
+    static constexpr std::uint64_t rankSpacing = std::uint64_t(1) << 32;
+
     void rankNatural()
     {
         for (std::size_t i = 0; i < natural.size(); ++i)
-            rows[std::size_t(natural[i])].rank = std::uint32_t(i);
-        nextRank = std::uint32_t(natural.size());
+            rows[std::size_t(natural[i])].rank = (i + 1) * rankSpacing;
+        nextRank = (natural.size() + 1) * rankSpacing;
+    }
+
+    std::uint64_t rankAt(std::size_t index) const
+    {
+        if (index >= natural.size())
+            return nextRank;
+        return rows[std::size_t(natural[index])].rank;
+    }
+
+    // Puts a new row into the delivered order before the one at index (at the end: append).
+    void insertNatural(std::size_t index, int row)
+    {
+        if (index >= natural.size()) {
+            rows[std::size_t(row)].rank = nextRank;
+            nextRank += rankSpacing;
+            natural.push_back(row);
+            return;
+        }
+        if (rankAt(index) - (index > 0 ? rankAt(index - 1) : 0) < 2)
+            rankNatural();
+        const std::uint64_t low = index > 0 ? rankAt(index - 1) : 0;
+        rows[std::size_t(row)].rank = low + (rankAt(index) - low) / 2;
+        natural.insert(natural.begin() + std::ptrdiff_t(index), row);
     }
 
     bool passes(int row) const
@@ -227,6 +254,8 @@ struct WorkingCopy::Private
     {
         if (row < 0 || !has(row, Visible))
             return -1;
+        if (current >= 0 && visible[std::size_t(current)] == row)
+            return current; // mostly it is: undo and apply name the row just worked on
         const auto found = std::find(visible.begin(), visible.end(), row);
         return found == visible.end() ? -1 : int(found - visible.begin());
     }
@@ -282,22 +311,16 @@ struct WorkingCopy::Private
             emit q->currentRowChanged(current);
     }
 
-    // Where a row that is not shown belongs among the visible rows.
+    // Where a row that is not shown belongs among the visible rows: unsorted, they stand in
+    // the delivered order, which the ranks follow.
     int insertionPoint(int row) const
     {
-        if (sortField >= 0) {
-            return int(std::upper_bound(visible.begin(), visible.end(), row,
-                                        [this](int a, int b) { return less(a, b); })
-                       - visible.begin());
-        }
-        int before = 0;
-        for (int other : natural) {
-            if (other == row)
-                break;
-            if (has(other, Visible))
-                ++before;
-        }
-        return before;
+        const auto found = sortField >= 0
+            ? std::upper_bound(visible.begin(), visible.end(), row, [this](int a, int b) { return less(a, b); })
+            : std::upper_bound(visible.begin(), visible.end(), row, [this](int a, int b) {
+                  return rows[std::size_t(a)].rank < rows[std::size_t(b)].rank;
+              });
+        return int(found - visible.begin());
     }
 
     // Moves a shown row to its sorted place when its key left it out of order.
@@ -404,6 +427,17 @@ struct WorkingCopy::Private
             return;
         state = next;
         emit q->stateChanged(next);
+    }
+
+    // Shows a new row at position and starts its insertion; a range fills its field.
+    void beginInsert(int row, int position)
+    {
+        insertVisibleAt(position, row);
+        clearBuffer();
+        if (rangeField >= 0)
+            putBuffer(rangeField, rangeValue);
+        setCurrent(position);
+        setState(State::Insert);
     }
 
     int newRow()
@@ -950,16 +984,9 @@ void WorkingCopy::insert()
     d->leaveEdit();
     const int before = d->currentStored();
     const int row = d->newRow();
-    const int position = d->current < 0 ? 0 : d->current;
     const auto at = std::find(d->natural.begin(), d->natural.end(), before);
-    d->natural.insert(at, row);
-    d->rankNatural();
-    d->insertVisibleAt(position, row);
-    d->clearBuffer();
-    if (d->rangeField >= 0)
-        d->putBuffer(d->rangeField, d->rangeValue);
-    d->setCurrent(position);
-    d->setState(State::Insert);
+    d->insertNatural(std::size_t(at - d->natural.begin()), row);
+    d->beginInsert(row, d->current < 0 ? 0 : d->current);
 }
 
 void WorkingCopy::append()
@@ -967,15 +994,8 @@ void WorkingCopy::append()
     d->requireOpen();
     d->leaveEdit();
     const int row = d->newRow();
-    d->natural.push_back(row);
-    d->rows[std::size_t(row)].rank = d->nextRank++;
-    const int position = recordCount();
-    d->insertVisibleAt(position, row);
-    d->clearBuffer();
-    if (d->rangeField >= 0)
-        d->putBuffer(d->rangeField, d->rangeValue);
-    d->setCurrent(position);
-    d->setState(State::Insert);
+    d->insertNatural(d->natural.size(), row);
+    d->beginInsert(row, recordCount());
 }
 
 void WorkingCopy::post()

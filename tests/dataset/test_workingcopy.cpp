@@ -280,6 +280,37 @@ private slots:
         QCOMPARE(empty.positionText(), u"1/1"_s);
     }
 
+    // Each insert goes before the current row; many in one place (an import) keep that order
+    // through a rebuilt view, a sort with equal keys, undo and a deletion undone.
+    void manyInsertsInOnePlace()
+    {
+        WorkingCopy& copy = openAbc();
+        copy.setCurrentRow(1);
+        QStringList expected{u"А"_s};
+        for (int i = 0; i < 100; ++i) {
+            copy.insert();
+            copy.setValue(Name, QString::number(i));
+            copy.post();
+            expected.insert(1, QString::number(i));
+        }
+        expected << u"Б"_s << u"В"_s;
+        QCOMPARE(names(copy), expected);
+        copy.setFilter([](const WorkingCopy&, int) { return true; });
+        QCOMPARE(names(copy), expected);
+        copy.setSortField(u"Кол"_s); // all empty: the delivered order
+        QCOMPARE(names(copy), expected);
+        copy.setSortField({});
+        copy.setCurrentRow(50);
+        copy.remove();
+        copy.setCurrentRow(0);
+        copy.undoLastChange();
+        QCOMPARE(names(copy), expected);
+        QCOMPARE(copy.currentRow(), 50);
+        copy.undoLastChange();
+        expected.removeAt(1);
+        QCOMPARE(names(copy), expected);
+    }
+
     void undoRestoresTheRow_data()
     {
         QTest::addColumn<QString>("script");
