@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -144,7 +145,19 @@ private slots:
         QString standardError;
         runToEnd({u"-regserver"_s}, 1, &standardError);
         QVERIFY2(!standardError.trimmed().isEmpty(), "the failure was not reported");
+
+        // An ordinary start carries on in silence and serves.
+        auto server = run({});
+        QTRY_VERIFY_WITH_TIMEOUT(endpointAnswers(), 10000);
+        server->kill();
+        QTRY_COMPARE_WITH_TIMEOUT(server->state(), QProcess::NotRunning, 10000);
+        // What the server itself says (the platform plugin has its own remarks).
+        const QStringList said = QString::fromLocal8Bit(server->readAllStandardError())
+                                     .split(u'\n', Qt::SkipEmptyParts)
+                                     .filter(QRegularExpression(u"^Kelmarin: "_s));
         QVERIFY(QDir(hive).removeRecursively());
+        QVERIFY2(said.size() == 1, qPrintable(said.join(u'|')));
+        QVERIFY2(said.front().contains(TrayNotice), qPrintable(said.front()));
     }
 
     void activationStartsServerForItsClients()
