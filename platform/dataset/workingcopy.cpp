@@ -656,19 +656,15 @@ struct WorkingCopy::Private
     }
 
     // Leaves an edit as moving away from the row does: posts what was typed and drops a new
-    // row nobody typed into. Returns the position of the row dropped, -1 when none was.
-    int leaveEdit()
+    // row nobody typed into.
+    void leaveEdit()
     {
-        if (state == State::Edit || state == State::Insert) {
-            if (modified) {
-                q->post();
-            } else {
-                const int dropped = state == State::Insert ? current : -1;
-                q->cancel();
-                return dropped;
-            }
-        }
-        return -1;
+        if (state != State::Edit && state != State::Insert)
+            return;
+        if (modified)
+            q->post();
+        else
+            q->cancel();
     }
 
     void requireProvider() const
@@ -863,12 +859,14 @@ void WorkingCopy::setCurrentRow(int row)
     row = std::clamp(row, 0, recordCount() - 1);
     if (row == d->current)
         return;
-    const int dropped = d->leaveEdit();
+    // Leaving the row may drop it or move it to its sorted place: go to the row that was
+    // shown at row when asked.
+    const int asked = d->visible[std::size_t(row)];
+    d->leaveEdit();
     if (d->visible.empty())
         return;
-    if (dropped >= 0 && row > dropped)
-        --row;
-    d->setCurrent(std::clamp(row, 0, recordCount() - 1));
+    const int position = d->positionOf(asked);
+    d->setCurrent(position >= 0 ? position : std::clamp(row, 0, recordCount() - 1));
 }
 
 void WorkingCopy::first()

@@ -134,8 +134,10 @@ bool WorkingCopyModel::setData(const QModelIndex& index, const QVariant& value, 
     else if (role != Qt::EditRole)
         return false;
     try {
+        // Leaving the row in edit may move rows; the persistent index follows the one typed into.
+        const QPersistentModelIndex target(index);
         m_copy->setCurrentRow(index.row());
-        if (m_copy->currentRow() != index.row())
+        if (!target.isValid() || m_copy->currentRow() != target.row())
             return false;
         m_copy->setValue(field, written);
     } catch (const engine::Error& error) {

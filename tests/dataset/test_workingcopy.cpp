@@ -566,6 +566,37 @@ private slots:
         QCOMPARE(copy.value(3, Number), QVariant(qint64(1)));
     }
 
+    // Moving to a row means the row shown there when asked, even when posting the row being
+    // left moves it to its sorted place or drops it.
+    void movingOnGoesToTheRowAskedFor_data()
+    {
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("inserting");
+        QTest::newRow("posted row moves down") << u"Имя"_s << u"я"_s << false;
+        QTest::newRow("posted row moves up") << u"Имя"_s << u"А"_s << false;
+        QTest::newRow("new row put in place") << u"Имя"_s << u"я"_s << true;
+        QTest::newRow("untouched new row dropped") << QString() << QString() << true;
+    }
+
+    void movingOnGoesToTheRowAskedFor()
+    {
+        QFETCH(QString, sort);
+        QFETCH(QString, typed);
+        QFETCH(bool, inserting);
+        WorkingCopy& copy = open({item(1, u"а"_s), item(2, u"б"_s), item(3, u"в"_s), item(4, u"г"_s), item(5, u"д"_s)});
+        copy.setSortField(sort);
+        copy.setCurrentRow(1);
+        if (inserting)
+            copy.insert();
+        if (!typed.isEmpty())
+            copy.setValue(Name, typed);
+        const QString asked = copy.value(3, Name).toString();
+        copy.setCurrentRow(3);
+        QCOMPARE(copy.state(), State::Browse);
+        QCOMPARE(copy.value(Name).toString(), asked);
+    }
+
     void filterAndRange()
     {
         WorkingCopy& copy = open({item(1, u"а"_s, 1), item(2, u"б"_s, 2), item(3, u"в"_s, 1), item(4, u"г"_s, 2)});

@@ -93,6 +93,21 @@ private slots:
         QCOMPARE(m_copy->state(), WorkingCopy::State::Edit);
     }
 
+    // Typing into another row of a sorted grid: the row being left moves when it is posted,
+    // and the value goes to the row that was typed into, not to the one now at its place.
+    void setDataAfterTheLeftRowMoved()
+    {
+        WorkingCopyModel model(m_copy.get());
+        m_copy->setSortField(u"Имя"_s); // а, б, в
+        QVERIFY(model.setData(model.index(0, 1), u"я"_s));
+        QVERIFY(model.setData(model.index(1, 1), u"бб"_s));
+        m_copy->post();
+        QStringList names;
+        for (int row = 0; row < model.rowCount(); ++row)
+            names << model.data(model.index(row, 1)).toString();
+        QCOMPARE(names, (QStringList{u"бб"_s, u"в"_s, u"я"_s}));
+    }
+
     void cleanUnderTheModelTester()
     {
         WorkingCopyModel model(m_copy.get());
