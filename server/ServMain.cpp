@@ -49,6 +49,8 @@ TForm1::TForm1(const QString& dataFolder, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()), d(std::make_unique<Private>())
 {
     ui->setupUi(this);
+    // No caption buttons: the window is hidden and closed only by its own commands.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     d->configurationFile = QDir(dataFolder).filePath(u"Start.adb"_s);
     d->templateFile = QDir(dataFolder).filePath(u"Шаблон.adb"_s);
 

@@ -815,6 +815,10 @@ void ConfiguratorTest::windowTexts()
     QFETCH(QString, hint);
     openWindow();
     QCOMPARE(m_window->windowTitle(), u"Конфигуратор баз данных"_s);
+    // The frame has no caption buttons: the window is closed and hidden by its own commands.
+    for (Qt::WindowType button : {Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
+                                  Qt::WindowMaximizeButtonHint, Qt::WindowSystemMenuHint})
+        QVERIFY(!m_window->windowFlags().testFlag(button));
     if (auto* button = m_window->findChild<QPushButton*>(object)) {
         QCOMPARE(button->text(), text);
         QCOMPARE(button->toolTip(), hint);
