@@ -1,6 +1,7 @@
 // The configurator window through its object names, with every message and file dialog read
 // through the recording services, over real configuration and template files.
 #include "ServMain.h"
+#include "test_process_support.h"
 
 #include "data-model/password.h"
 #include "data-model/schema.h"
@@ -49,17 +50,6 @@ void createDatabaseFile(const QString& file, const std::vector<engine::TableSche
     engine::Database database = engine::Database::create(file);
     for (const engine::TableSchema& table : tables)
         database.createTable(table);
-}
-
-// Sends text to a widget one character at a time, as typing does (keyClicks cannot type Cyrillic).
-void type(QWidget* widget, const QString& text)
-{
-    for (const QChar character : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(character));
-        QApplication::sendEvent(widget, &release);
-    }
 }
 
 QStringList texts(const std::vector<Message>& messages)
@@ -574,7 +564,7 @@ void ConfiguratorTest::editSavedWhenWindowGoes()
     QVERIFY(editor);
     editor->setFocus();
     editor->end(false);
-    type(editor, u"ович"_s);
+    support::typeText(editor, u"ович"_s);
     const QVariant number = users->workingCopy()->value(0, users->workingCopy()->requireField(u"НомерПП"_s));
 
     if (command == u"N2"_s)
@@ -694,7 +684,7 @@ void ConfiguratorTest::passwordsStoredHashed()
         if (character == u'\b')
             QTest::keyClick(editor, Qt::Key_Backspace);
         else
-            type(editor, QString(character));
+            support::typeText(editor, QString(character));
     }
     QVERIFY(users->postCurrentRow());
     QVERIFY(m_messages->messages.empty());
@@ -889,7 +879,7 @@ void ConfiguratorTest::departmentValueRefused()
     widgets::DataGrid* departments = grid("wwDBGrid2");
     QLineEdit* editor = openEditor(departments, departments->workingCopy()->currentRow(), u"Number"_s);
     QVERIFY(editor);
-    type(editor, u"код"_s);
+    support::typeText(editor, u"код"_s);
     QVERIFY(!departments->postCurrentRow());
 
     QCOMPARE(m_messages->messages.size(), size_t(1));
