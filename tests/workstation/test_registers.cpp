@@ -116,10 +116,32 @@ private slots:
 
     void openingRenumbersEveryRegisterInNaturalOrder()
     {
+        // Working copies open ClientDataSet2 to ClientDataSet9; renumbering runs in page order.
+        QStringList opened;
+        QStringList renumbered;
+        for (RegisterChain* c : m_registers->chains()) {
+            dataset::WorkingCopy* copy = c->workingCopy();
+            connect(copy, &dataset::WorkingCopy::reset, this, [&opened, copy] {
+                if (copy->isOpen())
+                    opened << copy->objectName();
+            });
+            connect(copy, &dataset::WorkingCopy::stateChanged, this, [&renumbered, c](dataset::WorkingCopy::State state) {
+                if (state == dataset::WorkingCopy::State::Edit && !renumbered.contains(c->info().table))
+                    renumbered << c->info().table;
+            });
+        }
         m_registers->openTables(m_db);
+        engine::Table& zzu = *chain(u"ZZU"_s).table();
+        zzu.insert(registerRow(zzu.schema(), QVariant(), textColumn(zzu.schema()), u"ТП-1"_s));
         m_registers->openWorkingCopies();
+        QStringList copies;
+        for (int n = 2; n <= 9; ++n)
+            copies << u"ClientDataSet%1"_s.arg(n);
+        QCOMPARE(opened, copies);
         std::vector<int> progress;
         QVERIFY(m_registers->renumberAndApply([&](int n) { progress.push_back(n); }).empty());
+        QCOMPARE(renumbered, (QStringList{u"UCHET"_s, u"UCHET1"_s, u"UCHET2"_s, u"UCHET3"_s, u"ZZU"_s, u"UCHET4"_s,
+                                          u"Personal"_s, u"ASUTP"_s}));
 
         QCOMPARE(m_registers->chains().size(), std::size_t(8));
         std::size_t rows = 0;
