@@ -255,7 +255,14 @@ void TForm1::deleteDatabase()
     // department that is gone.
     if (!ui->wwDBGrid1->settleCurrentRow())
         return;
-    configurator::deleteDepartmentDatabase(departmentContext(), d->tables.departmentUserCount());
+    int users = 0;
+    try {
+        users = d->tables.savedDepartmentUserCount();
+    } catch (const engine::Error& error) {
+        configurator::reportError(this, error.message());
+        return;
+    }
+    configurator::deleteDepartmentDatabase(departmentContext(), users);
 }
 
 void TForm1::hideWindow()

@@ -121,4 +121,16 @@ int ConfigurationTables::departmentUserCount() const
     return clients.recordCount() - (unsavedRow ? 1 : 0);
 }
 
+int ConfigurationTables::savedDepartmentUserCount() const
+{
+    const dataset::WorkingCopy& pred = m_pred.copy;
+    // A department not yet saved has no name of its own but the one typed.
+    if (!m_clients.table || !pred.isOpen() || pred.currentRow() < 0
+        || pred.state() == dataset::WorkingCopy::State::Insert)
+        return departmentUserCount();
+    engine::Table users(m_clients.table->database(), u"Clients"_s, u"a"_s);
+    users.setRange(departmentField, pred.value(pred.currentRow(), pred.requireField(departmentField)));
+    return int(users.recordCount());
+}
+
 } // namespace configurator

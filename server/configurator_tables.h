@@ -49,6 +49,9 @@ public:
 
     // Users of the current department in Clients; a new row not yet saved does not count.
     int departmentUserCount() const;
+    // Users in the file's Clients of the current department under the name it was saved with
+    // (the user list already follows a name being typed); throws engine::Error.
+    int savedDepartmentUserCount() const;
 
 private:
     DirectTable m_pred;

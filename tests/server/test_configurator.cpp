@@ -80,6 +80,7 @@ private slots:
     void deleteDatabase();
     void deleteWhileUserBeingAdded();
     void deleteWhilePathBeingTyped();
+    void deleteWhileDepartmentBeingRenamed();
     void closeButton_data();
     void closeButton();
     void editSavedWhenWindowGoes_data();
@@ -511,6 +512,27 @@ void ConfiguratorTest::deleteWhilePathBeingTyped()
     QVERIFY(!QFile::exists(path(u"chem.adb"_s)));
     QVERIFY(engine::Database::databaseExists(path(u"kotel.adb"_s)));
     QCOMPARE(pred.recordCount(), 2);
+}
+
+// A department being renamed keeps its users: the user lists already follow the new name, but
+// the row that would go is the one saved under the old name.
+void ConfiguratorTest::deleteWhileDepartmentBeingRenamed()
+{
+    openWindow();
+    m_window->show();
+    selectDepartment(u"Котельный"_s);
+    dataset::WorkingCopy& pred = copy("wwDBGrid2");
+    pred.edit();
+    pred.setValue(u"Предприятие"_s, u"Котельный цех"_s);
+    QCOMPARE(copy("wwDBGrid1").recordCount(), 0);
+    m_messages->answers = {QMessageBox::Ok};
+
+    child<QPushButton>(u"XPButton2"_s)->click();
+
+    QCOMPARE(texts(m_messages->messages), QStringList{u"Удалите вначале всех пользователей\r"_s});
+    QVERIFY(QFile::exists(path(u"kotel.adb"_s)));
+    QCOMPARE(pred.state(), State::Edit);
+    QCOMPARE(stored(u"Pred"_s).size(), size_t(3));
 }
 
 // ---- "Закрыть"
