@@ -1,15 +1,14 @@
 #include "NewPasword.h"
 
 #include "ConfiguratorPassword.h"
+#include "configurator_messages.h"
 #include "resources/pictures.h"
 #include "ui_NewPasword.h"
 
 #include "../data-model/password.h"
 #include "../platform/automation/error.h"
 #include "../platform/engine/error.h"
-#include "../platform/widgets/messageservice.h"
 
-#include <QGuiApplication>
 #include <QScreen>
 
 TPasNew::TPasNew(QWidget* parent)
@@ -58,9 +57,5 @@ void TPasNew::OKBtnClick()
         failure = error.message();
     }
     // Nothing was stored: the dialog stays open with what was typed.
-    widgets::Message message;
-    message.caption = QGuiApplication::applicationDisplayName();
-    message.text = failure;
-    message.icon = QMessageBox::Critical;
-    widgets::showMessage(this, message);
+    configurator::reportError(this, failure);
 }

@@ -24,13 +24,6 @@ namespace {
 
 const QString passwordField = u"Пароль"_s;
 
-void setUpNavigator(DBNavigator* navigator, dataset::WorkingCopy& copy, widgets::DataGrid* grid, bool withDelete)
-{
-    navigator->setVisibleButtons(withDelete ? DBNavigator::allButtons() : DBNavigator::withoutDelete());
-    navigator->setWorkingCopy(&copy);
-    navigator->setGrid(grid);
-}
-
 } // namespace
 
 struct TForm1::Private
@@ -100,25 +93,31 @@ void TForm1::closeEvent(QCloseEvent* event)
 void TForm1::setUpGrids()
 {
     configurator::ConfigurationTables& tables = d->tables;
+    // The department list selects several rows and has no delete button; the user lists the
+    // other way round.
     struct GridSetup
     {
         widgets::DataGrid* grid;
+        DBNavigator* navigator;
         dataset::WorkingCopy& copy;
         QString layout;
-        bool multiSelect;
+        bool departments;
     };
     const GridSetup grids[] = {
-        {ui->wwDBGrid2, tables.departments(), u":/configurator/departments.json"_s, true},
-        {ui->wwDBGrid1, tables.users(), u":/configurator/head_users.json"_s, false},
-        {ui->wwDBGrid3, tables.metrologists(), u":/configurator/metrologist_users.json"_s, false},
+        {ui->wwDBGrid2, ui->wwDBNavigator2, tables.departments(),
+         u":/configurator/departments.json"_s, true},
+        {ui->wwDBGrid1, ui->wwDBNavigator1, tables.users(), u":/configurator/head_users.json"_s, false},
+        {ui->wwDBGrid3, ui->wwDBNavigator3, tables.metrologists(),
+         u":/configurator/metrologist_users.json"_s, false},
     };
     for (const GridSetup& setup : grids) {
         setup.grid->setSource(&setup.copy, widgets::ColumnLayout::load(setup.layout));
-        setup.grid->setMultiSelect(setup.multiSelect);
+        setup.grid->setMultiSelect(setup.departments);
+        setup.navigator->setVisibleButtons(setup.departments ? DBNavigator::withoutDelete()
+                                                             : DBNavigator::allButtons());
+        setup.navigator->setWorkingCopy(&setup.copy);
+        setup.navigator->setGrid(setup.grid);
     }
-    setUpNavigator(ui->wwDBNavigator2, tables.departments(), ui->wwDBGrid2, false);
-    setUpNavigator(ui->wwDBNavigator1, tables.users(), ui->wwDBGrid1, true);
-    setUpNavigator(ui->wwDBNavigator3, tables.metrologists(), ui->wwDBGrid3, true);
 
     for (dataset::WorkingCopy* users : {&tables.users(), &tables.metrologists()})
         d->passwordColumns.push_back(std::make_unique<configurator::PasswordColumn>(*users, passwordField, this));

@@ -6,6 +6,7 @@
 #include "ServMain.h"
 #include "SimpleServ_TLB.h"
 #include "TrayIcon.h"
+#include "configurator_messages.h"
 #include "pwordp.h"
 
 #include "../platform/automation/endpoint.h"
@@ -13,7 +14,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -24,13 +24,7 @@ void reportOnServerScreen(const QString& text)
 {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [text] {
-            widgets::Message message;
-            message.caption = QGuiApplication::applicationDisplayName();
-            message.text = text;
-            message.icon = QMessageBox::Critical;
-            widgets::showMessage(nullptr, message);
-        },
+        [text] { configurator::reportError(nullptr, text); },
         Qt::QueuedConnection);
 }
 
