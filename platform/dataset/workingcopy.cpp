@@ -595,22 +595,6 @@ struct WorkingCopy::Private
     // The log went through: what it held is now the copy's clean state.
     void finishApply(const ApplyResult& result, const std::vector<int>& rowsOfChanges)
     {
-        const int id = idField();
-        std::vector<int> assigned;
-        if (id >= 0) {
-            std::vector<Cell> cells(std::size_t(layout.fieldCount()), Cell::keep());
-            for (const auto& [change, value] : result.assignedIds) {
-                if (change < 0 || change >= int(rowsOfChanges.size()))
-                    continue;
-                const int row = rowsOfChanges[std::size_t(change)];
-                cells[std::size_t(id)] = Cell{Cell::Kind::Number, value, {}};
-                RowRecord& rec = rows[std::size_t(row)];
-                rec.current = PackedRow::pack(layout, cells.data(), &rec.current, scratch);
-                if (id == sortField)
-                    updateKey(row);
-                assigned.push_back(row);
-            }
-        }
         bool anyDead = false;
         for (const auto& [row, seq] : changedRows) {
             RowRecord& rec = rows[std::size_t(row)];
@@ -630,8 +614,33 @@ struct WorkingCopy::Private
         undo.clear();
         netCount = 0;
         logValid = false;
-        for (int row : assigned)
-            place(row);
+
+        const int id = idField();
+        if (id < 0)
+            return;
+        // Each new row takes its N and its place before the next one does, so that only one row
+        // at a time stands out of order. Thousands of imported rows: their places are found in
+        // one pass, and again only after a row moved, showed or hid, shifting the others.
+        std::vector<Cell> cells(std::size_t(layout.fieldCount()), Cell::keep());
+        std::vector<int> where;
+        bool shifted = true;
+        for (const auto& [change, value] : result.assignedIds) {
+            if (change < 0 || change >= int(rowsOfChanges.size()))
+                continue;
+            const int row = rowsOfChanges[std::size_t(change)];
+            cells[std::size_t(id)] = Cell{Cell::Kind::Number, value, {}};
+            RowRecord& rec = rows[std::size_t(row)];
+            rec.current = PackedRow::pack(layout, cells.data(), &rec.current, scratch);
+            if (id == sortField)
+                updateKey(row);
+            if (shifted) {
+                where.assign(rows.size(), -1);
+                for (std::size_t i = 0; i < visible.size(); ++i)
+                    where[std::size_t(visible[i])] = int(i);
+            }
+            const int position = where[std::size_t(row)];
+            shifted = place(row, position) != position;
+        }
     }
 
     // With direct editing on: the log as it stands goes to the provider now. On refusal the

@@ -422,6 +422,20 @@ private slots:
         QCOMPARE(m_provider.rows.back()[Name], QVariant(u"Ю"_s));
     }
 
+    // Rows that learn their N at once move, show and hide by it as one row at a time would.
+    void newRowsTakeTheirPlaceByTheirN()
+    {
+        WorkingCopy& copy = openAbc();
+        copy.setSortField(u"N"_s);
+        copy.setFilter([](const WorkingCopy& c, int stored) { return c.storedValue(stored, N) != QVariant(qint64(101)); });
+        run(copy, u"aЯ aЮ aЭ aЬ"_s);
+        QCOMPARE(names(copy), (QStringList{u"Я"_s, u"Ю"_s, u"Э"_s, u"Ь"_s, u"А"_s, u"Б"_s, u"В"_s}));
+        QVERIFY(copy.applyUpdates().ok);
+        QCOMPARE(names(copy), (QStringList{u"А"_s, u"Б"_s, u"В"_s, u"Я"_s, u"Э"_s, u"Ь"_s}));
+        copy.setFilter(nullptr);
+        QCOMPARE(copy.value(4, N), QVariant(qint64(101)));
+    }
+
     void refusedApplyKeepsEverything()
     {
         WorkingCopy& copy = openAbc();

@@ -143,6 +143,18 @@ private slots:
         // The last row was the one moved down: back up to the top it goes.
         QCOMPARE(moved.row(), 0);
         QCOMPARE(second.row(), 1);
+        // A new row posted into its sorted place, undone; a deletion undone back into place.
+        copy.setCurrentRow(1);
+        copy.insert();
+        copy.setValue(1, u"яя"_s);
+        copy.post();
+        QCOMPARE(model.data(model.index(model.rowCount() - 1, 1)), QVariant(u"яя"_s));
+        copy.undoLastChange();
+        copy.setCurrentRow(0);
+        copy.remove();
+        copy.last();
+        copy.undoLastChange();
+        QCOMPARE(copy.currentRow(), 0);
         copy.setFilter([](const WorkingCopy& c, int row) { return c.storedValue(row, 1) != QVariant(u"б"_s); });
         copy.setCurrentRow(1);
         copy.setValue(1, u"б"_s);
