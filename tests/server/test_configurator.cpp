@@ -934,6 +934,11 @@ void ConfiguratorTest::missingDatabaseAtCreation()
     m_window->show();
     QVERIFY(m_window->isVisible());
     QCOMPARE(m_window->windowTitle(), u"Конфигуратор баз данных"_s);
+    // The server can still be ended through its window.
+    QSignalSpy closed(m_window.get(), &TForm1::closed);
+    child<QAction>(u"N2"_s)->trigger();
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(m_messages->messages.size(), size_t(1));
 }
 
 // Clients, then Pred, then Clients1: a table that cannot be opened leaves those after it closed.
