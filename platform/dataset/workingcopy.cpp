@@ -400,6 +400,18 @@ struct WorkingCopy::Private
             keys[std::size_t(row)].reset();
     }
 
+    // A new row leaves for good, its insert cancelled or undone; views see it go with its
+    // values. Returns where it stood, -1 when it was not shown.
+    int dropNewRow(int row)
+    {
+        const int position = positionOf(row);
+        if (position >= 0)
+            removeVisibleAt(position);
+        eraseNatural(row);
+        kill(row);
+        return position;
+    }
+
     // Editing ------------------------------------------------------------------------------
 
     void clearBuffer()
@@ -1043,9 +1055,7 @@ void WorkingCopy::cancel()
         const int row = d->currentStored();
         d->clearBuffer();
         d->setState(State::Browse);
-        d->removeVisibleAt(d->current);
-        d->eraseNatural(row);
-        d->kill(row);
+        d->dropNewRow(row);
     }
 }
 
@@ -1089,14 +1099,9 @@ void WorkingCopy::undoLastChange()
     const int row = d->revertLast();
     const bool gone = kind == Change::Kind::Insert && d->rows[std::size_t(row)].undoRefs == 0;
     if (gone) {
-        const int position = d->positionOf(row);
-        d->kill(row);
-        d->eraseNatural(row);
-        if (position >= 0) {
-            d->removeVisibleAt(position);
-            if (!d->visible.empty() && d->current != std::min(position, d->visibleCount() - 1))
-                d->setCurrent(std::min(position, d->visibleCount() - 1));
-        }
+        const int position = d->dropNewRow(row);
+        if (position >= 0 && !d->visible.empty() && d->current != std::min(position, d->visibleCount() - 1))
+            d->setCurrent(std::min(position, d->visibleCount() - 1));
         return;
     }
     const int position = d->place(row);
@@ -1237,18 +1242,17 @@ void WorkingCopy::clearRange()
 {
     if (d->rangeField < 0)
         return;
-    if (!d->open) {
+    const auto clear = [this] {
         d->rangeName.clear();
         d->rangeField = -1;
         d->rangeValue = {};
+    };
+    if (!d->open) {
+        clear();
         return;
     }
     d->leaveEdit();
-    d->resetView([this] {
-        d->rangeName.clear();
-        d->rangeField = -1;
-        d->rangeValue = {};
-    });
+    d->resetView(clear);
 }
 
 WorkingCopy::Bookmark WorkingCopy::bookmark() const
