@@ -3,6 +3,7 @@
 #include "engine/error.h"
 #include "registers/departmentregisters.h"
 
+#include <QDate>
 #include <QTemporaryDir>
 #include <QTest>
 #include <numeric>
@@ -229,6 +230,30 @@ private slots:
         QVERIFY(chain(u"UCHET"_s).renumberRows().ok);
         QCOMPARE(column(copy, u"N"_s), order);
         QCOMPARE(column(copy, u"НомерПП"_s), oneToN(6));
+    }
+
+    // The row being edited is posted first, as leaving it would; a value its column refuses
+    // stops the renumbering before any row is numbered and keeps what was typed.
+    void renumberingPostsTheRowBeingEdited()
+    {
+        openDepartment(false);
+        RegisterChain& uchet = chain(u"UCHET"_s);
+        dataset::WorkingCopy& copy = *uchet.workingCopy();
+        copy.setCurrentRow(3);
+        copy.setValue(u"ДатаИзготовления1"_s, u"31.02.2020"_s);
+        const registers::Outcome refused = uchet.renumberRows();
+        QVERIFY(!refused.ok);
+        QVERIFY2(refused.reason.contains(u"ДатаИзготовления1"_s), qPrintable(refused.reason));
+        QCOMPARE(refused.row, 3);
+        QCOMPARE(copy.state(), dataset::WorkingCopy::State::Edit);
+        QCOMPARE(copy.value(u"ДатаИзготовления1"_s), QVariant(u"31.02.2020"_s));
+        QVERIFY(!copy.hasChanges());
+
+        copy.setValue(u"ДатаИзготовления1"_s, u"28.02.2020"_s);
+        QVERIFY(uchet.renumberRows().ok);
+        QCOMPARE(copy.currentRow(), 3);
+        QCOMPARE(copy.value(u"ДатаИзготовления1"_s), QVariant(QDate(2020, 2, 28)));
+        QCOMPARE(column(copy, u"НомерПП"_s), oneToN(uchetRows.size()));
     }
 
     // Numbering follows what is shown: the rows a filter or a range leaves visible get 1..k in
