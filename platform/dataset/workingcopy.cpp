@@ -250,12 +250,16 @@ struct WorkingCopy::Private
             setFlag(row, Visible, true);
     }
 
-    int positionOf(int row) const
+    // hint: where the row probably stands; otherwise the current row is tried, which undo and
+    // apply mostly name, before the search.
+    int positionOf(int row, int hint = -1) const
     {
         if (row < 0 || !has(row, Visible))
             return -1;
-        if (current >= 0 && visible[std::size_t(current)] == row)
-            return current; // mostly it is: undo and apply name the row just worked on
+        for (const int guess : {hint, current}) {
+            if (guess >= 0 && guess < visibleCount() && visible[std::size_t(guess)] == row)
+                return guess;
+        }
         const auto found = std::find(visible.begin(), visible.end(), row);
         return found == visible.end() ? -1 : int(found - visible.begin());
     }
@@ -886,7 +890,7 @@ void WorkingCopy::setCurrentRow(int row)
     d->leaveEdit();
     if (d->visible.empty())
         return;
-    const int position = d->positionOf(asked);
+    const int position = d->positionOf(asked, row);
     d->setCurrent(position >= 0 ? position : std::clamp(row, 0, recordCount() - 1));
 }
 
