@@ -667,10 +667,11 @@ struct WorkingCopy::Private
         const std::vector<int> rowsOfChanges = logRows;
         ApplyResult result;
         try {
+            requireProvider();
             if (!log.isEmpty())
                 result = provider->applyUpdates(log, 0);
         } catch (const engine::Error&) {
-            revertLast(); // the file could not be written at all (locked, gone)
+            revertLast(); // the file could not be written at all (locked, gone, closed)
             throw;
         }
         if (!result.ok) {

@@ -500,6 +500,16 @@ private slots:
         m_provider.unreachable = false;
         copy.post();
         QCOMPARE(m_provider.rows[0][Name], QVariant(u"Заперто"_s));
+
+        // And so is a copy whose provider has gone (its table closed).
+        copy.setProvider(nullptr);
+        copy.setValue(Name, u"Без таблицы"_s);
+        QVERIFY_THROWS_EXCEPTION(engine::Error, copy.post());
+        QCOMPARE(copy.state(), State::Edit);
+        QVERIFY(!copy.hasChanges());
+        copy.cancel();
+        QVERIFY_THROWS_EXCEPTION(engine::Error, copy.remove());
+        QCOMPARE(copy.recordCount(), 4);
     }
 
     void russianStableSortWithNullsFirst()
