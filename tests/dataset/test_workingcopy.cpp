@@ -601,6 +601,7 @@ private slots:
         QTest::newRow("posted row moves up") << u"Имя"_s << u"А"_s << false;
         QTest::newRow("new row put in place") << u"Имя"_s << u"я"_s << true;
         QTest::newRow("untouched new row dropped") << QString() << QString() << true;
+        QTest::newRow("posted row hidden by the filter") << QString() << u"скрыто"_s << false;
     }
 
     void movingOnGoesToTheRowAskedFor()
@@ -610,6 +611,7 @@ private slots:
         QFETCH(bool, inserting);
         WorkingCopy& copy = open({item(1, u"а"_s), item(2, u"б"_s), item(3, u"в"_s), item(4, u"г"_s), item(5, u"д"_s)});
         copy.setSortField(sort);
+        copy.setFilter([](const WorkingCopy& c, int stored) { return c.storedValue(stored, Name) != QVariant(u"скрыто"_s); });
         copy.setCurrentRow(1);
         if (inserting)
             copy.insert();
