@@ -752,7 +752,8 @@ void WorkingCopy::setParams(const QVariantMap& params)
 void WorkingCopy::open()
 {
     d->requireProvider();
-    close();
+    // The rows held stay until the new ones are in hand: a table that cannot be read leaves
+    // the copy as it was.
     DataPacket packet = d->provider->getRecords(-1, d->params);
 
     Fields fields = d->declared.empty() ? packet.fields : d->declared;
@@ -802,6 +803,7 @@ void WorkingCopy::open()
         values = {};
     }
 
+    close();
     emit aboutToReset();
     d->fields = std::move(fields);
     d->layout = layout;
@@ -859,8 +861,7 @@ void WorkingCopy::close()
 
 void WorkingCopy::reload()
 {
-    close();
-    open();
+    open(); // which closes the copy only once the rows are read
 }
 
 bool WorkingCopy::isOpen() const

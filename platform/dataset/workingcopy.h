@@ -35,9 +35,10 @@ public:
 
     void setProvider(Provider* provider);
     void setParams(const QVariantMap& params);
-    void open();   // loads every row; throws engine::Error
+    // Loads every row; throws engine::Error, leaving an open copy as it was.
+    void open();
     void close();
-    void reload(); // close and open again; keeps the sort field
+    void reload(); // reads every row again; keeps the sort field
     bool isOpen() const;
 
     // Cursor over the visible rows. Leaving a row in edit posts it first (and throws, the

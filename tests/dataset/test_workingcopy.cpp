@@ -436,6 +436,23 @@ private slots:
         QCOMPARE(copy.value(4, N), QVariant(qint64(101)));
     }
 
+    // A reload that cannot read the table leaves the copy as it was, open, with its changes.
+    void failedReloadKeepsTheCopy()
+    {
+        WorkingCopy& copy = openAbc();
+        copy.setSortField(u"Имя"_s);
+        run(copy, u"g2 eА"_s);
+        m_provider.unreadable = true;
+        QVERIFY_THROWS_EXCEPTION(engine::Error, copy.reload());
+        QVERIFY(copy.isOpen());
+        QCOMPARE(copy.state(), State::Browse);
+        QCOMPARE(names(copy), (QStringList{u"А"_s, u"А"_s, u"Б"_s}));
+        QVERIFY(copy.hasChanges());
+        m_provider.unreadable = false;
+        copy.reload();
+        QCOMPARE(names(copy), (QStringList{u"А"_s, u"Б"_s, u"В"_s}));
+    }
+
     void refusedApplyKeepsEverything()
     {
         WorkingCopy& copy = openAbc();

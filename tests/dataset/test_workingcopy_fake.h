@@ -22,9 +22,12 @@ public:
     std::vector<dataset::ChangeLog> applied; // every log offered, refused ones too
     int reads = 0;
     bool unreachable = false; // applying throws, as a locked or vanished file does
+    bool unreadable = false;  // reading throws likewise
 
     dataset::DataPacket getRecords(int, const QVariantMap& = {}) override
     {
+        if (unreadable)
+            throw engine::Error(QStringLiteral("Нет связи с базой данных"));
         ++reads;
         dataset::DataPacket packet;
         packet.fields = fields;
