@@ -1,10 +1,12 @@
 #include "pwordp.h"
 
 #include "ConfiguratorPassword.h"
+#include "configurator_messages.h"
 #include "resources/pictures.h"
 #include "ui_pwordp.h"
 
 #include "../data-model/password.h"
+#include "../platform/automation/error.h"
 #include "../platform/widgets/messageservice.h"
 
 #include <QGuiApplication>
@@ -13,8 +15,12 @@
 TPasDlgP::TPasDlgP(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , ui(std::make_unique<Ui::TPasDlgP>())
-    , m_storedPassword(kelmarin::readConfiguratorPassword())
 {
+    try {
+        m_storedPassword = kelmarin::readConfiguratorPassword();
+    } catch (const automation::Error& error) {
+        m_unreadable = error.message();
+    }
     ui->setupUi(this);
     setWindowIcon(kelmarin::pictures::passwordDialogIcon());
     move(screen()->availableGeometry().center() - rect().center());
@@ -26,6 +32,11 @@ TPasDlgP::~TPasDlgP() = default;
 
 void TPasDlgP::XPButton1Click()
 {
+    // An unreadable password store opens nothing: no password would otherwise match the empty one.
+    if (!m_unreadable.isEmpty()) {
+        configurator::reportError(this, m_unreadable);
+        return;
+    }
     if (datamodel::passwordMatches(ui->Edit1->text(), m_storedPassword)) {
         emit passwordAccepted();
         hide();

@@ -26,4 +26,5 @@ private:
 
     std::unique_ptr<Ui::TPasDlgP> ui;
     QString m_storedPassword;
+    QString m_unreadable; // why the stored password could not be read
 };

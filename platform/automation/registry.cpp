@@ -71,6 +71,10 @@ void Registry::setValue(const QString& key, const QString& name, const QString& 
 
 std::optional<QString> Registry::value(const QString& key, const QString& name) const
 {
+    // A hive that exists but cannot be read is not an empty one: a password kept there must not
+    // read as "none set".
+    if (m_settings->status() != QSettings::NoError)
+        throw Error(QStringLiteral("Не удаётся прочитать реестр %1 (%2)").arg(hiveName(m_hive), m_location));
     const QString path = settingsPath(key, name);
     if (!m_settings->contains(path))
         return std::nullopt;

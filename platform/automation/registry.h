@@ -37,6 +37,7 @@ public:
 
     void setValue(const QString& key, const QString& name, const QString& value);
     void setDefaultValue(const QString& key, const QString& value) { setValue(key, {}, value); }
+    // Nothing when the value is missing; throws when the hive cannot be read.
     std::optional<QString> value(const QString& key, const QString& name = {}) const;
     QStringList valueNames(const QString& key) const;
     QStringList subkeys(const QString& key) const;

@@ -2,6 +2,7 @@
 #include "automation/error.h"
 #include "automation/registry.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -192,6 +193,20 @@ private slots:
         QCOMPARE(reread.value(u"Other.Class\\Clsid"_s), other.clsid);
         QVERIFY(reread.keyExists(u"TypeLib\\"_s + LibId + u"\\2.0"_s));
         QVERIFY(reread.keyExists(u"AppID\\"_s + other.clsid));
+    }
+
+    // A hive that is there but cannot be read is an error, not an empty hive.
+    void unreadableHiveReported()
+    {
+        QVERIFY(QDir().mkpath(Registry::hiveLocation(Hive::CurrentUser)));
+        QString message;
+        try {
+            Registry(Hive::CurrentUser).value(u"Tresk\\StrKey"_s, u"Value"_s);
+        } catch (const Error& e) {
+            message = e.message();
+        }
+        QVERIFY(QDir().rmdir(Registry::hiveLocation(Hive::CurrentUser)));
+        QVERIFY2(message.startsWith(u"Не удаётся прочитать реестр HKEY_CURRENT_USER"_s), qPrintable(message));
     }
 
     // A hive that cannot be stored is an error, not a silent success.

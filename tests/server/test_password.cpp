@@ -118,6 +118,21 @@ private slots:
         QVERIFY(!dialog()->isVisible());
     }
 
+    // A password store that cannot be read opens nothing, the empty entry included.
+    void unreadableStoreOpensNothing()
+    {
+        const QString hive = automation::Registry::hiveLocation(automation::Hive::CurrentUser);
+        QVERIFY(QDir().mkpath(hive));
+        startServer();
+        enterPassword(QString());
+        QVERIFY(QDir().rmdir(hive));
+        QVERIFY(!m_server->configurator()->isVisible());
+        QCOMPARE(m_sandbox->recorded().messages().size(), std::size_t(1));
+        const widgets::Message& m = m_sandbox->recorded().messages().front();
+        QVERIFY2(m.text.startsWith(u"Не удаётся прочитать реестр HKEY_CURRENT_USER"_s), qPrintable(m.text));
+        QCOMPARE(m.icon, QMessageBox::Critical);
+    }
+
     void storedPasswordDecides_data()
     {
         QTest::addColumn<std::optional<QString>>("stored");
