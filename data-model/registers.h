@@ -12,6 +12,7 @@ namespace datamodel {
 struct RegisterChain
 {
     int page;                // 1..8, the register tab's place
+    int openingOrder;        // 1..8, when its tables and working copy open (pages 5 and 6 cross over)
     QString tab;             // the tab's object name, e.g. "tabDates"
     QString caption;         // the tab caption
     QString table;           // e.g. "UCHET"

@@ -4,7 +4,7 @@
 // 5 000 edits (one transaction of bound UPDATEs by key) and the copy's memory (the raw bytes
 // of the values). Prints each pair and the ratio.
 #include "data-model/schema.h"
-#include "registers/registerchain.h"
+#include "workstation/registers/registerchain.h"
 
 #include <QCollator>
 #include <QCoreApplication>

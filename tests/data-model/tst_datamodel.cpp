@@ -374,6 +374,9 @@ void DataModelTest::chains()
              chain);
     QCOMPARE(findRegister(chain.at(2).toLower()), &c);
     QCOMPARE(c.singleRecordFilter, c.table != u"Personal"_s);
+    // Pages 5 and 6 open crossed over, as their engine objects do.
+    static const int openingOrders[] = {1, 2, 3, 4, 6, 5, 7, 8};
+    QCOMPARE(c.openingOrder, openingOrders[page - 1]);
 }
 
 void DataModelTest::valueSourceRows_data()

@@ -1,7 +1,7 @@
 #include "data-model/registers.h"
 #include "data-model/schema.h"
 #include "engine/error.h"
-#include "registers/departmentregisters.h"
+#include "workstation/registers/departmentregisters.h"
 
 #include <QDate>
 #include <QTemporaryDir>

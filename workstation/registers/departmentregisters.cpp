@@ -1,4 +1,4 @@
-#include "departmentregisters.h"
+#include "workstation/registers/departmentregisters.h"
 
 #include <algorithm>
 
@@ -28,31 +28,24 @@ RegisterChain* DepartmentRegisters::chainOfPage(int page) const
     return nullptr;
 }
 
-std::vector<RegisterChain*> DepartmentRegisters::byComponent() const
+std::vector<RegisterChain*> DepartmentRegisters::inOpeningOrder() const
 {
-    // ClientDataSet2..9 and ACRTable2..9 share their numbers; pages 5 and 6 cross over.
-    auto number = [](const RegisterChain* c) {
-        const QString& name = c->info().workingCopy;
-        qsizetype digits = name.size();
-        while (digits > 0 && name.at(digits - 1).isDigit())
-            --digits;
-        return name.mid(digits).toInt();
-    };
     std::vector<RegisterChain*> ordered = m_chains;
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [&](const RegisterChain* a, const RegisterChain* b) { return number(a) < number(b); });
+    std::stable_sort(ordered.begin(), ordered.end(), [](const RegisterChain* a, const RegisterChain* b) {
+        return a->info().openingOrder < b->info().openingOrder;
+    });
     return ordered;
 }
 
 void DepartmentRegisters::openTables(const engine::Database& database)
 {
-    for (RegisterChain* c : byComponent())
+    for (RegisterChain* c : inOpeningOrder())
         c->openTable(database);
 }
 
 void DepartmentRegisters::openWorkingCopies()
 {
-    for (RegisterChain* c : byComponent())
+    for (RegisterChain* c : inOpeningOrder())
         c->openWorkingCopy();
 }
 
@@ -64,7 +57,7 @@ std::vector<RegisterFailure> DepartmentRegisters::renumberAndApply(const Progres
         if (!outcome.ok)
             failures.push_back({c, outcome});
     }
-    for (RegisterChain* c : byComponent()) {
+    for (RegisterChain* c : inOpeningOrder()) {
         const Outcome outcome = c->applyChanges();
         if (!outcome.ok)
             failures.push_back({c, outcome});
@@ -74,7 +67,7 @@ std::vector<RegisterFailure> DepartmentRegisters::renumberAndApply(const Progres
 
 void DepartmentRegisters::close()
 {
-    for (RegisterChain* c : byComponent()) {
+    for (RegisterChain* c : inOpeningOrder()) {
         c->closeWorkingCopy();
         c->closeTable();
     }

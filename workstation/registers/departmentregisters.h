@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registerchain.h"
+#include "workstation/registers/registerchain.h"
 
 #include <QObject>
 #include <vector>
@@ -28,7 +28,7 @@ public:
 
     // The steps of opening a department, in the order they run there: the engine tables
     // (ACRTable2 to ACRTable9), later the working copies (ClientDataSet2 to ClientDataSet9),
-    // then renumbering in page order and applying in working-copy order. Each opening step
+    // then renumbering in page order and applying in opening order. Each opening step
     // throws engine::Error and leaves open what it opened before the failure.
     void openTables(const engine::Database& database);
     void openWorkingCopies();
@@ -38,7 +38,7 @@ public:
     void close();
 
 private:
-    std::vector<RegisterChain*> byComponent() const; // ordered by the working copy's number
+    std::vector<RegisterChain*> inOpeningOrder() const;
 
     std::vector<RegisterChain*> m_chains;
 };

@@ -1,4 +1,4 @@
-#include "registerchain.h"
+#include "workstation/registers/registerchain.h"
 
 #include "engine/error.h"
 
