@@ -108,16 +108,25 @@ QString kindText(Kind kind)
     return {};
 }
 
-// One message holds exactly one CBOR item; anything else is refused with the reason.
+// One message holds exactly one CBOR item; anything else is refused with the reason. A value
+// whose decoding failed half way is never looked into: its containers may refer past their
+// ends, so on an error the result is an undefined value.
 QCborValue decode(const QByteArray& message, QString& error)
 {
     QCborStreamReader reader(message);
-    const QCborValue value = QCborValue::fromCbor(reader);
+    QCborValue value = QCborValue::fromCbor(reader);
     if (reader.lastError() != QCborError::NoError)
         error = QStringLiteral("Неверное сообщение CBOR: %1").arg(reader.lastError().toString());
     else if (reader.currentOffset() != message.size())
         error = QStringLiteral("Неверное сообщение: после элемента CBOR остались лишние байты");
-    return value;
+    return error.isEmpty() ? value : QCborValue();
+}
+
+// The request's id, for the answer; null for anything but an integer.
+QCborValue requestId(const QCborValue& request)
+{
+    const QCborValue id = request.isMap() ? request.toMap().value(protocol::Id) : QCborValue();
+    return id.isInteger() ? id : QCborValue(nullptr);
 }
 
 // Only an integer id is repeated; an answer to a request without one carries null.
@@ -163,9 +172,9 @@ QCborMap answerRequest(AppServer& instance, const QByteArray& message)
 {
     QString error;
     const QCborValue request = decode(message, error);
-    const QCborValue id = request.isMap() ? request.toMap().value(protocol::Id) : QCborValue();
     if (!error.isEmpty())
         return errorAnswer(QCborValue(), error);
+    const QCborValue id = requestId(request);
     const Call* call = nullptr;
     error = validate(request, call);
     if (!error.isEmpty())
@@ -186,9 +195,7 @@ QCborMap answerRequest(AppServer& instance, const QByteArray& message)
 QCborMap refuseRequest(const QByteArray& message, const QString& text)
 {
     QString error;
-    const QCborValue request = decode(message, error);
-    const QCborValue id = request.isMap() ? request.toMap().value(protocol::Id) : QCborValue();
-    return errorAnswer(id, text);
+    return errorAnswer(requestId(decode(message, error)), text);
 }
 
 } // namespace automation

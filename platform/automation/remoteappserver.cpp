@@ -3,7 +3,6 @@
 #include "automation/error.h"
 #include "automation/protocol.h"
 
-#include <QCborStreamReader>
 #include <QDeadlineTimer>
 #include <QLocalSocket>
 
@@ -61,7 +60,13 @@ QCborMap RemoteAppServer::awaitAnswer(const QString& name, qint64 id)
                 QStringLiteral("Ответ сервера приложений на вызов %1 слишком велик").arg(name));
         }
         if (status == FrameReader::Status::Ready) {
-            const QCborMap answer = QCborValue::fromCbor(m_reader.take()).toMap();
+            QCborParserError error;
+            const QCborValue decoded = QCborValue::fromCbor(m_reader.take(), &error);
+            // A half-decoded answer is never looked into: its maps may refer past their ends.
+            if (error.error != QCborError::NoError)
+                throw AppServerError(
+                    QStringLiteral("Неверный ответ сервера приложений на вызов %1").arg(name));
+            const QCborMap answer = decoded.toMap();
             const QCborValue answerId = answer.value(protocol::Id);
             // An answer to an earlier call that timed out is late, not ours; a refusal without
             // an id answers the request the server could not read, which is this one.

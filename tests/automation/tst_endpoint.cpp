@@ -278,6 +278,11 @@ private slots:
             << frame(QByteArray::fromHex("9b1000000000000000")) << u"Неверное сообщение CBOR"_s << -1;
         QTest::newRow("nesting 100000 deep")
             << frame(QByteArray(100000, '\x81') + '\x00') << u"Неверное сообщение CBOR"_s << -1;
+        // A decoder that stops half way leaves a map whose entries must not be read.
+        QTest::newRow("map missing its last value")
+            << frame(QByteArray::fromHex("a2010101")) << u"Неверное сообщение CBOR"_s << -1;
+        QTest::newRow("map whose last value is bad UTF-8")
+            << frame(QByteArray::fromHex("a26269640163616c6c62ffff")) << u"Неверное сообщение CBOR"_s << -1;
         QTest::newRow("not a map") << frame(QCborValue(QCborArray{1, 2}).toCbor())
                                    << u"Запрос должен быть картой"_s << -1;
         QTest::newRow("id not an integer")
@@ -436,6 +441,14 @@ private slots:
         QVERIFY(!c.failureOf([&] { c.remote->AS_GetProviderNames(); }).isEmpty());
         QCOMPARE(created.count(), 0);
         QCOMPARE(m_endpoint->liveCount(), 0);
+
+        // An unreadable request is refused without an id, even when its start reads like one.
+        RawClient raw(address());
+        QVERIFY(raw.connected());
+        raw.send(frame(QByteArray::fromHex("a2626964056463616c6c")));
+        const QCborMap refusal = raw.answer();
+        QCOMPARE(refusal.value(protocol::Error).toString(), u"Не удалось открыть Start.adb"_s);
+        QCOMPARE(refusal.value(protocol::Id), QCborValue(nullptr));
     }
 };
 
