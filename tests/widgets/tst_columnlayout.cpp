@@ -99,7 +99,7 @@ private slots:
     // The configurator's layouts kept in forms/ read as they are.
     void formsOfTheConfiguratorLoad()
     {
-        const QDir forms(QStringLiteral(FORMS_DIR "/configurator"));
+        const QDir forms(QStringLiteral(FORMS_DIR "/server/grids"));
         const QStringList files = forms.entryList({QStringLiteral("*.json")});
         QVERIFY(!files.isEmpty());
         for (const QString& name : files) {

@@ -1,0 +1,101 @@
+#include "server/app/startup.h"
+
+#include "server/app/serverapp.h"
+#include "server/core/classidentity.h"
+
+#include "platform/automation/classregistration.h"
+#include "platform/automation/error.h"
+#include "platform/automation/registry.h"
+#include "platform/automation/switches.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include <cstdio>
+
+using automation::StartMode;
+using namespace Qt::Literals::StringLiterals;
+
+namespace kelmarin {
+
+namespace {
+
+void tellOnStderr(const QString& text)
+{
+    std::fputs(qPrintable(u"Kelmarin: "_s + text + u'\n'), stderr);
+}
+
+QStringList switchArguments(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+// Writes or removes the class registration for this executable; throws automation::Error.
+void updateRegistration(StartMode mode)
+{
+    automation::Registry classesRoot(automation::Hive::ClassesRoot);
+    const automation::ClassDescription description =
+        classidentity::classDescription(QCoreApplication::applicationFilePath());
+    if (mode == StartMode::UnregServer)
+        automation::unregisterClass(classesRoot, description);
+    else
+        automation::registerClass(classesRoot, description);
+}
+
+// Qt's own dialogs and buttons speak the users' language.
+void loadQtTranslations(QCoreApplication& app)
+{
+    auto* translator = new QTranslator(&app);
+    if (translator->load(u"qtbase_ru"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+} // namespace
+
+int runServer(int argc, char** argv)
+{
+    const StartMode mode = automation::parseSwitches(switchArguments(argc, argv));
+
+    if (mode == StartMode::RegServer || mode == StartMode::UnregServer) {
+        // No window and no display needed: the registration is all there is to do.
+        QCoreApplication app(argc, argv);
+        try {
+            updateRegistration(mode);
+        } catch (const automation::Error& error) {
+            tellOnStderr(error.message());
+            return 1;
+        }
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"Kelmarin"_s);
+    // The server lives in the notification area; hiding its last window ends nothing.
+    QApplication::setQuitOnLastWindowClosed(false);
+    loadQtTranslations(app);
+
+    try {
+        updateRegistration(mode);
+    } catch (const automation::Error&) {
+        // Without rights to the registry the server still serves those who find it.
+    }
+
+    ServerApp server(QDir(QCoreApplication::applicationDirPath()).filePath(u"Data"_s), mode);
+    QObject::connect(&server, &ServerApp::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    try {
+        server.start();
+    } catch (const automation::Error& error) {
+        tellOnStderr(error.message());
+        return 1;
+    }
+    return app.exec();
+}
+
+} // namespace kelmarin

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCborValue>
+#include <QHash>
+#include <QString>
+#include <QMutex>
+#include <optional>
+
+namespace kelmarin {
+
+// Answers of the configuration providers, shared by every data module. The configuration
+// changes seldom while every workstation asks the same few questions; an answer is kept only
+// as long as the database has not changed since it was read.
+class AnswerCache
+{
+public:
+    // The state of the database an answer was read in: the file's own count of committed
+    // transactions, whichever connection made them; -1 when it cannot be read.
+    using Stamp = qint64;
+    struct Answer
+    {
+        qint64 recsOut = 0;
+        QCborValue data;
+    };
+
+    static constexpr int MaxAnswers = 256;
+
+    explicit AnswerCache(QString databaseFile);
+
+    // Taken before reading, passed to store() after.
+    Stamp stamp() const;
+    std::optional<Answer> find(const QByteArray& key);
+    // Kept only when the database is still as it was at the stamp.
+    void store(const QByteArray& key, const Answer& answer, const Stamp& readAt);
+
+private:
+    // Forgets every answer when the database changed since they were read.
+    void refresh(const Stamp& now);
+
+    QString m_fileName;
+    QMutex m_mutex;
+    Stamp m_stamp = -1;
+    QHash<QByteArray, Answer> m_answers;
+};
+
+} // namespace kelmarin

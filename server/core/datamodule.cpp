@@ -1,0 +1,201 @@
+#include "server/core/datamodule.h"
+
+#include "server/core/answercache.h"
+
+#include "platform/dataset/tableprovider.h"
+#include "platform/engine/error.h"
+#include "platform/engine/table.h"
+
+#include <QCborArray>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace kelmarin {
+
+namespace {
+
+// The department a user belongs to: the text of Предприятие, in Pred and in both user lists.
+const QString DepartmentField = u"Предприятие"_s;
+
+// ACRTable1..3 with their providers, in the order the module opens them.
+struct ComponentSetting
+{
+    QString providerName;
+    QString tableName;
+    QString indexName;
+    bool detailOfDepartments; // nested under each Pred row and restricted by the parameter
+};
+
+const std::vector<ComponentSetting>& componentSettings()
+{
+    static const std::vector<ComponentSetting> settings{
+        {u"DataSetProvider1"_s, u"Pred"_s, {}, false},
+        {u"DataSetProvider2"_s, u"Clients"_s, u"a"_s, true},
+        {u"DataSetProvider3"_s, u"Clients1"_s, u"a"_s, true},
+    };
+    return settings;
+}
+
+// The engine's failures reach the client as the failure of its call, with their text.
+template <typename Call> auto guarded(Call&& call)
+{
+    try {
+        return call();
+    } catch (const engine::Error& error) {
+        throw automation::AppServerError(error.message());
+    }
+}
+
+// Only what the providers look at names an answer, and only the questions workstations ask are
+// kept: the structure, or every row (of one department). Anything else is read afresh.
+std::optional<QByteArray> cacheKey(const QString& providerName, bool byDepartment, int count,
+                                   const QCborMap& params)
+{
+    constexpr qsizetype MaxKeyBytes = 1024;
+    if (count != 0 && count != -1)
+        return std::nullopt;
+    QByteArray key = providerName.toUtf8() + '\0' + QByteArray::number(count);
+    if (byDepartment && params.contains(DepartmentField))
+        key += '\0' + params.value(DepartmentField).toCbor();
+    if (key.size() > MaxKeyBytes)
+        return std::nullopt;
+    return key;
+}
+
+} // namespace
+
+DataModule::DataModule(engine::Database configuration, ErrorReporter reportError,
+                       std::shared_ptr<AnswerCache> cache)
+    : m_configuration(std::move(configuration)), m_reportError(std::move(reportError))
+{
+    openProviders();
+    // Answers are shared only between modules that see the same tables.
+    const bool allOpen = std::all_of(m_components.begin(), m_components.end(),
+                                     [](const Component& c) { return c.provider != nullptr; });
+    if (allOpen)
+        m_cache = std::move(cache);
+}
+
+DataModule::~DataModule() = default;
+
+void DataModule::openProviders()
+{
+    for (const ComponentSetting& setting : componentSettings()) {
+        Component component;
+        component.providerName = setting.providerName;
+        component.byDepartment = setting.detailOfDepartments;
+        try {
+            component.table = std::make_unique<engine::Table>(m_configuration, setting.tableName, setting.indexName);
+            component.provider = std::make_unique<dataset::TableProvider>(*component.table);
+            // No client of this system writes the configuration, and a peer is not signed in.
+            component.provider->setReadOnly(true);
+            if (setting.detailOfDepartments)
+                component.provider->setParamField(DepartmentField, DepartmentField);
+        } catch (const engine::Error& error) {
+            component.provider.reset();
+            component.table.reset();
+            component.openError = error.message();
+            if (m_reportError)
+                m_reportError(error.message());
+        }
+        m_components.push_back(std::move(component));
+    }
+
+    // Each department row carries its users of both lists; a list that could not be opened is
+    // left out rather than delivered empty.
+    Component& departments = m_components.front();
+    if (!departments.provider)
+        return;
+    for (std::size_t i = 0; i < componentSettings().size(); ++i) {
+        const ComponentSetting& setting = componentSettings()[i];
+        Component& users = m_components[i];
+        if (setting.detailOfDepartments && users.table)
+            departments.provider->addDetail(setting.tableName, *users.table, DepartmentField, DepartmentField);
+    }
+}
+
+DataModule::Component& DataModule::provider(const QString& name)
+{
+    for (Component& component : m_components) {
+        if (component.providerName != name)
+            continue;
+        if (!component.provider)
+            throw automation::AppServerError(component.openError);
+        return component;
+    }
+    throw automation::AppServerError(u"Поставщик данных «%1» не найден"_s.arg(name));
+}
+
+QStringList DataModule::AS_GetProviderNames()
+{
+    QStringList names;
+    for (const Component& component : m_components)
+        names.append(component.providerName);
+    return names;
+}
+
+QCborMap DataModule::AS_GetRecords(const QString& providerName, int count, int /*options*/,
+                                   const QString& commandText, const QCborMap& params,
+                                   const QCborValue& ownerData)
+{
+    Component& source = provider(providerName);
+    if (!commandText.isEmpty())
+        throw automation::AppServerError(u"Поставщик данных «%1» не принимает текст команды"_s.arg(providerName));
+    const std::optional<QByteArray> key = m_cache ? cacheKey(source.providerName, source.byDepartment, count, params) : std::nullopt;
+    std::optional<AnswerCache::Answer> answer = key ? m_cache->find(*key) : std::nullopt;
+    if (!answer) {
+        const AnswerCache::Stamp readAt = key ? m_cache->stamp() : -1;
+        answer = guarded([&] {
+            const dataset::DataPacket packet = source.provider->getRecords(count, params.toVariantMap());
+            return AnswerCache::Answer{qint64(packet.rows.size()), packet.toCbor()};
+        });
+        if (key)
+            m_cache->store(*key, *answer, readAt);
+    }
+    QCborMap result{{u"recsOut"_s, answer->recsOut}, {u"data"_s, answer->data}};
+    result.insert(u"params"_s, params);
+    result.insert(u"ownerData"_s, ownerData);
+    return result;
+}
+
+QCborMap DataModule::AS_GetParams(const QString& providerName, const QCborValue& ownerData)
+{
+    provider(providerName);
+    // The providers declare no parameters of their own; the department is the caller's to send.
+    return QCborMap{{u"params"_s, QCborMap()}, {u"ownerData"_s, ownerData}};
+}
+
+QCborMap DataModule::AS_RowRequest(const QString& providerName, const QCborValue& /*row*/,
+                                   int /*requestType*/, const QCborValue& ownerData)
+{
+    provider(providerName);
+    // Nested lists travel with their rows and there are no large fields to fetch later.
+    return QCborMap{{u"data"_s, QCborValue(nullptr)}, {u"ownerData"_s, ownerData}};
+}
+
+QCborValue DataModule::AS_DataRequest(const QString& providerName, const QCborValue& /*data*/)
+{
+    provider(providerName);
+    return QCborValue(nullptr);
+}
+
+QCborMap DataModule::AS_ApplyUpdates(const QString& providerName, const QCborValue& /*delta*/,
+                                     int /*maxErrors*/, const QCborValue& /*ownerData*/)
+{
+    provider(providerName);
+    throw automation::AppServerError(u"Изменение конфигурации через поставщик данных «%1» запрещено"_s.arg(providerName));
+}
+
+QCborMap DataModule::AS_Execute(const QString& providerName, const QString& commandText,
+                                const QCborMap& params, const QCborValue& ownerData)
+{
+    provider(providerName);
+    // A table provider has no statement to run, and a peer must not run its own.
+    if (!commandText.isEmpty())
+        throw automation::AppServerError(u"Поставщик данных «%1» не выполняет команд"_s.arg(providerName));
+    return QCborMap{{u"params"_s, params}, {u"ownerData"_s, ownerData}};
+}
+
+} // namespace kelmarin

@@ -1,0 +1,136 @@
+#include "server/gui/configurationtables.h"
+
+#include "data-model/schema.h"
+#include "platform/engine/error.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kelmarin {
+
+namespace {
+// Users belong to a department by the text of its name.
+const QString departmentField = u"Предприятие"_s;
+
+// The copy's columns as the data model lays the table out, known even while it cannot be opened.
+dataset::Fields layoutFields(const QString& tableName)
+{
+    dataset::Fields fields;
+    if (const engine::TableSchema* schema = datamodel::findTable(tableName)) {
+        for (const engine::Field& field : schema->fields)
+            fields.push_back({field.name, field.type, field.size, dataset::FieldDef::Kind::Value, false});
+    }
+    return fields;
+}
+
+} // namespace
+
+// Keeps a detail restricted to the rows whose department equals that of the master's current
+// row; with no current row the detail is tied to no department.
+class MasterLink : public QObject
+{
+public:
+    MasterLink(dataset::WorkingCopy& master, dataset::WorkingCopy& detail,
+               const ConfigurationTables::SettleDetail& settle)
+        : m_master(master), m_detail(detail), m_settle(settle)
+    {
+        connect(&master, &dataset::WorkingCopy::currentRowChanged, this, &MasterLink::follow);
+        connect(&master, &dataset::WorkingCopy::rowChanged, this, &MasterLink::follow);
+        connect(&master, &dataset::WorkingCopy::stateChanged, this, &MasterLink::follow);
+        connect(&master, &dataset::WorkingCopy::reset, this, &MasterLink::follow);
+        connect(&master, &dataset::WorkingCopy::rowsRemoved, this, &MasterLink::follow);
+    }
+
+    void follow()
+    {
+        if (!m_detail.isOpen()) {
+            m_tied = false;
+            return;
+        }
+        const QVariant key = masterKey();
+        if (m_tied && key == m_key)
+            return;
+        // Settled here, where a refusal can be shown, rather than inside the range change.
+        if (m_detail.state() != dataset::WorkingCopy::State::Browse && m_settle)
+            m_settle(m_detail);
+        try {
+            m_detail.setRange(departmentField, key);
+            m_tied = true;
+            m_key = key;
+        } catch (const engine::Error&) {
+            // The detail could not leave its row; it stays where it is until the master moves again.
+            m_tied = false;
+        }
+    }
+
+private:
+    QVariant masterKey() const
+    {
+        if (!m_master.isOpen() || m_master.currentRow() < 0)
+            return {};
+        return m_master.value(departmentField);
+    }
+
+    dataset::WorkingCopy& m_master;
+    dataset::WorkingCopy& m_detail;
+    const ConfigurationTables::SettleDetail& m_settle;
+    bool m_tied = false;
+    QVariant m_key;
+};
+
+void DirectTable::open(const engine::Database& database, const QString& name, const QString& index)
+{
+    table = std::make_unique<engine::Table>(database, name, index);
+    provider = std::make_unique<dataset::TableProvider>(*table);
+    copy.setProvider(provider.get());
+    copy.setAutoApply(true);
+    copy.open();
+}
+
+ConfigurationTables::ConfigurationTables(QObject* parent)
+    : QObject(parent),
+      m_usersLink(std::make_unique<MasterLink>(m_pred.copy, m_clients.copy, m_settle)),
+      m_metrologistsLink(std::make_unique<MasterLink>(m_clients.copy, m_clients1.copy, m_settle))
+{
+    m_pred.copy.setFields(layoutFields(u"Pred"_s));
+    m_clients.copy.setFields(layoutFields(u"Clients"_s));
+    m_clients1.copy.setFields(layoutFields(u"Clients1"_s));
+}
+
+ConfigurationTables::~ConfigurationTables() = default;
+
+void ConfigurationTables::open(const engine::Database& database)
+{
+    m_clients.open(database, u"Clients"_s, u"a"_s);
+    m_pred.open(database, u"Pred"_s, {});
+    m_clients1.open(database, u"Clients1"_s, u"a"_s);
+    m_usersLink->follow();
+    m_metrologistsLink->follow();
+}
+
+void ConfigurationTables::setSettleDetail(SettleDetail settle)
+{
+    m_settle = std::move(settle);
+}
+
+int ConfigurationTables::departmentUserCount() const
+{
+    const dataset::WorkingCopy& clients = m_clients.copy;
+    if (!clients.isOpen())
+        return 0;
+    const bool unsavedRow = clients.state() == dataset::WorkingCopy::State::Insert;
+    return clients.recordCount() - (unsavedRow ? 1 : 0);
+}
+
+int ConfigurationTables::savedDepartmentUserCount() const
+{
+    const dataset::WorkingCopy& pred = m_pred.copy;
+    // A department not yet saved has no name of its own but the one typed.
+    if (!m_clients.table || !pred.isOpen() || pred.currentRow() < 0
+        || pred.state() == dataset::WorkingCopy::State::Insert)
+        return departmentUserCount();
+    engine::Table users(m_clients.table->database(), u"Clients"_s, u"a"_s);
+    users.setRange(departmentField, pred.value(pred.currentRow(), pred.requireField(departmentField)));
+    return int(users.recordCount());
+}
+
+} // namespace kelmarin

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/engine/database.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class ConfiguratorWindow;
+}
+
+namespace kelmarin {
+
+struct DepartmentDatabaseContext;
+
+// The configurator window: departments, their users and rights, department databases.
+// Its connection to the configuration database serves the whole process.
+class ConfiguratorWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Opens dataFolder/Start.adb and dataFolder/Шаблон.adb, then Clients, Pred and Clients1.
+    // An engine error is shown with its own text and the window is created with its tables closed.
+    explicit ConfiguratorWindow(const QString& dataFolder, QWidget* parent = nullptr);
+    ~ConfiguratorWindow() override;
+
+    // The configuration connection, shared with every data module.
+    engine::Database configuration() const;
+    // Consulted when the window is about to close; false keeps it open.
+    void setCloseGuard(std::function<bool()> guard);
+    // Saves the row being edited in each grid, as leaving it would; false when one is refused
+    // (the grid has told the user).
+    bool saveEditedRows();
+
+signals:
+    void closed();
+    void changePasswordRequested();
+    void backupRequested();
+    void restoreRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void setUpGrids();
+    void setUpCommands();
+    void setUpSystemMenu();
+    void placeWindow();
+    void openDatabases();
+    kelmarin::DepartmentDatabaseContext departmentContext();
+
+    void createDatabase();      // "Создать БД"
+    void deleteDatabase();      // "Удалить БД"
+    void hideWindow();          // "Закрыть"
+    void closeWindow();
+    void departmentGridDoubleClicked();
+
+    struct Private;
+    std::unique_ptr<Ui::ConfiguratorWindow> ui;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace kelmarin

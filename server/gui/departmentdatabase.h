@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace dataset {
+class WorkingCopy;
+}
+namespace engine {
+class Database;
+}
+
+namespace kelmarin {
+
+// What the create and delete commands work on: the current row of the department table.
+struct DepartmentDatabaseContext
+{
+    QWidget* window = nullptr;
+    dataset::WorkingCopy* departments = nullptr; // Pred
+    engine::Database* templateDatabase = nullptr; // the template connection, closed before a copy
+    QString templateFile;                         // the source of every new department database
+    // Saves the current department row; false when refused (the user has been told).
+    std::function<bool()> saveDepartment;
+};
+
+// The current department has its code, name and path: its database counts as created.
+bool departmentDatabaseNamed(const dataset::WorkingCopy& departments);
+
+// "Создать БД": after its refusals, asks for a file name, copies the template to that name with
+// ".adb" appended and saves the department row with the path. True when the database was made.
+bool createDepartmentDatabase(const DepartmentDatabaseContext& context);
+
+// "Удалить БД": refused while the department has users in Clients; after the question, removes
+// the database file and then the department row. A file that is missing lets the row go; a file
+// that exists and cannot be removed is reported and the row stays. True when the row went.
+bool deleteDepartmentDatabase(const DepartmentDatabaseContext& context, int departmentUsers);
+
+} // namespace kelmarin

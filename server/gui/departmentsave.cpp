@@ -1,0 +1,62 @@
+#include "server/gui/departmentsave.h"
+
+#include "server/gui/messages.h"
+
+#include "platform/dataset/workingcopy.h"
+#include "platform/engine/error.h"
+#include "platform/engine/table.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kelmarin {
+
+namespace {
+
+// The text of the first value of the current row that its column refuses; empty when every
+// value fits, so that the refusal came from writing the row.
+QString refusedValue(const dataset::WorkingCopy& departments, const engine::Table& table)
+{
+    const dataset::Fields& fields = departments.fields();
+    for (int field = 0; field < int(fields.size()); ++field) {
+        const int column = table.fieldIndex(fields[field].name);
+        if (column < 0)
+            continue;
+        try {
+            table.coerce(column, departments.value(field));
+        } catch (const engine::Error& error) {
+            return error.message();
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+bool saveDepartmentRow(QWidget* window, dataset::WorkingCopy& departments, const engine::Table* table)
+{
+    try {
+        departments.post();
+        return true;
+    } catch (const engine::Error& error) {
+        reportDepartmentSaveFailure(window, departments, table, error.message());
+    } catch (const std::exception& error) {
+        reportError(window, QString::fromUtf8(error.what()));
+    }
+    return false;
+}
+
+void reportDepartmentSaveFailure(QWidget* window, const dataset::WorkingCopy& departments,
+                                 const engine::Table* table, const QString& message)
+{
+    if (!table) {
+        reportError(window, message);
+        return;
+    }
+    const QString refused = refusedValue(departments, *table);
+    if (!refused.isEmpty())
+        reportError(window, refused);
+    else
+        warning(window, u"Ошибка сохранения базы данных"_s);
+}
+
+} // namespace kelmarin

@@ -1,0 +1,65 @@
+#include "server/gui/newpassworddialog.h"
+
+#include "server/core/passwordstore.h"
+#include "server/gui/messages.h"
+#include "server/gui/pictures.h"
+#include "ui_newpassworddialog.h"
+
+#include "data-model/password.h"
+#include "platform/automation/error.h"
+#include "platform/engine/error.h"
+
+#include <QScreen>
+
+namespace kelmarin {
+
+NewPasswordDialog::NewPasswordDialog(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , ui(std::make_unique<Ui::NewPasswordDialog>())
+{
+    ui->setupUi(this);
+    ui->Image1->setPixmap(pictures::newPasswordDecoration());
+    move(screen()->availableGeometry().center() - rect().center());
+    connect(ui->Edit1, &QLineEdit::textChanged, this, &NewPasswordDialog::firstEntryChanged);
+    connect(ui->Edit2, &QLineEdit::textChanged, this, &NewPasswordDialog::secondEntryChanged);
+    connect(ui->OKBtn, &QPushButton::clicked, this, &NewPasswordDialog::apply);
+    ui->OKBtn->setEnabled(textsEqual());
+}
+
+NewPasswordDialog::~NewPasswordDialog() = default;
+
+bool NewPasswordDialog::textsEqual() const
+{
+    return ui->Edit1->text() == ui->Edit2->text();
+}
+
+void NewPasswordDialog::firstEntryChanged()
+{
+    ui->Edit2->clear();
+    ui->OKBtn->setEnabled(textsEqual());
+}
+
+void NewPasswordDialog::secondEntryChanged()
+{
+    ui->OKBtn->setEnabled(textsEqual());
+}
+
+void NewPasswordDialog::apply()
+{
+    if (!textsEqual())
+        return;
+    QString failure;
+    try {
+        storeConfiguratorPassword(datamodel::hashPassword(ui->Edit2->text()));
+        accept();
+        return;
+    } catch (const automation::Error& error) {
+        failure = error.message();
+    } catch (const engine::Error& error) {
+        failure = error.message();
+    }
+    // Nothing was stored: the dialog stays open with what was typed.
+    reportError(this, failure);
+}
+
+} // namespace kelmarin

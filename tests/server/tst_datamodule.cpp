@@ -1,0 +1,265 @@
+#include "server/core/answercache.h"
+#include "server/core/datamodule.h"
+#include "tests/server/configurationfixture.h"
+
+#include "platform/dataset/packet.h"
+#include "platform/engine/database.h"
+#include "platform/engine/table.h"
+
+#include <QCborArray>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace kelmarin;
+
+namespace {
+
+QStringList column(const dataset::DataPacket& packet, const QString& field)
+{
+    const int f = dataset::fieldIndex(packet.fields, field);
+    QStringList values;
+    for (const auto& row : packet.rows)
+        values.append(row[std::size_t(f)].toString());
+    return values;
+}
+
+QStringList fieldNames(const dataset::DataPacket& packet)
+{
+    QStringList names;
+    for (const dataset::FieldDef& f : packet.fields)
+        names.append(f.name);
+    return names;
+}
+
+QStringList usersOf(const QList<fixture::User>& users, const QString& department)
+{
+    QStringList names;
+    for (const fixture::User& u : users) {
+        if (u.department == department)
+            names.append(u.name);
+    }
+    return names;
+}
+
+} // namespace
+
+class DataModuleTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    engine::Database m_db;
+    QStringList m_reported;
+
+    std::shared_ptr<AnswerCache> m_answers;
+
+    // Modules share their answers as the server's do, so every case also passes the cache.
+    std::unique_ptr<DataModule> module(engine::Database db)
+    {
+        return std::make_unique<DataModule>(db, [this](const QString& text) { m_reported.append(text); },
+                                            m_answers);
+    }
+    static dataset::DataPacket records(DataModule& m, const QString& provider, int count,
+                                       const QCborMap& params = {})
+    {
+        return dataset::DataPacket::fromCbor(m.AS_GetRecords(provider, count, 0, {}, params, {}).value(u"data"_s));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        fixture::writeConfiguration(m_dir.path());
+        m_db = engine::Database::open(m_dir.filePath(u"Start.adb"_s));
+        m_answers = std::make_shared<AnswerCache>(m_db.fileName());
+    }
+    void init() { m_reported.clear(); }
+
+    void providerNames()
+    {
+        auto m = module(m_db);
+        QCOMPARE(m->AS_GetProviderNames(),
+                 QStringList({u"DataSetProvider1"_s, u"DataSetProvider2"_s, u"DataSetProvider3"_s}));
+        QVERIFY(m_reported.isEmpty());
+    }
+
+    void departmentsInNaturalOrderWithTheirUsersNested()
+    {
+        auto m = module(m_db);
+        const QCborMap answer = m->AS_GetRecords(u"DataSetProvider1"_s, -1, 0, {}, {}, u"мой"_s);
+        QCOMPARE(answer.value(u"recsOut"_s).toInteger(), 3);
+        QCOMPARE(answer.value(u"ownerData"_s).toString(), u"мой"_s);
+        const auto packet = dataset::DataPacket::fromCbor(answer.value(u"data"_s));
+        QCOMPARE(fieldNames(packet), QStringList({u"Number"_s, u"Предприятие"_s, u"ПутьКБазеДанных"_s,
+                                                  u"Clients"_s, u"Clients1"_s}));
+        QCOMPARE(column(packet, u"Предприятие"_s), fixture::departments());
+        QCOMPARE(column(packet, u"Number"_s), QStringList({u"20"_s, u"15"_s, u"10"_s}));
+        const int clients = dataset::fieldIndex(packet.fields, u"Clients"_s);
+        const int clients1 = dataset::fieldIndex(packet.fields, u"Clients1"_s);
+        for (int row = 0; row < 3; ++row) {
+            const QString department = fixture::departments()[row];
+            QCOMPARE(column(packet.detail(row, clients), u"Пользователь"_s),
+                     usersOf(fixture::workstationUsers(), department));
+            QCOMPARE(column(packet.detail(row, clients1), u"Пользователь"_s),
+                     usersOf(fixture::metrologistUsers(), department));
+        }
+    }
+
+    void usersRestrictedByDepartment_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("department");
+        QTest::addColumn<QStringList>("users");
+        for (const QString& d : fixture::departments() + QStringList{u"Нет такого"_s}) {
+            QTest::addRow("Clients %s", qPrintable(d))
+                << u"DataSetProvider2"_s << d << usersOf(fixture::workstationUsers(), d);
+            QTest::addRow("Clients1 %s", qPrintable(d))
+                << u"DataSetProvider3"_s << d << usersOf(fixture::metrologistUsers(), d);
+        }
+    }
+    void usersRestrictedByDepartment()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QString, department);
+        QFETCH(QStringList, users);
+        auto m = module(m_db);
+        const QCborMap params{{u"Предприятие"_s, department}};
+        const QCborMap answer = m->AS_GetRecords(provider, -1, 0, {}, params, {});
+        QCOMPARE(answer.value(u"params"_s).toMap(), params);
+        QCOMPARE(answer.value(u"recsOut"_s).toInteger(), users.size());
+        const auto packet = dataset::DataPacket::fromCbor(answer.value(u"data"_s));
+        QCOMPARE(column(packet, u"Пользователь"_s), users);
+        QCOMPARE(column(packet, u"Предприятие"_s), QStringList(users.size(), department));
+        // A restricted read leaves the next one unrestricted.
+        QCOMPARE(records(*m, provider, -1).rows.size(),
+                 std::size_t(provider == u"DataSetProvider2"_s ? fixture::workstationUsers().size()
+                                                               : fixture::metrologistUsers().size()));
+    }
+
+    void structureOnlyForCountZero()
+    {
+        auto m = module(m_db);
+        const auto packet = records(*m, u"DataSetProvider2"_s, 0, {{u"Предприятие"_s, u"Цех А"_s}});
+        QVERIFY(packet.rows.empty());
+        QCOMPARE(packet.fields.size(), std::size_t(12));
+        QCOMPARE(packet.fields[2].name, u"Пользователь"_s);
+        QCOMPARE(packet.fields[2].size, 50);
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("textPart");
+        for (const char* p : {"DataSetProvider1", "DataSetProvider2", "DataSetProvider3"}) {
+            QTest::addRow("%s applyUpdates", p) << QString::fromLatin1(p) << u"apply"_s << u"запрещено"_s;
+            QTest::addRow("%s command text", p) << QString::fromLatin1(p) << u"commandText"_s << u"текст команды"_s;
+            QTest::addRow("%s execute", p) << QString::fromLatin1(p) << u"execute"_s << u"не выполняет"_s;
+        }
+        for (const char* call : {"records", "params", "row", "data", "apply", "execute"})
+            QTest::addRow("unknown provider %s", call) << u"DataSetProvider4"_s << QString::fromLatin1(call)
+                                                       << u"«DataSetProvider4» не найден"_s;
+    }
+    void refusals()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QString, call);
+        QFETCH(QString, textPart);
+        auto m = module(m_db);
+        const QCborMap delta{{u"Пароль"_s, u"x"_s}};
+        try {
+            if (call == u"apply"_s)
+                m->AS_ApplyUpdates(provider, delta, 0, {});
+            else if (call == u"commandText"_s)
+                m->AS_GetRecords(provider, -1, 0, u"delete from Clients"_s, {}, {});
+            else if (call == u"execute"_s)
+                m->AS_Execute(provider, u"delete from Clients"_s, {}, {});
+            else if (call == u"records"_s)
+                m->AS_GetRecords(provider, -1, 0, {}, {}, {});
+            else if (call == u"params"_s)
+                m->AS_GetParams(provider, {});
+            else if (call == u"row"_s)
+                m->AS_RowRequest(provider, {}, 0, {});
+            else
+                m->AS_DataRequest(provider, {});
+            QFAIL("the call was not refused");
+        } catch (const automation::AppServerError& error) {
+            QVERIFY2(error.text().contains(textPart), qPrintable(error.text()));
+        }
+        // The module stays usable and nothing was written.
+        QCOMPARE(records(*m, u"DataSetProvider2"_s, -1).rows.size(), std::size_t(fixture::workstationUsers().size()));
+    }
+
+    void missingTableClosesItsProviderOnly()
+    {
+        QTemporaryDir dir;
+        fixture::writeConfiguration(dir.path(), {u"Pred"_s, u"Clients"_s});
+        auto m = module(engine::Database::open(dir.filePath(u"Start.adb"_s)));
+        QCOMPARE(m_reported.size(), 1);
+        QVERIFY2(m_reported.front().contains(u"Clients1"_s), qPrintable(m_reported.front()));
+        try {
+            records(*m, u"DataSetProvider3"_s, -1, {{u"Предприятие"_s, u"Цех Б"_s}});
+            QFAIL("a closed table served rows");
+        } catch (const automation::AppServerError& error) {
+            QCOMPARE(error.text(), m_reported.front());
+        }
+        const auto departments = records(*m, u"DataSetProvider1"_s, -1);
+        QCOMPARE(column(departments, u"Предприятие"_s), fixture::departments());
+        QCOMPARE(fieldNames(departments).last(), u"Clients"_s);
+        QCOMPARE(column(records(*m, u"DataSetProvider2"_s, -1, {{u"Предприятие"_s, u"Цех Б"_s}}), u"Пользователь"_s),
+                 QStringList{u"Петров"_s});
+    }
+
+    void sharedAnswersFollowEveryChange_data()
+    {
+        QTest::addColumn<bool>("sameConnection");
+        QTest::newRow("configurator's connection") << true;
+        QTest::newRow("another connection") << false;
+    }
+    void sharedAnswersFollowEveryChange()
+    {
+        QFETCH(bool, sameConnection);
+        QTemporaryDir dir;
+        fixture::writeConfiguration(dir.path());
+        const engine::Database shared = engine::Database::open(dir.filePath(u"Start.adb"_s));
+        auto answers = std::make_shared<AnswerCache>(shared.fileName());
+        DataModule first(shared, {}, answers);
+        DataModule second(shared, {}, answers);
+        const QCborMap params{{u"Предприятие"_s, u"Цех А"_s}};
+        const QStringList before{u"Иванов"_s, u"Сидоров"_s};
+        QCOMPARE(column(records(first, u"DataSetProvider2"_s, -1, params), u"Пользователь"_s), before);
+        QCOMPARE(column(records(second, u"DataSetProvider2"_s, -1, params), u"Пользователь"_s), before);
+
+        engine::Database writer = sameConnection ? shared : engine::Database::open(dir.filePath(u"Start.adb"_s));
+        engine::Table clients(writer, u"Clients"_s);
+        engine::Table::Row row(clients.schema().fields.size());
+        row[1] = u"Цех А"_s;
+        row[2] = u"Новиков"_s;
+        clients.insert(row);
+        QCOMPARE(column(records(second, u"DataSetProvider2"_s, -1, params), u"Пользователь"_s),
+                 before + QStringList{u"Новиков"_s});
+        QCOMPARE(column(records(first, u"DataSetProvider1"_s, -1).detail(1, 3), u"Пользователь"_s),
+                 before + QStringList{u"Новиков"_s});
+    }
+
+    void closedConnectionClosesEveryProvider()
+    {
+        auto m = module(engine::Database());
+        QCOMPARE(m_reported.size(), 3);
+        QCOMPARE(m->AS_GetProviderNames().size(), 3);
+        for (const QString& p : m->AS_GetProviderNames()) {
+            try {
+                m->AS_GetRecords(p, -1, 0, {}, {}, {});
+                QFAIL("a closed table served rows");
+            } catch (const automation::AppServerError& error) {
+                QVERIFY(!error.text().isEmpty());
+                QVERIFY(m_reported.contains(error.text()));
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(DataModuleTest)
+#include "tst_datamodule.moc"

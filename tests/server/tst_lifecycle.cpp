@@ -1,0 +1,221 @@
+#include "server/gui/configuratorwindow.h"
+#include "server/app/serverapp.h"
+#include "server/core/classidentity.h"
+#include "server/gui/trayicon.h"
+#include "tests/server/configurationfixture.h"
+#include "tests/server/serversupport.h"
+
+#include "platform/automation/endpoint.h"
+#include "platform/dataset/workingcopy.h"
+#include "platform/engine/database.h"
+#include "platform/engine/table.h"
+#include "platform/widgets/datagrid.h"
+
+#include <QAction>
+#include <QLocalSocket>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace kelmarin;
+
+namespace {
+
+const QString QuestionText =
+    u"В приложении имеются активные COM объекты. Один или более клиентов могут ссылаться на эти "
+    u"объекты, таким образом, закрытие приложения может вызвать сбой клиентских приложений.\n\n"
+    u"Вы уверены, что хотите закрыть это приложение?"_s;
+
+std::unique_ptr<QLocalSocket> connectClient()
+{
+    auto socket = std::make_unique<QLocalSocket>();
+    socket->connectToServer(automation::Endpoint::address(classidentity::progId));
+    return socket;
+}
+
+} // namespace
+
+class LifecycleTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<support::ServerSandbox> m_sandbox;
+    std::unique_ptr<ServerApp> m_server;
+
+    ServerApp& startServer(automation::StartMode mode)
+    {
+        m_server = std::make_unique<ServerApp>(m_sandbox->dataFolder(), mode);
+        m_server->start();
+        return *m_server;
+    }
+
+    // Each way the administrator closes the server.
+    void triggerClose(const QString& command)
+    {
+        if (command == u"N5"_s) {
+            m_server->trayIcon()->closeServerAction()->trigger();
+            return;
+        }
+        QAction* action = m_server->configurator()->findChild<QAction*>(command);
+        QVERIFY2(action, qPrintable(command));
+        action->trigger();
+    }
+
+private slots:
+    void init() { m_sandbox = std::make_unique<support::ServerSandbox>(); }
+    void cleanup()
+    {
+        m_server.reset();
+        m_sandbox.reset();
+    }
+
+    void trayMenu()
+    {
+        startServer(automation::StartMode::User);
+        TrayIcon* tray = m_server->trayIcon();
+        QCOMPARE(tray->menu()->objectName(), u"bsSkinPopupMenu1"_s);
+        QStringList names;
+        QStringList captions;
+        for (QAction* action : tray->menu()->actions()) {
+            names.append(action->objectName());
+            captions.append(action->text());
+            QVERIFY(!action->icon().isNull());
+        }
+        QCOMPARE(names, QStringList({u"N4"_s, u"N7"_s, u"N8"_s, u"N5"_s}));
+        QCOMPARE(captions, QStringList({u"Конфигуратор"_s, u"Резервное копирование БД"_s,
+                                        u"Восстановление БД"_s, u"Закрыть сервер"_s}));
+        QCOMPARE(tray->frameCount(), 7);
+        QCOMPARE(tray->animationInterval(), 400);
+        for (int i = 1; i <= 7; ++i) {
+            tray->advanceFrame();
+            QCOMPARE(tray->currentFrame(), i % 7);
+        }
+        // No notification area offscreen: the server serves all the same.
+        QVERIFY(!tray->isShown());
+        auto client = connectClient();
+        QTRY_COMPARE(m_server->liveInstances(), 1);
+    }
+
+    void closingWithoutClientsAsksNothing()
+    {
+        startServer(automation::StartMode::User);
+        QSignalSpy finished(m_server.get(), &ServerApp::finished);
+        m_server->trayIcon()->closeServerAction()->trigger();
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(m_sandbox->recorded().messages().empty());
+    }
+
+    void closingWithLiveClientsAsks_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("windowShown");
+        QTest::newRow("icon menu, window hidden") << u"N5"_s << false;
+        QTest::newRow("icon menu, window shown") << u"N5"_s << true;
+        QTest::newRow("Выход") << u"N2"_s << true;
+        QTest::newRow("Закрыть окно конфигуратора") << u"N12"_s << true;
+    }
+    void closingWithLiveClientsAsks()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, windowShown);
+        startServer(automation::StartMode::User);
+        if (windowShown)
+            m_server->configurator()->showMaximized();
+        QSignalSpy finished(m_server.get(), &ServerApp::finished);
+        auto client = connectClient();
+        QTRY_COMPARE(m_server->liveInstances(), 1);
+
+        m_sandbox->recorded().service().answers = {QMessageBox::No};
+        triggerClose(command);
+        QCOMPARE(m_sandbox->recorded().messages().size(), std::size_t(1));
+        const widgets::Message& question = m_sandbox->recorded().messages().front();
+        QCOMPARE(question.caption, u"Предупреждение COM Сервера"_s);
+        QCOMPARE(question.text, QuestionText);
+        QCOMPARE(question.icon, QMessageBox::Warning);
+        QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(question.defaultButton, QMessageBox::No);
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(m_server->configurator()->isVisible(), windowShown);
+        QCOMPARE(m_server->liveInstances(), 1);
+
+        m_sandbox->recorded().service().answers = {QMessageBox::Yes};
+        triggerClose(command);
+        QCOMPARE(finished.size(), 1);
+    }
+
+    void tableThatCannotOpenIsShownOnTheServersScreen()
+    {
+        const QString data = m_sandbox->filePath(u"without Clients1/Data"_s);
+        fixture::writeConfiguration(data, {u"Pred"_s, u"Clients"_s});
+        m_server = std::make_unique<ServerApp>(data, automation::StartMode::User);
+        m_server->start();
+        m_sandbox->recorded().messages().clear(); // what the configurator window said of the missing table
+        auto client = connectClient();
+        QTRY_COMPARE(m_server->liveInstances(), 1);
+        QTRY_COMPARE(m_sandbox->recorded().messages().size(), std::size_t(1));
+        const widgets::Message& shown = m_sandbox->recorded().messages().front();
+        QVERIFY2(shown.text.contains(u"Clients1"_s), qPrintable(shown.text));
+        QCOMPARE(shown.icon, QMessageBox::Critical);
+        QCOMPARE(m_server->liveInstances(), 1);
+    }
+
+    void endOfLastClient_data()
+    {
+        QTest::addColumn<automation::StartMode>("mode");
+        QTest::addColumn<int>("finishes");
+        QTest::newRow("automation") << automation::StartMode::Automation << 1;
+        QTest::newRow("user") << automation::StartMode::User << 0;
+    }
+    void endOfLastClient()
+    {
+        QFETCH(automation::StartMode, mode);
+        QFETCH(int, finishes);
+        startServer(mode);
+        // Even an open configurator window does not keep a server the system started.
+        m_server->configurator()->showMaximized();
+        QSignalSpy finished(m_server.get(), &ServerApp::finished);
+        auto first = connectClient();
+        auto second = connectClient();
+        QTRY_COMPARE(m_server->liveInstances(), 2);
+        first.reset();
+        QTRY_COMPARE(m_server->liveInstances(), 1);
+        QCOMPARE(finished.size(), 0);
+        second.reset();
+        QTRY_COMPARE(m_server->liveInstances(), 0);
+        QTRY_COMPARE(finished.size(), finishes);
+        QTest::qWait(100);
+        QCOMPARE(finished.size(), finishes);
+        QVERIFY(m_sandbox->recorded().messages().empty());
+    }
+
+    // The system ends a server whose clients have gone even while its window is open: what was
+    // typed there is saved first, as closing the window would.
+    void endOfLastClientKeepsTypedEdits()
+    {
+        startServer(automation::StartMode::Automation);
+        m_server->configurator()->showMaximized();
+        auto client = connectClient();
+        QTRY_COMPARE(m_server->liveInstances(), 1);
+        auto* users = m_server->configurator()->findChild<widgets::DataGrid*>(u"wwDBGrid1"_s);
+        QVERIFY(users);
+        dataset::WorkingCopy& clients = *users->workingCopy();
+        QCOMPARE(clients.value(u"Пользователь"_s).toString(), u"Петров"_s);
+        clients.edit();
+        clients.setValue(u"Пользователь"_s, u"Петров-Водкин"_s);
+
+        QSignalSpy finished(m_server.get(), &ServerApp::finished);
+        client.reset();
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(clients.state(), dataset::WorkingCopy::State::Browse);
+        QStringList names;
+        engine::Table stored(engine::Database::open(m_sandbox->filePath(u"Data/Start.adb"_s)), u"Clients"_s);
+        for (const engine::Table::Row& row : stored.rows())
+            names.append(row[std::size_t(stored.requireField(u"Пользователь"_s))].toString());
+        QVERIFY2(names.contains(u"Петров-Водкин"_s), qPrintable(names.join(u", "_s)));
+    }
+};
+
+QTEST_MAIN(LifecycleTest)
+#include "tst_lifecycle.moc"

@@ -1,0 +1,211 @@
+#include "server/core/classidentity.h"
+#include "tests/server/configurationfixture.h"
+
+#include "platform/automation/broker.h"
+#include "platform/automation/classregistration.h"
+#include "platform/automation/endpoint.h"
+#include "platform/automation/registry.h"
+#include "platform/dataset/packet.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace kelmarin;
+
+namespace {
+
+const QString TrayNotice = u"область уведомлений недоступна"_s;
+
+automation::Registry classesRoot()
+{
+    return automation::Registry(automation::Hive::ClassesRoot);
+}
+
+bool endpointAnswers()
+{
+    QLocalSocket probe;
+    probe.connectToServer(automation::Endpoint::address(classidentity::progId));
+    return probe.waitForConnected(100);
+}
+
+bool registered()
+{
+    return classesRoot().keyExists(automation::classKey(classidentity::classId))
+        || classesRoot().keyExists(classidentity::progId);
+}
+
+QStringList departmentUsers(automation::AppServer& client, const QString& department)
+{
+    const QCborMap answer = client.AS_GetRecords(u"DataSetProvider2"_s, -1, 0, {},
+                                                 QCborMap{{u"Предприятие"_s, department}}, {});
+    const auto packet = dataset::DataPacket::fromCbor(answer.value(u"data"_s));
+    const int user = dataset::fieldIndex(packet.fields, u"Пользователь"_s);
+    QStringList users;
+    for (const auto& row : packet.rows)
+        users.append(row[std::size_t(user)].toString());
+    return users;
+}
+
+} // namespace
+
+class ProcessTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_root;
+    QString m_executable;
+
+    // Processes running our copy of the server, wherever they were started from.
+    QList<qint64> serverPids() const
+    {
+        QList<qint64> pids;
+        const QString target = QFileInfo(m_executable).canonicalFilePath();
+        for (const QString& entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+            bool number = false;
+            const qint64 pid = entry.toLongLong(&number);
+            if (number && QFileInfo(u"/proc/%1/exe"_s.arg(entry)).canonicalFilePath() == target)
+                pids.append(pid);
+        }
+        return pids;
+    }
+
+    std::unique_ptr<QProcess> run(const QStringList& arguments)
+    {
+        auto process = std::make_unique<QProcess>();
+        process->start(m_executable, arguments);
+        return process;
+    }
+
+    void runToEnd(const QStringList& arguments, int expectedExitCode, QString* standardError = nullptr)
+    {
+        auto process = run(arguments);
+        QTRY_COMPARE_WITH_TIMEOUT(process->state(), QProcess::NotRunning, 20000);
+        QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process->exitCode(), expectedExitCode);
+        if (standardError)
+            *standardError = QString::fromLocal8Bit(process->readAllStandardError());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        const QDir root(m_root.path());
+        QVERIFY(root.mkpath(u"config"_s));
+        QVERIFY(root.mkpath(u"run"_s));
+        QFile::setPermissions(root.filePath(u"run"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(u"config"_s)));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.filePath(u"run"_s)));
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The server finds its Data folder beside its executable.
+        QVERIFY(root.mkpath(u"server"_s));
+        m_executable = root.filePath(u"server/Kelmarin"_s);
+        QVERIFY(QFile::copy(QStringLiteral(KELMARIN_EXECUTABLE), m_executable));
+        fixture::writeConfiguration(root.filePath(u"server/Data"_s));
+    }
+    void cleanup()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(serverPids().isEmpty(), 15000);
+    }
+
+    void registrationWrittenAndRemoved()
+    {
+        QVERIFY(!registered());
+        runToEnd({u"/REGSERVER"_s}, 0);
+        const automation::Registry hkcr = classesRoot();
+        const QString key = automation::classKey(classidentity::classId);
+        QCOMPARE(hkcr.value(key), std::optional(u"DDGSimple Object"_s));
+        QCOMPARE(hkcr.value(automation::localServerKey(classidentity::classId)),
+                 std::optional(QFileInfo(m_executable).absoluteFilePath()));
+        QCOMPARE(hkcr.value(key + u"\\ProgID"_s), std::optional(classidentity::progId));
+        QCOMPARE(hkcr.value(key + u"\\TypeLib"_s), std::optional(classidentity::libraryId));
+        QCOMPARE(hkcr.value(key, u"AppID"_s), std::optional(classidentity::classId));
+        QCOMPARE(hkcr.value(key, u"Sockets"_s), std::optional(u"1"_s));
+        QCOMPARE(hkcr.value(key, u"Web"_s), std::optional(u"1"_s));
+        QCOMPARE(hkcr.value(classidentity::progId + u"\\Clsid"_s), std::optional(classidentity::classId));
+
+        runToEnd({u"-unregserver"_s}, 0);
+        QVERIFY(!registered());
+        // Removing what is not there is no failure.
+        runToEnd({u"-UnRegServer"_s}, 0);
+    }
+
+    void registrationFailureReportedOnlyForRegserver()
+    {
+        // The hive cannot be written where a folder stands in its place.
+        const QString hive = automation::Registry::hiveLocation(automation::Hive::ClassesRoot);
+        QFile::remove(hive);
+        QVERIFY(QDir().mkpath(hive));
+        QString standardError;
+        runToEnd({u"-regserver"_s}, 1, &standardError);
+        QVERIFY2(!standardError.trimmed().isEmpty(), "the failure was not reported");
+
+        // An ordinary start carries on in silence and serves.
+        auto server = run({});
+        QTRY_VERIFY_WITH_TIMEOUT(endpointAnswers(), 10000);
+        server->kill();
+        QTRY_COMPARE_WITH_TIMEOUT(server->state(), QProcess::NotRunning, 10000);
+        // What the server itself says (the platform plugin has its own remarks).
+        const QStringList said = QString::fromLocal8Bit(server->readAllStandardError())
+                                     .split(u'\n', Qt::SkipEmptyParts)
+                                     .filter(QRegularExpression(u"^Kelmarin: "_s));
+        QVERIFY(QDir(hive).removeRecursively());
+        QVERIFY2(said.size() == 1, qPrintable(said.join(u'|')));
+        QVERIFY2(said.front().contains(TrayNotice), qPrintable(said.front()));
+    }
+
+    void activationStartsServerForItsClients()
+    {
+        runToEnd({u"/RegServer"_s}, 0);
+        QVERIFY(serverPids().isEmpty());
+        auto first = automation::activate(classidentity::progId);
+        QCOMPARE(serverPids().size(), 1);
+        auto second = automation::activate(classidentity::classId);
+        QCOMPARE(serverPids().size(), 1);
+
+        QCOMPARE(first->AS_GetProviderNames().size(), 3);
+        QCOMPARE(departmentUsers(*second, u"Цех А"_s), QStringList({u"Иванов"_s, u"Сидоров"_s}));
+        first.reset();
+        // The other client is served on.
+        QCOMPARE(departmentUsers(*second, u"Без пользователей"_s), QStringList());
+        QCOMPARE(departmentUsers(*second, u"Цех Б"_s), QStringList({u"Петров"_s}));
+        QCOMPARE(serverPids().size(), 1);
+
+        second.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(serverPids().isEmpty(), 10000);
+    }
+
+    void userModeOutlivesItsClients()
+    {
+        runToEnd({u"-UNREGSERVER"_s}, 0);
+        auto server = run({});
+        // An ordinary start writes the registration again.
+        QTRY_VERIFY_WITH_TIMEOUT(registered(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(endpointAnswers(), 10000);
+        auto client = automation::activate(classidentity::progId);
+        QCOMPARE(serverPids().size(), 1);
+        QCOMPARE(departmentUsers(*client, u"Цех Б"_s), QStringList({u"Петров"_s}));
+        client.reset();
+        QTest::qWait(1000);
+        QCOMPARE(server->state(), QProcess::Running);
+        // A later client reaches the same server.
+        client = automation::activate(classidentity::progId);
+        QCOMPARE(serverPids(), QList<qint64>{server->processId()});
+        client.reset();
+
+        server->kill();
+        QTRY_COMPARE_WITH_TIMEOUT(server->state(), QProcess::NotRunning, 10000);
+        const QString standardError = QString::fromLocal8Bit(server->readAllStandardError());
+        QCOMPARE(standardError.count(TrayNotice), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(ProcessTest)
+#include "tst_process.moc"
