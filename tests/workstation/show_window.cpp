@@ -1,0 +1,22 @@
+// Shows one window of the workstation by itself, to look at it under a window manager:
+//   show_window help [topic] | splash [style] | explorer | about
+#include "workstation/gui/help/programhelp.h"
+
+#include <QApplication>
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString window = args.value(1);
+    if (window == u"help"_s) {
+        gui::openProgramHelp(args.value(2).toInt(), nullptr);
+        app.setQuitOnLastWindowClosed(true);
+        return app.exec();
+    }
+    qWarning("unknown window %s", qPrintable(window));
+    return 2;
+}
