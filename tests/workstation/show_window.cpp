@@ -1,5 +1,6 @@
 // Shows one window of the workstation by itself, to look at it under a window manager:
 //   show_window help [topic] | splash [style] | explorer | about
+#include "workstation/gui/about/aboutwindow.h"
 #include "workstation/gui/help/programhelp.h"
 
 #include <QApplication>
@@ -15,6 +16,11 @@ int main(int argc, char** argv)
     if (window == u"help"_s) {
         gui::openProgramHelp(args.value(2).toInt(), nullptr);
         app.setQuitOnLastWindowClosed(true);
+        return app.exec();
+    }
+    if (window == u"about"_s) {
+        gui::AboutWindow about;
+        about.show();
         return app.exec();
     }
     qWarning("unknown window %s", qPrintable(window));
