@@ -1,0 +1,351 @@
+#include "backup.h"
+#include "backupformat.h"
+#include "database.h"
+#include "databasesnapshot.h"
+#include "sql.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <filesystem>
+#include <unistd.h>
+#include <vector>
+
+namespace engine {
+
+using backup::ArchiveReader;
+using backup::ArchiveWriter;
+using backup::DatabaseSnapshot;
+
+namespace {
+
+// Reports progress by the share of the source done and stops the operation on abort.
+class Reporter
+{
+public:
+    Reporter(const BackupProgress& progress, BackupOperation kind, QString abortedText)
+        : m_progress(progress), m_kind(kind), m_abortedText(std::move(abortedText))
+    {
+    }
+    void report(qint64 done, qint64 total) const
+    {
+        if (!m_progress)
+            return;
+        bool abort = false;
+        m_progress(total > 0 ? 100.0 * double(done) / double(total) : 100.0, m_kind, abort);
+        if (abort)
+            throw BackupAborted(m_abortedText);
+    }
+
+private:
+    const BackupProgress& m_progress;
+    BackupOperation m_kind;
+    QString m_abortedText;
+};
+
+std::filesystem::path nativePath(const QString& fileName)
+{
+    return std::filesystem::path(fileName.toStdU16String());
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    return first.exists() && second.exists() && first.canonicalFilePath() == second.canonicalFilePath();
+}
+
+void requireFolder(const QFileInfo& file)
+{
+    if (!file.absoluteDir().exists())
+        throw Error(QStringLiteral("Папка \"%1\" не найдена.").arg(QDir::toNativeSeparators(file.absolutePath())));
+    if (file.isDir())
+        throw Error(QStringLiteral("\"%1\" — это папка, а не файл.").arg(file.filePath()));
+}
+
+// A file written beside its final name, so that it reaches that name complete or not at all.
+// Removed when it goes out of scope unless it was put in place.
+class FileBeside
+{
+public:
+    FileBeside(const QFileInfo& final, const char* purpose)
+        : m_file(final.absoluteFilePath() + QLatin1Char('.') + QLatin1String(purpose) + QStringLiteral("-XXXXXX"))
+    {
+        if (!m_file.open()) {
+            throw Error(QStringLiteral("Не удаётся создать временный файл в папке \"%1\": %2")
+                            .arg(QDir::toNativeSeparators(final.absolutePath()), m_file.errorString()));
+        }
+    }
+    QFile& file() { return m_file; }
+    QString fileName() const { return m_file.fileName(); }
+
+    // Makes the bytes durable before any rename or copy relies on them.
+    void sync(const QString& shownName)
+    {
+        if (!m_file.flush() || ::fsync(m_file.handle()) != 0)
+            throw Error(QStringLiteral("Не удаётся записать файл \"%1\": %2").arg(shownName, m_file.errorString()));
+        m_file.close();
+    }
+
+    void putInPlace(const QString& target, QFile::Permissions permissions)
+    {
+        m_file.close();
+        QFile::setPermissions(m_file.fileName(), permissions);
+        std::error_code error;
+        std::filesystem::rename(nativePath(m_file.fileName()), nativePath(target), error);
+        if (error) {
+            throw Error(QStringLiteral("Не удаётся записать файл \"%1\": %2")
+                            .arg(target, QString::fromLocal8Bit(error.message())));
+        }
+        m_file.setAutoRemove(false);
+    }
+
+private:
+    QTemporaryFile m_file;
+};
+
+void checkOptions(const BackupOptions& options)
+{
+    if (int(options.method) < int(CompressionMethod::None) || int(options.method) > int(CompressionMethod::Lzma))
+        throw Error(QStringLiteral("Неизвестный метод сжатия."));
+    if (options.method != CompressionMethod::None && (options.level < 1 || options.level > 9))
+        throw Error(QStringLiteral("Степень сжатия должна быть от 1 до 9."));
+    if (options.blockSize < backup::kMinimumBlockSize || options.blockSize > backup::kMaximumBlockSize)
+        throw Error(QStringLiteral("Размер блока должен быть от %1 до %2 байт.")
+                        .arg(backup::kMinimumBlockSize)
+                        .arg(backup::kMaximumBlockSize));
+}
+
+void openArchive(QFile& file)
+{
+    const QFileInfo info(file.fileName());
+    if (!info.exists())
+        throw Error(QStringLiteral("Резервная копия \"%1\" не найдена.").arg(file.fileName()));
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        throw Error(QStringLiteral("Не удаётся прочитать резервную копию \"%1\": %2")
+                        .arg(file.fileName(), info.isFile() ? file.errorString() : QStringLiteral("это не файл")));
+    }
+}
+
+// Copies every byte of the snapshot into the file, in large pieces.
+void copySnapshot(const DatabaseSnapshot& snapshot, QFile& out, const QString& shownName)
+{
+    constexpr int piece = 1 << 20;
+    std::vector<char> buffer(piece);
+    for (qint64 offset = 0; offset < snapshot.size(); offset += piece) {
+        const int size = int(std::min<qint64>(piece, snapshot.size() - offset));
+        snapshot.read(offset, buffer.data(), size);
+        if (out.write(buffer.data(), size) != size)
+            throw Error(QStringLiteral("Не удаётся записать файл \"%1\": %2").arg(shownName, out.errorString()));
+    }
+    if (!out.flush() || !out.seek(0))
+        throw Error(QStringLiteral("Не удаётся записать файл \"%1\": %2").arg(shownName, out.errorString()));
+}
+
+std::shared_ptr<Connection> openConnection(const QString& fileName, int flags)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString reason = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw Error(QStringLiteral("Не удаётся открыть базу данных \"%1\": %2").arg(fileName, reason));
+    }
+    sqlite3_extended_result_codes(db, 1);
+    return std::make_shared<Connection>(db, fileName);
+}
+
+// The existing target, opened before anything is decoded, so that a file that is not a database
+// is refused at once. Null for a damaged database, which is replaced by rename instead.
+std::shared_ptr<Connection> openExistingTarget(const QString& targetFile)
+{
+    auto connection = openConnection(targetFile, SQLITE_OPEN_READWRITE);
+    const int rc = sqlite3_exec(connection->db(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if ((rc & 0xff) == SQLITE_NOTADB)
+        throw Error(QStringLiteral("Файл \"%1\" не является базой данных и не будет заменён.").arg(targetFile));
+    if ((rc & 0xff) == SQLITE_CORRUPT)
+        return nullptr;
+    if (rc != SQLITE_OK)
+        sql::fail(*connection, rc);
+    return connection;
+}
+
+void checkIntegrity(const QString& decodedFile, const QString& archiveFile)
+{
+    auto connection = openConnection(decodedFile, SQLITE_OPEN_READONLY);
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(connection->db(), "PRAGMA integrity_check(20)", -1, &statement, nullptr);
+    QStringList problems;
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+            problems << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    }
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE || problems != QStringList{QStringLiteral("ok")}) {
+        if (problems.isEmpty())
+            problems << QString::fromUtf8(sqlite3_errstr(rc));
+        throw Error(QStringLiteral("База данных из резервной копии \"%1\" не прошла проверку целостности: %2")
+                        .arg(archiveFile, problems.join(QStringLiteral("; "))));
+    }
+}
+
+// Writes the decoded database into the live target as one transaction under its locks.
+void copyIntoLiveTarget(const Connection& target, const QString& decodedFile)
+{
+    auto source = openConnection(decodedFile, SQLITE_OPEN_READONLY);
+    sqlite3_backup* copy = sqlite3_backup_init(target.db(), "main", source->db(), "main");
+    if (!copy)
+        sql::fail(target, sqlite3_errcode(target.db()), QStringLiteral("восстановление"));
+    const int stepped = sqlite3_backup_step(copy, -1);
+    const int finished = sqlite3_backup_finish(copy);
+    if (stepped != SQLITE_DONE)
+        sql::fail(target, stepped, QStringLiteral("восстановление"));
+    if (finished != SQLITE_OK)
+        sql::fail(target, finished, QStringLiteral("восстановление"));
+}
+
+// Decodes every block, handing each on, and checks the trailer before the last report.
+template <typename Sink> void decodeArchive(ArchiveReader& reader, const Reporter& reporter, Sink&& sink)
+{
+    const qint64 total = reader.header().sourceSize;
+    std::vector<char> buffer(std::size_t(reader.header().blockSize) + 1);
+    reporter.report(0, total);
+    while (const int size = reader.nextBlock(buffer.data())) {
+        sink(buffer.data(), size);
+        if (reader.decoded() < total)
+            reporter.report(reader.decoded(), total);
+    }
+    reporter.report(total, total);
+}
+
+} // namespace
+
+QString compressionMethodName(CompressionMethod method)
+{
+    switch (method) {
+    case CompressionMethod::None: return QStringLiteral("none");
+    case CompressionMethod::Zlib: return QStringLiteral("zlib");
+    case CompressionMethod::Bzip2: return QStringLiteral("bzip2");
+    case CompressionMethod::Lzma: return QStringLiteral("lzma");
+    }
+    return {};
+}
+
+void backupDatabase(const QString& databaseFile, const QString& archiveFile, const BackupOptions& options,
+                    const BackupProgress& progress)
+{
+    checkOptions(options);
+    const QFileInfo archive(archiveFile);
+    requireFolder(archive);
+    if (sameFile(databaseFile, archiveFile))
+        throw Error(QStringLiteral("Резервная копия не может быть записана в файл самой базы данных \"%1\".").arg(databaseFile));
+    if (archive.exists() && Database::isEngineDatabase(archiveFile)) {
+        throw Error(QStringLiteral("Файл \"%1\" является базой данных и не будет заменён резервной копией.")
+                        .arg(archiveFile));
+    }
+
+    const Reporter reporter(progress, BackupOperation::Backup, QStringLiteral("Резервное копирование прервано."));
+    DatabaseSnapshot snapshot(databaseFile);
+    ArchiveHeader header;
+    header.formatVersion = kBackupFormatVersion;
+    header.method = options.method;
+    header.level = options.method == CompressionMethod::None ? 0 : options.level;
+    header.blockSize = options.blockSize;
+    header.sourceSize = snapshot.size();
+    header.created = QDateTime::currentDateTimeUtc();
+    header.sourceName = QFileInfo(databaseFile).fileName();
+    reporter.report(0, header.sourceSize);
+
+    FileBeside part(archive, "part");
+    ArchiveWriter writer(part.file(), archiveFile, header);
+    std::vector<char> buffer(std::size_t(options.blockSize));
+    const auto encode = [&](const auto& read) {
+        for (qint64 offset = 0; offset < header.sourceSize;) {
+            const int size = int(std::min<qint64>(options.blockSize, header.sourceSize - offset));
+            read(buffer.data(), size);
+            writer.writeBlock(buffer.data(), size);
+            offset += size;
+            reporter.report(offset, header.sourceSize);
+        }
+    };
+    if (options.method == CompressionMethod::None) {
+        // Storing runs at the speed of copying, so it may hold writers off as long as a copy would.
+        qint64 offset = 0;
+        encode([&](char* out, int size) {
+            snapshot.read(offset, out, size);
+            offset += size;
+        });
+    } else {
+        // Compressing takes far longer than copying: writers wait only for a private copy.
+        FileBeside copy(archive, "snapshot");
+        copySnapshot(snapshot, copy.file(), archiveFile);
+        snapshot.release();
+        encode([&](char* out, int size) {
+            if (copy.file().read(out, size) != size)
+                throw Error(QStringLiteral("Не удаётся прочитать файл \"%1\": %2").arg(copy.fileName(), copy.file().errorString()));
+        });
+    }
+    snapshot.release();
+    writer.finish();
+    part.sync(archiveFile);
+    // The archive carries the database's contents: it is readable by whom the database is.
+    part.putInPlace(archive.absoluteFilePath(), QFileInfo(databaseFile).permissions());
+}
+
+void restoreDatabase(const QString& archiveFile, const QString& targetFile, const BackupProgress& progress)
+{
+    const QFileInfo target(targetFile);
+    requireFolder(target);
+    if (sameFile(archiveFile, targetFile))
+        throw Error(QStringLiteral("Резервная копия \"%1\" не может быть восстановлена сама в себя.").arg(archiveFile));
+    QFile in(archiveFile);
+    openArchive(in);
+    ArchiveReader reader(in, archiveFile);
+    const std::shared_ptr<Connection> live = target.exists() ? openExistingTarget(targetFile) : nullptr;
+
+    const Reporter reporter(progress, BackupOperation::Restore, QStringLiteral("Восстановление прервано."));
+    FileBeside decoded(target, "restore");
+    decodeArchive(reader, reporter, [&](const char* data, int size) {
+        if (decoded.file().write(data, size) != size)
+            throw Error(QStringLiteral("Не удаётся записать файл \"%1\": %2").arg(targetFile, decoded.file().errorString()));
+    });
+    decoded.sync(targetFile);
+    checkIntegrity(decoded.fileName(), archiveFile);
+
+    if (live) {
+        copyIntoLiveTarget(*live, decoded.fileName());
+        return;
+    }
+    // A journal left beside the name would be played back into the new file.
+    QFile::remove(target.absoluteFilePath() + QStringLiteral("-journal"));
+    decoded.putInPlace(target.absoluteFilePath(), QFileInfo(archiveFile).permissions());
+}
+
+void verifyArchive(const QString& archiveFile, const BackupProgress& progress)
+{
+    const Reporter reporter(progress, BackupOperation::Verify, QStringLiteral("Проверка прервана."));
+    QFile in(archiveFile);
+    openArchive(in);
+    ArchiveReader reader(in, archiveFile);
+    decodeArchive(reader, reporter, [](const char*, int) {});
+}
+
+ArchiveHeader readArchiveHeader(const QString& archiveFile)
+{
+    QFile in(archiveFile);
+    openArchive(in);
+    return ArchiveReader(in, archiveFile).header();
+}
+
+bool isBackupFile(const QString& fileName)
+{
+    QFile in(fileName);
+    if (!QFileInfo(fileName).isFile() || !in.open(QIODevice::ReadOnly))
+        return false;
+    ArchiveHeader header;
+    const backup::HeaderStatus status = backup::readHeader(in, header);
+    return status == backup::HeaderStatus::Ok || status == backup::HeaderStatus::Newer;
+}
+
+} // namespace engine

@@ -1,0 +1,86 @@
+#include "databasesnapshot.h"
+#include "error.h"
+#include "sql.h"
+
+#include <QFileInfo>
+
+namespace engine::backup {
+
+namespace {
+
+qint64 firstNumber(const Connection& connection, const char* pragma)
+{
+    sql::Statement statement(connection, QString::fromLatin1(pragma));
+    if (sql::step(connection, statement.get()) != SQLITE_ROW)
+        return 0;
+    return sqlite3_column_int64(statement.get(), 0);
+}
+
+QString firstText(const Connection& connection, const QString& pragma)
+{
+    sql::Statement statement(connection, pragma);
+    if (sql::step(connection, statement.get()) != SQLITE_ROW)
+        return {};
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0)));
+}
+
+} // namespace
+
+DatabaseSnapshot::DatabaseSnapshot(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        throw Error(QStringLiteral("Файл базы данных \"%1\" не найден.").arg(fileName));
+    if (!info.isFile())
+        throw Error(sql::notDatabaseMessage(fileName));
+
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        const QString reason = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw Error(QStringLiteral("Не удаётся открыть базу данных \"%1\": %2").arg(fileName, reason));
+    }
+    sqlite3_extended_result_codes(db, 1);
+    m_connection = std::make_shared<Connection>(db, fileName);
+    const Connection& connection = *m_connection;
+
+    // A write-ahead log holds committed pages outside the file; the engine keeps none.
+    if (firstText(connection, QStringLiteral("PRAGMA journal_mode")).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0
+        && firstText(connection, QStringLiteral("PRAGMA journal_mode=DELETE")).compare(QLatin1String("wal"),
+                                                                                        Qt::CaseInsensitive) == 0)
+        throw Error(sql::lockedMessage(fileName));
+
+    sql::exec(connection, QStringLiteral("BEGIN"));
+    // The first read takes the shared lock, rolls back a hot journal and rejects a non-database.
+    firstNumber(connection, "SELECT count(*) FROM sqlite_master");
+    m_size = firstNumber(connection, "PRAGMA page_count") * firstNumber(connection, "PRAGMA page_size");
+    if (m_size <= 0)
+        throw Error(sql::notDatabaseMessage(fileName));
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &m_file) != SQLITE_OK || !m_file
+        || !m_file->pMethods)
+        throw Error(QStringLiteral("Не удаётся прочитать базу данных \"%1\".").arg(fileName));
+}
+
+DatabaseSnapshot::~DatabaseSnapshot()
+{
+    if (m_connection)
+        release();
+}
+
+void DatabaseSnapshot::read(qint64 offset, char* out, int size) const
+{
+    const int rc = m_file->pMethods->xRead(m_file, out, size, offset);
+    if (rc != SQLITE_OK)
+        sql::fail(*m_connection, rc, QStringLiteral("чтение"));
+}
+
+void DatabaseSnapshot::release()
+{
+    m_file = nullptr;
+    if (!sqlite3_get_autocommit(m_connection->db()))
+        sqlite3_exec(m_connection->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+} // namespace engine::backup
