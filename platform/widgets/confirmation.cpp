@@ -6,7 +6,7 @@ namespace widgets {
 
 bool confirmRecordDeletion(QWidget* parent)
 {
-    const Message question{QStringLiteral("Подтверждение"), QStringLiteral("Удалить запись?"), QMessageBox::Question,
+    const Message question{QStringLiteral("СООБЩЕНИЕ"), QStringLiteral("Удалить запись?"), QMessageBox::Question,
                            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok};
     return showMessage(parent, question) == QMessageBox::Ok;
 }

@@ -3,8 +3,10 @@
 #include "dataset/workingcopy.h"
 #include "dataset/workingcopymodel.h"
 #include "engine/error.h"
-#include "gridheader.h"
 #include "confirmation.h"
+#include "gridheader.h"
+#include "gridmodel.h"
+#include "passwordmask.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -12,6 +14,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QScrollBar>
@@ -26,7 +29,6 @@ namespace {
 
 const QString dateFormat = QStringLiteral("dd.MM.yyyy");
 const QString dateTimeFormat = QStringLiteral("dd.MM.yyyy hh:mm:ss");
-const QString maskText = QStringLiteral("********");
 constexpr int cellPadding = 3;
 
 QString cellText(const QVariant& value)
@@ -114,30 +116,56 @@ public:
 
     QWidget* editor() const { return m_editor; }
 
-    QString text(const QModelIndex& index) const
-    {
-        if (m_grid->m_layout.columns[index.column()].masked)
-            return maskText;
-        return cellText(index.data(Qt::DisplayRole));
-    }
+    // What the cell shows; the model answers a masked cell with its mask.
+    QString text(const QModelIndex& index) const { return cellText(index.data(Qt::DisplayRole)); }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        if (!m_grid->isCheckColumn(index.column())) {
+        const bool check = m_grid->isCheckColumn(index.column());
+        const bool masked = m_grid->m_layout.columns[index.column()].masked;
+        if (!check && !masked) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
         QStyleOptionViewItem item = option;
         initStyleOption(&item, index);
+        const QString mask = item.text;
         item.text.clear();
         item.features &= ~QStyleOptionViewItem::HasCheckIndicator;
         const QStyle* style = m_grid->style();
         style->drawControl(QStyle::CE_ItemViewItem, &item, painter, m_grid);
-        QStyleOptionButton box;
-        box.state = QStyle::State_Enabled | (isChecked(index) ? QStyle::State_On : QStyle::State_Off);
-        const QRect indicator = style->subElementRect(QStyle::SE_CheckBoxIndicator, &box, m_grid);
-        box.rect = QRect(option.rect.center() - indicator.center(), indicator.size());
-        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, m_grid);
+        if (check) {
+            QStyleOptionButton box;
+            box.state = QStyle::State_Enabled | (isChecked(index) ? QStyle::State_On : QStyle::State_Off);
+            const QSize size(style->pixelMetric(QStyle::PM_IndicatorWidth, &box, m_grid),
+                             style->pixelMetric(QStyle::PM_IndicatorHeight, &box, m_grid));
+            box.rect = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, option.rect);
+            style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, m_grid);
+            return;
+        }
+        // Asterisks sit high on the text line: centre the glyphs themselves in the cell.
+        const QRectF glyphs = outline(mask, item.font);
+        const int baseline = int(std::lround(option.rect.top() + (option.rect.height() - glyphs.height()) / 2 - glyphs.top()));
+        painter->save();
+        painter->setFont(item.font);
+        painter->setPen(item.palette.color(QPalette::Normal, (item.state & QStyle::State_Selected)
+                                                                 ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(QPoint(option.rect.left() + cellPadding, baseline), mask);
+        painter->restore();
+    }
+
+    // The glyphs' own outline, relative to the baseline (the metrics' tight box is only an
+    // estimate with some font engines); kept for the last font asked about.
+    QRectF outline(const QString& text, const QFont& font) const
+    {
+        if (text != m_outlineText || font != m_outlineFont) {
+            QPainterPath path;
+            path.addText(0, 0, font, text);
+            m_outline = path.boundingRect();
+            m_outlineText = text;
+            m_outlineFont = font;
+        }
+        return m_outline;
     }
 
     QString displayText(const QVariant& value, const QLocale&) const override
@@ -148,8 +176,12 @@ public:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (m_grid->m_layout.columns[index.column()].masked)
-            option->text = maskText;
+        // The current row is marked also while the grid has no focus; selected rows keep
+        // the selection's colours.
+        if (index.row() == m_grid->currentIndex().row() && !(option->state & QStyle::State_Selected)) {
+            option->backgroundBrush = m_grid->m_currentRowBackground;
+            option->palette.setColor(QPalette::Text, m_grid->m_currentRowText);
+        }
     }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
@@ -161,7 +193,9 @@ public:
         edit->setMouseTracking(true);
         // A masked cell takes secrets: what is typed is not shown either.
         if (m_grid->m_layout.columns[index.column()].masked)
-            edit->setEchoMode(QLineEdit::Password);
+            maskWithAsterisks(edit);
+        // The row is in editing from the first change, so post and cancel apply at once.
+        connect(edit, &QLineEdit::textEdited, m_grid, &DataGrid::startRowEdit);
         m_editor = edit;
         return edit;
     }
@@ -175,8 +209,9 @@ public:
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
+        // The view refreshes open editors whenever their row changes; what the user typed stays.
         auto* edit = qobject_cast<QLineEdit*>(editor);
-        if (!edit)
+        if (!edit || edit->isModified())
             return;
         edit->setText(m_grid->m_layout.columns[index.column()].masked ? QString() : text(index));
         edit->setModified(false);
@@ -243,6 +278,9 @@ public:
 private:
     DataGrid* m_grid;
     mutable QPointer<QWidget> m_editor;
+    mutable QString m_outlineText;
+    mutable QFont m_outlineFont;
+    mutable QRectF m_outline;
 };
 
 DataGrid::DataGrid(QWidget* parent)
@@ -265,6 +303,10 @@ DataGrid::DataGrid(QWidget* parent)
     for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})
         colours.setColor(QPalette::Inactive, role, colours.color(QPalette::Active, role));
     setPalette(colours);
+    QColor tint = colours.color(QPalette::Active, QPalette::Highlight);
+    tint.setAlpha(60);
+    m_currentRowBackground = tint;
+    m_currentRowText = colours.color(QPalette::Active, QPalette::Text);
     viewport()->setMouseTracking(true);
     verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     verticalHeader()->setSectionsClickable(true);
@@ -293,6 +335,11 @@ DataGrid::~DataGrid()
     setModel(nullptr);
 }
 
+dataset::WorkingCopyModel* DataGrid::dataModel() const
+{
+    return m_model.get();
+}
+
 void DataGrid::setSource(dataset::WorkingCopy* copy, const ColumnLayout& layout)
 {
     if (m_copy)
@@ -312,7 +359,7 @@ void DataGrid::setSource(dataset::WorkingCopy* copy, const ColumnLayout& layout)
         for (const GridColumn& column : layout.columns)
             copy->requireField(column.field);
     }
-    m_model = std::make_unique<dataset::WorkingCopyModel>(copy, layout.fieldNames());
+    m_model = std::make_unique<GridModel>(copy, layout);
     attachModel(true);
     applyColumnWidths();
 
@@ -333,7 +380,6 @@ void DataGrid::setSource(dataset::WorkingCopy* copy, const ColumnLayout& layout)
             [this](const QModelIndex&, int first, int last) { shiftSelection(first, first - last - 1); });
     connect(m_model.get(), &QAbstractItemModel::rowsMoved, this,
             [this](const QModelIndex&, int from, int, const QModelIndex&, int to) { moveSelection(from, to); });
-    connect(m_model.get(), &QAbstractItemModel::dataChanged, this, &DataGrid::refreshEditor);
     followCopyCursor(copy->currentRow());
 }
 
@@ -397,12 +443,7 @@ int DataGrid::fieldOfColumn(int column) const
 
 bool DataGrid::isCheckColumn(int column) const
 {
-    if (column < 0 || column >= static_cast<int>(m_layout.columns.size()))
-        return false;
-    if (m_layout.columns[column].checkbox)
-        return true;
-    const int field = fieldOfColumn(column);
-    return field >= 0 && m_copy->fields()[field].type == engine::FieldType::Boolean;
+    return m_model && m_model->isCheckColumn(column);
 }
 
 bool DataGrid::isEditableColumn(int column) const
@@ -507,6 +548,10 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
     if (m_editorIndex != current)
         closeRowEditor(!m_followingCopy);
     QTableView::currentChanged(current, previous);
+    if (previous.row() != current.row()) {
+        updateRow(previous.row());
+        updateRow(current.row());
+    }
     if (!m_followingCopy && m_copy && current.isValid() && current.row() != m_copy->currentRow()) {
         m_followingCopy = true;
         try {
@@ -536,6 +581,41 @@ void DataGrid::openRowEditor(const QModelIndex& index, bool focus)
     }
 }
 
+void DataGrid::editFirstCell()
+{
+    if (!m_model || !m_copy || m_copy->currentRow() < 0)
+        return;
+    int column = 0;
+    while (column < m_model->columnCount() && (!isEditableColumn(column) || isCheckColumn(column)))
+        ++column;
+    if (column == m_model->columnCount())
+        return;
+    setCurrentIndex(m_model->index(m_copy->currentRow(), column));
+    const QModelIndex current = currentIndex();
+    if (current.row() != m_copy->currentRow() || current.column() != column)
+        return;
+    openRowEditor(current, true);
+    if (QWidget* editor = m_delegate->editor(); editor && m_editorIndex == current)
+        editor->setFocus(Qt::OtherFocusReason);
+}
+
+void DataGrid::startRowEdit()
+{
+    if (!m_copy || m_copy->state() != dataset::WorkingCopy::State::Browse || m_copy->currentRow() < 0)
+        return;
+    try {
+        m_copy->edit();
+    } catch (const engine::Error& error) {
+        emit postFailed(error.message());
+    }
+}
+
+void DataGrid::updateRow(int row)
+{
+    if (row >= 0)
+        viewport()->update(QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row)));
+}
+
 void DataGrid::closeRowEditor(bool commit)
 {
     if (!m_editorIndex.isValid()) {
@@ -561,18 +641,10 @@ void DataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
     // cell shows the row's value again.
     if (m_copy->state() == dataset::WorkingCopy::State::Edit || m_copy->state() == dataset::WorkingCopy::State::Insert)
         m_copy->cancel();
-    if (m_delegate->editor() == editor && m_editorIndex.isValid())
+    if (auto* edit = qobject_cast<QLineEdit*>(m_delegate->editor()); edit == editor && m_editorIndex.isValid()) {
+        edit->setModified(false);
         m_delegate->setEditorData(editor, m_editorIndex);
-}
-
-void DataGrid::refreshEditor(const QModelIndex& topLeft, const QModelIndex& bottomRight)
-{
-    if (!m_editorIndex.isValid() || m_editorIndex.row() < topLeft.row() || m_editorIndex.row() > bottomRight.row()
-        || m_editorIndex.column() < topLeft.column() || m_editorIndex.column() > bottomRight.column())
-        return;
-    auto* edit = qobject_cast<QLineEdit*>(m_delegate->editor());
-    if (edit && !edit->isModified())
-        m_delegate->setEditorData(edit, m_editorIndex);
+    }
 }
 
 // ---- selection
@@ -793,7 +865,9 @@ void DataGrid::insertRow()
         m_copy->insert();
     } catch (const engine::Error& error) {
         emit postFailed(error.message());
+        return;
     }
+    editFirstCell();
 }
 
 void DataGrid::moveToNextCell()

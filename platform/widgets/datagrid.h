@@ -15,6 +15,7 @@ class WorkingCopyModel;
 namespace widgets {
 
 class GridHeader;
+class GridModel;
 
 // A data-aware grid over a working copy, laid out by a ColumnLayout.
 // The grid's current row and the copy's cursor follow each other. Editing is in place with the
@@ -35,7 +36,7 @@ public:
     // Column widths come from the layout's characters.
     void setSource(dataset::WorkingCopy* copy, const ColumnLayout& layout);
     dataset::WorkingCopy* workingCopy() const { return m_copy; }
-    dataset::WorkingCopyModel* dataModel() const { return m_model.get(); }
+    dataset::WorkingCopyModel* dataModel() const;
     const ColumnLayout& columnLayout() const { return m_layout; }
     GridHeader* titleHeader() const { return m_header; }
     int columnOfField(const QString& field) const; // -1 when not shown
@@ -81,6 +82,9 @@ public:
     bool settleCurrentRow();
     // Commits the open editor into the copy without posting, before an outside command.
     void commitEditor();
+    // Puts the cursor in the current row's first editable cell with its editor focused, so
+    // that typing goes there (after an insert).
+    void editFirstCell();
 
 signals:
     void titleClicked(const QString& fieldName);
@@ -112,7 +116,6 @@ private:
     void followCopyCursor(int row);
     void openRowEditor(const QModelIndex& index, bool focus);
     void closeRowEditor(bool commit);
-    void refreshEditor(const QModelIndex& topLeft, const QModelIndex& bottomRight);
     void applyColumnWidths();
     void takeColumnShares();
     void attachModel(bool attach);
@@ -125,12 +128,14 @@ private:
     void moveToNextCell();
     void deleteCurrentRow();
     void toggleCheck(const QModelIndex& index);
+    void startRowEdit(); // the open editor's first change
+    void updateRow(int row);
     bool isCheckColumn(int column) const;
     bool isEditableColumn(int column) const;
     int fieldOfColumn(int column) const;
 
     dataset::WorkingCopy* m_copy = nullptr;
-    std::unique_ptr<dataset::WorkingCopyModel> m_model;
+    std::unique_ptr<GridModel> m_model;
     ColumnLayout m_layout;
     GridHeader* m_header = nullptr;
     Delegate* m_delegate = nullptr;
@@ -147,6 +152,8 @@ private:
     bool m_leavingRow = false;
     int m_rowHeightFactor = 1;
     int m_normalRowHeight = 0;
+    QBrush m_currentRowBackground;
+    QColor m_currentRowText;
 };
 
 } // namespace widgets

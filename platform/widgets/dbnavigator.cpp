@@ -102,6 +102,7 @@ DBNavigator::DBNavigator(QWidget* parent)
         auto* button = new QToolButton(this);
         button->setIcon(style()->standardIcon(buttonInfo[i].icon));
         button->setToolTip(defaultHint(which));
+        button->setAccessibleName(defaultHint(which)); // the button shows only its icon
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         if (isMoving(which)) {
@@ -163,6 +164,7 @@ QToolButton* DBNavigator::button(Button button) const
 void DBNavigator::setHint(Button button, const QString& hint)
 {
     m_buttons[indexOf(button)]->setToolTip(hint);
+    m_buttons[indexOf(button)]->setAccessibleName(hint);
 }
 
 QString DBNavigator::hint(Button button) const
@@ -191,6 +193,9 @@ void DBNavigator::trigger(Button button)
         m_grid->commitEditor();
     try {
         act(button);
+        // Typing after an insert goes into the new row, wherever the focus was.
+        if (button == Button::Insert && m_grid && m_copy->state() == dataset::WorkingCopy::State::Insert)
+            m_grid->editFirstCell();
     } catch (const engine::Error& error) {
         emit errorOccurred(error.message());
     }

@@ -13,6 +13,7 @@
 #include "platform/widgets/dbnavigator.h"
 #include "platform/widgets/messageservice.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -644,12 +645,16 @@ void ConfiguratorTest::passwordColumnIsMasked()
     widgets::DataGrid* users = grid("wwDBGrid1");
     users->setAlternatingRowColors(false);
     const int column = users->columnOfField(u"Пароль"_s);
-    users->setCurrentIndex(users->model()->index(0, 0));
-
-    // Three different stored values (two hashed, one plain) look the same.
+    // Three different stored values (two hashed, one plain) look the same, also to assistive
+    // technology; the current row is marked, so it is compared with itself.
     QImage cells[3];
-    for (int row = 0; row < 3; ++row)
-        cells[row] = users->viewport()->grab(users->visualRect(users->model()->index(row, column))).toImage();
+    for (int row = 0; row < 3; ++row) {
+        users->setCurrentIndex(users->model()->index(row, 0));
+        const QModelIndex cell = users->model()->index(row, column);
+        cells[row] = users->viewport()->grab(users->visualRect(cell)).toImage();
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(users);
+        QCOMPARE(table->tableInterface()->cellAt(row, column)->text(QAccessible::Name), u"********"_s);
+    }
     QCOMPARE(cells[1], cells[2]);
     QCOMPARE(cells[0], cells[1]);
     QVERIFY(users->cellHint(users->model()->index(1, column)).isEmpty());

@@ -5,6 +5,7 @@
 #include "widgets/gridheader.h"
 #include "widgets/messageservice.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QToolTip>
 #include <QtTest>
@@ -362,6 +363,10 @@ private slots:
         QVERIFY(edit);
         QCOMPARE(edit->text(), QString());
         QCOMPARE(edit->echoMode(), QLineEdit::Password);
+        type(edit, QStringLiteral("abc"));
+        QCOMPARE(edit->displayText(), QStringLiteral("***"));
+        edit->clear();
+        edit->setModified(false);
         click(3, Password); // an untouched masked cell writes nothing
         QVERIFY(copy->changeLog().isEmpty());
         QCOMPARE(copy->value(2, 3).toString(), QStringLiteral("secret2"));
@@ -371,6 +376,78 @@ private slots:
         click(0, Name);
         QCOMPARE(copy->value(3, 3).toString(), QStringLiteral("новый"));
         QCOMPARE(grid->cellHint(cell(3, Password)), QString());
+    }
+
+    // A screen reader gets what the screen shows: masks, titles, check states, never the
+    // stored secret.
+    void accessibleCellsReadAsShown()
+    {
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid.get());
+        QVERIFY(table && table->tableInterface());
+        QAccessibleTableInterface* cells = table->tableInterface();
+        QCOMPARE(cells->columnCount(), 4);
+        const QStringList titles = {QStringLiteral("Имя записи"), QStringLiteral("Количество"),
+                                    QStringLiteral("допуск"), QStringLiteral("Пароль")};
+        for (int column = 0; column < 4; ++column)
+            QCOMPARE(cells->columnDescription(column), titles[column]);
+        QAccessibleInterface* header = cells->cellAt(0, Name)->tableCellInterface()->columnHeaderCells().value(0);
+        QVERIFY(header);
+        QCOMPARE(header->text(QAccessible::Name), titles[Name]);
+
+        // Flags: row 0 true, row 1 empty, row 3 false.
+        for (int row : {0, 1, 3}) {
+            QAccessibleInterface* flag = cells->cellAt(row, Flag);
+            QVERIFY(flag->state().checkable);
+            QCOMPARE(bool(flag->state().checked), row == 0);
+            QCOMPARE(flag->text(QAccessible::Name), QString());
+            QCOMPARE(cells->cellAt(row, Password)->text(QAccessible::Name), QStringLiteral("********"));
+            QCOMPARE(cells->cellAt(row, Name)->text(QAccessible::Name), QStringLiteral("Запись %1").arg(row));
+        }
+        for (int role = 0; role < Qt::UserRole + 16; ++role) {
+            const QVariant value = grid->model()->data(cell(2, Password), role);
+            QVERIFY2(!value.toString().contains(QStringLiteral("secret")), qPrintable(QString::number(role)));
+        }
+        click(2, Password);
+        type(editor(), QStringLiteral("новый"));
+        QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(editor());
+        QCOMPARE(edit->text(QAccessible::Value), QStringLiteral("*****"));
+    }
+
+    // The marks sit in the middle of their cells: the drawn pixels' bounding box is centred.
+    void checkBoxAndMaskAreCentred()
+    {
+        grid->setRowHeightFactor(2);
+        copy->setCurrentRow(5);
+        for (const Column column : {Flag, Password}) {
+            const QRect rect = grid->visualRect(cell(0, column));
+            const QImage image = grid->viewport()->grab(rect).toImage();
+            const QRgb background = image.pixel(1, 1);
+            QRect drawn;
+            for (int y = 1; y < image.height() - 1; ++y) {
+                for (int x = 1; x < image.width() - 1; ++x) {
+                    if (image.pixel(x, y) != background)
+                        drawn |= QRect(x, y, 1, 1);
+                }
+            }
+            QVERIFY(!drawn.isEmpty());
+            const double middle = (image.height() - 1) / 2.0;
+            QVERIFY2(std::abs((drawn.top() + drawn.bottom()) / 2.0 - middle) <= 1.0,
+                     qPrintable(QStringLiteral("%1: %2..%3 of %4").arg(column).arg(drawn.top()).arg(drawn.bottom()).arg(image.height())));
+            if (column == Flag)
+                QVERIFY(std::abs((drawn.left() + drawn.right()) / 2.0 - (image.width() - 1) / 2.0) <= 1.0);
+        }
+    }
+
+    // The current row is marked also while the grid has no focus.
+    void currentRowIsMarked()
+    {
+        const auto image = [this](int row) { return grid->viewport()->grab(grid->visualRect(cell(row, Count))).toImage(); };
+        copy->setCurrentRow(4);
+        const QImage plain = image(2);
+        copy->setCurrentRow(2);
+        QVERIFY(image(2) != plain);
+        copy->setCurrentRow(4);
+        QCOMPARE(image(2), plain);
     }
 
     void insertAndDeleteKeys_data()
@@ -385,11 +462,12 @@ private slots:
     {
         QFETCH(int, answer);
         QFETCH(int, rowsLeft);
-        click(2, Name);
+        click(2, Count);
         QTest::keyClick(editor(), Qt::Key_Insert);
         QCOMPARE(copy->state(), WorkingCopy::State::Insert);
         QCOMPARE(copy->recordCount(), 7);
-        QCOMPARE(grid->currentIndex().row(), 2);
+        QCOMPARE(grid->currentIndex(), cell(2, Name)); // the first editable cell
+        QVERIFY(editor() && editor()->hasFocus());
         click(4, Name); // an untouched new row goes away
         QCOMPARE(copy->recordCount(), 6);
 
@@ -398,7 +476,7 @@ private slots:
         QCOMPARE(messages->messages.size(), size_t(1));
         const widgets::Message& asked = messages->messages.front();
         QCOMPARE(asked.text, QStringLiteral("Удалить запись?"));
-        QCOMPARE(asked.caption, QStringLiteral("Подтверждение"));
+        QCOMPARE(asked.caption, QStringLiteral("СООБЩЕНИЕ"));
         QCOMPARE(asked.icon, QMessageBox::Question);
         QCOMPARE(asked.buttons, QMessageBox::Ok | QMessageBox::Cancel);
         QCOMPARE(copy->recordCount(), rowsLeft);

@@ -5,7 +5,9 @@
 #include "widgets/messageservice.h"
 #include "widgets/recordlabel.h"
 
+#include <QAccessible>
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <QToolButton>
 #include <QtTest>
 
@@ -14,6 +16,45 @@ using widgets::DBNavigator;
 using Button = widgets::DBNavigator::Button;
 
 Q_DECLARE_METATYPE(widgets::DBNavigator::Button)
+
+namespace {
+
+// A grid on the navigator's copy in a window where another control holds the focus. The first
+// column is read-only, so a new row's first editable cell is the second.
+struct GridFixture
+{
+    QWidget window;
+    widgets::DataGrid* grid = new widgets::DataGrid(&window);
+
+    GridFixture(WorkingCopy* copy, DBNavigator* navigator)
+    {
+        auto* layout = new QVBoxLayout(&window);
+        auto* elsewhere = new QLineEdit(&window);
+        layout->addWidget(elsewhere);
+        layout->addWidget(grid);
+        grid->setSource(copy, widgets::ColumnLayout::fromJson(
+                                  R"({"columns": [{"field": "Количество", "readOnly": true}, {"field": "Имя"}]})"));
+        navigator->setGrid(grid);
+        window.resize(400, 500);
+        window.show();
+        elsewhere->setFocus();
+    }
+
+    QLineEdit* editor() const
+    {
+        return qobject_cast<QLineEdit*>(grid->viewport()->childAt(grid->visualRect(grid->currentIndex()).center()));
+    }
+};
+
+void type(QWidget* target, const QString& text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(target, &press);
+    }
+}
+
+} // namespace
 
 class DBNavigatorTest : public QObject
 {
@@ -106,6 +147,17 @@ private slots:
         }
         navigator->setHint(Button::Next, QStringLiteral("Дальше"));
         QCOMPARE(named(QStringLiteral("next"))->toolTip(), QStringLiteral("Дальше"));
+    }
+
+    // The buttons show only icons: a screen reader reads their hints.
+    void accessibleNamesAreTheHints()
+    {
+        navigator->setHint(Button::Next, QStringLiteral("Дальше"));
+        for (Button button : DBNavigator::allButtons()) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(navigator->button(button));
+            QVERIFY(accessible);
+            QCOMPARE(accessible->text(QAccessible::Name), navigator->hint(button));
+        }
     }
 
     void visibleButtons_data()
@@ -208,25 +260,84 @@ private slots:
         QCOMPARE(copy->recordCount(), 25);
     }
 
-    // Text still in the grid's cell editor is part of the row the button saves.
-    void postTakesWhatIsTypedInTheGrid()
+    // Post and cancel apply from the first typed character; the post takes what the editor holds.
+    void typingInTheGridEnablesPostAndCancel_data()
     {
-        widgets::DataGrid grid;
-        grid.setSource(copy.get(), widgets::ColumnLayout::fromJson(R"({"columns": [{"field": "Имя"}]})"));
-        grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
-        navigator->setGrid(&grid);
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("post") << "post" << "Щит";
+        QTest::newRow("cancel") << "cancel" << "Запись 2";
+    }
+
+    void typingInTheGridEnablesPostAndCancel()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, stored);
+        GridFixture fixture(copy.get(), navigator.get());
+        QVERIFY(QTest::qWaitForWindowExposed(&fixture.window));
         copy->setCurrentRow(2);
-        auto* edit = qobject_cast<QLineEdit*>(grid.viewport()->childAt(grid.visualRect(grid.currentIndex()).center()));
+        fixture.grid->setCurrentIndex(fixture.grid->model()->index(2, 1));
+        QLineEdit* edit = fixture.editor();
         QVERIFY(edit);
         edit->selectAll();
-        for (const QChar ch : QStringLiteral("Щит")) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(edit, &press);
-        }
-        navigator->trigger(Button::Post);
+        type(edit, QStringLiteral("Щ"));
+        QCOMPARE(copy->state(), WorkingCopy::State::Edit);
+        QVERIFY(named(QStringLiteral("post"))->isEnabled());
+        QVERIFY(named(QStringLiteral("cancel"))->isEnabled());
+        type(edit, QStringLiteral("ит"));
+        QTest::mouseClick(named(button), Qt::LeftButton);
         QCOMPARE(copy->state(), WorkingCopy::State::Browse);
-        QCOMPARE(copy->value(2, 0).toString(), QStringLiteral("Щит"));
+        QCOMPARE(copy->value(2, 0).toString(), stored);
+        QCOMPARE(fixture.editor()->text(), stored);
+        QVERIFY(!named(QStringLiteral("post"))->isEnabled());
+    }
+
+    void insertPutsTheCursorInTheNewRow()
+    {
+        GridFixture fixture(copy.get(), navigator.get());
+        QVERIFY(QTest::qWaitForWindowExposed(&fixture.window));
+        copy->setCurrentRow(4);
+        QTest::mouseClick(named(QStringLiteral("insert")), Qt::LeftButton);
+        QCOMPARE(copy->state(), WorkingCopy::State::Insert);
+        QCOMPARE(fixture.grid->currentIndex(), fixture.grid->model()->index(4, 1));
+        QLineEdit* edit = fixture.editor();
+        QVERIFY(edit);
+        QVERIFY(edit->hasFocus());
+        type(QApplication::focusWidget(), QStringLiteral("Новый щит"));
+        QTest::mouseClick(named(QStringLiteral("post")), Qt::LeftButton);
+        QCOMPARE(copy->recordCount(), 26);
+        QCOMPARE(copy->value(4, 0).toString(), QStringLiteral("Новый щит"));
+    }
+
+    void deletionLeavesARowCurrent_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("deleted");
+        QTest::newRow("middle") << 25 << 7;
+        QTest::newRow("first") << 25 << 0;
+        QTest::newRow("last") << 25 << 24;
+        QTest::newRow("the only row") << 1 << 0;
+    }
+
+    void deletionLeavesARowCurrent()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, deleted);
+        provider.packet = samplePacket(rows);
+        copy->reload();
+        GridFixture fixture(copy.get(), navigator.get());
+        QVERIFY(QTest::qWaitForWindowExposed(&fixture.window));
+        fixture.grid->setCurrentIndex(fixture.grid->model()->index(deleted, 1));
+        QTest::mouseClick(named(QStringLiteral("delete")), Qt::LeftButton);
+        QCOMPARE(copy->recordCount(), rows - 1);
+        QCOMPARE(fixture.grid->currentIndex().row(), copy->currentRow());
+        if (rows == 1) {
+            QCOMPARE(copy->currentRow(), -1);
+            return;
+        }
+        QVERIFY(copy->currentRow() >= 0);
+        QVERIFY(fixture.editor());
+        QCOMPARE(fixture.editor()->text(), copy->value(copy->currentRow(), 0).toString());
     }
 
     void recordLabel()

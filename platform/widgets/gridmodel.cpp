@@ -1,0 +1,84 @@
+#include "gridmodel.h"
+
+#include "dataset/workingcopy.h"
+
+namespace widgets {
+
+GridModel::GridModel(dataset::WorkingCopy* copy, const ColumnLayout& layout, QObject* parent)
+    : WorkingCopyModel(copy, layout.fieldNames(), parent), m_layout(layout)
+{
+}
+
+QString GridModel::maskText()
+{
+    return QStringLiteral("********");
+}
+
+const GridColumn* GridModel::column(int column) const
+{
+    return column >= 0 && column < int(m_layout.columns.size()) ? &m_layout.columns[size_t(column)] : nullptr;
+}
+
+bool GridModel::isCheckColumn(int column) const
+{
+    const GridColumn* shown = this->column(column);
+    if (!shown)
+        return false;
+    if (shown->checkbox)
+        return true;
+    const int field = fieldOfColumn(column);
+    return field >= 0 && workingCopy()->fields()[size_t(field)].type == engine::FieldType::Boolean;
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const
+{
+    const GridColumn* shown = index.isValid() ? column(index.column()) : nullptr;
+    if (!shown)
+        return {};
+    if (shown->masked) {
+        // Every row reads the same, whatever it holds: no role carries the stored value.
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+            return maskText();
+        return {};
+    }
+    if (isCheckColumn(index.column())) {
+        switch (role) {
+        case Qt::CheckStateRole: {
+            // An empty value is drawn unticked, so it reads unticked too.
+            const QVariant value = WorkingCopyModel::data(index, Qt::EditRole);
+            return value.toBool() ? Qt::Checked : Qt::Unchecked;
+        }
+        case Qt::EditRole:
+            return WorkingCopyModel::data(index, Qt::EditRole);
+        default:
+            return {};
+        }
+    }
+    return WorkingCopyModel::data(index, role);
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags result = WorkingCopyModel::flags(index);
+    if (isCheckColumn(index.column()))
+        result |= Qt::ItemIsUserCheckable;
+    return result;
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    const GridColumn* shown = orientation == Qt::Horizontal ? column(section) : nullptr;
+    if (!shown)
+        return WorkingCopyModel::headerData(section, orientation, role);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return titleLines(shown->title).join(QLatin1Char(' '));
+    case Qt::AccessibleDescriptionRole:
+        return titleLines(shown->group).join(QLatin1Char(' '));
+    default:
+        return {};
+    }
+}
+
+} // namespace widgets

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "columnlayout.h"
+#include "dataset/workingcopymodel.h"
+
+namespace widgets {
+
+// The working copy as a grid shows it, for the view and for assistive technology alike: a
+// masked column answers only its mask (the stored value never leaves the copy towards a view),
+// a check-box column answers its check state and no text, and the titles are the layout's.
+class GridModel : public dataset::WorkingCopyModel
+{
+    Q_OBJECT
+public:
+    GridModel(dataset::WorkingCopy* copy, const ColumnLayout& layout, QObject* parent = nullptr);
+
+    static QString maskText();
+    bool isCheckColumn(int column) const;
+
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    const GridColumn* column(int column) const;
+
+    ColumnLayout m_layout;
+};
+
+} // namespace widgets
