@@ -1,0 +1,607 @@
+#include "data-model/registers.h"
+#include "data-model/schema.h"
+#include "workstation/gui/registers/registertabs.h"
+#include "workstation/registers/departmentregisters.h"
+#include "platform/widgets/datagrid.h"
+#include "platform/widgets/dbnavigator.h"
+#include "platform/widgets/messageservice.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <numeric>
+
+using namespace Qt::Literals::StringLiterals;
+using registers::RegisterPage;
+using registers::RegisterTabs;
+using Row = engine::Table::Row;
+using widgets::Message;
+
+namespace {
+
+// UCHET in the file's natural order: (НомерПП, Тип1).
+const std::vector<std::pair<QVariant, QVariant>> uchetRows = {
+    {7, u"Сапфир"_s}, {QVariant(), u"АИР"_s}, {3, u"Ёмкостной"_s}, {3, QVariant()}, {10, u"Метран"_s}, {1, u"Емис"_s},
+};
+
+// The text column each register's rows are told apart by in these tests.
+QString textColumn(const QString& table)
+{
+    static const std::map<QString, QString> columns = {
+        {u"UCHET"_s, u"Тип1"_s},        {u"UCHET1"_s, u"Трубопровод"_s},
+        {u"UCHET2"_s, u"ИзмерПараметр"_s}, {u"UCHET3"_s, u"ОсновноеОборудование"_s},
+        {u"ZZU"_s, u"НаименованиеКотлоагрегата"_s}, {u"UCHET4"_s, u"ОсновноеОборудование"_s},
+        {u"Personal"_s, u"Фамилия"_s},  {u"ASUTP"_s, u"НаименованиеАСУ"_s},
+    };
+    return columns.at(table);
+}
+
+// Three rows a register: "Вега", "Альфа", "Бета" in the file's order.
+const QStringList otherRows = {u"Вега"_s, u"Альфа"_s, u"Бета"_s};
+
+std::vector<qint64> numbers(const dataset::WorkingCopy& copy, const QString& field = u"НомерПП"_s)
+{
+    std::vector<qint64> values;
+    for (int row = 0; row < copy.recordCount(); ++row)
+        values.push_back(copy.value(row, copy.fieldIndex(field)).toLongLong());
+    return values;
+}
+
+QStringList texts(const dataset::WorkingCopy& copy, const QString& field)
+{
+    QStringList values;
+    for (int row = 0; row < copy.recordCount(); ++row)
+        values << copy.value(row, copy.fieldIndex(field)).toString();
+    return values;
+}
+
+std::vector<qint64> oneToN(int n)
+{
+    std::vector<qint64> v(std::size_t(std::max(n, 0)));
+    std::iota(v.begin(), v.end(), 1);
+    return v;
+}
+
+QStringList texts(const std::vector<Message>& messages)
+{
+    QStringList list;
+    for (const Message& m : messages)
+        list << m.text;
+    return list;
+}
+
+} // namespace
+
+class TestRegisterPage : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_file;
+    engine::Database m_db;
+    std::unique_ptr<registers::DepartmentRegisters> m_registers;
+    std::unique_ptr<QProgressBar> m_progress;
+    std::unique_ptr<RegisterTabs> m_tabs;
+    widgets::RecordingMessageService* m_messages = nullptr;
+
+    RegisterPage& page(int number) { return *m_tabs->page(number); }
+    dataset::WorkingCopy& copy(int number) { return *page(number).chain().workingCopy(); }
+    widgets::DataGrid& grid(int number) { return *page(number).grid(); }
+    std::vector<Message>& messages() { return m_messages->messages; }
+
+    template <typename T = QWidget> T* named(const QString& name)
+    {
+        return m_tabs->findChild<T*>(name);
+    }
+
+    void openDepartment()
+    {
+        m_db = engine::Database::open(m_file);
+        m_registers->openTables(m_db);
+        m_registers->openWorkingCopies();
+        QVERIFY(m_registers->renumberAndApply().empty());
+    }
+
+    std::vector<Row> storedRows(const QString& table)
+    {
+        return engine::Table(engine::Database::open(m_file), table).rows();
+    }
+
+    void clickRow(int pageNumber, int row, Qt::KeyboardModifiers modifiers = {})
+    {
+        widgets::DataGrid& g = grid(pageNumber);
+        const QRect cell = g.visualRect(g.dataModel()->index(row, 0));
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, modifiers, cell.center());
+    }
+
+    // ---- what differs between the pages, one row a page
+
+    static void pages()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("enterMovesOn");
+        QTest::addColumn<bool>("wrappedHints");
+        QTest::addColumn<bool>("onByMovement");
+        QTest::addColumn<bool>("titleSorts");
+        QTest::addColumn<QString>("failedPost"); // empty: the error's own text
+        QTest::addColumn<bool>("unselectTooltip");
+        QTest::addColumn<QStringList>("buttons"); // import, editor, save .. delete selected
+        // clang-format off
+        QTest::newRow("1") << 1 << u"tabDates"_s << u"wwDBGrid1"_s << u"UCHET"_s << true << true << false << true
+                           << u"Нет связи с базой данных"_s << true
+                           << QStringList{u"XPButton1"_s, u"XPButton98"_s, u"XPButton42"_s, u"XPButton43"_s, u"XPButton44"_s, u"XPButton46"_s, u"XPButton47"_s, u"XPButton48"_s};
+        QTest::newRow("2") << 2 << u"tabFonts"_s << u"wwDBGrid2"_s << u"UCHET1"_s << true << false << false << true << QString() << false
+                           << QStringList{u"XPButton3"_s, u"XPButton99"_s, u"XPButton49"_s, u"XPButton50"_s, u"XPButton51"_s, u"XPButton53"_s, u"XPButton54"_s, u"XPButton55"_s};
+        QTest::newRow("3") << 3 << u"tabNotes"_s << u"wwDBGrid3"_s << u"UCHET2"_s << false << true << false << true << QString() << false
+                           << QStringList{u"XPButton5"_s, u"XPButton100"_s, u"XPButton56"_s, u"XPButton57"_s, u"XPButton58"_s, u"XPButton60"_s, u"XPButton61"_s, u"XPButton62"_s};
+        QTest::newRow("4") << 4 << u"tabSearch"_s << u"wwDBGrid4"_s << u"UCHET3"_s << false << true << false << true << QString() << false
+                           << QStringList{u"XPButton7"_s, u"XPButton101"_s, u"XPButton63"_s, u"XPButton64"_s, u"XPButton65"_s, u"XPButton67"_s, u"XPButton68"_s, u"XPButton69"_s};
+        QTest::newRow("5") << 5 << u"tabPrint"_s << u"wwDBGrid5"_s << u"ZZU"_s << false << true << true << true << QString() << false
+                           << QStringList{u"XPButton9"_s, u"XPButton102"_s, u"XPButton70"_s, u"XPButton71"_s, u"XPButton72"_s, u"XPButton74"_s, u"XPButton75"_s, u"XPButton76"_s};
+        QTest::newRow("6") << 6 << u"tabHighlighting"_s << u"wwDBGrid6"_s << u"UCHET4"_s << false << true << false << true << QString() << false
+                           << QStringList{u"XPButton11"_s, u"XPButton103"_s, u"XPButton77"_s, u"XPButton78"_s, u"XPButton79"_s, u"XPButton81"_s, u"XPButton82"_s, u"XPButton83"_s};
+        QTest::newRow("7") << 7 << u"tabTemplates"_s << u"wwDBGrid7"_s << u"Personal"_s << false << true << false << false << QString() << false
+                           << QStringList{u"XPButton13"_s, u"XPButton104"_s, u"XPButton84"_s, u"XPButton85"_s, u"XPButton86"_s, u"XPButton88"_s, u"XPButton89"_s, u"XPButton90"_s};
+        QTest::newRow("8") << 8 << u"tabAutoComplete"_s << u"wwDBGrid8"_s << u"ASUTP"_s << false << true << false << true << QString() << false
+                           << QStringList{u"XPButton15"_s, u"XPButton105"_s, u"XPButton91"_s, u"XPButton92"_s, u"XPButton93"_s, u"XPButton95"_s, u"XPButton96"_s, u"XPButton97"_s};
+        // clang-format on
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setApplicationDisplayName(u"Велмора"_s);
+        auto service = std::make_unique<widgets::RecordingMessageService>();
+        m_messages = service.get();
+        widgets::MessageService::install(std::move(service));
+    }
+
+    void cleanupTestCase()
+    {
+        widgets::MessageService::install(nullptr);
+    }
+
+    // A department file like the template, ZZU left empty; the window shown but the database
+    // not opened yet.
+    void init()
+    {
+        static int files = 0;
+        m_tabs.reset();
+        m_registers.reset();
+        m_db = {};
+        m_file = m_dir.filePath(u"dept%1.adb"_s.arg(++files));
+        engine::Database db = engine::Database::create(m_file);
+        for (const engine::TableSchema& schema : datamodel::departmentTables())
+            db.createTable(schema);
+        for (const datamodel::RegisterChain& info : datamodel::registerChains()) {
+            engine::Table table(db, info.table);
+            const auto field = [&](const QString& name) { return std::size_t(table.schema().fieldIndex(name)); };
+            if (info.table == u"ZZU"_s)
+                continue;
+            if (info.table == u"UCHET"_s) {
+                for (const auto& [number, type] : uchetRows) {
+                    Row row(table.schema().fields.size());
+                    row[field(u"НомерПП"_s)] = number;
+                    row[field(u"Тип1"_s)] = type;
+                    table.insert(row);
+                }
+                continue;
+            }
+            for (const QString& text : otherRows) {
+                Row row(table.schema().fields.size());
+                row[field(textColumn(info.table))] = text;
+                table.insert(row);
+            }
+        }
+        db.close();
+        m_registers = std::make_unique<registers::DepartmentRegisters>();
+        m_progress = std::make_unique<QProgressBar>();
+        m_progress->setRange(0, 100);
+        m_progress->setValue(0);
+        m_tabs = std::make_unique<RegisterTabs>(*m_registers, registers::RegisterPageContext{&m_db, m_progress.get()});
+        m_tabs->resize(1400, 700);
+        m_tabs->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_tabs.get()));
+        messages().clear();
+        m_messages->answers.clear();
+    }
+
+    void pageIsBuiltFromItsRow_data() { pages(); }
+
+    // The tab, its grid and its toolbar: names, order and the settings that differ.
+    void pageIsBuiltFromItsRow()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, tab);
+        QFETCH(QString, grid);
+        QFETCH(QString, table);
+        QFETCH(bool, enterMovesOn);
+        QFETCH(bool, wrappedHints);
+        QFETCH(bool, unselectTooltip);
+        QFETCH(QStringList, buttons);
+
+        m_tabs->setCurrentIndex(number - 1);
+        QApplication::processEvents();
+        QCOMPARE(m_tabs->objectName(), u"pgcPreview"_s);
+        QCOMPARE(m_tabs->count(), 8);
+        QCOMPARE(m_tabs->widget(number - 1)->objectName(), tab);
+        QCOMPARE(m_tabs->tabText(number - 1), datamodel::findRegister(table)->caption);
+        QCOMPARE(m_tabs->tabListButton()->menu()->actions().at(number - 1)->text(), m_tabs->tabText(number - 1));
+        RegisterPage& p = page(number);
+        QCOMPARE(p.grid()->objectName(), grid);
+        QCOMPARE(p.grid()->workingCopy(), p.chain().workingCopy());
+        QCOMPARE(p.chain().info().table, table);
+        QCOMPARE(p.grid()->wrappedHints(), wrappedHints);
+
+        // Buttons named as the rights table knows them, in the toolbar's order, each with an icon
+        // and an accessible name.
+        const QStringList keys = {u"import"_s, u"editor"_s, u"save"_s, u"cancelAll"_s, u"undo"_s, u"selectAll"_s,
+                                  u"unselect"_s, u"deleteSelected"_s};
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            auto* button = qobject_cast<QToolButton*>(p.control(keys[i]));
+            QVERIFY2(button, qPrintable(keys[i]));
+            QCOMPARE(button->objectName(), buttons[i]);
+            QVERIFY(!button->icon().isNull());
+            QVERIFY(!button->accessibleName().isEmpty());
+            QVERIFY(button->isVisibleTo(&p));
+        }
+        QCOMPARE(p.control(u"unselect"_s)->toolTip().isEmpty(), !unselectTooltip);
+        QCOMPARE(p.control(u"save"_s)->toolTip(), u"Сохранить все изменения"_s);
+        QCOMPARE(qobject_cast<QToolButton*>(p.control(u"import"_s))->text(), u"Импорт из MS Excel"_s);
+        // Import and export are shown and wait for the wizard and the export dialog.
+        QVERIFY(!p.control(u"import"_s)->isEnabled());
+        QVERIFY(!p.control(u"export"_s)->isEnabled());
+        QVERIFY(p.control(u"save"_s)->isEnabled());
+        const QWidget* toolbar = p.control(u"save"_s)->parentWidget();
+        QCOMPARE(toolbar->height(), 29);
+        QVERIFY(p.control(u"navigator"_s)->geometry().left() < p.control(u"import"_s)->geometry().left());
+        QVERIFY(p.control(u"deleteSelected"_s)->geometry().right() < p.control(u"rowHeight"_s)->geometry().left());
+        QVERIFY(p.control(u"rowHeight"_s)->geometry().right() < p.control(u"position"_s)->geometry().left());
+        auto* navigator = qobject_cast<widgets::DBNavigator*>(p.control(u"navigator"_s));
+        QCOMPARE(navigator->hint(widgets::DBNavigator::Button::Back10), u"Вернуться назад на 10 записей"_s);
+        QVERIFY(!navigator->isButtonVisible(widgets::DBNavigator::Button::Insert));
+
+        // Enter moves to the next cell only where the table says so.
+        openDepartment();
+        m_tabs->setCurrentIndex(number - 1);
+        if (copy(number).recordCount() == 0)
+            copy(number).append();
+        copy(number).first();
+        p.grid()->setCurrentIndex(p.grid()->dataModel()->index(0, 1));
+        p.grid()->setFocus();
+        QTest::keyClick(p.grid(), Qt::Key_Return);
+        QCOMPARE(p.grid()->currentIndex().column(), enterMovesOn ? 2 : 1);
+    }
+
+    // The status label reads "Текущая/Все" until the register moves, then position and count.
+    void positionLabel()
+    {
+        auto* label = qobject_cast<QLabel*>(page(1).control(u"position"_s));
+        QCOMPARE(label->text(), u"Текущая/Все"_s);
+        openDepartment();
+        copy(1).setCurrentRow(1);
+        QCOMPARE(label->text(), u"2/6"_s);
+    }
+
+    // ---- the guard
+
+    void guardBeforeADatabaseIsOpen_data()
+    {
+        QTest::addColumn<QString>("key");
+        for (const char* key : {"save", "cancelAll", "undo", "selectAll", "unselect"})
+            QTest::newRow(key) << QString::fromLatin1(key);
+    }
+
+    void guardBeforeADatabaseIsOpen()
+    {
+        QFETCH(QString, key);
+        for (int number = 1; number <= 8; ++number) {
+            messages().clear();
+            qobject_cast<QToolButton*>(page(number).control(key))->click();
+            QCOMPARE(texts(messages()), (QStringList{u"Нет связи с базой данных"_s, u"Создайте или откройте базу данных"_s}));
+            for (const Message& m : messages()) {
+                QCOMPARE(m.caption, u"Внимание"_s);
+                QCOMPARE(m.icon, QMessageBox::Warning);
+                QCOMPARE(m.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+            }
+            QVERIFY(grid(number).selectedRows().empty());
+        }
+    }
+
+    // ---- title clicks and renumbering
+
+    void titleClickSortsAndRenumbers_data() { pages(); }
+
+    void titleClickSortsAndRenumbers()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, table);
+        QFETCH(bool, titleSorts);
+        openDepartment();
+        dataset::WorkingCopy& c = copy(number);
+        const QString field = textColumn(table);
+        const QStringList before = texts(c, field);
+        std::vector<int> progress;
+        connect(m_progress.get(), &QProgressBar::valueChanged, this, [&](int v) { progress.push_back(v); });
+        widgets::DataGrid& g = grid(number);
+        const int section = g.columnOfField(field);
+        QVERIFY(section > 0);
+        m_tabs->setCurrentIndex(number - 1);
+        QTest::mouseClick(g.horizontalHeader()->viewport(), Qt::LeftButton, {},
+                          QPoint(g.horizontalHeader()->sectionViewportPosition(section) + 5,
+                                 g.horizontalHeader()->height() - 5));
+        QVERIFY(messages().empty());
+        QCOMPARE(c.sortField().isEmpty(), !titleSorts);
+        QStringList expected = before;
+        if (titleSorts) {
+            if (table == u"UCHET"_s)
+                expected = {QString(), u"АИР"_s, u"Емис"_s, u"Ёмкостной"_s, u"Метран"_s, u"Сапфир"_s};
+            else if (table != u"ZZU"_s)
+                expected = {u"Альфа"_s, u"Бета"_s, u"Вега"_s};
+        }
+        QCOMPARE(texts(c, field), expected);
+        QCOMPARE(numbers(c), oneToN(c.recordCount()));
+        // Only rows whose number moved are changes; the bar went through and is back at 0.
+        QCOMPARE(c.hasChanges(), titleSorts && c.recordCount() > 0);
+        QCOMPARE(m_progress->value(), 0);
+        if (c.recordCount() > 0)
+            QCOMPARE(*std::max_element(progress.begin(), progress.end()), 100);
+    }
+
+    // Sort, renumber, save: the order holds over the reload and the file keeps the numbers.
+    void sortRenumberSaveKeepsTheOrder()
+    {
+        openDepartment();
+        page(1).titleClicked(u"Тип1"_s);
+        messages().clear();
+        qobject_cast<QToolButton*>(page(1).control(u"save"_s))->click();
+        QCOMPARE(texts(messages()), QStringList{u"Данные сохранены на сервере"_s});
+        QCOMPARE(messages().front().caption, u"СООБЩЕНИЕ"_s);
+        QCOMPARE(messages().front().icon, QMessageBox::NoIcon);
+        dataset::WorkingCopy& c = copy(1);
+        QVERIFY(!c.hasChanges());
+        QCOMPARE(c.sortField(), u"Тип1"_s);
+        QCOMPARE(numbers(c, u"N"_s), (std::vector<qint64>{4, 2, 6, 3, 5, 1}));
+        std::vector<qint64> stored;
+        for (const Row& r : storedRows(u"UCHET"_s))
+            stored.push_back(r[1].toLongLong());
+        QCOMPARE(stored, (std::vector<qint64>{6, 2, 4, 1, 5, 3}));
+    }
+
+    // A value the row refuses stops the renumbering: page 1 says so, page 7 passes silently.
+    void refusedRenumberingIsToldWhereThePageTellsIt()
+    {
+        openDepartment();
+        for (int number : {1, 7}) {
+            messages().clear();
+            dataset::WorkingCopy& c = copy(number);
+            c.setCurrentRow(0);
+            c.setValue(number == 1 ? u"ДатаИзготовления1"_s : u"ГодРождения"_s, u"31.02.2020"_s);
+            page(number).titleClicked(u"НомерПП"_s);
+            QCOMPARE(texts(messages()), number == 1 ? QStringList{u"Это поле не сортируется"_s} : QStringList());
+            QCOMPARE(m_progress->value(), 0);
+            c.cancel();
+        }
+    }
+
+    // ---- save
+
+    void saveOfAnEmptyRegister()
+    {
+        openDepartment();
+        QCOMPARE(copy(5).recordCount(), 0);
+        page(5).save();
+        QCOMPARE(texts(messages()), QStringList{u"Данные сохранены на сервере"_s});
+        QVERIFY(storedRows(u"ZZU"_s).empty());
+    }
+
+    // A change the file refuses is told with its row and reason, stays pending, and no success
+    // is claimed.
+    void refusedSaveKeepsItsChanges()
+    {
+        openDepartment();
+        dataset::WorkingCopy& c = copy(1);
+        c.setCurrentRow(1);
+        c.setValue(u"Тип1"_s, u"ДМ"_s);
+        c.post();
+        {
+            engine::Table other(engine::Database::open(m_file), u"UCHET"_s);
+            QVERIFY(other.removeMatching(other.rows().at(1)));
+        }
+        c.setCurrentRow(4);
+        page(1).save();
+        QCOMPARE(messages().size(), std::size_t(1));
+        const Message& told = messages().front();
+        QCOMPARE(told.caption, u"Внимание"_s);
+        QCOMPARE(told.icon, QMessageBox::Warning);
+        QVERIFY2(told.text.startsWith(u"Изменения не сохранены.\nСтрока 2: "_s), qPrintable(told.text));
+        QVERIFY(c.hasChanges());
+        QCOMPARE(c.currentRow(), 1);
+        QCOMPARE(c.value(1, c.fieldIndex(u"Тип1"_s)).toString(), u"ДМ"_s);
+    }
+
+    // ---- cancel all, undo
+
+    void cancelAllAndUndo()
+    {
+        openDepartment();
+        dataset::WorkingCopy& c = copy(2);
+        c.setCurrentRow(0);
+        c.setValue(u"Трубопровод"_s, u"Труба 1"_s);
+        c.post();
+        c.setCurrentRow(2);
+        c.remove();
+        page(2).undo();
+        QCOMPARE(c.recordCount(), 3);
+        QCOMPARE(c.currentRow(), 2);
+        QVERIFY(c.hasChanges());
+        page(2).cancelAll();
+        QVERIFY(!c.hasChanges());
+        QCOMPARE(texts(c, u"Трубопровод"_s), otherRows);
+        page(2).undo(); // nothing pending: nothing happens
+        QVERIFY(messages().empty());
+    }
+
+    // ---- selection and deleting
+
+    void deleteSelected_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<QStringList>("told");
+        const QString ask = u"Внимание!\n\nВы действительно хотите удалить выделенные записи?"_s;
+        QTest::newRow("three, yes") << 3 << QMessageBox::Yes << 3 << QStringList{ask, u"Удалено  3  запись(и,ей)"_s};
+        QTest::newRow("none, yes") << 0 << QMessageBox::Yes << 6
+                                   << QStringList{ask, u"Выделите записи которые хотите удалить.(Shift + левая клавиша мышки)"_s};
+        QTest::newRow("three, no") << 3 << QMessageBox::No << 6 << QStringList{ask};
+    }
+
+    void deleteSelected()
+    {
+        QFETCH(int, selected);
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(int, left);
+        QFETCH(QStringList, told);
+        openDepartment();
+        for (int row = 0; row < selected; ++row)
+            clickRow(1, row * 2, Qt::ShiftModifier);
+        QCOMPARE(int(grid(1).selectedRows().size()), selected);
+        m_messages->answers = {answer};
+        qobject_cast<QToolButton*>(page(1).control(u"deleteSelected"_s))->click();
+        QCOMPARE(texts(messages()), told);
+        QCOMPARE(messages().front().caption, u"СООБЩЕНИЕ"_s);
+        QCOMPARE(messages().front().icon, QMessageBox::Information);
+        if (told.size() > 1)
+            QCOMPARE(messages().back().caption, u"Велмора"_s);
+        QCOMPARE(copy(1).recordCount(), left);
+        QVERIFY(grid(1).selectedRows().empty());
+        if (left == 3)
+            QCOMPARE(numbers(copy(1), u"N"_s), (std::vector<qint64>{2, 4, 6}));
+    }
+
+    // Shift+click adds a row or takes it out; a plain click leaves only the clicked one.
+    void shiftClickToggles()
+    {
+        openDepartment();
+        clickRow(1, 1);
+        clickRow(1, 3, Qt::ShiftModifier);
+        clickRow(1, 4, Qt::ShiftModifier);
+        clickRow(1, 3, Qt::ShiftModifier);
+        QCOMPARE(grid(1).selectedRows(), (std::vector<int>{1, 4}));
+        clickRow(1, 2);
+        QCOMPARE(grid(1).selectedRows(), std::vector<int>{2});
+    }
+
+    // Select all switches multi-select on; a press turns it back on, on page 5 a movement.
+    void multiSelectComesBack_data() { pages(); }
+
+    void multiSelectComesBack()
+    {
+        QFETCH(int, number);
+        QFETCH(bool, onByMovement);
+        openDepartment();
+        m_tabs->setCurrentIndex(number - 1);
+        widgets::DataGrid& g = grid(number);
+        g.setMultiSelect(false);
+        QTest::mouseMove(g.viewport(), QPoint(20, 10));
+        QTest::mouseMove(g.viewport(), QPoint(25, 12));
+        QCOMPARE(g.multiSelect(), onByMovement);
+        g.setMultiSelect(false);
+        QTest::mousePress(g.viewport(), Qt::RightButton, {}, QPoint(20, 10));
+        QTest::mouseRelease(g.viewport(), Qt::RightButton, {}, QPoint(20, 10));
+        QCOMPARE(g.multiSelect(), !onByMovement);
+        g.setMultiSelect(false);
+        page(number).selectAll();
+        QVERIFY(g.multiSelect());
+        QCOMPARE(int(g.selectedRows().size()), copy(number).recordCount());
+        page(number).unselect();
+        QVERIFY(g.selectedRows().empty());
+    }
+
+    // ---- the grid
+
+    void failedPostIsToldAsThePageTellsIt_data() { pages(); }
+
+    void failedPostIsToldAsThePageTellsIt()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, failedPost);
+        openDepartment();
+        if (copy(number).recordCount() == 0)
+            copy(number).append();
+        widgets::DataGrid& g = grid(number);
+        copy(number).setValue(u"НомерПП"_s, u"двенадцать"_s);
+        QVERIFY(!g.postCurrentRow());
+        QCOMPARE(messages().size(), std::size_t(1));
+        if (failedPost.isEmpty()) {
+            QVERIFY2(messages().front().text.contains(u"НомерПП"_s), qPrintable(messages().front().text));
+            QCOMPARE(messages().front().caption, u"Велмора"_s);
+        } else {
+            QCOMPARE(messages().front().text, failedPost);
+            QCOMPARE(messages().front().caption, u"Внимание"_s);
+        }
+        QVERIFY(copy(number).state() != dataset::WorkingCopy::State::Browse);
+    }
+
+    void rowHeight()
+    {
+        openDepartment();
+        widgets::DataGrid& g = grid(3);
+        const int normal = g.verticalHeader()->defaultSectionSize();
+        auto* spin = qobject_cast<QSpinBox*>(page(3).control(u"rowHeight"_s));
+        QCOMPARE(spin->toolTip(), u"Изменение высоты строк"_s);
+        QCOMPARE(spin->minimum(), 1);
+        QCOMPARE(spin->maximum(), 100);
+        spin->setValue(3);
+        QCOMPARE(g.verticalHeader()->defaultSectionSize(), 3 * normal);
+        QCOMPARE(g.rowHeight(0), 3 * normal);
+    }
+
+    // Page 6 draws each of its two group titles twice: column 9 splits both runs.
+    void splitGroupTitles()
+    {
+        const auto runs = widgets::groupRuns(grid(6).columnLayout().columns);
+        const QString first = u"Датчик (первичный прибор)"_s;
+        const QString second = u"Датчик (вторичный прибор)"_s;
+        QCOMPARE(runs, (std::vector<widgets::GroupRun>{{6, 7, first}, {8, 8, second}, {9, 10, first}, {11, 15, second}}));
+        QCOMPARE(grid(6).columnLayout().titleLines, 10);
+        QCOMPARE(int(grid(6).columnLayout().columns.size()), 17);
+    }
+
+    // ---- rights
+
+    void withoutTheEditRight()
+    {
+        openDepartment();
+        m_tabs->setEditAllowed(false);
+        for (RegisterPage* p : m_tabs->pages()) {
+            QVERIFY(p->grid()->isReadOnly());
+            for (const char* key : {"import", "editor", "save", "cancelAll", "undo", "selectAll", "unselect", "deleteSelected"})
+                QVERIFY2(!p->control(QString::fromLatin1(key))->isEnabled(), key);
+            for (const char* key : {"navigator", "rowHeight"})
+                QVERIFY2(p->control(QString::fromLatin1(key))->isEnabled(), key);
+        }
+        // Title clicks still sort, and the navigator still moves.
+        page(1).titleClicked(u"Тип1"_s);
+        QCOMPARE(copy(1).sortField(), u"Тип1"_s);
+        qobject_cast<widgets::DBNavigator*>(page(1).control(u"navigator"_s))->trigger(widgets::DBNavigator::Button::Last);
+        QCOMPARE(copy(1).currentRow(), 5);
+        m_tabs->setEditAllowed(true);
+        QVERIFY(!grid(1).isReadOnly());
+        QVERIFY(page(1).control(u"save"_s)->isEnabled());
+        QVERIFY(!page(1).control(u"import"_s)->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestRegisterPage)
+#include "tst_registerpage.moc"

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <functional>
+
+class QProgressBar;
+
+namespace registers {
+
+// Advances the main window's progress bar while a long operation walks the rows of a register
+// on the user-interface thread, and lets the window repaint every few dozen milliseconds so
+// that it never looks frozen. User input waits until the operation ends. The bar goes back to
+// 0 when the pump ends.
+class ProgressPump
+{
+public:
+    // total: the number of rows the operation will reach, asked as it goes (a save reloads).
+    ProgressPump(QProgressBar* bar, std::function<int()> total);
+    ~ProgressPump();
+    ProgressPump(const ProgressPump&) = delete;
+    ProgressPump& operator=(const ProgressPump&) = delete;
+
+    void operator()(int done);
+
+private:
+    QPointer<QProgressBar> m_bar;
+    std::function<int()> m_total;
+    QElapsedTimer m_sincePump;
+    int m_shown = -1;
+};
+
+} // namespace registers

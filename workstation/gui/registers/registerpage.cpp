@@ -1,0 +1,379 @@
+#include "workstation/gui/registers/registerpage.h"
+
+#include "workstation/gui/registers/progresspump.h"
+#include "workstation/registers/registerchain.h"
+#include "workstation/gui/registers/toolbaricons.h"
+#include "platform/engine/database.h"
+#include "platform/engine/error.h"
+#include "platform/widgets/datagrid.h"
+#include "platform/widgets/dbnavigator.h"
+#include "platform/widgets/gridheader.h"
+#include "platform/widgets/messageservice.h"
+#include "platform/widgets/recordlabel.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace registers {
+
+namespace {
+
+const QString warningCaption = u"Внимание"_s;
+const QString questionCaption = u"СООБЩЕНИЕ"_s;
+const QString noConnection = u"Нет связи с базой данных"_s;
+const QString openDatabase = u"Создайте или откройте базу данных"_s;
+const QString notSortable = u"Это поле не сортируется"_s;
+const QString saved = u"Данные сохранены на сервере"_s;
+const QString confirmDeletion = u"Внимание!\n\nВы действительно хотите удалить выделенные записи?"_s;
+const QString nothingSelected = u"Выделите записи которые хотите удалить.(Shift + левая клавиша мышки)"_s;
+const QString gridFont = u"Verdana"_s;
+constexpr int gridFontPoints = 8;
+
+// Controls the edit right governs.
+const QStringList editingControls = {u"import"_s, u"editor"_s, u"save"_s, u"cancelAll"_s, u"undo"_s,
+                                     u"selectAll"_s, u"unselect"_s, u"deleteSelected"_s};
+// Controls another part of the program wires; until then they are shown and disabled.
+const QStringList unwiredControls = {u"import"_s, u"export"_s, u"editor"_s, u"filter"_s, u"search"_s};
+
+// Ended a guarded command after its own message; the guard adds its one.
+struct Abandoned
+{
+};
+
+QString applicationTitle()
+{
+    return QGuiApplication::applicationDisplayName();
+}
+
+void plainMessage(QWidget* parent, const QString& text)
+{
+    widgets::showMessage(parent, {applicationTitle(), text, QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok});
+}
+
+QString refusedSaveText(const Outcome& outcome)
+{
+    if (outcome.row < 0)
+        return u"Изменения не сохранены.\n%1"_s.arg(outcome.reason);
+    return u"Изменения не сохранены.\nСтрока %1: %2"_s.arg(outcome.row + 1).arg(outcome.reason);
+}
+
+} // namespace
+
+RegisterPage::RegisterPage(const PageSettings& settings, const ToolbarSettings& toolbar,
+                           const widgets::ColumnLayout& layout, RegisterChain& chain,
+                           const RegisterPageContext& context, QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_chain(chain), m_context(context)
+{
+    setObjectName(chain.info().tab);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_grid = new widgets::DataGrid(this);
+    buildToolbar(toolbar);
+    column->addWidget(m_grid, 1);
+    setUpGrid(layout);
+    updateEditButtons();
+}
+
+RegisterPage::~RegisterPage()
+{
+    // The grid lets go of the working copy, which belongs to the chain.
+    m_grid->setSource(nullptr, {});
+}
+
+QWidget* RegisterPage::control(const QString& key) const
+{
+    const auto found = m_controls.find(key);
+    return found == m_controls.end() ? nullptr : found->second;
+}
+
+// ---- building
+
+void RegisterPage::buildToolbar(const ToolbarSettings& toolbar)
+{
+    auto* bar = new QWidget(this);
+    bar->setObjectName(m_settings.name(u"toolbar"_s));
+    bar->setFixedHeight(toolbar.height);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(2, 1, 2, 1);
+    row->setSpacing(1);
+    static_cast<QVBoxLayout*>(layout())->addWidget(bar);
+
+    const std::map<QString, void (RegisterPage::*)()> commands = {
+        {u"save"_s, &RegisterPage::save},           {u"cancelAll"_s, &RegisterPage::cancelAll},
+        {u"undo"_s, &RegisterPage::undo},           {u"selectAll"_s, &RegisterPage::selectAll},
+        {u"unselect"_s, &RegisterPage::unselect},   {u"deleteSelected"_s, &RegisterPage::deleteSelected},
+    };
+    for (const ToolbarControl& c : toolbar.controls) {
+        QWidget* made = nullptr;
+        if (c.key == u"navigator"_s) {
+            m_navigator = new widgets::DBNavigator(bar);
+            m_navigator->setWorkingCopy(m_chain.workingCopy());
+            m_navigator->setGrid(m_grid);
+            m_navigator->setVisibleButtons(widgets::DBNavigator::movingButtons());
+            m_navigator->setButtonSize(toolbar.navigatorButtonSize);
+            const auto moving = widgets::DBNavigator::movingButtons();
+            for (qsizetype i = 0; i < toolbar.navigatorHints.size() && i < qsizetype(moving.size()); ++i) {
+                m_navigator->setHint(moving[std::size_t(i)], toolbar.navigatorHints[i]);
+                m_navigator->button(moving[std::size_t(i)])->setAccessibleName(toolbar.navigatorHints[i]);
+            }
+            made = m_navigator;
+        } else if (c.key == u"rowHeight"_s) {
+            m_rowHeight = new QSpinBox(bar);
+            m_rowHeight->setRange(c.minimum, c.maximum);
+            m_rowHeight->setValue(c.value);
+            m_rowHeight->setToolTip(c.tooltip);
+            m_rowHeight->setAccessibleName(c.tooltip);
+            connect(m_rowHeight, &QSpinBox::valueChanged, this, &RegisterPage::setRowHeight);
+            // A click into the box applies its value too, as the grid may have been changed
+            // since by dragging a row.
+            m_rowHeight->installEventFilter(this);
+            m_rowHeight->findChild<QLineEdit*>()->installEventFilter(this);
+            made = m_rowHeight;
+        } else if (c.key == u"position"_s) {
+            row->addStretch(1);
+            m_position = new widgets::RecordLabel(bar);
+            m_position->setText(c.caption);
+            QPalette colours = m_position->palette();
+            colours.setColor(QPalette::WindowText, QColor(128, 0, 0));
+            m_position->setPalette(colours);
+            m_position->setWorkingCopy(m_chain.workingCopy());
+            m_position->setAccessibleName(c.caption);
+            made = m_position;
+        } else {
+            const auto command = commands.find(c.key);
+            made = addButton(c, command == commands.end() ? nullptr : command->second);
+            made->setParent(bar);
+        }
+        made->setObjectName(m_settings.name(c.key));
+        row->addWidget(made);
+        m_controls[c.key] = made;
+    }
+}
+
+QToolButton* RegisterPage::addButton(const ToolbarControl& c, void (RegisterPage::*command)())
+{
+    auto* button = new QToolButton;
+    button->setIcon(toolbarIcon(style(), c.icon));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::TabFocus);
+    if (!m_settings.hiddenTooltips.contains(c.key))
+        button->setToolTip(c.tooltip);
+    // A button without a caption is named by its tooltip, also where the page shows none.
+    button->setAccessibleName(c.caption.isEmpty() ? c.tooltip : c.caption);
+    button->setAccessibleDescription(c.tooltip);
+    if (c.caption.isEmpty()) {
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setFixedWidth(c.width);
+    } else {
+        // A caption must be read whole: the button grows to it.
+        button->setText(c.caption);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setMinimumWidth(c.width);
+    }
+    if (command)
+        connect(button, &QToolButton::clicked, this, command);
+    return button;
+}
+
+void RegisterPage::setUpGrid(const widgets::ColumnLayout& layout)
+{
+    m_grid->setObjectName(m_chain.info().grid);
+    m_grid->setAccessibleName(m_chain.info().caption);
+    QFont font(gridFont);
+    font.setPointSize(gridFontPoints);
+    m_grid->setFont(font);
+    m_grid->titleHeader()->setFont(font);
+    m_grid->setSource(m_chain.workingCopy(), layout);
+    m_grid->setEnterMovesToNextCell(m_settings.enterMovesToNextCell);
+    m_grid->setWrappedHints(m_settings.wrappedHints);
+    m_grid->setProportionalColumns(true);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    if (m_settings.fitColumnOnDividerDoubleClick)
+        connect(m_grid->titleHeader(), &QHeaderView::sectionHandleDoubleClicked, m_grid,
+                &QTableView::resizeColumnToContents);
+
+    connect(m_grid, &widgets::DataGrid::titleClicked, this, &RegisterPage::titleClicked);
+    connect(m_grid, &widgets::DataGrid::postFailed, this, &RegisterPage::reportFailedPost);
+    if (m_settings.multiSelectOn == MultiSelectTrigger::MouseMove)
+        connect(m_grid, &widgets::DataGrid::mouseMoved, this, [this] { m_grid->setMultiSelect(true); });
+    else
+        connect(m_grid, &widgets::DataGrid::mousePressed, this, [this] { m_grid->setMultiSelect(true); });
+}
+
+bool RegisterPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && m_rowHeight
+        && (watched == m_rowHeight || watched->parent() == m_rowHeight))
+        setRowHeight(m_rowHeight->value());
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- rights
+
+void RegisterPage::setEditAllowed(bool allowed)
+{
+    m_editAllowed = allowed;
+    m_grid->setReadOnly(!allowed);
+    updateEditButtons();
+}
+
+void RegisterPage::updateEditButtons()
+{
+    for (const auto& [key, widget] : m_controls) {
+        if (unwiredControls.contains(key))
+            widget->setEnabled(false);
+        else if (editingControls.contains(key))
+            widget->setEnabled(m_editAllowed);
+    }
+}
+
+// ---- commands
+
+void RegisterPage::guarded(const std::function<void()>& body)
+{
+    try {
+        if (!m_context.database || !m_context.database->isOpen()) {
+            widgets::warn(this, noConnection, warningCaption);
+            throw Abandoned{};
+        }
+        if (!m_chain.workingCopy()->isOpen())
+            throw Abandoned{};
+        body();
+    } catch (...) {
+        widgets::warn(this, openDatabase, warningCaption);
+    }
+}
+
+Outcome RegisterPage::renumberFrozen()
+{
+    m_grid->commitEditor();
+    const dataset::WorkingCopy* copy = m_chain.workingCopy();
+    ProgressPump pump(m_context.progressBar, [copy] { return copy->recordCount(); });
+    m_grid->setUpdatesEnabled(false);
+    const Outcome outcome = m_chain.renumberRows(std::ref(pump));
+    m_grid->setUpdatesEnabled(true);
+    return outcome;
+}
+
+bool RegisterPage::renumberRows()
+{
+    const Outcome outcome = renumberFrozen();
+    if (!outcome.ok && m_settings.reportsRenumberFailure)
+        widgets::warn(this, notSortable, warningCaption);
+    return outcome.ok;
+}
+
+void RegisterPage::titleClicked(const QString& field)
+{
+    if (m_settings.titleClickSorts) {
+        m_grid->commitEditor();
+        try {
+            m_chain.workingCopy()->setSortField(field);
+        } catch (const engine::Error&) {
+            widgets::warn(this, notSortable, warningCaption);
+            return;
+        }
+    }
+    renumberRows();
+}
+
+void RegisterPage::save()
+{
+    guarded([this] {
+        // What is typed in the row goes with the save; a refused value has been told already.
+        if (!m_grid->settleCurrentRow())
+            return;
+        dataset::WorkingCopy* copy = m_chain.workingCopy();
+        Outcome outcome;
+        {
+            ProgressPump pump(m_context.progressBar, [copy] { return copy->recordCount(); });
+            m_grid->setUpdatesEnabled(false);
+            outcome = m_chain.save(std::ref(pump));
+            m_grid->setUpdatesEnabled(true);
+        }
+        if (!outcome.ok) {
+            // The refused change stays pending where the user can mend it.
+            if (outcome.row >= 0 && outcome.row < copy->recordCount())
+                copy->setCurrentRow(outcome.row);
+            widgets::warn(this, refusedSaveText(outcome), warningCaption);
+            return;
+        }
+        widgets::showMessage(this, {questionCaption, saved, QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok});
+    });
+}
+
+void RegisterPage::cancelAll()
+{
+    guarded([this] {
+        m_grid->commitEditor(); // what was typed goes with the rest
+        m_chain.workingCopy()->cancelChanges();
+    });
+}
+
+void RegisterPage::undo()
+{
+    guarded([this] {
+        m_grid->commitEditor();
+        m_chain.workingCopy()->undoLastChange();
+    });
+}
+
+void RegisterPage::selectAll()
+{
+    guarded([this] {
+        m_grid->setMultiSelect(true);
+        m_grid->selectAll();
+    });
+}
+
+void RegisterPage::unselect()
+{
+    guarded([this] { m_grid->clearSelection(); });
+}
+
+void RegisterPage::deleteSelected()
+{
+    const auto answer = widgets::showMessage(this, {questionCaption, confirmDeletion, QMessageBox::Information,
+                                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes});
+    if (answer != QMessageBox::Yes) {
+        m_grid->clearSelection();
+        return;
+    }
+    if (m_grid->selectedRows().empty()) {
+        plainMessage(this, nothingSelected);
+        return;
+    }
+    int deleted = 0;
+    try {
+        deleted = m_grid->deleteSelectedRows();
+    } catch (const engine::Error& error) {
+        widgets::warn(this, error.message(), warningCaption);
+        return;
+    }
+    plainMessage(this, u"Удалено  %1  запись(и,ей)"_s.arg(deleted));
+}
+
+void RegisterPage::setRowHeight(int factor)
+{
+    m_grid->setRowHeightFactor(factor);
+}
+
+void RegisterPage::reportFailedPost(const QString& message)
+{
+    if (!m_settings.failedPostMessage.isEmpty()) {
+        widgets::warn(this, m_settings.failedPostMessage, warningCaption);
+        return;
+    }
+    widgets::showMessage(this, {applicationTitle(), message, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok});
+}
+
+} // namespace registers

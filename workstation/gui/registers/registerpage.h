@@ -1,0 +1,96 @@
+#pragma once
+
+#include "workstation/gui/registers/registerpagesettings.h"
+#include "platform/widgets/columnlayout.h"
+
+#include <QWidget>
+#include <functional>
+#include <map>
+
+class QAbstractButton;
+class QProgressBar;
+class QSpinBox;
+class QToolButton;
+
+namespace engine {
+class Database;
+}
+namespace widgets {
+class DataGrid;
+class DBNavigator;
+class RecordLabel;
+}
+
+namespace registers {
+
+class RegisterChain;
+struct Outcome;
+
+// What the pages take from the main window: its department database connection, which the
+// guard of the commands asks, and its progress bar. Either may be null (no window around).
+struct RegisterPageContext
+{
+    const engine::Database* database = nullptr;
+    QProgressBar* progressBar = nullptr;
+};
+
+// One register tab: the toolbar over the register's working copy and its grid. Every register
+// is an instance of this page; what differs comes from its PageSettings.
+class RegisterPage : public QWidget
+{
+    Q_OBJECT
+public:
+    RegisterPage(const PageSettings& settings, const ToolbarSettings& toolbar, const widgets::ColumnLayout& layout,
+                 RegisterChain& chain, const RegisterPageContext& context, QWidget* parent = nullptr);
+    ~RegisterPage() override;
+
+    const PageSettings& settings() const { return m_settings; }
+    RegisterChain& chain() const { return m_chain; }
+    widgets::DataGrid* grid() const { return m_grid; }
+    // The toolbar's controls by key (see ToolbarControl); nullptr for an unknown key.
+    QWidget* control(const QString& key) const;
+
+    // The edit right: without it the grid is read-only and the editing buttons are disabled;
+    // moving, exporting, filtering, searching, row height and title clicks stay.
+    void setEditAllowed(bool allowed);
+    bool editAllowed() const { return m_editAllowed; }
+
+    // The commands, as their buttons run them.
+    void save();
+    void cancelAll();
+    void undo();
+    void selectAll();
+    void unselect();
+    void deleteSelected();
+    void setRowHeight(int factor);
+    void titleClicked(const QString& field);
+    // Rewrites the row numbers in the order shown, with the grid frozen and the progress bar
+    // advancing; false when a row refused its number. Tells the user on the pages that do.
+    bool renumberRows();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildToolbar(const ToolbarSettings& toolbar);
+    QToolButton* addButton(const ToolbarControl& control, void (RegisterPage::*command)());
+    void setUpGrid(const widgets::ColumnLayout& layout);
+    // Runs a command behind the database guard: no open database, or any failure, is told in
+    // the guard's words and ends the command.
+    void guarded(const std::function<void()>& body);
+    Outcome renumberFrozen();
+    void reportFailedPost(const QString& message);
+    void updateEditButtons();
+
+    PageSettings m_settings;
+    RegisterChain& m_chain;
+    RegisterPageContext m_context;
+    widgets::DataGrid* m_grid = nullptr;
+    widgets::DBNavigator* m_navigator = nullptr;
+    QSpinBox* m_rowHeight = nullptr;
+    widgets::RecordLabel* m_position = nullptr;
+    std::map<QString, QWidget*> m_controls;
+    bool m_editAllowed = true;
+};
+
+} // namespace registers

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <vector>
+
+// What the eight register pages share (the toolbar) and what differs between them, read from the
+// forms the pages are built from.
+namespace registers {
+
+// One control of the register toolbar, left to right. Keys: navigator, import, export, editor,
+// filter, search, save, cancelAll, undo, selectAll, unselect, deleteSelected, rowHeight, position.
+struct ToolbarControl
+{
+    QString key;
+    QString caption;
+    QString tooltip;
+    QString icon;
+    int width = 0; // pixels; 0 for the navigator, the spin box and the label
+    int minimum = 0, maximum = 0, value = 0; // the spin box
+};
+
+struct ToolbarSettings
+{
+    int height = 29;
+    int navigatorButtonSize = 25;
+    QStringList navigatorHints; // the six moving buttons, first to last
+    std::vector<ToolbarControl> controls;
+    const ToolbarControl* control(const QString& key) const; // nullptr when absent
+};
+
+// When the grid's multi-row selection is switched back on.
+enum class MultiSelectTrigger { MousePress, MouseMove };
+
+enum class SearchMatch { Exact, FromStart, Anywhere };
+
+struct FilterPreset
+{
+    QString caption;
+    QString field; // empty: no field chosen
+    bool useIndexes = false;
+};
+
+struct SearchPreset
+{
+    QString caption;
+    QString field;
+    SearchMatch match = SearchMatch::FromStart;
+    bool caseSensitive = false;
+    bool enterFindsFirst = false; // else Enter finds the next match
+};
+
+struct EditorField
+{
+    QString field;
+    QString label;
+    int width = 10; // characters
+};
+
+struct RecordEditorPreset
+{
+    bool staysOnTop = false;
+    bool sameWidths = false;
+    bool labelsBelow = false;
+    bool enterMovesToNextField = false;
+    std::vector<EditorField> fields;
+};
+
+struct PageSettings
+{
+    int page = 0;
+    QString table;
+    QString layout; // the grid's column layout, a file beside the page table
+    bool enterMovesToNextCell = false;
+    bool wrappedHints = true;
+    MultiSelectTrigger multiSelectOn = MultiSelectTrigger::MousePress;
+    bool filterClearsMultiSelect = false;
+    bool titleClickSorts = true;
+    bool reportsRenumberFailure = true;
+    QString failedPostMessage; // empty: the error's own text
+    QString importSettings;    // "A" or "B", for the import wizard
+    bool unlimitedColumnGrowth = false;
+    bool indicatorRowLines = true;
+    bool fitColumnOnDividerDoubleClick = false;
+    bool indicatorResizesProportionally = true;
+    QStringList hiddenTooltips;           // toolbar keys whose tooltip this page leaves out
+    std::map<QString, QString> names;     // toolbar key (and "toolbar") -> object name
+    FilterPreset filter;
+    SearchPreset search;
+    RecordEditorPreset recordEditor;
+
+    QString name(const QString& key) const; // throws engine::Error for a key without a name
+};
+
+// Both throw engine::Error naming the file and what is wrong in it.
+ToolbarSettings loadToolbarSettings(const QString& path);
+std::vector<PageSettings> loadPageSettings(const QString& path);
+
+} // namespace registers

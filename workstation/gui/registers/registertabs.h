@@ -1,0 +1,40 @@
+#pragma once
+
+#include "workstation/gui/registers/registerpage.h"
+
+#include <QTabWidget>
+#include <vector>
+
+class QToolButton;
+
+namespace registers {
+
+class DepartmentRegisters;
+
+// The page control of the register tabs: one RegisterPage per register, in page order, built
+// from the page table and the layouts in the forms. The current tab's caption is bold, and a
+// button beside the tabs lists them all.
+class RegisterTabs : public QTabWidget
+{
+    Q_OBJECT
+public:
+    // Throws engine::Error when a form is missing or wrong.
+    RegisterTabs(DepartmentRegisters& registers, const RegisterPageContext& context, QWidget* parent = nullptr);
+
+    const std::vector<RegisterPage*>& pages() const { return m_pages; }
+    RegisterPage* page(int number) const; // 1..8; nullptr outside
+    RegisterPage* currentPage() const;
+    QToolButton* tabListButton() const { return m_tabList; }
+
+    // The edit right over all eight registers.
+    void setEditAllowed(bool allowed);
+
+    // Where the forms of the pages are kept (compiled into the program).
+    static QString formsFolder();
+
+private:
+    std::vector<RegisterPage*> m_pages;
+    QToolButton* m_tabList = nullptr;
+};
+
+} // namespace registers
