@@ -25,6 +25,8 @@ public:
     const std::vector<RegisterChain*>& chains() const { return m_chains; }
     RegisterChain* chain(const QString& table) const; // by table name; nullptr when unknown
     RegisterChain* chainOfPage(int page) const;       // 1..8
+    // As their tables and working copies open: ClientDataSet2 to ClientDataSet9.
+    std::vector<RegisterChain*> inOpeningOrder() const;
 
     // The steps of opening a department, in the order they run there: the engine tables
     // (ACRTable2 to ACRTable9), later the working copies (ClientDataSet2 to ClientDataSet9),
@@ -38,8 +40,6 @@ public:
     void close();
 
 private:
-    std::vector<RegisterChain*> inOpeningOrder() const;
-
     std::vector<RegisterChain*> m_chains;
 };
 

@@ -1,0 +1,55 @@
+#include "workstation/app/workstation.h"
+
+#include "workstation/gui/mainwindow.h"
+#include "workstation/gui/messages.h"
+#include "workstation/gui/passworddialog.h"
+#include "workstation/gui/signinwindow.h"
+#include "workstation/session/session.h"
+
+#include <QCoreApplication>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace app {
+
+Workstation::Workstation(QString placementFile)
+    : m_placementFile(std::move(placementFile)), m_session(std::make_unique<session::Session>())
+{
+}
+
+Workstation::~Workstation()
+{
+    // Windows first: they hold on to the session.
+    m_password.reset();
+    m_main.reset();
+    m_signIn.reset();
+}
+
+bool Workstation::start()
+{
+    m_signIn = std::make_unique<gui::SignInWindow>(m_session->lists());
+    try {
+        m_session->start();
+    } catch (const std::exception& e) {
+        gui::messages::reportError(nullptr, u"Нет связи с сервером конфигурации Kelmarin.\n%1"_s.arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+    m_main = std::make_unique<gui::MainWindow>(*m_session, m_placementFile);
+    m_password = std::make_unique<gui::PasswordDialog>(m_session->lists(), m_signIn.get());
+
+    m_main->setSignInWindow(m_signIn.get());
+    QObject::connect(m_signIn.get(), &gui::SignInWindow::departmentChanged, m_main.get(),
+                     [this] { m_main->openDepartmentDatabase(m_signIn.get()); });
+    QObject::connect(m_signIn.get(), &gui::SignInWindow::passwordRequested, m_main.get(), [this] { askPassword(); });
+    QObject::connect(m_password.get(), &gui::PasswordDialog::closeRequested, m_signIn.get(), &QWidget::close);
+    QObject::connect(m_signIn.get(), &gui::SignInWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    return true;
+}
+
+void Workstation::askPassword()
+{
+    if (m_password->exec() == QDialog::Accepted)
+        m_main->showSignedIn();
+}
+
+} // namespace app

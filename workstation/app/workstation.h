@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+namespace session {
+class Session;
+}
+
+namespace gui {
+class MainWindow;
+class PasswordDialog;
+class SignInWindow;
+} // namespace gui
+
+namespace app {
+
+// The workstation's windows and session, created in the start-up order: the sign-in window, the
+// main window (which links to the configurator server and opens the two lists), the password
+// dialog. They live until the program ends.
+class Workstation
+{
+public:
+    // placementFile: where the main window keeps its placement.
+    explicit Workstation(QString placementFile);
+    ~Workstation();
+
+    // Creates the windows. When the server cannot be reached, tells the user why and returns
+    // false; the program is then to end without showing the sign-in window.
+    bool start();
+
+    session::Session& session() const { return *m_session; }
+    gui::SignInWindow& signInWindow() const { return *m_signIn; }
+    gui::MainWindow& mainWindow() const { return *m_main; }
+    gui::PasswordDialog& passwordDialog() const { return *m_password; }
+
+private:
+    void askPassword();
+
+    QString m_placementFile;
+    std::unique_ptr<session::Session> m_session;
+    std::unique_ptr<gui::SignInWindow> m_signIn;
+    std::unique_ptr<gui::MainWindow> m_main;
+    std::unique_ptr<gui::PasswordDialog> m_password;
+};
+
+} // namespace app

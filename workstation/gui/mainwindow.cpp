@@ -1,0 +1,258 @@
+#include "workstation/gui/mainwindow.h"
+
+#include "platform/engine/error.h"
+#include "platform/widgets/groupbar.h"
+#include "platform/widgets/sizepanel.h"
+#include "platform/widgets/statuspanes.h"
+#include "platform/widgets/toolbarcustomizedialog.h"
+#include "platform/widgets/windowplacement.h"
+#include "ui_mainwindow.h"
+#include "workstation/gui/messages.h"
+#include "workstation/gui/pagecommands.h"
+#include "workstation/gui/pageframe.h"
+#include "workstation/session/session.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QProgressBar>
+#include <QStyle>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace gui {
+
+namespace {
+
+const QString PlacementSection = u"frmMainFormState"_s;
+const QString NoDatabaseHeader = u"База данных не загружена   -->"_s;
+
+QString refusalText(const QString& what, const registers::Outcome& outcome)
+{
+    QString text = u"Изменения не сохранены: %1."_s.arg(what);
+    if (outcome.row >= 0)
+        text += u"\nЗапись %1."_s.arg(outcome.row + 1);
+    return text + u"\n"_s + outcome.reason;
+}
+
+} // namespace
+
+MainWindow::MainWindow(session::Session& session, const QString& placementFile, QWidget* parent)
+    : QMainWindow(parent)
+    , ui(std::make_unique<Ui::TfrmMain>())
+    , m_session(session)
+    , m_placementFile(placementFile)
+    , m_progress(new QProgressBar(this))
+    , m_context{session, m_rights, *m_progress, this}
+{
+    ui->setupUi(this);
+
+    const struct
+    {
+        QAction* action;
+        QStyle::StandardPixmap glyph;
+    } glyphs[] = {
+        {ui->actWelcome, QStyle::SP_FileDialogDetailedView}, {ui->actButtons, QStyle::SP_FileDialogListView},
+        {ui->actPribors, QStyle::SP_ComputerIcon},           {ui->actDatabase, QStyle::SP_FileDialogContentsView},
+        {ui->actShell, QStyle::SP_DirOpenIcon},              {ui->actToolbarHelp, QStyle::SP_DialogHelpButton},
+        {ui->actExit, QStyle::SP_DialogCloseButton},
+    };
+    for (const auto& g : glyphs)
+        g.action->setIcon(style()->standardIcon(g.glyph));
+
+    m_groupBar = new widgets::SizePanel(widgets::SizePanel::Side::Left, 154, ui->centralArea);
+    m_groupBar->setObjectName(u"pnlGroupBar"_s);
+    ui->centralLayout->insertWidget(0, m_groupBar);
+    m_notes = new widgets::SizePanel(widgets::SizePanel::Side::Right, 209, ui->centralArea);
+    m_notes->setObjectName(u"pnlNotes"_s);
+    ui->centralLayout->addWidget(m_notes);
+    ui->centralLayout->setStretchFactor(ui->pgcWorkArea, 1);
+
+    const std::map<QString, QAction*> pageActions = {
+        {u"actWelcome"_s, ui->actWelcome}, {u"actButtons"_s, ui->actButtons}, {u"actPribors"_s, ui->actPribors},
+        {u"actDatabase"_s, ui->actDatabase}, {u"actShell"_s, ui->actShell},
+    };
+    m_commands = new PageCommands(m_context, *ui->pgcWorkArea, *m_notes, pageActions, this);
+    buildGroupBar();
+    buildStatusBar();
+
+    connect(ui->actExit, &QAction::triggered, this, &QWidget::close);
+    connect(ui->actShowToolbar, &QAction::toggled, ui->tbrMain, &QWidget::setVisible);
+    connect(ui->actShowStatusBar, &QAction::toggled, ui->stbMain, &QWidget::setVisible);
+    connect(ui->actCustomizeToolbars, &QAction::triggered, this, &MainWindow::customizeToolbars);
+    // Help and the About window come with their viewer and window.
+    for (QAction* pending : {ui->actHelp, ui->actToolbarHelp, ui->actAbout})
+        pending->setEnabled(false);
+    ui->btnRegistersHelp->setEnabled(false);
+
+    ui->pgcWorkArea->setCurrentWidget(ui->tabWelcome);
+    m_commands->select(u"actWelcome"_s);
+    installPages();
+    applyUserRights();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::installPages()
+{
+    // The register page (pgcPreview with its eight registers) goes into ui->registerArea, and
+    // each frame page gets its factory here:
+    //     m_commands->setFrameFactory(u"actButtons"_s, [](PageContext& c, QWidget* page) { ... });
+    // Until they are built, the pages stay empty.
+}
+
+QLabel* MainWindow::headerLabel() const
+{
+    return ui->XPLabel1;
+}
+
+void MainWindow::buildGroupBar()
+{
+    auto* bar = new widgets::GroupBar;
+    bar->setObjectName(u"groupBar"_s);
+    bar->addGroup(u"grpMenu"_s, u"МЕНЮ"_s);
+    bar->addEntry(ui->actWelcome);
+    bar->addDivider();
+    for (QAction* action : {ui->actButtons, ui->actPribors, ui->actDatabase, ui->actShell, ui->actHelp, ui->actExit})
+        bar->addEntry(action);
+    bar->addGroup(u"grpTools"_s, u"ИНСТРУМЕНТЫ"_s);
+    bar->addEntry(ui->actCustomizeToolbars);
+    bar->finish();
+    m_groupBar->setContent(bar);
+}
+
+void MainWindow::buildStatusBar()
+{
+    using widgets::KeyStatePane;
+    auto* marquee = new widgets::MarqueePane(messages::ApplicationTitle, 50, ui->stbMain);
+    marquee->setObjectName(u"marquee"_s);
+    auto* clock = new widgets::ClockPane(u"dddddd"_s, ui->stbMain);
+    clock->setObjectName(u"clock"_s);
+    ui->stbMain->addWidget(marquee, 1);
+    ui->stbMain->addPermanentWidget(clock);
+    const struct
+    {
+        KeyStatePane::Key key;
+        const char16_t* name;
+    } keys[] = {{KeyStatePane::Key::CapsLock, u"capsLock"}, {KeyStatePane::Key::NumLock, u"numLock"},
+                {KeyStatePane::Key::ScrollLock, u"scrollLock"}};
+    for (const auto& k : keys) {
+        auto* pane = new KeyStatePane(k.key, ui->stbMain);
+        pane->setObjectName(QString::fromUtf16(k.name));
+        ui->stbMain->addPermanentWidget(pane);
+    }
+    m_progress->setObjectName(u"ProgressBar1"_s);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setMaximumWidth(200);
+    m_progress->setAccessibleName(u"Ход выполнения"_s);
+    ui->stbMain->addPermanentWidget(m_progress);
+}
+
+void MainWindow::customizeToolbars()
+{
+    const widgets::ToolbarCustomizeDialog::Texts texts{
+        u"Конфигурация панелей инструментов"_s, u"Вкл.\\Выкл. панель инструментов"_s, u"Закрыть"_s, u"Вверх"_s,
+        u"Вниз"_s, u"Конфигурация кнопок"_s, u"Убрать текст"_s, u"Текст с низу"_s, u"Текст справа"_s,
+    };
+    widgets::ToolbarCustomizeDialog dialog({ui->tbrMain}, texts, this);
+    dialog.exec();
+    ui->actShowToolbar->setChecked(ui->tbrMain->isVisibleTo(this));
+}
+
+void MainWindow::showSignedIn()
+{
+    widgets::WindowPlacement(m_placementFile, PlacementSection).restore(this);
+    activateWindow();
+    raise();
+}
+
+void MainWindow::openDepartmentDatabase(QWidget* caller)
+{
+    session::ConfigurationLists& lists = m_session.lists();
+    session::DepartmentDatabase& department = m_session.department();
+    const QString name = lists.departmentName();
+    ui->XPLabel1->setText(name);
+    try {
+        department.open(lists.databasePath());
+    } catch (const engine::Error&) {
+        messages::warn(caller, messages::NoDatabaseConnection);
+        return;
+    }
+    ui->XPLabel1->setText(name);
+
+    int total = 0;
+    for (const registers::RegisterChain* chain : department.registers().chains())
+        total += chain->workingCopy()->recordCount();
+    int lastPercent = -1;
+    const auto advance = [&, done = 0](int) mutable {
+        const int percent = total > 0 ? int(qint64(++done) * 100 / total) : 100;
+        if (percent != lastPercent) {
+            lastPercent = percent;
+            m_progress->setValue(std::min(percent, 100));
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    };
+    const std::vector<registers::RegisterFailure> failures = department.renumberAndSave(advance);
+    m_progress->setValue(0);
+    for (const registers::RegisterFailure& failure : failures)
+        messages::warn(caller, refusalText(failure.chain->info().caption, failure.outcome));
+}
+
+void MainWindow::applyUserRights()
+{
+    m_rights.apply(m_session.lists().rights(), session::windowRights());
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        if (m_signIn)
+            m_signIn->hide();
+        applyUserRights();
+    }
+}
+
+bool MainWindow::saveAll()
+{
+    session::DepartmentDatabase& department = m_session.department();
+    for (registers::RegisterChain* chain : department.registers().inOpeningOrder()) {
+        dataset::WorkingCopy& copy = *chain->workingCopy();
+        if (!copy.isOpen())
+            continue; // nothing was loaded, so nothing is pending
+        registers::Outcome outcome;
+        try {
+            copy.settle(); // a record being edited is posted first
+            outcome = chain->applyChanges();
+        } catch (const engine::Error& e) {
+            outcome = {false, e.message(), copy.currentRow()};
+        }
+        if (!outcome.ok) {
+            messages::warn(this, refusalText(u"«%1»"_s.arg(chain->info().caption), outcome));
+            return false;
+        }
+    }
+    for (PageFrame* frame : m_commands->frames()) {
+        const registers::Outcome outcome = frame->saveChanges();
+        if (!outcome.ok) {
+            messages::warn(this, refusalText(frame->windowTitle(), outcome));
+            return false;
+        }
+    }
+    return true;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (messages::ask(this, messages::SaveOnClose) && !saveAll()) {
+        // The changes stay where they are: closing now would lose what the user asked to keep.
+        event->ignore();
+        return;
+    }
+    widgets::WindowPlacement(m_placementFile, PlacementSection).save(this);
+    event->accept();
+    if (m_signIn)
+        m_signIn->close();
+}
+
+} // namespace gui

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "workstation/gui/pagecontext.h"
+#include "workstation/gui/userrightstable.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+
+namespace Ui {
+class TfrmMain;
+}
+namespace session {
+class Session;
+}
+namespace widgets {
+class SizePanel;
+}
+
+namespace gui {
+
+class PageCommands;
+
+// The workstation's working window (frmMain): the five pages and their commands, the user's
+// rights over them, the department database's opening, and closing with the question of saving.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // placementFile: the ini file keeping the window's placement.
+    MainWindow(session::Session& session, const QString& placementFile, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The sign-in window: hidden whenever this window becomes active, closed when it closes.
+    void setSignInWindow(QWidget* window) { m_signIn = window; }
+    // Shows the window after a correct password, where it was last placed or maximised.
+    void showSignedIn();
+
+    // Opens the chosen department's database with everything over it, renumbers and stores
+    // each register; failures are told to the owner of the message (the calling window).
+    void openDepartmentDatabase(QWidget* caller);
+    void applyUserRights();
+
+    PageContext& context() { return m_context; }
+    UserRightsTable& rights() { return m_rights; }
+    PageCommands& pageCommands() const { return *m_commands; }
+    QLabel* headerLabel() const;
+    widgets::SizePanel* notesPanel() const { return m_notes; }
+    widgets::SizePanel* groupBarPanel() const { return m_groupBar; }
+    QProgressBar* progressBar() const { return m_progress; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildGroupBar();
+    void buildStatusBar();
+    void installPages();
+    void customizeToolbars();
+    // "Да" on closing: every register and every frame keeping a change log; false when a save
+    // was refused (the user has been told which and why).
+    bool saveAll();
+
+    std::unique_ptr<Ui::TfrmMain> ui;
+    session::Session& m_session;
+    QString m_placementFile;
+    UserRightsTable m_rights;
+    QProgressBar* m_progress;
+    PageContext m_context;
+    widgets::SizePanel* m_groupBar;
+    widgets::SizePanel* m_notes;
+    PageCommands* m_commands;
+    QPointer<QWidget> m_signIn;
+};
+
+} // namespace gui

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The workstation's messages to its user, each in its conventional box.
+namespace gui::messages {
+
+inline const QString ApplicationTitle = QStringLiteral("Велмора");
+inline const QString NoDatabaseConnection = QStringLiteral("Нет связи с базой данных");
+inline const QString CreateOrOpenDatabase = QStringLiteral("Создайте или откройте базу данных");
+inline const QString ChooseDepartment = QStringLiteral("Выберите подразделение");
+inline const QString ChooseUser = QStringLiteral("Выберите пользователя");
+inline const QString WrongPassword = QStringLiteral("Забыли пароль? Повторите ввод пароля или закройте программу.");
+inline const QString SaveOnClose = QStringLiteral("Внимание!\n\nВы хотите сохранить данные?");
+
+// "Внимание", warning icon, OK.
+void warn(QWidget* parent, const QString& text);
+// A result notice: the application title as caption, no icon, OK.
+void notify(QWidget* parent, const QString& text);
+// A question: "СООБЩЕНИЕ", information icon, Yes and No; true for Yes.
+bool ask(QWidget* parent, const QString& text);
+// The program's general error report for a failure no command handles.
+void reportError(QWidget* parent, const QString& text);
+
+} // namespace gui::messages

@@ -1,0 +1,23 @@
+#pragma once
+
+class QProgressBar;
+class QWidget;
+
+namespace session {
+class Session;
+}
+
+namespace gui {
+
+class UserRightsTable;
+
+// What the main window lends to the pages it hosts.
+struct PageContext
+{
+    session::Session& session;
+    UserRightsTable& rights;
+    QProgressBar& progress; // ProgressBar1, 0 to 100, shared by long operations
+    QWidget* window;        // owner of the pages' messages
+};
+
+} // namespace gui

@@ -1,0 +1,60 @@
+#include "workstation/gui/signinwindow.h"
+
+#include "ui_signinwindow.h"
+#include "workstation/gui/messages.h"
+#include "workstation/session/configurationlists.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace gui {
+
+SignInWindow::SignInWindow(session::ConfigurationLists& lists, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                          | Qt::MSWindowsFixedSizeDialogHint)
+    , ui(std::make_unique<Ui::TFormPred>())
+    , m_lists(lists)
+{
+    ui->setupUi(this);
+    ui->wwDBLookupComboDlg2->setSource(&lists.departments(), u"Предприятие"_s);
+    ui->wwDBLookupComboDlg2->setListDialog({u"Выбор подразделения"_s, u"Предприятие"_s, 50, 209});
+    ui->wwDBLookupComboDlg1->setSource(&lists.users(), u"Пользователь"_s);
+    ui->wwDBLookupComboDlg1->setListDialog({u"Выбор пользователя"_s, u"Пользователь"_s, 50, 209});
+
+    connect(ui->wwDBLookupComboDlg2, &widgets::LookupDialogBox::changed, this, [this] {
+        // The user list now holds another department's users: the name is to be chosen again.
+        ui->wwDBLookupComboDlg1->clear();
+        emit departmentChanged();
+    });
+    connect(ui->XPButton1, &QPushButton::clicked, this, &SignInWindow::openDatabase);
+    connect(ui->XPButton2, &QPushButton::clicked, this, &QWidget::close);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+SignInWindow::~SignInWindow() = default;
+
+void SignInWindow::openDatabase()
+{
+    if (ui->wwDBLookupComboDlg2->isEmpty()) {
+        messages::warn(this, messages::ChooseDepartment);
+        return;
+    }
+    if (ui->wwDBLookupComboDlg1->isEmpty() || !m_lists.hasUser()) {
+        messages::warn(this, messages::ChooseUser);
+        return;
+    }
+    emit passwordRequested();
+}
+
+void SignInWindow::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    emit closed();
+}
+
+} // namespace gui

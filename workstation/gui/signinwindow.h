@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+namespace Ui {
+class TFormPred;
+}
+namespace session {
+class ConfigurationLists;
+}
+
+namespace gui {
+
+// The sign-in window (TFormPred): the department and the user are chosen here. Closing it ends
+// the program.
+class SignInWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SignInWindow(session::ConfigurationLists& lists, QWidget* parent = nullptr);
+    ~SignInWindow() override;
+
+signals:
+    // The chosen department changed: its database is to be opened now.
+    void departmentChanged();
+    // Both are chosen: the password is to be asked.
+    void passwordRequested();
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void openDatabase(); // "Открыть БД"
+
+    std::unique_ptr<Ui::TFormPred> ui;
+    session::ConfigurationLists& m_lists;
+};
+
+} // namespace gui

@@ -1,0 +1,37 @@
+#include "workstation/session/configurationlink.h"
+
+#include "platform/automation/broker.h"
+#include "platform/automation/remoteappserver.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace session {
+
+const QString ConfigurationLink::ServerName = u"SimpleServ.DDGSimple"_s;
+const QString ConfigurationLink::ClassId = u"{0EFD24C9-5260-11D3-8DD0-006097319291}"_s;
+
+ConfigurationLink::ConfigurationLink() = default;
+ConfigurationLink::~ConfigurationLink() = default;
+
+void ConfigurationLink::connect()
+{
+    // The class identifier decides, as the link names both; the broker resolves the rest.
+    m_server = automation::activate(ClassId);
+}
+
+void ConfigurationLink::disconnect()
+{
+    m_server.reset();
+}
+
+bool ConfigurationLink::isConnected() const
+{
+    return m_server && m_server->isConnected();
+}
+
+automation::AppServer& ConfigurationLink::server() const
+{
+    return *m_server;
+}
+
+} // namespace session

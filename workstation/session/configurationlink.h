@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+namespace automation {
+class AppServer;
+class RemoteAppServer;
+} // namespace automation
+
+namespace session {
+
+// The link to the configurator server's automation class (dcDDGSimple): the broker activates
+// the class on this machine and starts the server when none runs.
+class ConfigurationLink
+{
+public:
+    static const QString ServerName; // "SimpleServ.DDGSimple"
+    static const QString ClassId;    // "{0EFD24C9-5260-11D3-8DD0-006097319291}"
+
+    ConfigurationLink();
+    ~ConfigurationLink();
+
+    // Throws automation::Error (or AppServerError) naming why the server could not be reached;
+    // every wait is bounded by the broker's timeouts.
+    void connect();
+    void disconnect();
+    bool isConnected() const;
+    // Only while connected.
+    automation::AppServer& server() const;
+
+private:
+    std::unique_ptr<automation::RemoteAppServer> m_server;
+};
+
+} // namespace session

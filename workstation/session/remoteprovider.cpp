@@ -1,0 +1,41 @@
+#include "workstation/session/remoteprovider.h"
+
+#include "platform/automation/appserver.h"
+#include "platform/engine/error.h"
+
+#include <QCborMap>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace session {
+
+RemoteProvider::RemoteProvider(automation::AppServer& server, QString providerName, QString masterParameter)
+    : m_server(server), m_name(std::move(providerName)), m_masterParameter(std::move(masterParameter))
+{
+}
+
+dataset::DataPacket RemoteProvider::getRecords(int count, const QVariantMap& params)
+{
+    if (!m_masterParameter.isEmpty() && !params.contains(m_masterParameter))
+        count = 0;
+    QCborMap cborParams;
+    for (auto it = params.begin(); it != params.end(); ++it)
+        cborParams.insert(it.key(), QCborValue::fromVariant(it.value()));
+    try {
+        const QCborMap answer = m_server.AS_GetRecords(m_name, count, 0, QString(), cborParams, QCborValue());
+        return dataset::DataPacket::fromCbor(answer.value(u"data"_s));
+    } catch (const automation::AppServerError& e) {
+        throw engine::Error(e.message());
+    }
+}
+
+dataset::ApplyResult RemoteProvider::applyUpdates(const dataset::ChangeLog&, int)
+{
+    dataset::ApplyResult result;
+    result.ok = false;
+    result.refusedChange = 0;
+    result.reason = u"Список \"%1\" доступен только для чтения"_s.arg(m_name);
+    return result;
+}
+
+} // namespace session

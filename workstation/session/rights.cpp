@@ -1,0 +1,48 @@
+#include "workstation/session/rights.h"
+
+#include "platform/dataset/workingcopy.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace session {
+
+QString rightColumn(Right right)
+{
+    static const std::array<QString, 8> columns = {
+        u"Справочники1"_s, u"Справочники2"_s, u"ПараметрыПриборов1"_s, u"ПараметрыПриборов2"_s,
+        u"УчетПриборов1"_s, u"УчетПриборов2"_s, u"Отчеты1"_s, u"Отчеты2"_s,
+    };
+    return columns[std::size_t(right)];
+}
+
+const std::vector<Right>& allRights()
+{
+    static const std::vector<Right> rights = {
+        Right::ReferencesView, Right::ReferencesEdit, Right::InstrumentsView, Right::InstrumentsEdit,
+        Right::RegistersView,  Right::RegistersEdit,  Right::ReportsView,     Right::ReportsEdit,
+    };
+    return rights;
+}
+
+const std::vector<Right>& windowRights()
+{
+    static const std::vector<Right> rights = {
+        Right::ReferencesView, Right::RegistersEdit, Right::InstrumentsView, Right::RegistersView, Right::ReportsView,
+    };
+    return rights;
+}
+
+UserRights UserRights::ofCurrentRow(const dataset::WorkingCopy& users)
+{
+    UserRights rights;
+    if (!users.isOpen() || users.currentRow() < 0)
+        return rights;
+    for (const Right right : allRights()) {
+        const int field = users.fieldIndex(rightColumn(right));
+        const QVariant value = field >= 0 ? users.value(field) : QVariant();
+        rights.grant(right, value.isValid() && !value.isNull() && value.toBool());
+    }
+    return rights;
+}
+
+} // namespace session

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "workstation/session/configurationlink.h"
+#include "workstation/session/configurationlists.h"
+#include "workstation/session/departmentdatabase.h"
+
+#include <QObject>
+
+namespace session {
+
+// Everything a signed-in workstation holds without a window: the link to the configurator
+// server, the department and user lists read through it, and the chosen department's database.
+class Session : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Session(QObject* parent = nullptr);
+    ~Session() override;
+
+    // Connects to the server and opens both lists. Throws automation::Error or engine::Error
+    // with the reason.
+    void start();
+
+    ConfigurationLink& link() { return m_link; }
+    ConfigurationLists& lists() const { return *m_lists; }
+    DepartmentDatabase& department() const { return *m_department; }
+
+private:
+    ConfigurationLink m_link;
+    ConfigurationLists* m_lists;
+    DepartmentDatabase* m_department;
+};
+
+} // namespace session
