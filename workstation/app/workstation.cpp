@@ -1,5 +1,6 @@
 #include "workstation/app/workstation.h"
 
+#include "workstation/gui/about/aboutwindow.h"
 #include "workstation/gui/mainwindow.h"
 #include "workstation/gui/messages.h"
 #include "workstation/gui/passworddialog.h"
@@ -21,6 +22,7 @@ Workstation::~Workstation()
 {
     // Windows first: they hold on to the session.
     m_password.reset();
+    m_about.reset();
     m_main.reset();
     m_signIn.reset();
 }
@@ -35,9 +37,11 @@ bool Workstation::start()
         return false;
     }
     m_main = std::make_unique<gui::MainWindow>(*m_session, m_placementFile);
+    m_about = std::make_unique<gui::AboutWindow>(m_main.get());
     m_password = std::make_unique<gui::PasswordDialog>(m_session->lists(), m_signIn.get());
 
     m_main->setSignInWindow(m_signIn.get());
+    QObject::connect(m_main.get(), &gui::MainWindow::aboutRequested, m_about.get(), &QDialog::exec);
     QObject::connect(m_signIn.get(), &gui::SignInWindow::departmentChanged, m_main.get(),
                      [this] { m_main->openDepartmentDatabase(m_signIn.get()); });
     QObject::connect(m_signIn.get(), &gui::SignInWindow::passwordRequested, m_main.get(), [this] { askPassword(); });

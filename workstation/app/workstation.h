@@ -8,6 +8,7 @@ class Session;
 }
 
 namespace gui {
+class AboutWindow;
 class MainWindow;
 class PasswordDialog;
 class SignInWindow;
@@ -16,8 +17,8 @@ class SignInWindow;
 namespace app {
 
 // The workstation's windows and session, created in the start-up order: the sign-in window, the
-// main window (which links to the configurator server and opens the two lists), the password
-// dialog. They live until the program ends.
+// main window (which links to the configurator server and opens the two lists), the About window,
+// the password dialog. They live until the program ends.
 class Workstation
 {
 public:
@@ -33,6 +34,7 @@ public:
     gui::SignInWindow& signInWindow() const { return *m_signIn; }
     gui::MainWindow& mainWindow() const { return *m_main; }
     gui::PasswordDialog& passwordDialog() const { return *m_password; }
+    gui::AboutWindow& aboutWindow() const { return *m_about; }
 
 private:
     void askPassword();
@@ -41,6 +43,7 @@ private:
     std::unique_ptr<session::Session> m_session;
     std::unique_ptr<gui::SignInWindow> m_signIn;
     std::unique_ptr<gui::MainWindow> m_main;
+    std::unique_ptr<gui::AboutWindow> m_about;
     std::unique_ptr<gui::PasswordDialog> m_password;
 };
 

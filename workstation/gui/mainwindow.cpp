@@ -7,6 +7,7 @@
 #include "platform/widgets/toolbarcustomizedialog.h"
 #include "platform/widgets/windowplacement.h"
 #include "ui_mainwindow.h"
+#include "workstation/gui/help/programhelp.h"
 #include "workstation/gui/messages.h"
 #include "workstation/gui/pagecommands.h"
 #include "workstation/gui/pageframe.h"
@@ -79,10 +80,13 @@ MainWindow::MainWindow(session::Session& session, const QString& placementFile, 
     connect(ui->actShowToolbar, &QAction::toggled, ui->tbrMain, &QWidget::setVisible);
     connect(ui->actShowStatusBar, &QAction::toggled, ui->stbMain, &QWidget::setVisible);
     connect(ui->actCustomizeToolbars, &QAction::triggered, this, &MainWindow::customizeToolbars);
-    // Help and the About window come with their viewer and window.
-    for (QAction* pending : {ui->actHelp, ui->actToolbarHelp, ui->actAbout})
-        pending->setEnabled(false);
-    ui->btnRegistersHelp->setEnabled(false);
+    connect(ui->actHelp, &QAction::triggered, this, [this] { openProgramHelp(HelpContents, this); });
+    connect(ui->actToolbarHelp, &QAction::triggered, this, [this] {
+        m_notes->hide();
+        openProgramHelp(HelpContents, this);
+    });
+    connect(ui->btnRegistersHelp, &QPushButton::clicked, this, [this] { openProgramHelp(HelpRegisters, this); });
+    connect(ui->actAbout, &QAction::triggered, this, &MainWindow::aboutRequested);
 
     ui->pgcWorkArea->setCurrentWidget(ui->tabWelcome);
     m_commands->select(u"actWelcome"_s);

@@ -52,6 +52,10 @@ public:
     widgets::SizePanel* groupBarPanel() const { return m_groupBar; }
     QProgressBar* progressBar() const { return m_progress; }
 
+signals:
+    // "О программе".
+    void aboutRequested();
+
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
