@@ -7,6 +7,7 @@
 #include "engine/schema.h"
 #include "filtersummarydialog.h"
 #include "messageservice.h"
+#include "packtexts.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -184,9 +185,8 @@ void FilterDialog::buildControls()
                                      QStringLiteral("Просмотр критериев для поиска"));
     auto* newSearchButton = named(new QPushButton(QStringLiteral("Новый поиск"), this), QStringLiteral("newSearch"),
                                   QStringLiteral("Начать новый поиск"));
-    auto* ok = named(new QPushButton(QStringLiteral("OK"), this), QStringLiteral("ok"), {}, QStringLiteral("OK"));
-    auto* cancel = named(new QPushButton(QStringLiteral("Отмена"), this), QStringLiteral("cancel"), {},
-                         QStringLiteral("Отмена"));
+    auto* ok = named(new QPushButton(packTexts().ok, this), QStringLiteral("ok"), {}, packTexts().ok);
+    auto* cancel = named(new QPushButton(packTexts().cancel, this), QStringLiteral("cancel"), {}, packTexts().cancel);
     ok->setDefault(true);
 
     auto* left = new QVBoxLayout;
@@ -350,7 +350,7 @@ void FilterDialog::showCriteria()
 {
     const std::vector<FilterCriterion> set = criteria();
     if (set.empty()) {
-        warn(this, QStringLiteral("Введите критерии для поиска"));
+        warn(this, packTexts().filterWithoutCriteria);
         return;
     }
     auto* summary = new FilterSummaryDialog(set, this);
@@ -378,7 +378,7 @@ bool FilterDialog::applyFilter()
         if (set.empty()) {
             // With nothing asked the filter in force goes; with none in force there is nothing to do.
             if (!m_memory.applied) {
-                warn(this, QStringLiteral("Введите критерии для поиска"));
+                warn(this, packTexts().filterWithoutCriteria);
                 return false;
             }
             m_copy.setFilter(nullptr);

@@ -1,6 +1,7 @@
 #include "filtersummarydialog.h"
 
 #include "filterdialog.h"
+#include "packtexts.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -33,7 +34,7 @@ FilterSummaryDialog::FilterSummaryDialog(const std::vector<dataset::FilterCriter
     }
     m_table->resizeColumnsToContents();
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Ok)->setText(packTexts().ok);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("summaryOk"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);

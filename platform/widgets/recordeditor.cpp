@@ -9,6 +9,7 @@
 #include "engine/error.h"
 #include "engine/schema.h"
 #include "messageservice.h"
+#include "packtexts.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -120,12 +121,12 @@ RecordEditor::RecordEditor(dataset::WorkingCopy& copy, const RecordEditorOptions
     grid->setRowStretch(line, 1);
     grid->setColumnStretch(options.labelsBeneath ? 0 : 1, 1);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(packTexts().ok, this);
     ok->setObjectName(QStringLiteral("ok"));
-    ok->setAccessibleName(QStringLiteral("OK"));
-    auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
+    ok->setAccessibleName(packTexts().ok);
+    auto* cancel = new QPushButton(packTexts().cancel, this);
     cancel->setObjectName(QStringLiteral("cancel"));
-    cancel->setAccessibleName(QStringLiteral("Отмена"));
+    cancel->setAccessibleName(packTexts().cancel);
     // Enter belongs to the boxes, never to a button that would close the window.
     for (QPushButton* button : {ok, cancel})
         button->setAutoDefault(false);
@@ -312,10 +313,8 @@ bool RecordEditor::mayClose()
         m_copy.cancel();
         return true;
     }
-    const Message question{QStringLiteral("СООБЩЕНИЕ"),
-                           QStringLiteral("Были сделаны изменения! Вы хотите сохранить эти изменения?"),
-                           QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                           QMessageBox::Yes};
+    const Message question{QStringLiteral("СООБЩЕНИЕ"), packTexts().recordViewSave, QMessageBox::Question,
+                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes};
     switch (showMessage(this, question)) {
     case QMessageBox::Yes:
         try {

@@ -7,6 +7,7 @@
 #include "engine/error.h"
 #include "filterdialog.h"
 #include "messageservice.h"
+#include "packtexts.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -139,7 +140,7 @@ int SearchDialog::find(bool fromStart)
         // Past the current row nothing more is found; "none" only when no row matches at all.
         const bool matchedBefore = !fromStart && dataset::findRow(m_copy, field, matcher, 0) >= 0;
         showMessage(this, {windowTitle(),
-                           matchedBefore ? QStringLiteral("Нет больше совпадений") : QStringLiteral("Совпадений не найдено"),
+                           matchedBefore ? packTexts().locateNoMore : packTexts().locateNotFound,
                            QMessageBox::Information});
         return -1;
     }
