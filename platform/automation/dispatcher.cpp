@@ -1,9 +1,9 @@
 #include "automation/dispatcher.h"
 
 #include "automation/appserver.h"
+#include "automation/messagedecoder.h"
 #include "automation/protocol.h"
 
-#include <QCborStreamReader>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -108,20 +108,6 @@ QString kindText(Kind kind)
     return {};
 }
 
-// One message holds exactly one CBOR item; anything else is refused with the reason. A value
-// whose decoding failed half way is never looked into: its containers may refer past their
-// ends, so on an error the result is an undefined value.
-QCborValue decode(const QByteArray& message, QString& error)
-{
-    QCborStreamReader reader(message);
-    QCborValue value = QCborValue::fromCbor(reader);
-    if (reader.lastError() != QCborError::NoError)
-        error = QStringLiteral("Неверное сообщение CBOR: %1").arg(reader.lastError().toString());
-    else if (reader.currentOffset() != message.size())
-        error = QStringLiteral("Неверное сообщение: после элемента CBOR остались лишние байты");
-    return error.isEmpty() ? value : QCborValue();
-}
-
 // The request's id, for the answer; null for anything but an integer.
 QCborValue requestId(const QCborValue& request)
 {
@@ -170,13 +156,13 @@ QString validate(const QCborValue& request, const Call*& call)
 
 QCborMap answerRequest(AppServer& instance, const QByteArray& message)
 {
-    QString error;
-    const QCborValue request = decode(message, error);
-    if (!error.isEmpty())
-        return errorAnswer(QCborValue(), error);
+    const DecodedMessage decoded = decodeMessage(message, RequestBounds);
+    if (!decoded.error.isEmpty())
+        return errorAnswer(QCborValue(), decoded.error);
+    const QCborValue& request = decoded.value;
     const QCborValue id = requestId(request);
     const Call* call = nullptr;
-    error = validate(request, call);
+    const QString error = validate(request, call);
     if (!error.isEmpty())
         return errorAnswer(id, error);
     try {
@@ -194,8 +180,7 @@ QCborMap answerRequest(AppServer& instance, const QByteArray& message)
 
 QCborMap refuseRequest(const QByteArray& message, const QString& text)
 {
-    QString error;
-    return errorAnswer(requestId(decode(message, error)), text);
+    return errorAnswer(requestId(decodeMessage(message, RequestBounds).value), text);
 }
 
 } // namespace automation

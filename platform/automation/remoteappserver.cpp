@@ -1,6 +1,8 @@
 #include "automation/remoteappserver.h"
 
 #include "automation/error.h"
+#include "automation/messagedecoder.h"
+#include "automation/peercredentials.h"
 #include "automation/protocol.h"
 
 #include <QDeadlineTimer>
@@ -19,14 +21,33 @@ RemoteAppServer::~RemoteAppServer()
     m_socket->abort();
 }
 
-std::unique_ptr<RemoteAppServer> RemoteAppServer::connectTo(const QString& address,
-                                                            int connectTimeoutMs, int callTimeoutMs)
+std::unique_ptr<QLocalSocket> RemoteAppServer::openSocket(const QString& address, int timeoutMs,
+                                                         QString* failure)
 {
     auto socket = std::make_unique<QLocalSocket>();
     socket->connectToServer(address);
-    if (!socket->waitForConnected(connectTimeoutMs))
-        throw Error(QStringLiteral("Нет связи с сервером приложений %1: %2")
-                        .arg(address, socket->errorString()));
+    if (!socket->waitForConnected(timeoutMs)) {
+        if (failure)
+            *failure = socket->errorString();
+        return nullptr;
+    }
+    // A process of another user at our address would read what we send and answer in our name.
+    if (!peerIsCurrentUser(socket->socketDescriptor())) {
+        socket->abort();
+        throw Error(QStringLiteral("По адресу %1 отвечает процесс другого пользователя; "
+                                   "подключение к нему не выполнено")
+                        .arg(address));
+    }
+    return socket;
+}
+
+std::unique_ptr<RemoteAppServer> RemoteAppServer::connectTo(const QString& address,
+                                                            int connectTimeoutMs, int callTimeoutMs)
+{
+    QString failure;
+    auto socket = openSocket(address, connectTimeoutMs, &failure);
+    if (!socket)
+        throw Error(QStringLiteral("Нет связи с сервером приложений %1: %2").arg(address, failure));
     return std::make_unique<RemoteAppServer>(std::move(socket), callTimeoutMs);
 }
 
@@ -60,13 +81,11 @@ QCborMap RemoteAppServer::awaitAnswer(const QString& name, qint64 id)
                 QStringLiteral("Ответ сервера приложений на вызов %1 слишком велик").arg(name));
         }
         if (status == FrameReader::Status::Ready) {
-            QCborParserError error;
-            const QCborValue decoded = QCborValue::fromCbor(m_reader.take(), &error);
-            // A half-decoded answer is never looked into: its maps may refer past their ends.
-            if (error.error != QCborError::NoError)
+            const DecodedMessage decoded = decodeMessage(m_reader.take(), AnswerBounds);
+            if (!decoded.error.isEmpty())
                 throw AppServerError(
                     QStringLiteral("Неверный ответ сервера приложений на вызов %1").arg(name));
-            const QCborMap answer = decoded.toMap();
+            const QCborMap answer = decoded.value.toMap();
             const QCborValue answerId = answer.value(protocol::Id);
             // An answer to an earlier call that timed out is late, not ours; a refusal without
             // an id answers the request the server could not read, which is this one.
