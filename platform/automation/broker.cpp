@@ -43,15 +43,6 @@ Registration lookUp(const QString& progIdOrClsid)
     return {progId, path};
 }
 
-std::unique_ptr<QLocalSocket> tryConnect(const QString& address, int timeoutMs)
-{
-    auto socket = std::make_unique<QLocalSocket>();
-    socket->connectToServer(address);
-    if (!socket->waitForConnected(timeoutMs))
-        return nullptr;
-    return socket;
-}
-
 void startServer(const QString& path)
 {
     const QFileInfo file(path);
@@ -71,13 +62,13 @@ std::unique_ptr<RemoteAppServer> activate(const QString& progIdOrClsid,
 {
     const Registration registration = lookUp(progIdOrClsid);
     const QString address = Endpoint::address(registration.progId);
-    if (auto socket = tryConnect(address, options.connectTimeoutMs))
+    if (auto socket = RemoteAppServer::openSocket(address, options.connectTimeoutMs))
         return std::make_unique<RemoteAppServer>(std::move(socket), options.callTimeoutMs);
 
     startServer(registration.serverPath);
     const QDeadlineTimer deadline(options.startTimeoutMs);
     while (!deadline.hasExpired()) {
-        if (auto socket = tryConnect(address, qMin(200, int(deadline.remainingTime()))))
+        if (auto socket = RemoteAppServer::openSocket(address, qMin(200, int(deadline.remainingTime()))))
             return std::make_unique<RemoteAppServer>(std::move(socket), options.callTimeoutMs);
         QThread::msleep(100);
     }

@@ -23,8 +23,10 @@ QByteArray encoded(const QCborMap& answer)
 
 } // namespace
 
-Connection::Connection(qintptr socketDescriptor, AppServerFactory factory)
-    : m_descriptor(socketDescriptor), m_factory(std::move(factory))
+Connection::Connection(qintptr socketDescriptor, AppServerFactory factory, int frameTimeoutMs,
+                       std::shared_ptr<HeldBytes> budget)
+    : m_descriptor(socketDescriptor), m_factory(std::move(factory)), m_reader(std::move(budget)),
+      m_frameTimeoutMs(frameTimeoutMs)
 {
 }
 
@@ -38,6 +40,14 @@ void Connection::start()
 {
     m_socket = new QLocalSocket(this);
     m_socket->setReadBufferSize(ReadBuffer);
+    m_silence = new QTimer(this);
+    m_silence->setSingleShot(true);
+    m_silence->setInterval(m_frameTimeoutMs);
+    connect(m_silence, &QTimer::timeout, this, [this] {
+        // Half a message and then nothing: the memory it holds goes back, the client goes.
+        m_socket->abort();
+        finish();
+    });
     connect(m_socket, &QLocalSocket::readyRead, this, &Connection::serve);
     connect(m_socket, &QLocalSocket::bytesWritten, this, &Connection::serve);
     connect(m_socket, &QLocalSocket::disconnected, this, &Connection::finish);
@@ -66,19 +76,27 @@ void Connection::serve()
     while (!m_finished && m_socket->state() == QLocalSocket::ConnectedState) {
         if (m_socket->bytesToWrite() > WriteBacklog)
             return; // resumed by bytesWritten
+        const qint64 receivedBefore = m_reader.received();
         const FrameReader::Status status = m_reader.read(*m_socket);
         if (status == FrameReader::Status::TooLarge) {
             m_socket->abort();
             finish();
             return;
         }
-        if (status == FrameReader::Status::NeedMore)
+        if (status == FrameReader::Status::OverBudget) {
+            refuse({}, QStringLiteral("Сервер приложений перегружен: сообщения всех клиентов вместе "
+                                      "заняли отведённую им память; повторите вызов позже"));
             return;
+        }
+        if (status == FrameReader::Status::NeedMore) {
+            watchSilence(receivedBefore);
+            return;
+        }
+        m_silence->stop();
         const QByteArray message = m_reader.take();
         if (!m_instance) {
             // The client learns why it has no instance from the answer to its first call.
-            m_socket->write(encoded(refuseRequest(message, m_creationError)));
-            m_socket->disconnectFromServer();
+            refuse(message, m_creationError);
             return;
         }
         QByteArray answer = encoded(answerRequest(*m_instance, message));
@@ -91,15 +109,26 @@ void Connection::serve()
     }
 }
 
+void Connection::refuse(const QByteArray& message, const QString& text)
+{
+    m_socket->write(encoded(refuseRequest(message, text)));
+    m_socket->disconnectFromServer();
+}
+
+void Connection::watchSilence(qint64 receivedBefore)
+{
+    if (!m_reader.inMessage())
+        m_silence->stop();
+    else if (m_reader.received() != receivedBefore || !m_silence->isActive())
+        m_silence->start();
+}
+
 void Connection::finish()
 {
     if (m_finished)
         return;
     m_finished = true;
-    const bool hadInstance = m_instance != nullptr;
     m_instance.reset();
-    if (hadInstance)
-        emit instanceReleased();
     thread()->quit();
 }
 

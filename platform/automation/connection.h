@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -22,7 +23,10 @@ class Connection : public QObject
     Q_OBJECT
 
 public:
-    Connection(qintptr socketDescriptor, AppServerFactory factory);
+    // A client silent for frameTimeoutMs in the middle of a message is closed; budget holds
+    // the partly received messages of every connection together.
+    Connection(qintptr socketDescriptor, AppServerFactory factory, int frameTimeoutMs,
+               std::shared_ptr<HeldBytes> budget);
     ~Connection() override;
 
     // Runs on the connection's thread once it has started.
@@ -30,11 +34,13 @@ public:
 
 signals:
     void instanceCreated();
-    void instanceReleased();
 
 private:
     void serve();
     void finish();
+    // Answers with an error the client can show, then closes.
+    void refuse(const QByteArray& message, const QString& text);
+    void watchSilence(qint64 receivedBefore);
 
     qintptr m_descriptor;
     AppServerFactory m_factory;
@@ -42,6 +48,8 @@ private:
     std::unique_ptr<AppServer> m_instance;
     QString m_creationError;
     FrameReader m_reader;
+    int m_frameTimeoutMs;
+    QTimer* m_silence = nullptr;
     bool m_finished = false;
 };
 

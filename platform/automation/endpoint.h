@@ -11,6 +11,23 @@ class QThread;
 
 namespace automation {
 
+class HeldBytes;
+
+// How much one endpoint takes on. Every connection costs a thread and two file descriptors
+// (docs/decisions.md); beyond maxConnections a newcomer gets an error answer and is closed.
+struct EndpointLimits
+{
+    int maxConnections = 512;
+    // A client silent this long in the middle of a message is closed.
+    int frameTimeoutMs = 30000;
+    // Partly received messages of all connections together.
+    qint64 heldBytes = 512LL * 1024 * 1024;
+
+    // The defaults, with the value MaxConnections of the key Software\<name> in
+    // HKEY_CURRENT_USER where it is set to a positive number.
+    static EndpointLimits fromRegistry(const QString& name);
+};
+
 // The server's side of activation: a local socket reachable only by this user, one instance of
 // the factory's making per connection, each on a thread of its own. Runs on the main thread.
 class Endpoint : public QObject
@@ -20,33 +37,47 @@ class Endpoint : public QObject
 public:
     // The factory is called on the connections' threads, possibly several at once.
     Endpoint(QString name, AppServerFactory factory, QObject* parent = nullptr);
+    Endpoint(QString name, AppServerFactory factory, const EndpointLimits& limits,
+             QObject* parent = nullptr);
     ~Endpoint() override;
 
-    // The socket's full path: the name in XDG_RUNTIME_DIR, or in the temporary folder without
-    // it; a named pipe of that name on Windows.
+    // The socket's full path: the name in XDG_RUNTIME_DIR, or without it in a folder of this
+    // user's own in the temporary folder, created owner-only when missing. Throws
+    // automation::Error when the folder belongs to another user or others may enter it. A
+    // named pipe of that name on Windows.
     static QString address(const QString& name);
 
     // Starts listening; refuses when another server already answers at the address, and takes
-    // over an address left behind by a server that ended. Throws automation::Error.
+    // over an address left behind by a server that ended. Raises the limit of open files to
+    // what the system allows. Throws automation::Error.
     void listen();
     QString fullServerName() const;
 
-    // Instances alive now.
+    // Connections open now, whether or not their instance could be created.
     int liveCount() const { return m_liveCount; }
 
 signals:
     void instanceCreated(int liveCount);
+    // A connection ended. Zero is reported only when no other client is on its way in.
     void instanceReleased(int liveCount);
 
 private:
     class Listener;
 
     void accept(qintptr socketDescriptor);
+    void connectionEnded(QThread* thread);
+    void reportWhenIdle();
+    bool clientWaiting() const;
 
     QString m_name;
     AppServerFactory m_factory;
+    EndpointLimits m_limits;
+    int m_maxConnections;
+    std::shared_ptr<HeldBytes> m_budget;
     std::unique_ptr<Listener> m_listener;
     QList<QThread*> m_threads;
+    // Refused clients' sockets, open a moment for them to read why.
+    QList<qintptr> m_refused;
     int m_liveCount = 0;
 };
 

@@ -2,6 +2,9 @@
 
 #include "automation/error.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace automation {
@@ -149,6 +152,30 @@ void Registry::ensureWritable() const
     if (!m_settings->isWritable())
         throw Error(QStringLiteral("Нет доступа на запись в реестр %1 (%2)")
                         .arg(hiveName(m_hive), m_location));
+#ifndef Q_OS_WIN
+    protectHiveFile();
+#endif
+}
+
+// A hive may hold password hashes: its folder and file are the owner's only before anything is
+// written (the settings rewrite the file keeping its permissions), older open ones included.
+void Registry::protectHiveFile() const
+{
+    const QFileInfo file(m_location);
+    const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    const auto user = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+    const auto restrict = [&](const QString& path, QFile::Permissions allowed) {
+        if ((QFile::permissions(path) & ~(allowed | user)) != 0)
+            QFile::setPermissions(path, allowed);
+    };
+    QDir().mkpath(file.path());
+    restrict(file.path(), ownerOnly | QFile::ExeOwner);
+    if (!file.exists()) {
+        QFile created(m_location);
+        if (created.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            created.close();
+    }
+    restrict(m_location, ownerOnly);
 }
 
 void Registry::notify(RegistryOperation::Kind kind, const QString& key, const QString& name,

@@ -55,6 +55,7 @@ public:
 
 private:
     void ensureWritable() const;
+    void protectHiveFile() const;
     void notify(RegistryOperation::Kind kind, const QString& key, const QString& name,
                 const QString& value = {});
 

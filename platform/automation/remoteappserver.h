@@ -24,6 +24,11 @@ public:
                              int callTimeoutMs = DefaultCallTimeoutMs);
     ~RemoteAppServer() override;
 
+    // Connects to an endpoint's address (Qt retries while the server's queue of connects is
+    // full) and checks that the server runs as this user before anything is sent. Nothing when
+    // no server answers in time; throws automation::Error when another user's process answers.
+    static std::unique_ptr<QLocalSocket> openSocket(const QString& address, int timeoutMs,
+                                                    QString* failure = nullptr);
     // Connects to an endpoint's address; throws automation::Error when nothing answers in time.
     static std::unique_ptr<RemoteAppServer> connectTo(const QString& address, int connectTimeoutMs,
                                                       int callTimeoutMs = DefaultCallTimeoutMs);

@@ -3,6 +3,7 @@
 #include "automation/protocol.h"
 
 #include "clientthread.h"
+#include "rawclient.h"
 #include "fakeappserver.h"
 
 #include <QCborValue>
@@ -40,42 +41,6 @@ QByteArray providerNamesRequest(qint64 id)
 {
     return request(id, protocol::GetProviderNames, QCborArray{});
 }
-
-// A client in the test's own thread that speaks raw bytes and never blocks the loop.
-class RawClient
-{
-public:
-    explicit RawClient(const QString& address)
-    {
-        m_socket.connectToServer(address);
-    }
-    bool connected() { return QTest::qWaitFor([this] { return m_socket.state() == QLocalSocket::ConnectedState; }); }
-    void send(const QByteArray& bytes) { m_socket.write(bytes); }
-    // The next answer, or an empty map when none comes. The loop runs all the while, so the
-    // socket moves data as fast as the other side allows.
-    QCborMap answer()
-    {
-        QDeadlineTimer deadline(10000);
-        while (m_reader.read(m_socket) != FrameReader::Status::Ready) {
-            if (deadline.hasExpired() || m_socket.state() != QLocalSocket::ConnectedState)
-                return {};
-            QEventLoop loop;
-            QObject::connect(&m_socket, &QLocalSocket::readyRead, &loop, &QEventLoop::quit);
-            QTimer::singleShot(50, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        return QCborValue::fromCbor(m_reader.take()).toMap();
-    }
-    bool closedByServer()
-    {
-        return QTest::qWaitFor([this] { return m_socket.state() == QLocalSocket::UnconnectedState; }, 10000);
-    }
-    QLocalSocket& socket() { return m_socket; }
-
-private:
-    QLocalSocket m_socket;
-    FrameReader m_reader;
-};
 
 void runLoopFor(int ms)
 {
@@ -155,11 +120,12 @@ private slots:
         if (getuid() != 0)
             QSKIP("needs root to connect as another user");
         QSignalSpy created(m_endpoint.get(), &Endpoint::instanceCreated);
+        const QString socketPath = address();
         const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther
             | QFile::ExeGroup;
         QVERIFY(QFile::setPermissions(m_runtime.path(), open));
-        QVERIFY(QFile::setPermissions(address(), open | QFile::ReadOther | QFile::WriteOther));
-        const QByteArray path = QFile::encodeName(address());
+        QVERIFY(QFile::setPermissions(socketPath, open | QFile::ReadOther | QFile::WriteOther));
+        const QByteArray path = QFile::encodeName(socketPath);
         const QByteArray bytes = frame(providerNamesRequest(1));
         const pid_t child = fork();
         if (child == 0) {
@@ -283,6 +249,12 @@ private slots:
             << frame(QByteArray::fromHex("a2010101")) << u"Неверное сообщение CBOR"_s << -1;
         QTest::newRow("map whose last value is bad UTF-8")
             << frame(QByteArray::fromHex("a26269640163616c6c62ffff")) << u"Неверное сообщение CBOR"_s << -1;
+        // A byte each, a hundred bytes each once built: bounded by count, not by size.
+        QByteArray manyMaps = request(id, protocol::GetRecords,
+                                      QCborArray{u"P"_s, -1, 0, u""_s, QCborMap{}, QCborValue()});
+        manyMaps.chop(1);
+        manyMaps += QByteArray::fromHex("9a000493e0") + QByteArray(300000, '\xa0');
+        QTest::newRow("300 000 empty maps") << frame(manyMaps) << u"больше 262144 элементов"_s << -1;
         QTest::newRow("not a map") << frame(QCborValue(QCborArray{1, 2}).toCbor())
                                    << u"Запрос должен быть картой"_s << -1;
         QTest::newRow("id not an integer")

@@ -105,6 +105,28 @@ private slots:
         QVERIFY(!Registry(Hive::ClassesRoot).keyExists(u"Tresk"_s));
     }
 
+    // A hive holds the configurator's password hash: no one else may read it, old files included.
+    void hiveFilesOwnerOnly()
+    {
+        const QString current = Registry::hiveLocation(Hive::CurrentUser);
+        QVERIFY(QDir().mkpath(QFileInfo(current).path()));
+        QFile old(current);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("[Tresk]\n");
+        old.close();
+        QVERIFY(old.setPermissions(old.permissions() | QFile::ReadOther | QFile::ReadGroup));
+        for (const Hive hive : {Hive::CurrentUser, Hive::ClassesRoot}) {
+            Registry registry(hive);
+            registry.setValue(u"Tresk\\StrKey"_s, u"Value"_s, u"$salt$digest"_s);
+            registry.flush();
+            const QFileInfo file(Registry::hiveLocation(hive));
+            QCOMPARE(file.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                     QFile::ReadOwner | QFile::WriteOwner);
+            QCOMPARE(QFileInfo(file.path()).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+    }
+
     // Settings keep the paths they saw first; the hive must follow the folder in force now.
     void hiveFollowsConfigurationFolder()
     {

@@ -1,0 +1,312 @@
+#include "automation/endpoint.h"
+#include "automation/error.h"
+#include "automation/framing.h"
+#include "automation/protocol.h"
+#include "automation/remoteappserver.h"
+
+#include "fakeappserver.h"
+#include "rawclient.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <memory>
+#include <vector>
+
+#ifdef Q_OS_LINUX
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+using namespace automation;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Name = u"SimpleServ.DDGSimple"_s;
+
+QByteArray namesRequest(qint64 id)
+{
+    return frame(QCborValue(QCborMap{{protocol::Id, id},
+                                     {protocol::Call, protocol::GetProviderNames},
+                                     {protocol::Args, QCborArray{}}})
+                     .toCbor());
+}
+
+// The first part of a message that claims `size` bytes.
+QByteArray messageStart(qint64 size, qint64 sent)
+{
+    QByteArray bytes(4, Qt::Uninitialized);
+    qToBigEndian(quint32(size), bytes.data());
+    return bytes + QByteArray(sent, '\x40');
+}
+
+bool served(RawClient& client, qint64 id)
+{
+    client.send(namesRequest(id));
+    return client.answer().value(protocol::Id).toInteger() == id;
+}
+
+#ifdef Q_OS_LINUX
+// Connects without Qt and without waiting: true when the system queued the connect.
+int rawConnect(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    sockaddr_un to{};
+    to.sun_family = AF_UNIX;
+    memcpy(to.sun_path, native.constData(), size_t(native.size()));
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+#endif
+
+} // namespace
+
+class EndpointLimitsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_runtime;
+    std::unique_ptr<Endpoint> m_endpoint;
+
+    QString address() const { return Endpoint::address(Name); }
+    void start(const EndpointLimits& limits)
+    {
+        m_endpoint = std::make_unique<Endpoint>(Name, [] { return std::make_unique<FakeAppServer>(); }, limits);
+        m_endpoint->listen();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_runtime.isValid());
+        QVERIFY(QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
+    }
+    void cleanup() { m_endpoint.reset(); }
+
+    void clientOverTheCapIsToldAndClosed()
+    {
+        EndpointLimits limits;
+        limits.maxConnections = 2;
+        start(limits);
+        auto first = std::make_unique<RawClient>(address());
+        RawClient second(address());
+        QVERIFY(served(*first, 1));
+        QVERIFY(served(second, 2));
+        RawClient third(address());
+        const QCborMap refusal = third.answer();
+        QVERIFY2(refusal.value(protocol::Error).toString().startsWith(u"Сервер приложений занят"_s),
+                 qPrintable(refusal.value(protocol::Error).toString()));
+        QVERIFY(third.closedByServer());
+        QCOMPARE(m_endpoint->liveCount(), 2);
+
+        first.reset();
+        QTRY_COMPARE(m_endpoint->liveCount(), 1);
+        RawClient fourth(address());
+        QVERIFY(served(fourth, 4));
+    }
+
+    // Half a message and then silence holds memory; a client that keeps sending is not cut off.
+    void silentHalfMessageTimesOut()
+    {
+        EndpointLimits limits;
+        limits.frameTimeoutMs = 400;
+        start(limits);
+        RawClient silent(address());
+        RawClient slow(address());
+        QVERIFY(silent.connected() && slow.connected());
+        silent.send(messageStart(1000, 10));
+        const QByteArray whole = namesRequest(5);
+        for (const char byte : whole) {
+            slow.send(QByteArray(1, byte));
+            QTest::qWait(whole.size() > 40 ? 10 : 100);
+        }
+        QCOMPARE(slow.answer().value(protocol::Id).toInteger(), 5);
+        QVERIFY(silent.closedByServer());
+        QTRY_COMPARE(m_endpoint->liveCount(), 1);
+    }
+
+    // Large partial messages of all clients together are bounded; small calls still pass.
+    void heldBytesOfAllConnectionsBounded()
+    {
+        EndpointLimits limits;
+        limits.heldBytes = 1024 * 1024;
+        start(limits);
+        RawClient first(address());
+        RawClient second(address());
+        RawClient small(address());
+        first.send(messageStart(8 * 1024 * 1024, 900 * 1024));
+        QVERIFY(first.socket().waitForBytesWritten(5000) || first.socket().bytesToWrite() == 0);
+        QTest::qWait(300);
+        second.send(messageStart(8 * 1024 * 1024, 600 * 1024));
+        const QCborMap refusal = second.answer();
+        QVERIFY2(refusal.value(protocol::Error).toString().startsWith(u"Сервер приложений перегружен"_s),
+                 qPrintable(refusal.value(protocol::Error).toString()));
+        QVERIFY(served(small, 3));
+        QCOMPARE(first.socket().state(), QLocalSocket::ConnectedState);
+    }
+
+    void bursts_data()
+    {
+        QTest::addColumn<int>("clients");
+        QTest::newRow("300 at once") << 300;
+    }
+#ifdef Q_OS_LINUX
+    // Connects queued while the server is busy elsewhere are all taken, not refused by the system.
+    void bursts()
+    {
+        QFETCH(int, clients);
+        start({});
+        std::vector<int> sockets;
+        for (int i = 0; i < clients; ++i) {
+            const int fd = rawConnect(address());
+            QVERIFY2(fd >= 0, qPrintable(u"connect %1: %2"_s.arg(i).arg(QString::fromLocal8Bit(strerror(errno)))));
+            sockets.push_back(fd);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_endpoint->liveCount(), clients, 20000);
+        for (const int fd : sockets)
+            ::close(fd);
+        QTRY_COMPARE_WITH_TIMEOUT(m_endpoint->liveCount(), 0, 20000);
+    }
+
+    // The last client leaves just as another arrives: the newcomer is served, and "none left"
+    // is never reported while it is there.
+    void arrivalWhileLastLeaves()
+    {
+        start({});
+        QSignalSpy released(m_endpoint.get(), &Endpoint::instanceReleased);
+        auto leaving = std::make_unique<RawClient>(address());
+        QVERIFY(served(*leaving, 1));
+        leaving.reset();
+        // The leaving connection's end waits in the queue; the newcomer waits in the backlog.
+        QTest::qSleep(300);
+        RawClient arriving(address());
+        QVERIFY(served(arriving, 2));
+        for (const QList<QVariant>& report : std::as_const(released))
+            QVERIFY(report.at(0).toInt() > 0);
+        QCOMPARE(m_endpoint->liveCount(), 1);
+    }
+
+    void ownFolderWithoutRuntimeDirectory()
+    {
+        QTemporaryDir temp;
+        qputenv("TMPDIR", temp.path().toUtf8());
+        qunsetenv("XDG_RUNTIME_DIR");
+        const auto restore = qScopeGuard([this] {
+            qunsetenv("TMPDIR");
+            qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
+        });
+        const QString folder = temp.filePath(u"automation-%1"_s.arg(getuid()));
+        QCOMPARE(address(), folder + u'/' + Name);
+        QCOMPARE(QFileInfo(folder).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        start({});
+        RawClient client(address());
+        QVERIFY(served(client, 1));
+        m_endpoint.reset();
+
+        // A folder others may enter is refused, by the server and the client alike.
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                  | QFile::ExeOther | QFile::WriteOther));
+        QVERIFY_THROWS_EXCEPTION(Error, address());
+        if (getuid() == 0) {
+            // One of another user is refused even when closed.
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            QCOMPARE(chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+            QVERIFY_THROWS_EXCEPTION(Error, address());
+        }
+    }
+
+    // A process of another user answering at the address is never sent a request.
+    void clientRefusesServerOfAnotherUser()
+    {
+        if (getuid() != 0)
+            QSKIP("needs root to listen as another user");
+        QTemporaryDir open;
+        QVERIFY(QFile::setPermissions(open.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                       | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+        const QString path = open.filePath(Name);
+        const QByteArray native = QFile::encodeName(path);
+        int ready[2];
+        QCOMPARE(pipe(ready), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(3);
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un at{};
+            at.sun_family = AF_UNIX;
+            memcpy(at.sun_path, native.constData(), size_t(native.size()));
+            if (bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(fd, 4) != 0)
+                _exit(4);
+            (void)!write(ready[1], "r", 1);
+            const int peer = accept(fd, nullptr, nullptr);
+            char got = 0;
+            // Anything the client sent would be read here.
+            _exit(read(peer, &got, 1) > 0 ? 1 : 0);
+        }
+        char signal = 0;
+        QCOMPARE(read(ready[0], &signal, 1), 1);
+        QVERIFY_THROWS_EXCEPTION(Error, RemoteAppServer::connectTo(path, 2000));
+        int status = -1;
+        QVERIFY(QTest::qWaitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, 10000));
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+
+    // With few open files allowed, the server refuses newcomers instead of aborting.
+    void fewOpenFilesNeverAbort()
+    {
+        QProcess server;
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server.start(u"prlimit"_s, {u"--nofile=300:300"_s, QStringLiteral(FAKE_SERVER_PATH), u"-Embedding"_s});
+        QVERIFY(server.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(address()), 10000);
+        std::vector<std::unique_ptr<RawClient>> clients;
+        int answered = 0;
+        int refused = 0;
+        for (int i = 1; i <= 200; ++i) {
+            clients.push_back(std::make_unique<RawClient>(address()));
+            RawClient& client = *clients.back();
+            client.send(namesRequest(i));
+            const QCborMap answer = client.answer();
+            if (answer.value(protocol::Id).toInteger() == i)
+                ++answered;
+            else if (answer.value(protocol::Error).toString().startsWith(u"Сервер приложений занят"_s))
+                ++refused;
+            else // a flood of newcomers beyond those told is closed without a word
+                QVERIFY(answer.isEmpty() && client.closedByServer());
+        }
+        QCOMPARE(server.state(), QProcess::Running);
+        QVERIFY2(answered >= 50 && refused > 0, qPrintable(u"%1 answered, %2 refused"_s.arg(answered).arg(refused)));
+        clients.erase(clients.begin());
+        // The server counts the one that left a moment later.
+        bool laterServed = false;
+        for (int attempt = 0; attempt < 100 && !laterServed; ++attempt) {
+            RawClient later(address());
+            laterServed = served(later, 201);
+        }
+        QVERIFY(laterServed);
+        clients.clear();
+        QVERIFY(server.waitForFinished(10000));
+        QCOMPARE(server.exitCode(), 0);
+    }
+#endif
+};
+
+QTEST_GUILESS_MAIN(EndpointLimitsTest)
+#include "tst_endpoint_limits.moc"
