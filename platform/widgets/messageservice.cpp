@@ -27,6 +27,8 @@ public:
         dialog.setNameFilters(request.nameFilters);
         dialog.setDefaultSuffix(request.defaultSuffix);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+        if (request.showHidden)
+            dialog.setFilter(dialog.filter() | QDir::Hidden);
         // Qt's dialog has no read-only box, so hideReadOnly holds by itself.
         switch (request.kind) {
         case FileDialogRequest::Kind::Open:

@@ -57,6 +57,7 @@ struct FileDialogRequest
     bool confirmOverwrite = true;
     bool hideReadOnly = true;
     QString defaultSuffix;
+    bool showHidden = false; // hidden files and folders listed too
 };
 
 class FileDialogService

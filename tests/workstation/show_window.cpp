@@ -1,6 +1,7 @@
 // Shows one window of the workstation by itself, to look at it under a window manager:
 //   show_window help [topic] | splash [style] | explorer | about
 #include "workstation/gui/about/aboutwindow.h"
+#include "workstation/gui/explorer/explorerpage.h"
 #include "workstation/gui/help/programhelp.h"
 
 #include <QApplication>
@@ -21,6 +22,12 @@ int main(int argc, char** argv)
     if (window == u"about"_s) {
         gui::AboutWindow about;
         about.show();
+        return app.exec();
+    }
+    if (window == u"explorer"_s) {
+        gui::ExplorerPage page;
+        page.resize(1000, 600);
+        page.show();
         return app.exec();
     }
     qWarning("unknown window %s", qPrintable(window));
