@@ -1,6 +1,8 @@
 #include "messageservice.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace widgets {
 
@@ -45,9 +47,25 @@ public:
             dialog.setOption(QFileDialog::ShowDirsOnly, true);
             break;
         }
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return {};
-        return dialog.selectedFiles().constFirst();
+        // A refused name is told and the dialog offered again, as the system's dialogs do.
+        while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+            const QString chosen = dialog.selectedFiles().constFirst();
+            const QString refusal = refusalOf(request, QFileInfo(chosen));
+            if (refusal.isEmpty())
+                return chosen;
+            warn(&dialog, refusal.arg(QDir::toNativeSeparators(chosen)));
+        }
+        return {};
+    }
+
+private:
+    static QString refusalOf(const FileDialogRequest& request, const QFileInfo& chosen)
+    {
+        if (request.pathMustExist && !chosen.absoluteDir().exists())
+            return QStringLiteral("Путь не существует:\n%1");
+        if (request.refuseReadOnly && chosen.exists() && !chosen.isWritable())
+            return QStringLiteral("Файл доступен только для чтения:\n%1");
+        return {};
     }
 };
 

@@ -58,6 +58,8 @@ struct FileDialogRequest
     bool hideReadOnly = true;
     QString defaultSuffix;
     bool showHidden = false; // hidden files and folders listed too
+    bool pathMustExist = false;  // a chosen name in a folder that does not exist is refused
+    bool refuseReadOnly = false; // an existing read-only file is refused
 };
 
 class FileDialogService

@@ -1,13 +1,17 @@
 #include "server/app/serverapp.h"
 
 #include "server/core/answercache.h"
-#include "server/core/datamodule.h"
-#include "server/gui/newpassworddialog.h"
-#include "server/gui/configuratorwindow.h"
 #include "server/core/classidentity.h"
-#include "server/gui/trayicon.h"
+#include "server/core/datamodule.h"
+#include "server/gui/archivejob.h"
+#include "server/gui/backupdialog.h"
+#include "server/gui/configuratorwindow.h"
 #include "server/gui/messages.h"
+#include "server/gui/newpassworddialog.h"
 #include "server/gui/passworddialog.h"
+#include "server/gui/progresswindow.h"
+#include "server/gui/restoredialog.h"
+#include "server/gui/trayicon.h"
 
 #include "platform/automation/endpoint.h"
 #include "platform/widgets/messageservice.h"
@@ -30,20 +34,36 @@ void reportOnServerScreen(const QString& text)
         Qt::QueuedConnection);
 }
 
+// Shown over every other window of the server; it stays the dialog it was, fields and all.
+void showModally(QDialog* dialog)
+{
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
 } // namespace
 
-ServerApp::ServerApp(const QString& dataFolder, automation::StartMode mode, QObject* parent)
+ServerApp::ServerApp(const QString& dataFolder, automation::StartMode mode, ArchiveEngine archives, QObject* parent)
     : QObject(parent), m_mode(mode)
 {
     m_form = std::make_unique<ConfiguratorWindow>(dataFolder);
     m_newPassword = std::make_unique<NewPasswordDialog>();
     m_newPassword->setWindowModality(Qt::ApplicationModal);
     m_password = std::make_unique<PasswordDialog>();
+    m_progress = std::make_unique<ProgressWindow>();
+    m_job = std::make_unique<ArchiveJob>(*m_progress);
+    m_backup = std::make_unique<BackupDialog>(*m_job, archives);
+    m_restore = std::make_unique<RestoreDialog>(*m_job, archives);
     m_tray = std::make_unique<TrayIcon>();
 
     m_form->setCloseGuard([this] { return mayClose(); });
     connect(m_form.get(), &ConfiguratorWindow::closed, this, &ServerApp::finished);
     connect(m_form.get(), &ConfiguratorWindow::changePasswordRequested, m_newPassword.get(), &QWidget::show);
+    // A password changed because it leaked must not keep opening the configurator.
+    connect(m_newPassword.get(), &NewPasswordDialog::passwordStored, m_password.get(),
+            &PasswordDialog::useStoredPassword);
 
     connect(m_tray->configuratorAction(), &QAction::triggered, m_password.get(), [this] {
         m_password->show();
@@ -51,6 +71,13 @@ ServerApp::ServerApp(const QString& dataFolder, automation::StartMode mode, QObj
         m_password->activateWindow();
     });
     connect(m_tray->closeServerAction(), &QAction::triggered, m_form.get(), &QWidget::close);
+    // The icon's archive items ask for no password.
+    const auto showBackup = [this] { showModally(m_backup.get()); };
+    const auto showRestore = [this] { showModally(m_restore.get()); };
+    connect(m_tray->backupAction(), &QAction::triggered, this, showBackup);
+    connect(m_tray->restoreAction(), &QAction::triggered, this, showRestore);
+    connect(m_form.get(), &ConfiguratorWindow::backupRequested, this, showBackup);
+    connect(m_form.get(), &ConfiguratorWindow::restoreRequested, this, showRestore);
     connect(m_password.get(), &PasswordDialog::passwordAccepted, this, [this] {
         m_tray->configuratorAction()->setEnabled(true);
         m_form->showMaximized();
@@ -106,6 +133,12 @@ void ServerApp::instanceReleased(int liveCount)
     // A server the system started lives for its clients only, whatever windows are open.
     if (m_mode != automation::StartMode::Automation || liveCount != 0)
         return;
+    // A backup or restore under way is finished first; a client may come back meanwhile.
+    if (m_job->isRunning()) {
+        connect(m_job.get(), &ArchiveJob::idle, this, [this] { instanceReleased(liveInstances()); },
+                Qt::SingleShotConnection);
+        return;
+    }
     // The window may be open with a row being typed: it is saved as closing the window would.
     m_form->saveEditedRows();
     emit finished();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/automation/switches.h"
+#include "server/core/archiveengine.h"
 
 #include <QObject>
 #include <QString>
@@ -12,8 +13,12 @@ class Endpoint;
 
 namespace kelmarin {
 
+class ArchiveJob;
+class BackupDialog;
 class ConfiguratorWindow;
 class PasswordDialog;
+class ProgressWindow;
+class RestoreDialog;
 class NewPasswordDialog;
 class TrayIcon;
 
@@ -25,7 +30,9 @@ class ServerApp : public QObject
 public:
     // Creates the windows in their order (the configurator window first: it opens the
     // configuration every data module shares), none of them shown, and shows the icon.
-    ServerApp(const QString& dataFolder, automation::StartMode mode, QObject* parent = nullptr);
+    // archives: what the backup and restore dialogs call.
+    ServerApp(const QString& dataFolder, automation::StartMode mode,
+              ArchiveEngine archives = ArchiveEngine::engine(), QObject* parent = nullptr);
     ~ServerApp() override;
 
     // Starts serving clients. Throws automation::Error when the endpoint cannot listen.
@@ -34,6 +41,9 @@ public:
     ConfiguratorWindow* configurator() const { return m_form.get(); }
     NewPasswordDialog* newPasswordDialog() const { return m_newPassword.get(); }
     PasswordDialog* passwordDialog() const { return m_password.get(); }
+    BackupDialog* backupDialog() const { return m_backup.get(); }
+    RestoreDialog* restoreDialog() const { return m_restore.get(); }
+    ProgressWindow* progressWindow() const { return m_progress.get(); }
     TrayIcon* trayIcon() const { return m_tray.get(); }
     int liveInstances() const;
 
@@ -51,6 +61,11 @@ private:
     std::unique_ptr<ConfiguratorWindow> m_form;
     std::unique_ptr<NewPasswordDialog> m_newPassword;
     std::unique_ptr<PasswordDialog> m_password;
+    // The job works through the progress window, the dialogs through the job.
+    std::unique_ptr<ProgressWindow> m_progress;
+    std::unique_ptr<ArchiveJob> m_job;
+    std::unique_ptr<BackupDialog> m_backup;
+    std::unique_ptr<RestoreDialog> m_restore;
     std::unique_ptr<TrayIcon> m_tray;
     std::unique_ptr<automation::Endpoint> m_endpoint;
 };

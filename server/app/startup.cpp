@@ -7,11 +7,10 @@
 #include "platform/automation/error.h"
 #include "platform/automation/registry.h"
 #include "platform/automation/switches.h"
+#include "platform/widgets/translations.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 #include <cstdio>
 
@@ -47,16 +46,6 @@ void updateRegistration(StartMode mode)
         automation::registerClass(classesRoot, description);
 }
 
-// Qt's own dialogs and buttons speak the users' language.
-void loadQtTranslations(QCoreApplication& app)
-{
-    auto* translator = new QTranslator(&app);
-    if (translator->load(u"qtbase_ru"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(translator);
-    else
-        delete translator;
-}
-
 } // namespace
 
 int runServer(int argc, char** argv)
@@ -79,7 +68,7 @@ int runServer(int argc, char** argv)
     QApplication::setApplicationName(u"Kelmarin"_s);
     // The server lives in the notification area; hiding its last window ends nothing.
     QApplication::setQuitOnLastWindowClosed(false);
-    loadQtTranslations(app);
+    widgets::installRussianTranslations(app);
 
     try {
         updateRegistration(mode);

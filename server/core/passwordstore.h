@@ -7,6 +7,8 @@
 // configuration).
 namespace kelmarin {
 
+// Creates the key Tresk when it is missing; throws automation::Error when it cannot be written.
+void createPasswordKey();
 // The stored value; empty when the key or the value is missing.
 QString readConfiguratorPassword();
 // Stores a value as it is (the caller hashes it); throws automation::Error naming what failed.

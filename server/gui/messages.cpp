@@ -28,4 +28,14 @@ void reportError(QWidget* parent, const QString& text)
                                   QMessageBox::Ok, QMessageBox::Ok});
 }
 
+void errorBox(QWidget* parent, const QString& text)
+{
+    widgets::showMessage(parent, {u"Error"_s, text, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok});
+}
+
+void informationBox(QWidget* parent, const QString& text)
+{
+    widgets::showMessage(parent, {u"Information"_s, text, QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok});
+}
+
 } // namespace kelmarin

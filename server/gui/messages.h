@@ -4,7 +4,7 @@
 
 class QWidget;
 
-// The configurator window's message boxes, all through widgets::MessageService.
+// The server's message boxes, all through widgets::MessageService.
 namespace kelmarin {
 
 // Caption "Внимание", no icon, OK: the notices that end with a carriage return.
@@ -14,5 +14,9 @@ void warning(QWidget* parent, const QString& text);
 // A failure no rule of the window names, shown with its own text as the program's general
 // error report does.
 void reportError(QWidget* parent, const QString& text);
+// The archive dialogs' boxes: caption "Error" with the error icon, "Information" with the
+// information icon, OK.
+void errorBox(QWidget* parent, const QString& text);
+void informationBox(QWidget* parent, const QString& text);
 
 } // namespace kelmarin

@@ -9,6 +9,7 @@
 #include "platform/automation/error.h"
 #include "platform/engine/error.h"
 
+#include <QCloseEvent>
 #include <QScreen>
 
 namespace kelmarin {
@@ -17,6 +18,11 @@ NewPasswordDialog::NewPasswordDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , ui(std::make_unique<Ui::NewPasswordDialog>())
 {
+    try {
+        // A failure to create the key is reported when a password is stored.
+        createPasswordKey();
+    } catch (const automation::Error&) {
+    }
     ui->setupUi(this);
     ui->Image1->setPixmap(pictures::newPasswordDecoration());
     move(screen()->availableGeometry().center() - rect().center());
@@ -27,6 +33,15 @@ NewPasswordDialog::NewPasswordDialog(QWidget* parent)
 }
 
 NewPasswordDialog::~NewPasswordDialog() = default;
+
+void NewPasswordDialog::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+}
+
+void NewPasswordDialog::reject()
+{
+}
 
 bool NewPasswordDialog::textsEqual() const
 {
@@ -50,7 +65,9 @@ void NewPasswordDialog::apply()
         return;
     QString failure;
     try {
-        storeConfiguratorPassword(datamodel::hashPassword(ui->Edit2->text()));
+        const QString stored = datamodel::hashPassword(ui->Edit2->text());
+        storeConfiguratorPassword(stored);
+        emit passwordStored(stored);
         accept();
         return;
     } catch (const automation::Error& error) {

@@ -9,6 +9,7 @@
 #include "platform/automation/error.h"
 #include "platform/widgets/messageservice.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -18,6 +19,11 @@ PasswordDialog::PasswordDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , ui(std::make_unique<Ui::PasswordDialog>())
 {
+    try {
+        // A failure to create the key shows when a password is stored, where it matters.
+        createPasswordKey();
+    } catch (const automation::Error&) {
+    }
     try {
         m_storedPassword = readConfiguratorPassword();
     } catch (const automation::Error& error) {
@@ -31,6 +37,29 @@ PasswordDialog::PasswordDialog(QWidget* parent)
 }
 
 PasswordDialog::~PasswordDialog() = default;
+
+void PasswordDialog::useStoredPassword(const QString& storedValue)
+{
+    m_storedPassword = storedValue;
+    m_unreadable.clear();
+}
+
+void PasswordDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Typing replaces the previous entry and Enter checks it, wherever the focus was left.
+    ui->Edit1->setFocus(Qt::OtherFocusReason);
+    ui->Edit1->selectAll();
+}
+
+void PasswordDialog::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+}
+
+void PasswordDialog::reject()
+{
+}
 
 void PasswordDialog::checkEntry()
 {
