@@ -11,10 +11,12 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -105,6 +107,12 @@ private slots:
         QCOMPARE(child<QLineEdit>(newDialog, "Edit1")->echoMode(), QLineEdit::Password);
         QCOMPARE(child<QLineEdit>(newDialog, "Edit2")->echoMode(), QLineEdit::Password);
         QVERIFY(!child<QLabel>(newDialog, "Image1")->pixmap().isNull());
+        // Every typed character shows as "*".
+        for (QLineEdit* edit : {edit1(), child<QLineEdit>(newDialog, "Edit1"), child<QLineEdit>(newDialog, "Edit2")})
+            QCOMPARE(QChar(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit)), u'*');
+        // The dialogs made the key of the password, with nothing stored in it yet.
+        QVERIFY(automation::Registry(automation::Hive::CurrentUser).keyExists(u"Tresk"_s));
+        QCOMPARE(storedPassword(), std::nullopt);
         // Nothing but the icon is on screen at start; without a notification area (as here) the
         // password dialog stands in for the icon's menu.
         QVERIFY(!m_server->configurator()->isVisible());
@@ -196,8 +204,13 @@ private slots:
         enterPassword(u"пароль"_s);
         QVERIFY(configuratorShown());
         m_server->configurator()->hide();
+        // The focus was left on "OK" by the mouse; shown again, the dialog has it on its entry,
+        // all selected, so typing replaces the entry and Enter checks it.
+        child<QPushButton>(dialog(), "XPButton1")->setFocus();
         m_server->trayIcon()->configuratorAction()->trigger();
         QCOMPARE(edit1()->text(), u"пароль"_s);
+        QCOMPARE(dialog()->focusWidget(), edit1());
+        QCOMPARE(edit1()->selectedText(), u"пароль"_s);
         child<QPushButton>(dialog(), "XPButton1")->click();
         QVERIFY(configuratorShown());
         QVERIFY(m_sandbox->recorded().messages().empty());
@@ -226,7 +239,8 @@ private slots:
         QVERIFY(ok->isEnabled());
     }
 
-    void newPasswordCountsFromTheNextStart()
+    // A password changed because it leaked stops opening the configurator at once.
+    void newPasswordCountsAtOnce()
     {
         storePassword(u"старый"_s);
         startServer();
@@ -245,27 +259,45 @@ private slots:
         QVERIFY(stored && datamodel::isHashedForm(*stored));
         QVERIFY(datamodel::passwordMatches(u"новый"_s, *stored));
 
-        // Same run: the password read at start still counts.
         m_server->configurator()->hide();
-        enterPassword(u"новый"_s);
-        QCOMPARE(m_sandbox->recorded().messages().size(), std::size_t(1));
         enterPassword(u"старый"_s);
+        QCOMPARE(m_sandbox->recorded().messages().size(), std::size_t(1));
+        QVERIFY(!m_server->configurator()->isVisible());
+        enterPassword(u"новый"_s);
         QVERIFY(configuratorShown());
 
-        // Next start: only the new one.
+        // And after a restart.
         m_server.reset();
         startServer();
-        enterPassword(u"старый"_s);
-        QCOMPARE(m_sandbox->recorded().messages().size(), std::size_t(2));
         enterPassword(u"новый"_s);
         QVERIFY(configuratorShown());
+        QCOMPARE(m_sandbox->recorded().messages().size(), std::size_t(1));
+    }
+
+    // Escape and the window manager's close leave both dialogs where they are: the new-password
+    // dialog is left by "Применить" only, the password dialog by "OK" or "Закрыть".
+    void escapeAndCloseDoNothing()
+    {
+        startServer();
+        QAction* n4 = m_server->trayIcon()->configuratorAction();
+        n4->trigger();
+        m_server->newPasswordDialog()->show();
+        for (QDialog* d : {static_cast<QDialog*>(dialog()), static_cast<QDialog*>(m_server->newPasswordDialog())}) {
+            QTest::keyClick(d, Qt::Key_Escape);
+            QVERIFY2(d->isVisible(), qPrintable(d->objectName()));
+            QVERIFY(!d->close());
+            QVERIFY2(d->isVisible(), qPrintable(d->objectName()));
+        }
+        QVERIFY(n4->isEnabled());
     }
 
     void storeFailureIsShownAndTheDialogStays()
     {
         startServer();
         // The hive cannot be written where a folder stands in its place.
-        QVERIFY(QDir().mkpath(automation::Registry::hiveLocation(automation::Hive::CurrentUser)));
+        const QString hive = automation::Registry::hiveLocation(automation::Hive::CurrentUser);
+        QFile::remove(hive);
+        QVERIFY(QDir().mkpath(hive));
         NewPasswordDialog* d = m_server->newPasswordDialog();
         d->show();
         support::typeText(child<QLineEdit>(d, "Edit1"), u"новый"_s);
