@@ -8,6 +8,7 @@
 #include "data-model/password.h"
 #include "platform/automation/error.h"
 #include "platform/engine/error.h"
+#include "platform/widgets/passwordmask.h"
 
 #include <QCloseEvent>
 #include <QScreen>
@@ -24,6 +25,8 @@ NewPasswordDialog::NewPasswordDialog(QWidget* parent)
     } catch (const automation::Error&) {
     }
     ui->setupUi(this);
+    for (QLineEdit* edit : {ui->Edit1, ui->Edit2})
+        widgets::maskWithAsterisks(edit);
     ui->Image1->setPixmap(pictures::newPasswordDecoration());
     move(screen()->availableGeometry().center() - rect().center());
     connect(ui->Edit1, &QLineEdit::textChanged, this, &NewPasswordDialog::firstEntryChanged);

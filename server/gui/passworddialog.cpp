@@ -8,6 +8,7 @@
 #include "data-model/password.h"
 #include "platform/automation/error.h"
 #include "platform/widgets/messageservice.h"
+#include "platform/widgets/passwordmask.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -30,6 +31,7 @@ PasswordDialog::PasswordDialog(QWidget* parent)
         m_unreadable = error.message();
     }
     ui->setupUi(this);
+    widgets::maskWithAsterisks(ui->Edit1);
     setWindowIcon(pictures::passwordDialogIcon());
     move(screen()->availableGeometry().center() - rect().center());
     connect(ui->XPButton1, &QPushButton::clicked, this, &PasswordDialog::checkEntry);
