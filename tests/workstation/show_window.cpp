@@ -1,5 +1,6 @@
 // Shows one window of the workstation by itself, to look at it under a window manager:
 //   show_window help [topic] | splash [style] | explorer | about
+#include "workstation/app/splash.h"
 #include "workstation/gui/about/aboutwindow.h"
 #include "workstation/gui/explorer/explorerpage.h"
 #include "workstation/gui/help/programhelp.h"
@@ -29,6 +30,15 @@ int main(int argc, char** argv)
         page.resize(1000, 600);
         page.show();
         return app.exec();
+    }
+    if (window == u"splash"_s) {
+        // Plays again and again, so a shot can catch it midway.
+        for (int round = 0; round < 20; ++round) {
+            app::SplashScreen splash;
+            splash.setTransitionStyle(args.value(2).toInt());
+            splash.play();
+        }
+        return 0;
     }
     qWarning("unknown window %s", qPrintable(window));
     return 2;
