@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <cmath>
+#include <vector>
 
 namespace dataset {
 
@@ -114,6 +115,8 @@ FieldMatcher::FieldMatcher(const FieldDef& field, const QString& value, MatchTyp
 {
     m_wildcard = !syntax.wildcard.isNull() && value.contains(syntax.wildcard);
     m_segments = m_wildcard ? value.split(syntax.wildcard) : QStringList{value};
+    for (const QString& segment : m_segments)
+        m_utf8Segments << segment.toUtf8();
     const std::optional<double> number = m_wildcard ? std::nullopt : readNumber(value);
     if (isNumberColumn(field.type) && number) {
         m_kind = Kind::Number;
@@ -153,7 +156,8 @@ bool FieldMatcher::matches(const QVariant& cell) const
     case Kind::Boolean: return cell.toBool() == m_boolean;
     default: break;
     }
-    const QString text = cellText(cell);
+    const QString held = cell.typeId() == QMetaType::QString ? cell.toString() : cellText(cell);
+    const QStringView text = withoutTrailingBlanks(held);
     if (m_number) {
         if (const std::optional<double> number = readNumber(text))
             return std::abs(*number - *m_number) < m_tolerance;
@@ -161,38 +165,121 @@ bool FieldMatcher::matches(const QVariant& cell) const
     return matchesText(text);
 }
 
-bool FieldMatcher::matchesText(const QString& text) const
+namespace {
+
+// Stored text is UTF-8 we wrote ourselves; a stray byte reads as U+FFFD. At most maxUnits
+// UTF-16 units are written.
+qsizetype decodeUtf8(QByteArrayView in, char16_t* out, qsizetype maxUnits)
 {
-    if (!m_wildcard) {
-        const QString& value = m_segments.front();
-        switch (m_match) {
-        case MatchType::Exact: return text.compare(value, m_case) == 0;
-        case MatchType::FromStart: return text.startsWith(value, m_case);
-        case MatchType::Anywhere: return text.contains(value, m_case);
+    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+    const auto* const end = p + in.size();
+    qsizetype n = 0;
+    while (p < end && n < maxUnits) {
+        const unsigned c = *p;
+        if (c < 0x80) {
+            out[n++] = char16_t(c);
+            p += 1;
+        } else if ((c & 0xE0) == 0xC0 && end - p >= 2) {
+            out[n++] = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if ((c & 0xF0) == 0xE0 && end - p >= 3) {
+            out[n++] = char16_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            p += 3;
+        } else if ((c & 0xF8) == 0xF0 && end - p >= 4) {
+            const char32_t code = ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+            out[n++] = QChar::highSurrogate(code);
+            if (n < maxUnits)
+                out[n++] = QChar::lowSurrogate(code);
+            p += 4;
+        } else {
+            out[n++] = char16_t(0xFFFD);
+            p += 1;
+        }
+    }
+    return n;
+}
+
+// The same pattern walk over text and over UTF-8 bytes (where case always counts).
+bool startsWith(QStringView text, const QString& piece, Qt::CaseSensitivity cs) { return text.startsWith(piece, cs); }
+bool endsWith(QStringView text, const QString& piece, Qt::CaseSensitivity cs) { return text.endsWith(piece, cs); }
+qsizetype indexOf(QStringView text, const QString& piece, qsizetype from, Qt::CaseSensitivity cs)
+{
+    return text.indexOf(piece, from, cs);
+}
+bool equals(QStringView text, const QString& piece, Qt::CaseSensitivity cs) { return text.compare(piece, cs) == 0; }
+bool startsWith(QByteArrayView text, const QByteArray& piece, Qt::CaseSensitivity) { return text.startsWith(piece); }
+bool endsWith(QByteArrayView text, const QByteArray& piece, Qt::CaseSensitivity) { return text.endsWith(piece); }
+qsizetype indexOf(QByteArrayView text, const QByteArray& piece, qsizetype from, Qt::CaseSensitivity)
+{
+    return text.indexOf(piece, from);
+}
+bool equals(QByteArrayView text, const QByteArray& piece, Qt::CaseSensitivity) { return text == piece; }
+
+template<typename View, typename Piece>
+bool matchPieces(View text, const QList<Piece>& pieces, bool wildcard, MatchType match, Qt::CaseSensitivity cs)
+{
+    if (!wildcard) {
+        const Piece& value = pieces.front();
+        switch (match) {
+        case MatchType::Exact: return equals(text, value, cs);
+        case MatchType::FromStart: return startsWith(text, value, cs);
+        case MatchType::Anywhere: return indexOf(text, value, 0, cs) >= 0;
         }
     }
     // A pattern: the first piece anchored at the start unless anywhere, the last at the end
     // only for an exact match, the pieces between found left to right.
-    const bool anchoredStart = m_match != MatchType::Anywhere;
-    const bool anchoredEnd = m_match == MatchType::Exact;
+    const bool anchoredStart = match != MatchType::Anywhere;
+    const bool anchoredEnd = match == MatchType::Exact;
     qsizetype position = 0;
-    const qsizetype last = m_segments.size() - 1;
+    const qsizetype last = pieces.size() - 1;
     for (qsizetype i = 0; i <= last; ++i) {
-        const QString& piece = m_segments[i];
+        const Piece& piece = pieces[i];
         if (i == 0 && anchoredStart) {
-            if (!text.startsWith(piece, m_case))
+            if (!startsWith(text, piece, cs))
                 return false;
             position = piece.size();
         } else if (i == last && anchoredEnd) {
-            return text.size() - piece.size() >= position && text.endsWith(piece, m_case);
+            return text.size() - piece.size() >= position && endsWith(text, piece, cs);
         } else if (!piece.isEmpty()) {
-            const qsizetype found = text.indexOf(piece, position, m_case);
+            const qsizetype found = indexOf(text, piece, position, cs);
             if (found < 0)
                 return false;
             position = found + piece.size();
         }
     }
     return true;
+}
+
+} // namespace
+
+bool FieldMatcher::matchesText(QStringView text) const
+{
+    return matchPieces(text, m_segments, m_wildcard, m_match, m_case);
+}
+
+bool FieldMatcher::matchesUtf8(QByteArrayView utf8) const
+{
+    while (!utf8.isEmpty() && utf8.back() == ' ')
+        utf8.chop(1);
+    if (m_kind == Kind::Null || utf8.isEmpty())
+        return m_kind == Kind::Null && utf8.isEmpty();
+    if (m_kind != Kind::Text)
+        return matches(QString::fromUtf8(utf8));
+    if (m_case == Qt::CaseSensitive && !m_number)
+        return matchPieces(utf8, m_utf8Segments, m_wildcard, m_match, m_case);
+    // Decoded into one buffer kept between calls, no allocation per row; a match from the start
+    // needs only as many characters as the value has.
+    thread_local std::vector<char16_t> buffer;
+    if (buffer.size() < std::size_t(utf8.size()))
+        buffer.resize(std::size_t(utf8.size()));
+    const bool prefixOnly = m_match == MatchType::FromStart && !m_wildcard && !m_number;
+    const qsizetype units = decodeUtf8(utf8, buffer.data(), prefixOnly ? m_segments.front().size() : utf8.size());
+    const QStringView text(buffer.data(), units);
+    if (m_number) {
+        if (const std::optional<double> number = readNumber(text))
+            return std::abs(*number - *m_number) < m_tolerance;
+    }
+    return matchesText(text);
 }
 
 RangeMatcher::RangeMatcher(const FieldDef& field, const QString& from, const QString& to, bool caseSensitive,

@@ -2,6 +2,7 @@
 
 #include "field.h"
 
+#include <QByteArrayView>
 #include <QCollator>
 #include <QDate>
 #include <QString>
@@ -45,9 +46,11 @@ public:
     static FieldMatcher nullMatcher();
 
     bool matches(const QVariant& cell) const;
+    // The same for a text cell given as its stored UTF-8 bytes (empty: null), read in place.
+    bool matchesUtf8(QByteArrayView utf8) const;
 
 private:
-    bool matchesText(const QString& text) const;
+    bool matchesText(QStringView text) const;
 
     enum class Kind { Null, Number, Date, Boolean, Text };
     Kind m_kind = Kind::Text;
@@ -59,6 +62,7 @@ private:
     QDate m_date;
     bool m_boolean = false;
     QStringList m_segments; // the text split at wildcards
+    QList<QByteArray> m_utf8Segments;
     bool m_wildcard = false;
 };
 
@@ -71,6 +75,8 @@ public:
     RangeMatcher(const FieldDef& field, const QString& from, const QString& to, bool caseSensitive,
                  const MatchSyntax& syntax);
     bool matches(const QVariant& cell) const;
+    // The same for a text cell given as its stored UTF-8 bytes (empty: null), read in place.
+    bool matchesUtf8(QByteArrayView utf8) const;
 
 private:
     enum class Kind { Number, Date, Text };

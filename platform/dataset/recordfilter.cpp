@@ -74,6 +74,7 @@ RecordFilter::RecordFilter(const Fields& fields, const std::vector<FilterCriteri
             throw engine::Error(QStringLiteral("Поле %1 не найдено").arg(criterion.field));
         const FieldDef& field = fields[std::size_t(compiled.field)];
         compiled.negated = criterion.negated;
+        compiled.stored = field.type == engine::FieldType::Char;
         if (criterion.kind == FilterCriterion::Kind::Range) {
             compiled.range.emplace(field, criterion.from, criterion.to, criterion.caseSensitive, syntax);
         } else {
@@ -98,26 +99,29 @@ RecordFilter::RecordFilter(const Fields& fields, const std::vector<FilterCriteri
     }
 }
 
-bool RecordFilter::Compiled::matches(const QVariant& cell) const
+bool RecordFilter::Compiled::matches(const WorkingCopy& copy, int storedRow) const
 {
     bool met = false;
     if (range) {
-        met = range->matches(cell);
+        met = range->matches(copy.storedValue(storedRow, field));
+    } else if (stored) {
+        const QByteArrayView cell = copy.storedUtf8(storedRow, field);
+        met = std::any_of(alternatives.begin(), alternatives.end(), [&cell](const std::vector<FieldMatcher>& all) {
+            return std::all_of(all.begin(), all.end(), [&cell](const FieldMatcher& m) { return m.matchesUtf8(cell); });
+        });
     } else {
-        for (const std::vector<FieldMatcher>& all : alternatives) {
-            met = std::all_of(all.begin(), all.end(), [&cell](const FieldMatcher& m) { return m.matches(cell); });
-            if (met)
-                break;
-        }
+        const QVariant cell = copy.storedValue(storedRow, field);
+        met = std::any_of(alternatives.begin(), alternatives.end(), [&cell](const std::vector<FieldMatcher>& all) {
+            return std::all_of(all.begin(), all.end(), [&cell](const FieldMatcher& m) { return m.matches(cell); });
+        });
     }
     return met != negated;
 }
 
 bool RecordFilter::matches(const WorkingCopy& copy, int storedRow) const
 {
-    return std::all_of(m_criteria.begin(), m_criteria.end(), [&](const Compiled& criterion) {
-        return criterion.matches(copy.storedValue(storedRow, criterion.field));
-    });
+    return std::all_of(m_criteria.begin(), m_criteria.end(),
+                       [&](const Compiled& criterion) { return criterion.matches(copy, storedRow); });
 }
 
 WorkingCopy::RowPredicate RecordFilter::predicate() const

@@ -47,7 +47,8 @@ private:
         bool negated = false;
         std::vector<std::vector<FieldMatcher>> alternatives; // or of ands
         std::optional<RangeMatcher> range;
-        bool matches(const QVariant& cell) const;
+        bool stored = false; // a text column read as its stored bytes
+        bool matches(const WorkingCopy& copy, int storedRow) const;
     };
     std::vector<Compiled> m_criteria;
 };

@@ -1288,6 +1288,13 @@ QVariant WorkingCopy::storedValue(int storedRow, int field) const
     return d->stored(storedRow, field);
 }
 
+QByteArrayView WorkingCopy::storedUtf8(int storedRow, int field) const
+{
+    if (storedRow < 0 || storedRow >= int(d->rows.size()) || field < 0 || field >= int(d->fields.size()))
+        return {};
+    return d->rows[std::size_t(storedRow)].current.utf8(d->layout, field);
+}
+
 int WorkingCopy::storedRow(int row) const
 {
     return row >= 0 && row < recordCount() ? d->visible[std::size_t(row)] : -1;

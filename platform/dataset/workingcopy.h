@@ -108,6 +108,9 @@ public:
 
     // Fast access for sorting, filters and models: a stored row's cell by stored index.
     QVariant storedValue(int storedRow, int field) const;
+    // A text cell's UTF-8 bytes in place, without making a value: empty for null and for a
+    // column that is not text. Valid until the row changes.
+    QByteArrayView storedUtf8(int storedRow, int field) const;
     int storedRow(int row) const; // of a visible row; -1 when out of range
     int rowOfStored(int storedRow) const; // the visible row; -1 when it is not shown
 

@@ -115,6 +115,11 @@ private slots:
         FilterCriterion cased = value(u"Имя"_s, u"Насос"_s);
         cased.caseSensitive = true;
         QTest::newRow("case-sensitive") << one(cased) << u"1"_s;
+        FilterCriterion casedPattern = value(u"Имя"_s, u"Н%сет"_s, MatchType::Anywhere);
+        casedPattern.caseSensitive = true;
+        QTest::newRow("case-sensitive pattern") << one(casedPattern) << u""_s;
+        casedPattern.value = u"ас%сет"_s;
+        QTest::newRow("case-sensitive pattern anywhere") << one(casedPattern) << u"2"_s;
         QTest::newRow("exact") << one(value(u"Имя"_s, u"котел"_s, MatchType::Exact)) << u"3"_s;
         QTest::newRow("exact is not a prefix") << one(value(u"Имя"_s, u"насос"_s, MatchType::Exact)) << u""_s;
         QTest::newRow("anywhere") << one(value(u"Имя"_s, u"сетев"_s, MatchType::Anywhere)) << u"2"_s;
