@@ -21,7 +21,7 @@ public:
         : QSplitterHandle(orientation, parent)
         , m_splitter(parent)
     {
-        setToolTip(u"Скрыть или показать левую часть"_s);
+        setToolTip(u"Свернуть или развернуть панель"_s);
     }
 
 protected:

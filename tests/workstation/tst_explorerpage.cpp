@@ -8,6 +8,7 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QListView>
+#include <QSplitterHandle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -116,10 +117,15 @@ private slots:
         auto* box = page.findChild<QComboBox*>(u"RzShellCombo1"_s);
         QCOMPARE(box->width(), tree(page)->width());
 
-        splitter->toggleFirst();
+        // A click on the handle's hot spot folds the left part away, a second brings it back.
+        QSplitterHandle* handle = splitter->handle(1);
+        QTest::mouseClick(handle, Qt::LeftButton, {}, handle->rect().center());
         QVERIFY(splitter->isFirstCollapsed());
         QCOMPARE(splitter->sizes()[0], 0);
-        splitter->toggleFirst();
+        QTest::mouseClick(handle, Qt::LeftButton, {}, handle->rect().center());
+        QCOMPARE(splitter->sizes(), sizes);
+        // Away from the hot spot the handle only drags.
+        QTest::mouseClick(handle, Qt::LeftButton, {}, QPoint(handle->width() / 2, 2));
         QCOMPARE(splitter->sizes(), sizes);
     }
 
@@ -161,7 +167,10 @@ private slots:
     {
         ExplorerPage page;
         page.selectFolder(folderB);
-        button(page, u"BtnUpOneLevel"_s)->click();
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        tree(page)->setFocus();
+        QTest::keyClick(tree(page), Qt::Key_Up, Qt::AltModifier); // the button's key, from anywhere on the page
         QCOMPARE(page.selectedFolder(), folderA);
         QVERIFY(page.selectFolder(QDir::rootPath()));
         button(page, u"BtnUpOneLevel"_s)->click();

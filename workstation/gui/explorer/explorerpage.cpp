@@ -12,7 +12,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QShortcut>
 #include <QStatusBar>
 #include <QStorageInfo>
 #include <QStyle>
@@ -38,21 +37,29 @@ struct ViewButton
     const char16_t* caption;
     QStyle::StandardPixmap icon;
     ViewStyle style;
+    QKeyCombination key;
 };
 
 const ViewButton viewButtons[] = {
-    {"BtnViewIcons", u"Значки", QStyle::SP_FileDialogContentsView, ViewStyle::Icons},
-    {"BtnViewList", u"Список", QStyle::SP_FileDialogListView, ViewStyle::List},
-    {"BtnViewDetails", u"Таблица", QStyle::SP_FileDialogDetailedView, ViewStyle::Details},
+    {"BtnViewIcons", u"Значки", QStyle::SP_FileDialogContentsView, ViewStyle::Icons, Qt::CTRL | Qt::Key_1},
+    {"BtnViewList", u"Список", QStyle::SP_FileDialogListView, ViewStyle::List, Qt::CTRL | Qt::Key_2},
+    {"BtnViewDetails", u"Таблица", QStyle::SP_FileDialogDetailedView, ViewStyle::Details, Qt::CTRL | Qt::Key_3},
 };
 
-QAction* addButton(QToolBar* bar, const char* name, const QString& caption, QStyle::StandardPixmap icon)
+// A toolbar button whose hint is its caption; its key works wherever the focus is on the page,
+// as toolbar buttons take no focus of their own.
+QAction* addButton(QWidget* page, QToolBar* bar, const char* name, const QString& caption,
+                   QStyle::StandardPixmap icon, QKeyCombination key)
 {
     QAction* action = bar->addAction(bar->style()->standardIcon(icon), caption);
     action->setToolTip(caption);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    page->addAction(action);
     QWidget* button = bar->widgetForAction(action);
     button->setObjectName(QString::fromLatin1(name));
     button->setAccessibleName(caption);
+    button->setAccessibleDescription(QKeySequence(key).toString(QKeySequence::NativeText));
     return action;
 }
 
@@ -133,10 +140,6 @@ ExplorerPage::ExplorerPage(QWidget* parent)
     layout->addWidget(m_splitter, 1);
     layout->addWidget(statusBar);
 
-    auto* up = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Up), this);
-    up->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(up, &QShortcut::activated, this, &ExplorerPage::upOneLevel);
-
     selectFolder(QDir::homePath());
 }
 
@@ -148,21 +151,23 @@ void ExplorerPage::buildToolBar(QWidget* parent, QVBoxLayout* layout)
     bar->setIconSize(QSize(20, 20));
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
 
-    connect(addButton(bar, "BtnOpen", u"Открыть"_s, QStyle::SP_DialogOpenButton), &QAction::triggered, this,
-            [this] { showFileDialog(widgets::FileDialogRequest::Kind::Open); });
-    connect(addButton(bar, "BtnSave", u"Сохранить"_s, QStyle::SP_DialogSaveButton), &QAction::triggered, this,
-            [this] { showFileDialog(widgets::FileDialogRequest::Kind::Save); });
+    connect(addButton(this, bar, "BtnOpen", u"Открыть"_s, QStyle::SP_DialogOpenButton, Qt::CTRL | Qt::Key_O),
+            &QAction::triggered, this, [this] { showFileDialog(widgets::FileDialogRequest::Kind::Open); });
+    connect(addButton(this, bar, "BtnSave", u"Сохранить"_s, QStyle::SP_DialogSaveButton, Qt::CTRL | Qt::Key_S),
+            &QAction::triggered, this, [this] { showFileDialog(widgets::FileDialogRequest::Kind::Save); });
     bar->addSeparator();
-    connect(addButton(bar, "BtnUpOneLevel", u"На один уровень вверх"_s, QStyle::SP_FileDialogToParent),
+    connect(addButton(this, bar, "BtnUpOneLevel", u"На один уровень вверх"_s, QStyle::SP_FileDialogToParent,
+                      Qt::ALT | Qt::Key_Up),
             &QAction::triggered, this, &ExplorerPage::upOneLevel);
-    connect(addButton(bar, "BtnSelectFolder", u"Выбор папки"_s, QStyle::SP_DirOpenIcon), &QAction::triggered, this,
-            &ExplorerPage::chooseFolder);
+    connect(addButton(this, bar, "BtnSelectFolder", u"Выбор папки"_s, QStyle::SP_DirOpenIcon,
+                      Qt::CTRL | Qt::SHIFT | Qt::Key_O),
+            &QAction::triggered, this, &ExplorerPage::chooseFolder);
     bar->addSeparator();
 
     auto* group = new QActionGroup(this);
     group->setExclusive(true);
     for (const ViewButton& button : viewButtons) {
-        QAction* action = addButton(bar, button.name, QString::fromUtf16(button.caption), button.icon);
+        QAction* action = addButton(this, bar, button.name, QString::fromUtf16(button.caption), button.icon, button.key);
         action->setCheckable(true);
         action->setChecked(button.style == m_contents->viewStyle());
         group->addAction(action);
