@@ -14,6 +14,7 @@
 #include "server/gui/trayicon.h"
 
 #include "platform/automation/endpoint.h"
+#include "platform/engine/error.h"
 #include "platform/widgets/messageservice.h"
 
 #include <QAction>
@@ -43,11 +44,35 @@ void showModally(QDialog* dialog)
     dialog->activateWindow();
 }
 
+// A server started for a client has nobody at its screen; what its modules cannot open is
+// also told to each client as the failure of its calls.
+DataModule::ErrorReporter moduleReporter(automation::StartMode mode)
+{
+    if (mode == automation::StartMode::Automation)
+        return reportOnStandardError;
+    return reportOnServerScreen;
+}
+
+// Every module works through one connection of the modules' own. On the window's connection a
+// read made while the window saves would see rows the save may yet roll back, and the answer
+// cache would go on serving them.
+engine::Database modulesConnection(const engine::Database& window)
+{
+    if (!window.isOpen())
+        return window;
+    try {
+        return engine::Database::open(window.fileName());
+    } catch (const engine::Error&) {
+        return window; // its tables fail with the engine's own text for each client
+    }
+}
+
 } // namespace
 
 ServerApp::ServerApp(const QString& dataFolder, automation::StartMode mode, ArchiveEngine archives, QObject* parent)
     : QObject(parent), m_mode(mode)
 {
+    const UnattendedMessages unattended(mode == automation::StartMode::Automation);
     m_form = std::make_unique<ConfiguratorWindow>(dataFolder);
     m_newPassword = std::make_unique<NewPasswordDialog>();
     m_newPassword->setWindowModality(Qt::ApplicationModal);
@@ -92,11 +117,11 @@ ServerApp::ServerApp(const QString& dataFolder, automation::StartMode mode, Arch
     if (!m_tray->isShown() && m_mode == automation::StartMode::User)
         m_tray->configuratorAction()->trigger();
 
-    // Every module works through the one connection the configurator window opened.
-    const engine::Database configuration = m_form->configuration();
+    const engine::Database configuration = modulesConnection(m_form->configuration());
     auto answers = std::make_shared<AnswerCache>(configuration.fileName());
-    m_endpoint = std::make_unique<automation::Endpoint>(classidentity::progId, [configuration, answers] {
-        return std::make_unique<DataModule>(configuration, reportOnServerScreen, answers);
+    const DataModule::ErrorReporter report = moduleReporter(mode);
+    m_endpoint = std::make_unique<automation::Endpoint>(classidentity::progId, [configuration, report, answers] {
+        return std::make_unique<DataModule>(configuration, report, answers);
     });
     connect(m_endpoint.get(), &automation::Endpoint::instanceReleased, this, &ServerApp::instanceReleased);
 }

@@ -4,6 +4,7 @@
 #include "server/gui/trayicon.h"
 #include "tests/server/configurationfixture.h"
 #include "tests/server/serversupport.h"
+#include "tests/automation/clientthread.h"
 
 #include "platform/automation/endpoint.h"
 #include "platform/dataset/workingcopy.h"
@@ -96,6 +97,30 @@ private slots:
         QVERIFY(!tray->isShown());
         auto client = connectClient();
         QTRY_COMPARE(m_server->liveInstances(), 1);
+    }
+
+    // A client reading while the window's save is still open sees only committed rows: then,
+    // and after the save is rolled back, when a kept answer would go on showing the row.
+    void clientsNeverSeeUncommittedConfiguration()
+    {
+        startServer(automation::StartMode::User);
+        engine::Database window = m_server->configurator()->configuration();
+        const qint64 committed = engine::Table(engine::Database::open(window.fileName()), u"Pred"_s).recordCount();
+        ClientThread client;
+        client.connectTo(automation::Endpoint::address(classidentity::progId));
+        const auto departments = [&] {
+            return client.run([&] {
+                return client.remote->AS_GetRecords(u"DataSetProvider1"_s, -1, 0, {}, {}, {})
+                    .value(u"recsOut"_s)
+                    .toInteger();
+            });
+        };
+        window.begin();
+        engine::Table pred(window, u"Pred"_s);
+        pred.insert({QVariant(), u"Несохранённый цех"_s, u"/tmp/none.adb"_s});
+        QCOMPARE(departments(), committed);
+        window.rollback();
+        QCOMPARE(departments(), committed);
     }
 
     void closingWithoutClientsAsksNothing()
