@@ -4,12 +4,20 @@
 #include "automation/endpoint.h"
 #include "automation/error.h"
 #include "automation/registry.h"
+#include "automation/runtimefolder.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QTemporaryFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QThread>
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_LINUX)
+#include <cerrno>
+#include <csignal>
+#endif
 
 namespace automation {
 
@@ -43,17 +51,57 @@ Registration lookUp(const QString& progIdOrClsid)
     return {progId, path};
 }
 
-void startServer(const QString& path)
+// What a server started here said on standard error, for the message that it did not answer.
+class StartedServer
 {
-    const QFileInfo file(path);
-    if (!file.exists())
-        throw Error(QStringLiteral("Исполняемый файл сервера %1 не найден").arg(path));
-    if (!file.isFile() || !file.isExecutable())
-        throw Error(QStringLiteral("Файл сервера %1 не является исполняемым").arg(path));
-    // The path goes to the system as one argument, blanks and all: no shell parses it.
-    if (!QProcess::startDetached(path, {QStringLiteral("-Embedding")}))
-        throw Error(QStringLiteral("Не удалось запустить сервер %1").arg(path));
-}
+public:
+    explicit StartedServer(const QString& path) : m_log(QDir(userRuntimeFolder()).filePath(QStringLiteral("start-XXXXXX.log")))
+    {
+        const QFileInfo file(path);
+        if (!file.exists())
+            throw Error(QStringLiteral("Исполняемый файл сервера %1 не найден").arg(path));
+        if (!file.isFile() || !file.isExecutable())
+            throw Error(QStringLiteral("Файл сервера %1 не является исполняемым").arg(path));
+        QProcess process;
+        // The path goes to the system as one argument, blanks and all: no shell parses it.
+        process.setProgram(path);
+        process.setArguments({QStringLiteral("-Embedding")});
+        if (m_log.open())
+            process.setStandardErrorFile(m_log.fileName());
+        if (!process.startDetached(&m_pid))
+            throw Error(QStringLiteral("Не удалось запустить сервер %1").arg(path));
+    }
+
+    bool running() const
+    {
+#if defined(Q_OS_LINUX)
+        // An ended server may linger as a zombie where nothing reaps orphans.
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(m_pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype state = line.lastIndexOf(')') + 2;
+        return state > 1 && state < line.size() && line[state] != 'Z' && line[state] != 'X';
+#elif defined(Q_OS_UNIX)
+        return m_pid > 0 && (kill(pid_t(m_pid), 0) == 0 || errno == EPERM);
+#else
+        return true;
+#endif
+    }
+
+    // The server's last words, or nothing when it said none.
+    QString said()
+    {
+        m_log.seek(0);
+        const QString text = QString::fromLocal8Bit(m_log.readAll()).trimmed();
+        constexpr qsizetype Shown = 600;
+        return text.size() > Shown ? text.right(Shown) : text;
+    }
+
+private:
+    QTemporaryFile m_log;
+    qint64 m_pid = 0;
+};
 
 } // namespace
 
@@ -65,16 +113,26 @@ std::unique_ptr<RemoteAppServer> activate(const QString& progIdOrClsid,
     if (auto socket = RemoteAppServer::openSocket(address, options.connectTimeoutMs))
         return std::make_unique<RemoteAppServer>(std::move(socket), options.callTimeoutMs);
 
-    startServer(registration.serverPath);
+    StartedServer server(registration.serverPath);
     const QDeadlineTimer deadline(options.startTimeoutMs);
-    while (!deadline.hasExpired()) {
+    bool ended = false;
+    while (!deadline.hasExpired() && !ended) {
+        // Asked before the last try: a server that listened and then ended has no more to say.
+        ended = !server.running();
         if (auto socket = RemoteAppServer::openSocket(address, qMin(200, int(deadline.remainingTime()))))
             return std::make_unique<RemoteAppServer>(std::move(socket), options.callTimeoutMs);
-        QThread::msleep(100);
+        if (!ended)
+            QThread::msleep(100);
     }
-    throw Error(QStringLiteral("Сервер %1 (%2) не ответил за %3 с после запуска")
+    const QString said = server.said();
+    const QString reason = said.isEmpty() ? QString() : QStringLiteral(": ") + said;
+    if (ended)
+        throw Error(QStringLiteral("Сервер %1 (%2) завершился при запуске%3")
+                        .arg(registration.progId, registration.serverPath, reason));
+    throw Error(QStringLiteral("Сервер %1 (%2) не ответил за %3 с после запуска%4")
                     .arg(registration.progId, registration.serverPath)
-                    .arg(options.startTimeoutMs / 1000.0));
+                    .arg(options.startTimeoutMs / 1000.0)
+                    .arg(reason));
 }
 
 } // namespace automation

@@ -2,6 +2,7 @@
 
 #include "server/app/serverapp.h"
 #include "server/core/classidentity.h"
+#include "server/gui/messages.h"
 
 #include "platform/automation/classregistration.h"
 #include "platform/automation/error.h"
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QDir>
 
-#include <cstdio>
 
 using automation::StartMode;
 using namespace Qt::Literals::StringLiterals;
@@ -20,11 +20,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace kelmarin {
 
 namespace {
-
-void tellOnStderr(const QString& text)
-{
-    std::fputs(qPrintable(u"Kelmarin: "_s + text + u'\n'), stderr);
-}
 
 QStringList switchArguments(int argc, char** argv)
 {
@@ -58,7 +53,7 @@ int runServer(int argc, char** argv)
         try {
             updateRegistration(mode);
         } catch (const automation::Error& error) {
-            tellOnStderr(error.message());
+            reportOnStandardError(error.message());
             return 1;
         }
         return 0;
@@ -81,7 +76,7 @@ int runServer(int argc, char** argv)
     try {
         server.start();
     } catch (const automation::Error& error) {
-        tellOnStderr(error.message());
+        reportOnStandardError(error.message());
         return 1;
     }
     return app.exec();

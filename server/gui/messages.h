@@ -19,4 +19,23 @@ void reportError(QWidget* parent, const QString& text);
 void errorBox(QWidget* parent, const QString& text);
 void informationBox(QWidget* parent, const QString& text);
 
+// One line "Kelmarin: text" on standard error.
+void reportOnStandardError(const QString& text);
+
+// While one exists nobody watches the screen (a server started for a client): the messages
+// above go to standard error, since a modal box would stop the server before it ever serves.
+class UnattendedMessages
+{
+public:
+    explicit UnattendedMessages(bool unattended);
+    ~UnattendedMessages();
+    UnattendedMessages(const UnattendedMessages&) = delete;
+    UnattendedMessages& operator=(const UnattendedMessages&) = delete;
+
+    static bool active();
+
+private:
+    bool m_unattended;
+};
+
 } // namespace kelmarin

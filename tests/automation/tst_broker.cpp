@@ -50,6 +50,18 @@ private:
     QTemporaryDir m_config;
     ClientThread m_client;
 
+    // A stand-in server: a shell script with the given body.
+    QString script(const QString& name, const char* body)
+    {
+        const QString path = m_config.filePath(name);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QByteArray("#!/bin/sh\n") + body + '\n');
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+
     QString activationFailure(const QString& name, ActivationOptions options = {})
     {
         return m_client.failureOf([&] { activate(name, options); });
@@ -100,8 +112,14 @@ private slots:
                                             << u"Исполняемый файл сервера /nonexistent/Kel marin не найден"_s;
         QTest::newRow("not executable") << m_config.filePath(u"automation-registry/HKEY_CLASSES_ROOT.ini"_s)
                                         << u"не является исполняемым"_s;
-        QTest::newRow("never answers") << u"/bin/true"_s
-                                       << u"Сервер SimpleServ.DDGSimple (/bin/true) не ответил за 0.5 с после запуска"_s;
+        const QString ends = script(u"ends"_s, "echo 'Kelmarin: Start.adb не открыт' >&2; exit 1");
+        QTest::newRow("ends saying why")
+            << ends << u"Сервер SimpleServ.DDGSimple (%1) завершился при запуске: Kelmarin: Start.adb не открыт"_s.arg(ends);
+        QTest::newRow("ends silently") << u"/bin/true"_s
+                                       << u"Сервер SimpleServ.DDGSimple (/bin/true) завершился при запуске"_s;
+        const QString waits = script(u"waits"_s, "echo 'Kelmarin: занят' >&2; exec sleep 3");
+        QTest::newRow("never answers")
+            << waits << u"Сервер SimpleServ.DDGSimple (%1) не ответил за 0.5 с после запуска: Kelmarin: занят"_s.arg(waits);
     }
     void failuresNameWhatFailed()
     {

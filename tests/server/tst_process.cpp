@@ -5,6 +5,7 @@
 #include "platform/automation/classregistration.h"
 #include "platform/automation/endpoint.h"
 #include "platform/automation/registry.h"
+#include "platform/automation/remoteappserver.h"
 #include "platform/dataset/packet.h"
 
 #include <QDir>
@@ -180,6 +181,54 @@ private slots:
 
         second.reset();
         QTRY_VERIFY_WITH_TIMEOUT(serverPids().isEmpty(), 10000);
+    }
+
+    // Started for a client, nobody sees a window: what cannot be read goes to standard error and
+    // to the client as the failure of its calls, and the server still ends with its client.
+    void unreadableDatabasesUnderActivation_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("configurationRead");
+        QTest::newRow("empty configuration") << u"Start.adb"_s << QByteArray() << false;
+        QTest::newRow("damaged template") << u"Шаблон.adb"_s << QByteArray(4096, '\x5a') << true;
+    }
+    void unreadableDatabasesUnderActivation()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, configurationRead);
+        const QString path = QDir(m_root.path()).filePath(u"server/Data/"_s + file);
+        QVERIFY(QFile::copy(path, path + u".kept"_s));
+        const auto restore = qScopeGuard([&] {
+            QFile::remove(path);
+            QFile::rename(path + u".kept"_s, path);
+        });
+        {
+            QFile damaged(path);
+            QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            damaged.write(content);
+        }
+        auto server = run({u"-Embedding"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(endpointAnswers(), 10000);
+        auto client = automation::RemoteAppServer::connectTo(
+            automation::Endpoint::address(classidentity::progId), 5000);
+        QCOMPARE(client->AS_GetProviderNames().size(), 3);
+        if (configurationRead) {
+            QCOMPARE(departmentUsers(*client, u"Цех Б"_s), QStringList({u"Петров"_s}));
+        } else {
+            QString failure;
+            try {
+                departmentUsers(*client, u"Цех Б"_s);
+            } catch (const automation::AppServerError& error) {
+                failure = error.text();
+            }
+            QVERIFY(!failure.isEmpty());
+        }
+        client.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(server->state(), QProcess::NotRunning, 10000);
+        const QString said = QString::fromLocal8Bit(server->readAllStandardError());
+        QVERIFY2(said.contains(file), qPrintable(said));
     }
 
     void userModeOutlivesItsClients()
