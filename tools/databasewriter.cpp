@@ -25,7 +25,7 @@ void removeIfPresent(const QString& fileName)
 } // namespace
 
 void writeDatabase(const QString& fileName, const std::function<void(engine::Database&)>& fill,
-                   const QString& templateFile)
+                   const QString& templateFile, Access access)
 {
     const QString temporary = fileName + u".new"_s;
     removeIfPresent(temporary);
@@ -33,6 +33,10 @@ void writeDatabase(const QString& fileName, const std::function<void(engine::Dat
     try {
         if (templateFile.isEmpty()) {
             engine::Database database = engine::Database::create(temporary);
+            // Before anything is written; the journal takes the file's permissions.
+            if (access == Access::OwnerOnly
+                && !QFile::setPermissions(temporary, QFile::ReadOwner | QFile::WriteOwner))
+                throw engine::Error(u"Не удаётся закрыть доступ к файлу \"%1\"."_s.arg(temporary));
             database.transaction([&] { fill(database); });
         } else {
             engine::Database::copyDatabase(templateFile, temporary);

@@ -13,8 +13,11 @@ namespace tools {
 // Writes a database through a temporary file beside it, renamed over the old one at the end,
 // so an interrupted run never leaves a half-written file under the delivered name.
 // With a template the new file starts as its copy; otherwise it starts empty.
+// Shared: a department file opened by every workstation keeps the access it gets today.
+// OwnerOnly: a file holding password hashes is readable by its owner alone from its first byte.
+enum class Access { Shared, OwnerOnly };
 void writeDatabase(const QString& fileName, const std::function<void(engine::Database&)>& fill,
-                   const QString& templateFile = {});
+                   const QString& templateFile = {}, Access access = Access::Shared);
 
 void createTables(engine::Database& database, const std::vector<engine::TableSchema>& tables);
 

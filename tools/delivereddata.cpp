@@ -42,9 +42,11 @@ void writeDeliveredDatabases(const QString& folder)
             },
             templateFile);
     // Last, so that every department it lists exists by the time it does.
-    writeDatabase(dir.absoluteFilePath(configurationFileName()), [&](engine::Database& database) {
-        fillConfiguration(database, dir.absolutePath());
-    });
+    // It holds the users' password hashes.
+    writeDatabase(
+        dir.absoluteFilePath(configurationFileName()),
+        [&](engine::Database& database) { fillConfiguration(database, dir.absolutePath()); }, {},
+        Access::OwnerOnly);
 }
 
 } // namespace tools

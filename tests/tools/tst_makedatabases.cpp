@@ -54,6 +54,7 @@ private slots:
     void usersHaveHashedDocumentedPasswords_data();
     void usersHaveHashedDocumentedPasswords();
     void rerunReplacesEveryFile();
+    void fileAccess();
     void pathTooLongForItsColumnIsRefused();
 
 private:
@@ -282,6 +283,14 @@ void MakeDatabasesTest::rerunReplacesEveryFile()
     const QStringList left = QDir(m_dir.path()).entryList(QDir::Files);
     QCOMPARE(left,
              (QStringList{u"Start.adb"_s, u"Метрология.adb"_s, u"ЦехТАИ.adb"_s, u"Шаблон.adb"_s}));
+}
+
+// The configuration holds password hashes; the department files stay open to the department.
+void MakeDatabasesTest::fileAccess()
+{
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    QCOMPARE(QFile::permissions(file(u"Start.adb"_s)) & others, QFile::Permissions());
+    QCOMPARE(QFile::permissions(file(u"ЦехТАИ.adb"_s)), QFile::permissions(file(u"Шаблон.adb"_s)));
 }
 
 void MakeDatabasesTest::pathTooLongForItsColumnIsRefused()
