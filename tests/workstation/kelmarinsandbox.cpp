@@ -1,0 +1,123 @@
+#include "kelmarinsandbox.h"
+
+#include "data-model/registers.h"
+#include "data-model/schema.h"
+#include "platform/engine/database.h"
+#include "platform/engine/table.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <stdexcept>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace sandbox {
+
+QList<QVariant> allRights(const QVariant& value)
+{
+    return QList<QVariant>(8, value);
+}
+
+KelmarinSandbox::KelmarinSandbox()
+{
+    const QDir root(m_dir.path());
+    root.mkpath(u"config"_s);
+    root.mkpath(u"run"_s);
+    QFile::setPermissions(root.filePath(u"run"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(u"config"_s)));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.filePath(u"run"_s)));
+    root.mkpath(u"server/Data"_s);
+    m_server = root.filePath(u"server/Kelmarin"_s);
+    if (!QFile::copy(QStringLiteral(KELMARIN_EXECUTABLE), m_server))
+        throw std::runtime_error("cannot copy the server");
+}
+
+KelmarinSandbox::~KelmarinSandbox()
+{
+    waitForServerExit();
+}
+
+void KelmarinSandbox::writeConfiguration(const QList<Department>& departments, const QList<User>& users)
+{
+    const QDir data(filePath(u"server/Data"_s));
+    QFile::remove(data.filePath(u"Start.adb"_s));
+    engine::Database db = engine::Database::create(data.filePath(u"Start.adb"_s));
+    for (const engine::TableSchema& schema : datamodel::configurationTables())
+        db.createTable(schema);
+    engine::Table pred(db, u"Pred"_s);
+    int code = 1;
+    for (const Department& d : departments)
+        pred.insert({code++, d.name, d.database.isEmpty() ? QVariant() : QVariant(filePath(d.database))});
+    engine::Table clients(db, u"Clients"_s);
+    int number = 1;
+    for (const User& u : users) {
+        engine::Table::Row row(clients.schema().fields.size());
+        row[std::size_t(clients.requireField(u"НомерПП"_s))] = number++;
+        row[std::size_t(clients.requireField(u"Предприятие"_s))] = u.department;
+        row[std::size_t(clients.requireField(u"Пользователь"_s))] = u.name;
+        row[std::size_t(clients.requireField(u"Пароль"_s))] = u.storedPassword;
+        const int firstRight = clients.requireField(u"Справочники1"_s);
+        for (int i = 0; i < u.rights.size(); ++i)
+            row[std::size_t(firstRight + i)] = u.rights.at(i);
+        clients.insert(std::move(row));
+    }
+    db.close();
+    if (!QFileInfo::exists(data.filePath(u"Шаблон.adb"_s))) {
+        engine::Database templ = engine::Database::create(data.filePath(u"Шаблон.adb"_s));
+        for (const engine::TableSchema& schema : datamodel::departmentTables())
+            templ.createTable(schema);
+    }
+    QProcess registration;
+    registration.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    registration.start(m_server, {u"/REGSERVER"_s});
+    if (!registration.waitForFinished(20000) || registration.exitCode() != 0)
+        throw std::runtime_error("the server did not register");
+}
+
+void KelmarinSandbox::writeDepartmentDatabase(const QString& name, int rowsPerRegister) const
+{
+    QFile::remove(filePath(name));
+    engine::Database db = engine::Database::create(filePath(name));
+    for (const engine::TableSchema& schema : datamodel::departmentTables())
+        db.createTable(schema);
+    db.transaction([&] {
+        for (const datamodel::RegisterChain& chain : datamodel::registerChains()) {
+            engine::Table table(db, chain.table);
+            const int number = table.requireField(datamodel::rowNumberColumn());
+            for (int i = 0; i < rowsPerRegister; ++i) {
+                engine::Table::Row row(table.schema().fields.size());
+                row[std::size_t(number)] = (i + 1) * 10;
+                table.insert(std::move(row));
+            }
+        }
+    });
+}
+
+bool KelmarinSandbox::serverRuns() const
+{
+    const QString target = QFileInfo(m_server).canonicalFilePath();
+    for (const QString& entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        bool number = false;
+        entry.toLongLong(&number);
+        if (number && QFileInfo(u"/proc/%1/exe"_s.arg(entry)).canonicalFilePath() == target)
+            return true;
+    }
+    return false;
+}
+
+bool KelmarinSandbox::waitForServerExit(int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (serverRuns()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+} // namespace sandbox

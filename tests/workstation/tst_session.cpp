@@ -1,0 +1,236 @@
+#include "kelmarinsandbox.h"
+
+#include "data-model/password.h"
+#include "data-model/registers.h"
+#include "data-model/schema.h"
+#include "platform/automation/error.h"
+#include "platform/dataset/workingcopy.h"
+#include "platform/engine/error.h"
+#include "platform/engine/table.h"
+#include "workstation/session/referenceobjects.h"
+#include "workstation/session/session.h"
+
+#include <QFile>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+using sandbox::allRights;
+using session::Right;
+
+namespace {
+
+QStringList column(const dataset::WorkingCopy& copy, const QString& name)
+{
+    QStringList values;
+    const int field = copy.requireField(name);
+    for (int row = 0; row < copy.recordCount(); ++row)
+        values << copy.value(row, field).toString();
+    return values;
+}
+
+} // namespace
+
+// The session against the real Kelmarin process, which the broker starts on the first link.
+class SessionTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void userListFollowsTheDepartment()
+    {
+        sandbox::KelmarinSandbox box;
+        box.writeConfiguration({{u"Цех Б"_s, {}}, {u"Цех А"_s, {}}, {u"Без пользователей"_s, {}}},
+                               {{u"Цех А"_s, u"Иванов"_s, u"1"_s}, {u"Цех Б"_s, u"Петров"_s, u"2"_s},
+                                {u"Цех А"_s, u"Сидоров"_s, u"3"_s}});
+        session::Session s;
+        s.start();
+        session::ConfigurationLists& lists = s.lists();
+        QCOMPARE(lists.departments().objectName(), u"ClientDataSet1"_s);
+        QCOMPARE(lists.users().objectName(), u"ClientDataSet10"_s);
+        // The engine's natural order, not the alphabet.
+        QCOMPARE(column(lists.departments(), u"Предприятие"_s),
+                 (QStringList{u"Цех Б"_s, u"Цех А"_s, u"Без пользователей"_s}));
+        QCOMPARE(column(lists.users(), u"Пользователь"_s), QStringList{u"Петров"_s});
+        lists.departments().setCurrentRow(1);
+        QCOMPARE(column(lists.users(), u"Пользователь"_s), (QStringList{u"Иванов"_s, u"Сидоров"_s}));
+        QCOMPARE(lists.userName(), u"Иванов"_s);
+        lists.departments().setCurrentRow(2);
+        QCOMPARE(lists.users().recordCount(), 0);
+        QVERIFY(lists.hasDepartment());
+        QVERIFY(!lists.hasUser());
+        QVERIFY(!lists.passwordMatches(QString()));
+        QCOMPARE(lists.databasePath(), QString());
+    }
+
+    void emptyDepartmentList()
+    {
+        sandbox::KelmarinSandbox box;
+        box.writeConfiguration({}, {{u"Цех А"_s, u"Иванов"_s, u"1"_s, allRights(true)}});
+        session::Session s;
+        s.start();
+        QVERIFY(s.lists().departments().isOpen());
+        QCOMPARE(s.lists().departments().recordCount(), 0);
+        QVERIFY(s.lists().users().isOpen());
+        QCOMPARE(s.lists().users().recordCount(), 0);
+        QVERIFY(!s.lists().hasDepartment());
+        QVERIFY(!s.lists().rights().granted(Right::RegistersView));
+    }
+
+    void rightsOfTheChosenUser()
+    {
+        const QVariant yes(true), no(false), null;
+        const QList<QVariant> viewOnly = {yes, no, yes, null, yes, no, yes, null};
+        sandbox::KelmarinSandbox box;
+        box.writeConfiguration({{u"Цех"_s, {}}},
+                               {{u"Цех"_s, u"Все"_s, {}, allRights(yes)},
+                                {u"Цех"_s, u"Пустые"_s, {}, allRights(null)},
+                                {u"Цех"_s, u"Нет"_s, {}, allRights(no)},
+                                {u"Цех"_s, u"Просмотр"_s, {}, viewOnly}});
+        session::Session s;
+        s.start();
+        const auto granted = [&](int user) {
+            s.lists().users().setCurrentRow(user);
+            QList<bool> rights;
+            for (const Right right : session::allRights())
+                rights << s.lists().rights().granted(right);
+            return rights;
+        };
+        QCOMPARE(granted(0), QList<bool>(8, true));
+        QCOMPARE(granted(1), QList<bool>(8, false)); // null grants nothing
+        QCOMPARE(granted(2), QList<bool>(8, false));
+        QCOMPARE(granted(3), (QList<bool>{true, false, true, false, true, false, true, false}));
+    }
+
+    void passwordIsMatchedAsTyped_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("matches");
+        const QString hashed = datamodel::hashPassword(u"Секрет 1"_s);
+        QTest::newRow("hashed, same") << hashed << u"Секрет 1"_s << true;
+        QTest::newRow("hashed, other case") << hashed << u"секрет 1"_s << false;
+        QTest::newRow("hashed, trailing blank") << hashed << u"Секрет 1 "_s << false;
+        QTest::newRow("plain, same") << u"Plain1"_s << u"Plain1"_s << true;
+        QTest::newRow("plain, other case") << u"Plain1"_s << u"plain1"_s << false;
+        QTest::newRow("plain, leading blank") << u"Plain1"_s << u" Plain1"_s << false;
+        QTest::newRow("empty, empty") << QString() << QString() << true;
+        QTest::newRow("empty, blank") << QString() << u" "_s << false;
+        QTest::newRow("hashed empty, empty") << datamodel::hashPassword(QString()) << QString() << true;
+    }
+    void passwordIsMatchedAsTyped()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, matches);
+        sandbox::KelmarinSandbox box;
+        box.writeConfiguration({{u"Цех"_s, {}}}, {{u"Цех"_s, u"Иванов"_s, stored}});
+        session::Session s;
+        s.start();
+        QCOMPARE(s.lists().passwordMatches(typed), matches);
+    }
+
+    void serverThatCannotBeReached_data()
+    {
+        QTest::addColumn<bool>("registered");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not registered") << false << u"не зарегистрирован"_s;
+        QTest::newRow("executable gone") << true << u"не найден"_s;
+    }
+    void serverThatCannotBeReached()
+    {
+        QFETCH(bool, registered);
+        QFETCH(QString, reason);
+        sandbox::KelmarinSandbox box;
+        if (registered) {
+            box.writeConfiguration({}, {});
+            QVERIFY(QFile::remove(box.filePath(u"server/Kelmarin"_s)));
+        }
+        session::Session s;
+        try {
+            s.start();
+            QFAIL("the link was made");
+        } catch (const automation::Error& e) {
+            QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
+        }
+        QVERIFY(!s.link().isConnected());
+    }
+
+    void referenceObjectsFeedEveryPickedColumnOnce()
+    {
+        // One object per column that picks from a list: the data model's 41, not the 40 an older
+        // list names; the seven brand objects in a row are where the 41st stands.
+        const auto& objects = session::referenceObjects();
+        QCOMPARE(objects.size(), datamodel::valueSources().size());
+        for (const datamodel::ValueSource& source : datamodel::valueSources()) {
+            const auto count = std::count_if(objects.begin(), objects.end(), [&](const datamodel::ValueSource& o) {
+                return o.registerTable == source.registerTable && o.registerColumn == source.registerColumn;
+            });
+            QVERIFY2(count == 1, qPrintable(source.registerTable + u'.' + source.registerColumn));
+        }
+        QStringList tables;
+        for (const datamodel::ValueSource& o : objects)
+            tables << o.referenceTable;
+        QStringList expected = {u"MestoUstanov"_s, u"VidIzmeren"_s, u"Marki"_s, u"Marki"_s, u"VidIzmeren"_s, u"VidIzmeren"_s};
+        for (int i = 0; i < 7; ++i)
+            expected << u"Marki"_s;
+        expected << QStringList{u"Parametr"_s, u"Truba"_s, u"Potrbeotel"_s, u"Parametr"_s, u"MestoUstanov"_s,
+                                u"OsnOborudov"_s, u"ARU"_s, u"TipRegul"_s, u"RegParametr"_s, u"NameKotloagregat"_s,
+                                u"TipZZU"_s, u"TipZU"_s, u"TipArmaturi"_s, u"TipFakela"_s, u"OsnOborudov"_s,
+                                u"NameTexZashiti"_s, u"TipTexZashit"_s, u"LogikaZashit"_s, u"UstavkaZashit"_s,
+                                u"UstavkaSegnal"_s, u"Dolgnost"_s, u"TipObrazov"_s, u"OperRemont"_s,
+                                u"ObslujOborudov"_s, u"NameASUTP"_s, u"RazrabotASUTP"_s, u"KontrolASUTP"_s,
+                                u"TipVerhUrovny"_s};
+        QCOMPARE(tables, expected);
+    }
+
+    void departmentDatabaseOpensRenumbersAndStores()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"dept.adb"_s);
+        {
+            engine::Database db = engine::Database::create(file);
+            for (const engine::TableSchema& schema : datamodel::departmentTables())
+                db.createTable(schema);
+            engine::Table uchet(db, u"UCHET"_s);
+            for (const int number : {30, 10, 20}) {
+                engine::Table::Row row(uchet.schema().fields.size());
+                row[std::size_t(uchet.requireField(u"НомерПП"_s))] = number;
+                uchet.insert(std::move(row));
+            }
+        }
+        session::DepartmentDatabase department;
+        department.open(file);
+        QVERIFY(department.isOpen());
+        QStringList names;
+        for (const engine::Table* table : department.tableObjects())
+            names << table->name();
+        QCOMPARE(names.size(), 49);
+        QCOMPARE(names.mid(0, 8), (QStringList{u"UCHET"_s, u"UCHET1"_s, u"UCHET2"_s, u"UCHET3"_s, u"UCHET4"_s,
+                                               u"ZZU"_s, u"Personal"_s, u"ASUTP"_s}));
+        QCOMPARE(department.referenceObject(u"UCHET4"_s, u"Тип2"_s)->name(), u"Marki"_s);
+        for (const registers::RegisterChain* chain : department.registers().chains())
+            QVERIFY(chain->workingCopy()->isOpen());
+
+        QVERIFY(department.renumberAndSave().empty());
+        // In the file, seen through a connection of its own: natural order numbered 1, 2, 3.
+        engine::Database reader = engine::Database::open(file);
+        engine::Table uchet(reader, u"UCHET"_s);
+        QStringList numbers;
+        for (const engine::Table::Row& row : uchet.rows())
+            numbers << row[std::size_t(uchet.requireField(u"НомерПП"_s))].toString();
+        QCOMPARE(numbers, (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+    }
+
+    void departmentDatabaseThatCannotBeOpened()
+    {
+        QTemporaryDir dir;
+        session::DepartmentDatabase department;
+        QVERIFY_THROWS_EXCEPTION(engine::Error, department.open(dir.filePath(u"нет.adb"_s)));
+        QVERIFY(!department.isOpen());
+        QVERIFY(!QFile::exists(dir.filePath(u"нет.adb"_s))); // a wrong path leaves nothing behind
+        QVERIFY_THROWS_EXCEPTION(engine::Error, department.open(QString()));
+    }
+};
+
+QTEST_GUILESS_MAIN(SessionTest)
+#include "tst_session.moc"

@@ -1,0 +1,369 @@
+#include "kelmarinsandbox.h"
+#include "tests/server/serversupport.h"
+
+#include "data-model/password.h"
+#include "platform/dataset/workingcopy.h"
+#include "platform/engine/table.h"
+#include "platform/widgets/lookupdialogbox.h"
+#include "platform/widgets/sizepanel.h"
+#include "workstation/app/workstation.h"
+#include "workstation/gui/mainwindow.h"
+#include "workstation/gui/pagecommands.h"
+#include "workstation/gui/passworddialog.h"
+#include "workstation/gui/signinwindow.h"
+#include "workstation/session/session.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+using sandbox::allRights;
+
+namespace {
+
+const QVariant Yes(true), No(false), Null;
+
+template <typename T> T* child(QWidget* window, const QString& name)
+{
+    T* found = window->findChild<T*>(name);
+    if (!found)
+        qFatal("no %s", qPrintable(name));
+    return found;
+}
+
+QStringList texts(const std::vector<widgets::Message>& messages)
+{
+    QStringList list;
+    for (const widgets::Message& m : messages)
+        list << m.text;
+    return list;
+}
+
+} // namespace
+
+// The workstation's shell end to end: the real Kelmarin process started by the broker, the
+// windows driven through their object names.
+class ShellTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<sandbox::KelmarinSandbox> m_box;
+    std::unique_ptr<support::RecordedMessages> m_recorded;
+    std::unique_ptr<app::Workstation> m_workstation;
+
+    std::vector<widgets::Message>& messages() { return m_recorded->messages(); }
+    gui::SignInWindow& signIn() { return m_workstation->signInWindow(); }
+    gui::MainWindow& mainWindow() { return m_workstation->mainWindow(); }
+    widgets::LookupDialogBox* departmentBox() { return child<widgets::LookupDialogBox>(&signIn(), u"wwDBLookupComboDlg2"_s); }
+    widgets::LookupDialogBox* userBox() { return child<widgets::LookupDialogBox>(&signIn(), u"wwDBLookupComboDlg1"_s); }
+    QAction* action(const char16_t* name) { return child<QAction>(&mainWindow(), QString::fromUtf16(name)); }
+    QWidget* page(const char16_t* name) { return child<QWidget>(&mainWindow(), QString::fromUtf16(name)); }
+    QWidget* currentPage() { return child<QStackedWidget>(&mainWindow(), u"pgcWorkArea"_s)->currentWidget(); }
+
+    // Cех 1 with a database of three rows a register, Цех 2 whose file is missing, a department
+    // without users; the users' rights as the rights test needs them.
+    void startWorkstation()
+    {
+        m_box = std::make_unique<sandbox::KelmarinSandbox>();
+        m_box->writeDepartmentDatabase(u"cex1.adb"_s, 3);
+        const QList<QVariant> viewOnly = {Yes, No, Yes, No, Yes, No, Yes, No};
+        const QList<QVariant> registersOnly = {Null, Null, Null, Null, Yes, Yes, Null, Null};
+        m_box->writeConfiguration(
+            {{u"Цех 1"_s, u"cex1.adb"_s}, {u"Цех 2"_s, u"missing.adb"_s}, {u"Без пользователей"_s, {}}},
+            {{u"Цех 1"_s, u"Иванов"_s, datamodel::hashPassword(u"пароль"_s), allRights(Yes)},
+             {u"Цех 1"_s, u"Пустой"_s, u"plain"_s, allRights(Null)},
+             {u"Цех 1"_s, u"Читатель"_s, QString(), viewOnly},
+             {u"Цех 1"_s, u"Учетчик"_s, QString(), registersOnly},
+             {u"Цех 2"_s, u"Петров"_s, QString(), allRights(Yes)}});
+        m_recorded = std::make_unique<support::RecordedMessages>();
+        m_workstation = std::make_unique<app::Workstation>(m_box->filePath(u"Orvanta.ini"_s));
+        QVERIFY(m_workstation->start());
+        signIn().show();
+    }
+
+    int userRow(const QString& name)
+    {
+        const dataset::WorkingCopy& users = m_workstation->session().lists().users();
+        for (int row = 0; row < users.recordCount(); ++row)
+            if (users.value(row, users.requireField(u"Пользователь"_s)).toString() == name)
+                return row;
+        return -1;
+    }
+
+    void chooseUser(const QString& name)
+    {
+        const int row = userRow(name);
+        QVERIFY(row >= 0);
+        userBox()->choose(row);
+    }
+
+    // Through the password dialog, which runs modally: typed from a timer.
+    void signInWith(const QStringList& attempts)
+    {
+        gui::PasswordDialog& dialog = m_workstation->passwordDialog();
+        QTimer::singleShot(0, this, [&dialog, attempts] {
+            for (const QString& password : attempts) {
+                auto* edit = dialog.findChild<QLineEdit*>(u"Edit1"_s);
+                edit->clear();
+                support::typeText(edit, password);
+                QTest::mouseClick(dialog.findChild<QPushButton*>(u"XPButton1"_s), Qt::LeftButton);
+            }
+            if (dialog.isVisible()) // the last attempt failed: leave through "Закрыть"
+                QTest::mouseClick(dialog.findChild<QPushButton*>(u"XPButton2"_s), Qt::LeftButton);
+        });
+        QTest::mouseClick(child<QPushButton>(&signIn(), u"XPButton1"_s), Qt::LeftButton);
+    }
+
+    void signInAs(const QString& department, const QString& user, const QString& password)
+    {
+        const auto& departments = m_workstation->session().lists().departments();
+        for (int row = 0; row < departments.recordCount(); ++row)
+            if (departments.value(row, 0).toString() == department)
+                departmentBox()->choose(row);
+        chooseUser(user);
+        signInWith({password});
+        QVERIFY(mainWindow().isVisible());
+    }
+
+private slots:
+    void cleanup()
+    {
+        m_workstation.reset();
+        m_recorded.reset();
+        m_box.reset(); // waits for the server to leave
+    }
+
+    void signInRefusesWithoutChoiceAndWrongPassword()
+    {
+        startWorkstation();
+        QCOMPARE(signIn().windowTitle(), u"ВХОД В ПРОГРАММУ"_s);
+        QCOMPARE(signIn().size(), QSize(307, 168));
+        QCOMPARE(child<QLabel>(&mainWindow(), u"XPLabel1"_s)->text(), u"База данных не загружена   -->"_s);
+        auto* open = child<QPushButton>(&signIn(), u"XPButton1"_s);
+        QTest::mouseClick(open, Qt::LeftButton);
+        QCOMPARE(messages().size(), std::size_t(1));
+        QCOMPARE(messages()[0].caption, u"Внимание"_s);
+        QCOMPARE(messages()[0].icon, QMessageBox::Warning);
+        QCOMPARE(messages()[0].text, u"Выберите подразделение"_s);
+
+        // The list dialog from the keyboard: it opens on the first department, Enter takes it.
+        QTimer::singleShot(0, this, [] {
+            auto* list = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(list);
+            QCOMPARE(list->windowTitle(), u"Выбор подразделения"_s);
+            QVERIFY(list->height() <= 209);
+            auto* table = list->findChild<QTableWidget*>();
+            QCOMPARE(table->horizontalHeaderItem(0)->text(), u"Предприятие"_s);
+            QCOMPARE(table->rowCount(), 3);
+            list->accept();
+        });
+        departmentBox()->setFocus();
+        QTest::keyClick(departmentBox(), Qt::Key_F4);
+        QCOMPARE(departmentBox()->text(), u"Цех 1"_s);
+        QCOMPARE(child<QLabel>(&mainWindow(), u"XPLabel1"_s)->text(), u"Цех 1"_s);
+        QTest::mouseClick(open, Qt::LeftButton);
+        QCOMPARE(messages().back().text, u"Выберите пользователя"_s);
+
+        chooseUser(u"Иванов"_s);
+        messages().clear();
+        // Wrong twice (another case, a trailing blank), then right: no limit on tries.
+        signInWith({u"Пароль"_s, u"пароль "_s, u"пароль"_s});
+        QCOMPARE(texts(messages()), QStringList(2, u"Забыли пароль? Повторите ввод пароля или закройте программу."_s));
+        QCOMPARE(messages()[0].caption, u"Велмора"_s);
+        QCOMPARE(messages()[0].icon, QMessageBox::NoIcon);
+        QVERIFY(!m_workstation->passwordDialog().isVisible());
+        QVERIFY(mainWindow().isVisible());
+        QCOMPARE(mainWindow().windowTitle(), u"Велмора"_s);
+        QTRY_VERIFY(!signIn().isVisible());
+    }
+
+    void departmentChangeMovesUsersAndOpensItsDatabase()
+    {
+        startWorkstation();
+        departmentBox()->choose(0);
+        QVERIFY(messages().empty());
+        QVERIFY(m_workstation->session().department().isOpen());
+        chooseUser(u"Пустой"_s);
+        // The other department's file is missing: told, and the user list still moves.
+        departmentBox()->choose(1);
+        QCOMPARE(texts(messages()), QStringList{u"Нет связи с базой данных"_s});
+        QCOMPARE(child<QLabel>(&mainWindow(), u"XPLabel1"_s)->text(), u"Цех 2"_s);
+        QVERIFY(userBox()->isEmpty());
+        QCOMPARE(userRow(u"Петров"_s), 0);
+        QCOMPARE(userRow(u"Пустой"_s), -1);
+        // Sign-in still goes on without a database.
+        chooseUser(u"Петров"_s);
+        signInWith({QString()});
+        QVERIFY(mainWindow().isVisible());
+
+        // Back on the first department: its renumbering is in the file.
+        departmentBox()->choose(0);
+        engine::Database reader = engine::Database::open(m_box->filePath(u"cex1.adb"_s));
+        engine::Table asutp(reader, u"ASUTP"_s);
+        QList<qint64> numbers;
+        for (const auto& row : asutp.rows())
+            numbers << row[std::size_t(asutp.requireField(u"НомерПП"_s))].toLongLong();
+        QCOMPARE(numbers, (QList<qint64>{1, 2, 3}));
+    }
+
+    void departmentWithoutUsers()
+    {
+        startWorkstation();
+        departmentBox()->choose(2);
+        QCOMPARE(texts(messages()), QStringList{u"Нет связи с базой данных"_s}); // it names no file
+        QCOMPARE(m_workstation->session().lists().users().recordCount(), 0);
+        QTest::mouseClick(child<QPushButton>(&signIn(), u"XPButton1"_s), Qt::LeftButton);
+        QCOMPARE(messages().back().text, u"Выберите пользователя"_s);
+    }
+
+    void rightsGovernPagesAndCommands_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QList<bool>>("enabled"); // registers, references, instruments, reports, explorer
+        QTest::newRow("every right") << u"Иванов"_s << QList<bool>{true, true, true, true, true};
+        QTest::newRow("all null") << u"Пустой"_s << QList<bool>{false, false, false, false, true};
+        QTest::newRow("view without edit") << u"Читатель"_s << QList<bool>{true, true, true, true, true};
+        QTest::newRow("registers only") << u"Учетчик"_s << QList<bool>{true, false, false, false, true};
+    }
+    void rightsGovernPagesAndCommands()
+    {
+        QFETCH(QString, user);
+        QFETCH(QList<bool>, enabled);
+        startWorkstation();
+        signInAs(u"Цех 1"_s, user, user == u"Иванов"_s ? u"пароль"_s : user == u"Пустой"_s ? u"plain"_s : QString());
+        mainWindow().applyUserRights();
+        const struct
+        {
+            const char16_t* action;
+            const char16_t* page;
+        } commands[] = {{u"actWelcome", u"tabWelcome"}, {u"actButtons", u"tabButtons"}, {u"actPribors", u"tabTabs"},
+                        {u"actDatabase", u"tabDatabase"}, {u"actShell", u"tabShell"}};
+        for (int i = 0; i < 5; ++i) {
+            const QString what = QString::fromUtf16(commands[i].action);
+            QVERIFY2(action(commands[i].action)->isEnabled() == enabled[i], qPrintable(what));
+            QVERIFY2(page(commands[i].page)->isEnabled() == enabled[i], qPrintable(what));
+            // The group bar's entry and the toolbar's button follow the command.
+            QCOMPARE(child<QToolButton>(&mainWindow(), what + u"Entry"_s)->isEnabled(), enabled[i]);
+        }
+        // Without its right the register page stays the page at start, shown but disabled.
+        QCOMPARE(currentPage(), page(u"tabWelcome"));
+    }
+
+    void pageCommandsWithoutDatabase()
+    {
+        startWorkstation();
+        signInAs(u"Цех 2"_s, u"Петров"_s, QString());
+        messages().clear();
+        auto* notes = mainWindow().findChild<widgets::SizePanel*>(u"pnlNotes"_s);
+        for (const char16_t* name : {u"actButtons", u"actPribors", u"actDatabase"}) {
+            action(name)->trigger();
+            QCOMPARE(texts(messages()),
+                     (QStringList{u"Нет связи с базой данных"_s, u"Создайте или откройте базу данных"_s}));
+            QCOMPARE(messages()[1].caption, u"Внимание"_s);
+            messages().clear();
+            QCOMPARE(currentPage(), page(u"tabWelcome"));
+            QVERIFY(action(u"actWelcome")->isChecked());
+        }
+        QVERIFY(!notes->isVisible());
+        action(u"actShell")->trigger();
+        QVERIFY(messages().empty());
+        QCOMPARE(currentPage(), page(u"tabShell"));
+        QVERIFY(action(u"actShell")->isChecked());
+        QVERIFY(!action(u"actWelcome")->isChecked());
+        action(u"actWelcome")->trigger();
+        QCOMPARE(currentPage(), page(u"tabWelcome"));
+        QVERIFY(notes->isVisible());
+    }
+
+    void closeSavesOnYesAndDiscardsOnNo_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<qint64>("stored");
+        QTest::newRow("Да") << QMessageBox::Yes << qint64(77);
+        QTest::newRow("Нет") << QMessageBox::No << qint64(1);
+    }
+    void closeSavesOnYesAndDiscardsOnNo()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(qint64, stored);
+        startWorkstation();
+        signInAs(u"Цех 1"_s, u"Иванов"_s, u"пароль"_s);
+        // A record still being edited: "Да" posts it before saving.
+        dataset::WorkingCopy& uchet = *m_workstation->session().department().registers().chain(u"UCHET"_s)->workingCopy();
+        uchet.setCurrentRow(0);
+        uchet.edit();
+        uchet.setValue(u"НомерПП"_s, 77);
+        messages().clear();
+        m_recorded->service().answers = {answer};
+        QVERIFY(mainWindow().close());
+        QCOMPARE(messages().size(), std::size_t(1));
+        QCOMPARE(messages()[0].caption, u"СООБЩЕНИЕ"_s);
+        QCOMPARE(messages()[0].text, u"Внимание!\n\nВы хотите сохранить данные?"_s);
+        QCOMPARE(messages()[0].icon, QMessageBox::Information);
+        QCOMPARE(messages()[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        QVERIFY(!signIn().isVisible());
+
+        engine::Database reader = engine::Database::open(m_box->filePath(u"cex1.adb"_s));
+        engine::Table table(reader, u"UCHET"_s);
+        QCOMPARE(table.rows().front()[std::size_t(table.requireField(u"НомерПП"_s))].toLongLong(), stored);
+
+        // The placement went to the ini file's section.
+        QSettings ini(m_box->filePath(u"Orvanta.ini"_s), QSettings::IniFormat);
+        QCOMPARE(ini.value(u"frmMainFormState/Saved"_s).toInt(), 1);
+        QVERIFY(ini.contains(u"frmMainFormState/Maximized"_s));
+    }
+
+    void refusedSaveKeepsTheWindowOpen()
+    {
+        startWorkstation();
+        signInAs(u"Цех 1"_s, u"Иванов"_s, u"пароль"_s);
+        dataset::WorkingCopy& zzu = *m_workstation->session().department().registers().chain(u"ZZU"_s)->workingCopy();
+        zzu.setCurrentRow(1);
+        zzu.edit();
+        zzu.setValue(u"НомерПП"_s, 55);
+        zzu.post();
+        {
+            // Someone else deletes that row meanwhile: the edit finds nothing to change.
+            engine::Database other = engine::Database::open(m_box->filePath(u"cex1.adb"_s));
+            engine::Table table(other, u"ZZU"_s);
+            QVERIFY(table.removeMatching(table.rows().at(1)));
+        }
+        messages().clear();
+        m_recorded->service().answers = {QMessageBox::Yes};
+        QVERIFY(!mainWindow().close());
+        QVERIFY(mainWindow().isVisible());
+        QCOMPARE(messages().size(), std::size_t(2));
+        QVERIFY2(messages()[1].text.contains(u"запально"_s), qPrintable(messages()[1].text));
+        QVERIFY(zzu.hasChanges()); // still there to be saved or discarded
+
+        m_recorded->service().answers = {QMessageBox::No};
+        QVERIFY(mainWindow().close());
+    }
+
+    void placementIsRestored()
+    {
+        startWorkstation();
+        QSettings ini(m_box->filePath(u"Orvanta.ini"_s), QSettings::IniFormat);
+        const QRect placed(40, 50, 700, 500);
+        ini.setValue(u"frmMainFormState/Maximized"_s, 0);
+        ini.setValue(u"frmMainFormState/Left"_s, placed.left());
+        ini.setValue(u"frmMainFormState/Top"_s, placed.top());
+        ini.setValue(u"frmMainFormState/Right"_s, placed.right() + 1);
+        ini.setValue(u"frmMainFormState/Bottom"_s, placed.bottom() + 1);
+        ini.setValue(u"frmMainFormState/Saved"_s, 1);
+        ini.sync();
+        signInAs(u"Цех 2"_s, u"Петров"_s, QString());
+        QVERIFY(!mainWindow().isMaximized());
+        QCOMPARE(mainWindow().geometry().size(), placed.size());
+    }
+};
+
+QTEST_MAIN(ShellTest)
+#include "tst_shell.moc"
