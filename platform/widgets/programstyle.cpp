@@ -2,8 +2,7 @@
 
 namespace widgets {
 
-ProgramStyle::ProgramStyle(int hintDelayMs, QChar passwordCharacter, QStyle* base)
-    : QProxyStyle(base), m_hintDelayMs(hintDelayMs), m_passwordCharacter(passwordCharacter)
+ProgramStyle::ProgramStyle(int hintDelayMs, QStyle* base) : QProxyStyle(base), m_hintDelayMs(hintDelayMs)
 {
 }
 
@@ -12,8 +11,6 @@ int ProgramStyle::styleHint(StyleHint hint, const QStyleOption* option, const QW
 {
     if (hint == SH_ToolTip_WakeUpDelay)
         return m_hintDelayMs;
-    if (hint == SH_LineEdit_PasswordCharacter)
-        return m_passwordCharacter.unicode();
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 

@@ -272,7 +272,12 @@ private slots:
             QVERIFY(action(u"actWelcome")->isChecked());
         }
         QVERIFY(!notes->isVisible());
+        // The explorer needs no database; its frame comes on the first run, once.
+        QVERIFY(!mainWindow().findChild<QWidget*>(u"TFmeShell"_s));
         action(u"actShell")->trigger();
+        QWidget* explorer = child<QWidget>(page(u"tabShell"), u"TFmeShell"_s);
+        action(u"actShell")->trigger();
+        QCOMPARE(page(u"tabShell")->findChildren<QWidget*>(u"TFmeShell"_s), QList<QWidget*>{explorer});
         QVERIFY(messages().empty());
         QCOMPARE(currentPage(), page(u"tabShell"));
         QVERIFY(action(u"actShell")->isChecked());

@@ -2,6 +2,7 @@
 #include "workstation/gui/signinwindow.h"
 #include "workstation/session/placementfile.h"
 #include "platform/widgets/programstyle.h"
+#include "platform/widgets/translations.h"
 
 #include <QApplication>
 
@@ -9,7 +10,8 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Orvanta"));
-    application.setStyle(new widgets::ProgramStyle(500, QLatin1Char('*')));
+    widgets::installRussianTranslations(application);
+    application.setStyle(new widgets::ProgramStyle(500));
     // The sign-in window is the program's main window: its closing alone ends the program.
     application.setQuitOnLastWindowClosed(false);
 

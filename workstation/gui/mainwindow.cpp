@@ -7,6 +7,7 @@
 #include "platform/widgets/toolbarcustomizedialog.h"
 #include "platform/widgets/windowplacement.h"
 #include "ui_mainwindow.h"
+#include "workstation/gui/explorer/explorerpage.h"
 #include "workstation/gui/help/programhelp.h"
 #include "workstation/gui/messages.h"
 #include "workstation/gui/pagecommands.h"
@@ -99,9 +100,13 @@ MainWindow::~MainWindow() = default;
 void MainWindow::installPages()
 {
     // The register page (pgcPreview with its eight registers) goes into ui->registerArea, and
-    // each frame page gets its factory here:
-    //     m_commands->setFrameFactory(u"actButtons"_s, [](PageContext& c, QWidget* page) { ... });
-    // Until they are built, the pages stay empty.
+    // each frame page gets its factory here. The reference, instrument and report pages are
+    // still to come: their pages stay empty until then.
+    m_commands->setFrameFactory(u"actShell"_s, [](PageContext&, QWidget* page) {
+        auto* explorer = new ExplorerPage(page);
+        explorer->setObjectName(u"TFmeShell"_s);
+        return explorer;
+    });
 }
 
 QLabel* MainWindow::headerLabel() const

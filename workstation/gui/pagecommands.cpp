@@ -62,7 +62,7 @@ void PageCommands::setFrameFactory(const QString& action, FrameFactory factory)
     m_factories[action] = std::move(factory);
 }
 
-PageFrame* PageCommands::frame(const QString& action) const
+QWidget* PageCommands::frame(const QString& action) const
 {
     const auto it = m_frames.find(action);
     return it == m_frames.end() ? nullptr : it->second;
@@ -72,7 +72,7 @@ std::vector<PageFrame*> PageCommands::frames() const
 {
     std::vector<PageFrame*> created;
     for (const Command& command : commands()) {
-        if (PageFrame* f = frame(command.action))
+        if (auto* f = qobject_cast<PageFrame*>(frame(command.action)))
             created.push_back(f);
     }
     return created;
@@ -107,11 +107,12 @@ void PageCommands::ensureFrame(const Command& command)
     if (factory == m_factories.end())
         return;
     QWidget* page = m_pages.findChild<QWidget*>(command.page);
-    PageFrame* created = factory->second(m_context, page);
+    QWidget* created = factory->second(m_context, page);
     // Kept even when its initialisation fails: the frame exists from now on.
     m_frames[command.action] = created;
     page->layout()->addWidget(created);
-    created->initialise(m_context);
+    if (auto* f = qobject_cast<PageFrame*>(created))
+        f->initialise(m_context);
 }
 
 void PageCommands::runFramePage(const Command& command)
@@ -119,8 +120,7 @@ void PageCommands::runFramePage(const Command& command)
     m_notes.setVisible(false);
     QWidget* owner = m_context.window;
     const auto applyEditRight = [&] {
-        PageFrame* f = frame(command.action);
-        if (f)
+        if (auto* f = qobject_cast<PageFrame*>(frame(command.action)))
             f->activate(m_context);
         if (command.editRight)
             m_context.rights.apply(m_context.session.lists().rights(), {*command.editRight});

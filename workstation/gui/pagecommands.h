@@ -24,7 +24,9 @@ class PageCommands : public QObject
 {
     Q_OBJECT
 public:
-    using FrameFactory = std::function<PageFrame*(PageContext&, QWidget* page)>;
+    // A frame is any widget; one derived from PageFrame also takes part in initialisation,
+    // activation and saving.
+    using FrameFactory = std::function<QWidget*(PageContext&, QWidget* page)>;
 
     struct Command
     {
@@ -44,13 +46,13 @@ public:
 
     // Where a page gets its frame; a command without one shows its page as it is.
     void setFrameFactory(const QString& action, FrameFactory factory);
-    PageFrame* frame(const QString& action) const; // nullptr until created
+    QWidget* frame(const QString& action) const; // nullptr until created
 
     QAction* action(const QString& name) const;
     void run(const QString& action);
     // Ticks the command and unticks the other four.
     void select(const QString& action);
-    // Every created frame, in command order.
+    // Every created frame that keeps state of its own, in command order.
     std::vector<PageFrame*> frames() const;
 
 private:
@@ -62,7 +64,7 @@ private:
     QWidget& m_notes;
     std::map<QString, QAction*> m_actions;
     std::map<QString, FrameFactory> m_factories;
-    std::map<QString, PageFrame*> m_frames;
+    std::map<QString, QWidget*> m_frames;
 };
 
 } // namespace gui

@@ -1,5 +1,6 @@
 #include "workstation/gui/passworddialog.h"
 
+#include "platform/widgets/passwordmask.h"
 #include "ui_passworddialog.h"
 #include "workstation/gui/messages.h"
 #include "workstation/session/configurationlists.h"
@@ -14,6 +15,7 @@ PasswordDialog::PasswordDialog(session::ConfigurationLists& lists, QWidget* pare
     , m_lists(lists)
 {
     ui->setupUi(this);
+    widgets::maskWithAsterisks(ui->Edit1);
     connect(ui->XPButton1, &QPushButton::clicked, this, &PasswordDialog::check);
     connect(ui->XPButton2, &QPushButton::clicked, this, [this] {
         emit closeRequested();
