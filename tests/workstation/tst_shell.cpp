@@ -84,7 +84,7 @@ class ShellTest : public QObject
              {u"Цех 2"_s, u"Петров"_s, QString(), allRights(Yes)}});
         m_recorded = std::make_unique<support::RecordedMessages>();
         m_workstation = std::make_unique<app::Workstation>(m_box->filePath(u"Orvanta.ini"_s));
-        QVERIFY(m_workstation->start());
+        QCOMPARE(m_workstation->start(), QString());
         signIn().show();
     }
 

@@ -1,23 +1,32 @@
+#include "platform/widgets/programstyle.h"
+#include "platform/widgets/translations.h"
+#include "workstation/app/splash.h"
 #include "workstation/app/workstation.h"
 #include "workstation/gui/signinwindow.h"
 #include "workstation/session/placementfile.h"
-#include "platform/widgets/programstyle.h"
-#include "platform/widgets/translations.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    application.setApplicationName(QStringLiteral("Orvanta"));
     widgets::installRussianTranslations(application);
     application.setStyle(new widgets::ProgramStyle(500));
     // The sign-in window is the program's main window: its closing alone ends the program.
     application.setQuitOnLastWindowClosed(false);
 
+    auto splash = std::make_unique<app::SplashScreen>();
+    splash->play();
+    application.setApplicationName(QStringLiteral("Orvanta"));
     app::Workstation workstation(session::placementFile(QCoreApplication::applicationFilePath()));
-    if (!workstation.start())
+    const QString failure = workstation.start();
+    // Gone before the message loop, whether the windows came up or not, and before any report
+    // it would stand over.
+    splash.reset();
+    if (!failure.isEmpty()) {
+        app::Workstation::reportStartFailure(failure);
         return 1;
+    }
     workstation.signInWindow().show();
     return application.exec();
 }

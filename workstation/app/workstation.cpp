@@ -27,14 +27,18 @@ Workstation::~Workstation()
     m_signIn.reset();
 }
 
-bool Workstation::start()
+void Workstation::reportStartFailure(const QString& reason)
+{
+    gui::messages::reportError(nullptr, u"Нет связи с сервером конфигурации Kelmarin.\n%1"_s.arg(reason));
+}
+
+QString Workstation::start()
 {
     m_signIn = std::make_unique<gui::SignInWindow>(m_session->lists());
     try {
         m_session->start();
     } catch (const std::exception& e) {
-        gui::messages::reportError(nullptr, u"Нет связи с сервером конфигурации Kelmarin.\n%1"_s.arg(QString::fromUtf8(e.what())));
-        return false;
+        return QString::fromUtf8(e.what());
     }
     m_main = std::make_unique<gui::MainWindow>(*m_session, m_placementFile);
     m_about = std::make_unique<gui::AboutWindow>(m_main.get());
@@ -47,7 +51,7 @@ bool Workstation::start()
     QObject::connect(m_signIn.get(), &gui::SignInWindow::passwordRequested, m_main.get(), [this] { askPassword(); });
     QObject::connect(m_password.get(), &gui::PasswordDialog::closeRequested, m_signIn.get(), &QWidget::close);
     QObject::connect(m_signIn.get(), &gui::SignInWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    return true;
+    return {};
 }
 
 void Workstation::askPassword()

@@ -26,9 +26,11 @@ public:
     explicit Workstation(QString placementFile);
     ~Workstation();
 
-    // Creates the windows. When the server cannot be reached, tells the user why and returns
-    // false; the program is then to end without showing the sign-in window.
-    bool start();
+    // Creates the windows. When the server cannot be reached, returns what to tell the user
+    // (empty on success); the program is then to end without showing the sign-in window.
+    QString start();
+    // The program's report of a start-up that failed.
+    static void reportStartFailure(const QString& reason);
 
     session::Session& session() const { return *m_session; }
     gui::SignInWindow& signInWindow() const { return *m_signIn; }
