@@ -67,8 +67,10 @@ void SplashScreen::captureBackground()
         const QPoint at = pos() - screen->geometry().topLeft();
         captured = screen->grabWindow(0, at.x(), at.y(), width(), height()).toImage();
     }
-    if (captured.size() == size()) {
-        m_background = captured.convertToFormat(QImage::Format_RGB32);
+    if (!captured.isNull()) {
+        // A high-density screen gives more pixels than the window has: bring them to its size.
+        m_background = captured.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                           .convertToFormat(QImage::Format_RGB32);
         return;
     }
     // Where the screen cannot be read (no windowing system, a refused grab): a plain ground.
