@@ -3,16 +3,22 @@
 #include "dataset/workingcopy.h"
 #include "dataset/workingcopymodel.h"
 #include "engine/error.h"
+#include "celleditorwidget.h"
 #include "confirmation.h"
+#include "datecelleditor.h"
 #include "gridheader.h"
 #include "gridmodel.h"
+#include "lookupcelleditor.h"
+#include "messageservice.h"
 #include "passwordmask.h"
+#include "spincelleditor.h"
 
 #include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -188,16 +194,47 @@ public:
     {
         if (!m_grid->isEditableColumn(index.column()) || m_grid->isCheckColumn(index.column()))
             return nullptr;
-        auto* edit = new QLineEdit(parent);
-        edit->setFrame(false);
+        const GridColumn& column = m_grid->m_layout.columns[index.column()];
+        const dataset::FieldDef& field = m_grid->m_copy->fields()[size_t(m_grid->fieldOfColumn(index.column()))];
+        QWidget* editor = column.masked ? nullptr : makeCellEditor(column.editor, field, parent);
+        QLineEdit* edit = editor ? lineEditOf(editor) : new QLineEdit(parent);
+        if (!editor) {
+            editor = edit;
+            edit->setFrame(false);
+            // A masked cell takes secrets: what is typed is not shown either.
+            if (column.masked)
+                maskWithAsterisks(edit);
+            // The row is in editing from the first change, so post and cancel apply at once.
+            connect(edit, &QLineEdit::textEdited, m_grid, &DataGrid::startRowEdit);
+        } else {
+            auto* cell = static_cast<CellEditorWidget*>(editor);
+            connect(cell, &CellEditorWidget::edited, m_grid, &DataGrid::startRowEdit);
+            connect(cell, &CellEditorWidget::failed, m_grid, &DataGrid::errorOccurred);
+            // The view filters the editor it was given; keys and clicks reach the line edit.
+            edit->installEventFilter(const_cast<Delegate*>(this));
+        }
         edit->setMouseTracking(true);
-        // A masked cell takes secrets: what is typed is not shown either.
-        if (m_grid->m_layout.columns[index.column()].masked)
-            maskWithAsterisks(edit);
-        // The row is in editing from the first change, so post and cancel apply at once.
-        connect(edit, &QLineEdit::textEdited, m_grid, &DataGrid::startRowEdit);
-        m_editor = edit;
-        return edit;
+        m_editor = editor;
+        return editor;
+    }
+
+    // The editor a column's layout asks for; nullptr for a plain line edit.
+    CellEditorWidget* makeCellEditor(const CellEditor& wanted, const dataset::FieldDef& field, QWidget* parent) const
+    {
+        CellEditor::Kind kind = wanted.kind;
+        if (kind == CellEditor::Kind::Default)
+            kind = field.type == engine::FieldType::Date ? CellEditor::Kind::Date : CellEditor::Kind::Text;
+        switch (kind) {
+        case CellEditor::Kind::Date:
+            return new DateCellEditor(parent);
+        case CellEditor::Kind::Spin:
+            return new SpinCellEditor(wanted.step, parent);
+        case CellEditor::Kind::Lookup:
+            return new LookupCellEditor(wanted, m_grid->m_lookupSource,
+                                        field.type == engine::FieldType::Char ? field.size : 0, parent);
+        default:
+            return nullptr;
+        }
     }
 
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override
@@ -210,7 +247,7 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
         // The view refreshes open editors whenever their row changes; what the user typed stays.
-        auto* edit = qobject_cast<QLineEdit*>(editor);
+        QLineEdit* edit = lineEditOf(editor);
         if (!edit || edit->isModified())
             return;
         edit->setText(m_grid->m_layout.columns[index.column()].masked ? QString() : text(index));
@@ -221,7 +258,7 @@ public:
     // matters for a masked cell whose editor starts empty.
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
-        auto* edit = qobject_cast<QLineEdit*>(editor);
+        QLineEdit* edit = lineEditOf(editor);
         if (!edit || !edit->isModified())
             return;
         edit->setModified(false);
@@ -251,8 +288,16 @@ public:
 
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (event->type() == QEvent::KeyPress && m_grid->handleKey(static_cast<QKeyEvent*>(event)))
-            return true;
+        // A composite editor's line edit stands for the editor itself.
+        if (m_editor && object != m_editor && object->parent() == m_editor)
+            object = m_editor;
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (auto* cell = qobject_cast<CellEditorWidget*>(object); cell && cell->takeKey(key))
+                return true;
+            if (m_grid->handleKey(key))
+                return true;
+        }
         // The editor covers the current cell, so a click on it is a click on the row.
         if (event->type() == QEvent::MouseButtonPress && object == m_editor && m_grid->m_editorIndex.isValid()) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -294,25 +339,18 @@ DataGrid::DataGrid(QWidget* parent)
     setSelectionMode(MultiSelection);
     // The editor is kept open on the current cell by the grid itself (openRowEditor).
     setEditTriggers(AnyKeyPressed | EditKeyPressed | SelectedClicked | DoubleClicked);
-    setWordWrap(true);
     setHorizontalScrollMode(ScrollPerPixel);
-    setTabKeyNavigation(true);
-    setAlternatingRowColors(true);
     // The selected rows stay marked while another control has the focus.
     QPalette colours = palette();
     for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})
         colours.setColor(QPalette::Inactive, role, colours.color(QPalette::Active, role));
     setPalette(colours);
-    QColor tint = colours.color(QPalette::Active, QPalette::Highlight);
-    tint.setAlpha(60);
-    m_currentRowBackground = tint;
-    m_currentRowText = colours.color(QPalette::Active, QPalette::Text);
     viewport()->setMouseTracking(true);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     verticalHeader()->setSectionsClickable(true);
+    setOptions(m_options);
     m_normalRowHeight = verticalHeader()->defaultSectionSize();
     connect(m_header, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
-        if (m_proportional && !m_scalingColumns && section < int(m_columnShares.size()) && viewport()->width() > 0)
+        if (m_options.proportionalColumns && !m_scalingColumns && section < int(m_columnShares.size()) && viewport()->width() > 0)
             m_columnShares[size_t(section)] = double(size) / viewport()->width();
     });
     connect(m_header, &QHeaderView::sectionClicked, this, [this](int section) {
@@ -340,6 +378,27 @@ dataset::WorkingCopyModel* DataGrid::dataModel() const
     return m_model.get();
 }
 
+void DataGrid::setOptions(const GridOptions& options)
+{
+    m_options = options;
+    setWordWrap(options.wordWrap);
+    setAlternatingRowColors(options.alternatingRows);
+    setTabKeyNavigation(options.tabBetweenCells);
+    verticalHeader()->setSectionResizeMode(options.resizableRows ? QHeaderView::Interactive : QHeaderView::Fixed);
+    m_header->setSectionResizeMode(options.resizableColumns ? QHeaderView::Interactive : QHeaderView::Fixed);
+    if (options.navyCurrentRow) {
+        m_currentRowBackground = QColor(0, 0, 128);
+        m_currentRowText = Qt::white;
+    } else {
+        QColor tint = palette().color(QPalette::Active, QPalette::Highlight);
+        tint.setAlpha(60);
+        m_currentRowBackground = tint;
+        m_currentRowText = palette().color(QPalette::Active, QPalette::Text);
+    }
+    setProportionalColumns(options.proportionalColumns);
+    viewport()->update();
+}
+
 void DataGrid::setSource(dataset::WorkingCopy* copy, const ColumnLayout& layout)
 {
     if (m_copy)
@@ -352,6 +411,7 @@ void DataGrid::setSource(dataset::WorkingCopy* copy, const ColumnLayout& layout)
     m_copy = copy;
     m_layout = layout;
     m_header->setColumnLayout(layout);
+    setOptions(layout.options);
     if (!copy)
         return;
     // A copy that takes its fields from the provider is checked when they are known.
@@ -385,7 +445,7 @@ void DataGrid::setSource(dataset::WorkingCopy* copy, const ColumnLayout& layout)
 
 void DataGrid::setProportionalColumns(bool on)
 {
-    m_proportional = on;
+    m_options.proportionalColumns = on;
     m_columnShares.clear();
     if (on && isVisible())
         takeColumnShares();
@@ -404,7 +464,7 @@ void DataGrid::takeColumnShares()
 void DataGrid::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
-    if (!m_proportional || !isVisible() || !m_model)
+    if (!m_options.proportionalColumns || !isVisible() || !m_model)
         return;
     // Before the first showing the width is not yet the one the window gives the grid.
     if (m_columnShares.size() != size_t(m_model->columnCount())) {
@@ -464,7 +524,7 @@ void DataGrid::applyColumnWidths()
         setColumnWidth(static_cast<int>(i), m_layout.columns[i].width * charWidth + 2 * cellPadding);
     m_scalingColumns = false;
     m_columnShares.clear();
-    if (m_proportional && isVisible())
+    if (m_options.proportionalColumns && isVisible())
         takeColumnShares();
 }
 
@@ -574,7 +634,7 @@ void DataGrid::openRowEditor(const QModelIndex& index, bool focus)
     m_editorIndex = index;
     openPersistentEditor(index);
     if (focus) {
-        if (auto* edit = qobject_cast<QLineEdit*>(m_delegate->editor())) {
+        if (QLineEdit* edit = lineEditOf(m_delegate->editor())) {
             edit->setFocus();
             edit->selectAll(); // typing into a cell entered from another replaces its value
         }
@@ -610,6 +670,57 @@ void DataGrid::startRowEdit()
     }
 }
 
+void DataGrid::escape()
+{
+    if (!m_copy || !m_copy->isOpen())
+        return;
+    QLineEdit* edit = m_editorIndex.isValid() ? lineEditOf(m_delegate->editor()) : nullptr;
+    const bool cellPending = edit && edit->isModified();
+    const auto state = m_copy->state();
+    const bool editing = state == dataset::WorkingCopy::State::Edit || state == dataset::WorkingCopy::State::Insert;
+    const QPersistentModelIndex cell = m_editorIndex;
+    const auto showRowAgain = [this, edit, &cell] {
+        if (edit && cell.isValid() && cell == m_editorIndex && lineEditOf(m_delegate->editor()) == edit) {
+            edit->setModified(false);
+            m_delegate->setEditorData(m_delegate->editor(), cell);
+        }
+    };
+    if (m_options.confirmCancel) {
+        // The typed text of the cell goes first; a row's posted cells only on a Yes.
+        if (cellPending) {
+            const bool rowChanged = rowHasPostedChanges();
+            if (editing && !rowChanged)
+                m_copy->cancel();
+            showRowAgain();
+            return;
+        }
+        if (!editing)
+            return;
+        if (rowHasPostedChanges()) {
+            const Message question{QStringLiteral("СООБЩЕНИЕ"), QStringLiteral("Отменить изменения для этой записи?"),
+                                   QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No};
+            if (showMessage(this, question) != QMessageBox::Yes)
+                return;
+        }
+    }
+    if (editing)
+        m_copy->cancel();
+    showRowAgain();
+}
+
+bool DataGrid::rowHasPostedChanges() const
+{
+    const int row = m_copy->currentRow();
+    if (row < 0 || m_copy->state() == dataset::WorkingCopy::State::Browse)
+        return false;
+    for (int field = 0; field < int(m_copy->fields().size()); ++field) {
+        if (m_copy->fields()[size_t(field)].kind == dataset::FieldDef::Kind::Value
+            && m_copy->value(field) != m_copy->value(row, field))
+            return true;
+    }
+    return false;
+}
+
 void DataGrid::updateRow(int row)
 {
     if (row >= 0)
@@ -630,21 +741,6 @@ void DataGrid::closeRowEditor(bool commit)
     const QModelIndex index = m_editorIndex;
     m_editorIndex = QPersistentModelIndex();
     closePersistentEditor(index);
-}
-
-void DataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
-{
-    QTableView::closeEditor(editor, hint);
-    if (hint != QAbstractItemDelegate::RevertModelCache || !m_copy)
-        return;
-    // Escape in the cell abandons the row's changes, as the navigator's cancel does, and the
-    // cell shows the row's value again.
-    if (m_copy->state() == dataset::WorkingCopy::State::Edit || m_copy->state() == dataset::WorkingCopy::State::Insert)
-        m_copy->cancel();
-    if (auto* edit = qobject_cast<QLineEdit*>(m_delegate->editor()); edit == editor && m_editorIndex.isValid()) {
-        edit->setModified(false);
-        m_delegate->setEditorData(editor, m_editorIndex);
-    }
 }
 
 // ---- selection
@@ -828,7 +924,17 @@ bool DataGrid::handleKey(QKeyEvent* event)
         deleteCurrentRow();
         return true;
     }
-    if (m_enterMovesOn && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+        escape();
+        return true;
+    }
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && !m_options.tabBetweenCells) {
+        // The grid is one stop of the window's focus chain.
+        commitEditor();
+        focusNextPrevChild(event->key() == Qt::Key_Tab);
+        return true;
+    }
+    if (m_options.enterMovesToNextCell && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         && modifiers == Qt::NoModifier) {
         moveToNextCell();
         return true;
@@ -928,7 +1034,8 @@ void DataGrid::setRowHeightFactor(int factor)
 
 QString DataGrid::cellHint(const QModelIndex& index) const
 {
-    if (!index.isValid() || isCheckColumn(index.column()) || m_layout.columns[index.column()].masked)
+    if (!m_options.cellHints || !index.isValid() || isCheckColumn(index.column())
+        || m_layout.columns[index.column()].masked)
         return {};
     const QString text = m_delegate->text(index);
     if (text.isEmpty())
@@ -937,6 +1044,20 @@ QString DataGrid::cellHint(const QModelIndex& index) const
     const QRect needed = fontMetrics().boundingRect(QRect(0, 0, std::max(cell.width(), 1), 1 << 20),
                                                     Qt::TextWordWrap, text);
     return needed.width() > cell.width() || needed.height() > cell.height() ? text : QString();
+}
+
+void DataGrid::paintEvent(QPaintEvent* event)
+{
+    const int height = viewport()->height();
+    const int lastRow = m_options.wholeRowsOnly && m_model ? rowAt(height - 1) : -1;
+    const int top = lastRow >= 0 ? rowViewportPosition(lastRow) : 0;
+    // A row cut off at the bottom is left out, unless it is the only one in view.
+    if (lastRow < 0 || top + rowHeight(lastRow) <= height || top <= 0) {
+        QTableView::paintEvent(event);
+        return;
+    }
+    QPaintEvent whole(event->region().intersected(QRect(0, 0, viewport()->width(), top)));
+    QTableView::paintEvent(&whole);
 }
 
 void DataGrid::changeEvent(QEvent* event)
@@ -957,7 +1078,7 @@ bool DataGrid::viewportEvent(QEvent* event)
         if (hint.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), m_wrappedHints ? wrappedHint(hint) : hint, viewport(),
+            QToolTip::showText(help->globalPos(), m_options.wrappedHints ? wrappedHint(hint) : hint, viewport(),
                                visualRect(index));
         return true;
     }

@@ -16,6 +16,7 @@ namespace widgets {
 
 class GridHeader;
 class GridModel;
+class LookupSource;
 
 // A data-aware grid over a working copy, laid out by a ColumnLayout.
 // The grid's current row and the copy's cursor follow each other. Editing is in place with the
@@ -24,7 +25,8 @@ class GridModel;
 // Rows are selected one by one: a plain click selects the clicked row alone, Shift+click or
 // Ctrl+click toggles it; there is no range. While multi-select is off clicks leave the
 // selection alone; moving with the keyboard never selects. Insert adds a row; Ctrl+Delete
-// deletes the current one after asking; Escape abandons the changes of the row.
+// deletes the current one after asking; Escape abandons the changes of the row (or asks first,
+// under confirmCancel). The options and the layout format are described in docs/grid.md.
 class DataGrid : public QTableView
 {
     Q_OBJECT
@@ -33,8 +35,12 @@ public:
     ~DataGrid() override;
 
     // The grid does not own the copy, which must outlive it or be replaced first (nullptr).
-    // Column widths come from the layout's characters.
+    // Column widths come from the layout's characters; the layout's options are applied.
     void setSource(dataset::WorkingCopy* copy, const ColumnLayout& layout);
+    void setOptions(const GridOptions& options);
+    const GridOptions& options() const { return m_options; }
+    // Where drop-down cell editors read their lists; not owned, may be nullptr.
+    void setLookupSource(LookupSource* source) { m_lookupSource = source; }
     dataset::WorkingCopy* workingCopy() const { return m_copy; }
     dataset::WorkingCopyModel* dataModel() const;
     const ColumnLayout& columnLayout() const { return m_layout; }
@@ -64,8 +70,8 @@ public:
     // The full text of a cell that does not fit, for its tooltip; empty when it fits.
     QString cellHint(const QModelIndex& index) const;
     // Off: the hint is one line. On: it wraps on word boundaries and may be as tall as the screen.
-    void setWrappedHints(bool on) { m_wrappedHints = on; }
-    bool wrappedHints() const { return m_wrappedHints; }
+    void setWrappedHints(bool on) { m_options.wrappedHints = on; }
+    bool wrappedHints() const { return m_options.wrappedHints; }
 
     // Columns keep their share of the width as the grid grows or shrinks. The shares are taken
     // when the grid is first shown (or now, when it is showing), and anew for a column the user
@@ -73,7 +79,7 @@ public:
     void setProportionalColumns(bool on);
 
     // Enter in a cell moves on to the next cell (the next row's first after the last column).
-    void setEnterMovesToNextCell(bool on) { m_enterMovesOn = on; }
+    void setEnterMovesToNextCell(bool on) { m_options.enterMovesToNextCell = on; }
 
     // Commits the open editor and posts an edit in progress. False (and postFailed()) when
     // the copy refuses.
@@ -89,6 +95,8 @@ public:
 signals:
     void titleClicked(const QString& fieldName);
     void postFailed(const QString& message);
+    // A cell editor could not do its work (a drop-down list that could not be read).
+    void errorOccurred(const QString& message);
     void mousePressed(Qt::MouseButton button);
     void mouseMoved(); // over the cells, the open editor included
     // Also when the double click lands in the open cell editor.
@@ -100,11 +108,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override; // widths follow the font
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
-    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     bool endEdit(void (dataset::WorkingCopy::*end)());
@@ -129,6 +137,8 @@ private:
     void deleteCurrentRow();
     void toggleCheck(const QModelIndex& index);
     void startRowEdit(); // the open editor's first change
+    void escape();
+    bool rowHasPostedChanges() const;
     void updateRow(int row);
     bool isCheckColumn(int column) const;
     bool isEditableColumn(int column) const;
@@ -142,9 +152,8 @@ private:
     std::vector<int> m_selected; // in order of selection
     bool m_multiSelect = true;
     bool m_readOnly = false;
-    bool m_wrappedHints = false;
-    bool m_enterMovesOn = false;
-    bool m_proportional = false;
+    GridOptions m_options;
+    LookupSource* m_lookupSource = nullptr;
     bool m_scalingColumns = false;
     std::vector<double> m_columnShares; // of the viewport's width; empty until taken
     QPersistentModelIndex m_editorIndex;
