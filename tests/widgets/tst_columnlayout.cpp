@@ -60,6 +60,77 @@ private slots:
                                           << QStringLiteral("\"lines\"");
         QTest::newRow("field twice") << QByteArray(R"({"columns": [{"field": "Имя"}, {"field": "ИМЯ"}]})")
                                      << QStringLiteral("дважды");
+        QTest::newRow("unknown option") << QByteArray(R"({"options": {"navy": true}, "columns": [{"field": "a"}]})")
+                                        << QStringLiteral("\"navy\"");
+        QTest::newRow("option as text")
+            << QByteArray(R"({"options": {"wordWrap": "no"}, "columns": [{"field": "a"}]})") << QStringLiteral("\"wordWrap\"");
+        QTest::newRow("editor kind") << QByteArray(R"({"columns": [{"field": "a", "editor": {"kind": "combo"}}]})")
+                                     << QStringLiteral("\"kind\"");
+        QTest::newRow("spin key on a date")
+            << QByteArray(R"({"columns": [{"field": "a", "editor": {"kind": "date", "step": 1}}]})") << QStringLiteral("\"step\"");
+        QTest::newRow("negative step")
+            << QByteArray(R"({"columns": [{"field": "a", "editor": {"kind": "spin", "step": -1}}]})") << QStringLiteral("\"step\"");
+        QTest::newRow("lookup without table")
+            << QByteArray(R"({"columns": [{"field": "a", "editor": {"kind": "lookup", "columns": [{"field": "b"}]}}]})")
+            << QStringLiteral("\"table\"");
+        QTest::newRow("lookup without columns")
+            << QByteArray(R"({"columns": [{"field": "a", "editor": {"kind": "lookup", "table": "T"}}]})")
+            << QStringLiteral("\"columns\"");
+        QTest::newRow("two columns, no value")
+            << QByteArray(R"({"columns": [{"field": "a", "editor": {"kind": "lookup", "table": "T",
+                            "columns": [{"field": "b"}, {"field": "c"}]}}]})")
+            << QStringLiteral("\"value\"");
+        QTest::newRow("where value a list")
+            << QByteArray(R"({"columns": [{"field": "a", "editor": {"kind": "lookup", "table": "T",
+                            "columns": [{"field": "b"}], "where": {"c": [1]}}}]})")
+            << QStringLiteral("\"c\"");
+        QTest::newRow("misspelt list column key")
+            << QByteArray(R"({"columns": [{"field": "a", "editor": {"kind": "lookup", "table": "T",
+                            "columns": [{"field": "b", "titel": "x"}]}}]})")
+            << QStringLiteral("колонка списка 1");
+    }
+
+    void parsesOptionsAndEditors()
+    {
+        const ColumnLayout layout = ColumnLayout::fromJson(R"({"options": {"navyCurrentRow": true, "wordWrap": false},
+            "columns": [
+            {"field": "КодВида", "editor": {"kind": "lookup", "table": "VidIzmeren", "value": "N",
+                "search": "VidIzmeren", "where": {"Namber": 1}, "order": "N", "rows": 5,
+                "columns": [{"field": "N", "width": 3, "title": "Код"}, {"field": "VidIzmeren", "width": 50}]}},
+            {"field": "Тип1", "editor": {"kind": "lookup", "table": "Marki", "columns": [{"field": "NameMarki"}]}},
+            {"field": "Погрешность1", "editor": {"kind": "spin"}},
+            {"field": "Шаг", "editor": {"kind": "spin", "step": 0.5}},
+            {"field": "Дата", "editor": {"kind": "date"}},
+            {"field": "Текст"}
+        ]})");
+        QVERIFY(layout.options.navyCurrentRow);
+        QVERIFY(!layout.options.wordWrap);
+        QVERIFY(layout.options.alternatingRows); // the rest keep their defaults
+
+        using Kind = widgets::CellEditor::Kind;
+        const widgets::CellEditor& kinds = layout.columns[0].editor;
+        QCOMPARE(kinds.kind, Kind::Lookup);
+        QCOMPARE(kinds.table, QStringLiteral("VidIzmeren"));
+        QCOMPARE(kinds.valueField, QStringLiteral("N"));
+        QCOMPARE(kinds.searchField, QStringLiteral("VidIzmeren"));
+        QCOMPARE(kinds.order, QStringLiteral("N"));
+        QCOMPARE(kinds.rows, 5);
+        QCOMPARE(kinds.where.size(), size_t(1));
+        QCOMPARE(kinds.where.front().first, QStringLiteral("Namber"));
+        QCOMPARE(kinds.where.front().second.toInt(), 1);
+        QCOMPARE(kinds.columns.size(), size_t(2));
+        QCOMPARE(kinds.columns[1].title, QStringLiteral("VidIzmeren")); // defaults to the field
+        QCOMPARE(kinds.columns[1].width, 50);
+
+        const widgets::CellEditor& models = layout.columns[1].editor;
+        QCOMPARE(models.valueField, QStringLiteral("NameMarki")); // the only column
+        QCOMPARE(models.searchField, QStringLiteral("NameMarki"));
+        QCOMPARE(models.rows, 10);
+        QCOMPARE(layout.columns[2].editor.kind, Kind::Spin);
+        QCOMPARE(layout.columns[2].editor.step, 0.01);
+        QCOMPARE(layout.columns[3].editor.step, 0.5);
+        QCOMPARE(layout.columns[4].editor.kind, Kind::Date);
+        QCOMPARE(layout.columns[5].editor.kind, Kind::Default);
     }
 
     void refusesBadLayouts()

@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <QToolTip>
 #include <QtTest>
 
@@ -318,6 +319,106 @@ private slots:
         QCOMPARE(editor()->text(), QStringLiteral("20"));
         click(4, Name);
         QVERIFY(copy->changeLog().isEmpty());
+    }
+
+    // With confirmCancel the cell's pending text goes first; a row with posted cells asks.
+    void escapeAsksAboutPostedCells_data()
+    {
+        QTest::addColumn<QString>("script"); // t: type into Name, p: commit it (Tab and back), y/n: answer
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("editing");
+        QTest::newRow("only the cell's text") << "t" << 0 << "Запись 2" << false;
+        QTest::newRow("posted cell, No") << "tp n" << 1 << "Новое" << true;
+        QTest::newRow("posted cell, Yes") << "tp y" << 1 << "Запись 2" << false;
+        QTest::newRow("posted cell and pending text") << "tpt" << 0 << "Новое" << true;
+    }
+
+    void escapeAsksAboutPostedCells()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, questions);
+        QFETCH(QString, name);
+        QFETCH(bool, editing);
+        widgets::GridOptions options = grid->options();
+        options.confirmCancel = true;
+        grid->setOptions(options);
+        click(2, Name);
+        QString answer;
+        for (const QChar step : script) {
+            if (step == u't') {
+                editor()->setFocus();
+                editor()->selectAll();
+                type(editor(), QStringLiteral("Новое"));
+            } else if (step == u'p') {
+                QTest::keyClick(editor(), Qt::Key_Tab);
+                grid->setCurrentIndex(cell(2, Name));
+            } else if (step != u' ') {
+                answer = step;
+            }
+        }
+        messages->answers = {answer == u'y' ? QMessageBox::Yes : QMessageBox::No};
+        QTest::keyClick(editor(), Qt::Key_Escape);
+        QCOMPARE(int(messages->messages.size()), questions);
+        if (questions) {
+            const widgets::Message& asked = messages->messages.front();
+            QCOMPARE(asked.text, QStringLiteral("Отменить изменения для этой записи?"));
+            QCOMPARE(asked.caption, QStringLiteral("СООБЩЕНИЕ"));
+            QCOMPARE(asked.buttons, QMessageBox::Yes | QMessageBox::No);
+            QCOMPARE(asked.defaultButton, QMessageBox::No);
+        }
+        QCOMPARE(copy->value(0).toString(), name);
+        QCOMPARE(editor()->text(), name);
+        QCOMPARE(copy->state() != WorkingCopy::State::Browse, editing);
+    }
+
+    void tabCanLeaveTheGrid()
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        grid->setParent(&window);
+        layout->addWidget(grid.get());
+        auto* next = new QLineEdit(&window);
+        layout->addWidget(next);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        widgets::GridOptions options = grid->options();
+        options.tabBetweenCells = false;
+        grid->setOptions(options);
+        click(1, Name);
+        editor()->setFocus();
+        editor()->end(false);
+        type(editor(), QStringLiteral("x"));
+        QTest::keyClick(editor(), Qt::Key_Tab);
+        QCOMPARE(grid->currentIndex(), cell(1, Name));
+        QVERIFY(next->hasFocus());
+        QCOMPARE(copy->value(0).toString(), QStringLiteral("Запись 1x")); // committed on the way out
+        grid->setParent(nullptr);
+    }
+
+    // A row cut off at the bottom is not drawn; the navy option marks the current row.
+    void wholeRowsAndNavyCurrentRow()
+    {
+        provider.packet = samplePacket(40);
+        copy->reload();
+        widgets::GridOptions options = grid->options();
+        options.wholeRowsOnly = true;
+        options.alternatingRows = false;
+        options.navyCurrentRow = true;
+        grid->setOptions(options);
+        const int rowHeight = grid->rowHeight(0);
+        grid->resize(grid->width(), grid->height() - grid->viewport()->height() + 5 * rowHeight + rowHeight / 2);
+        QTRY_COMPARE(grid->viewport()->height(), 5 * rowHeight + rowHeight / 2);
+        copy->setCurrentRow(1);
+        const QImage image = grid->viewport()->grab().toImage();
+        const int x = grid->visualRect(cell(0, Flag)).center().x();
+        const QRgb base = grid->palette().color(QPalette::Base).rgb();
+        QCOMPARE(image.pixel(x, 5 * rowHeight + rowHeight / 4), base); // the cut row
+        QVERIFY(image.pixel(x, 5 * rowHeight - 1) != base); // the last whole row's line is drawn
+        QCOMPARE(QColor(image.pixel(grid->visualRect(cell(1, Flag)).left() + 2, rowHeight + 2)), QColor(0, 0, 128));
+        options.wholeRowsOnly = false;
+        grid->setOptions(options);
+        QVERIFY(grid->viewport()->grab().toImage().pixel(x, 5 * rowHeight + rowHeight / 4) != base);
     }
 
     void refusedPostKeepsTheRowInEditing()
