@@ -56,7 +56,8 @@ MainWindow::MainWindow(session::Session& session, const QString& placementFile, 
         {ui->actWelcome, QStyle::SP_FileDialogDetailedView}, {ui->actButtons, QStyle::SP_FileDialogListView},
         {ui->actPribors, QStyle::SP_ComputerIcon},           {ui->actDatabase, QStyle::SP_FileDialogContentsView},
         {ui->actShell, QStyle::SP_DirOpenIcon},              {ui->actToolbarHelp, QStyle::SP_DialogHelpButton},
-        {ui->actExit, QStyle::SP_DialogCloseButton},
+        {ui->actHelp, QStyle::SP_DialogHelpButton},          {ui->actExit, QStyle::SP_DialogCloseButton},
+        {ui->actCustomizeToolbars, QStyle::SP_FileDialogDetailedView},
     };
     for (const auto& g : glyphs)
         g.action->setIcon(style()->standardIcon(g.glyph));

@@ -10,7 +10,7 @@
 namespace gui {
 
 PasswordDialog::PasswordDialog(session::ConfigurationLists& lists, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , ui(std::make_unique<Ui::TPasDlg>())
     , m_lists(lists)
 {

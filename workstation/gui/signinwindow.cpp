@@ -14,7 +14,7 @@ namespace gui {
 
 SignInWindow::SignInWindow(session::ConfigurationLists& lists, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                          | Qt::MSWindowsFixedSizeDialogHint)
+)
     , ui(std::make_unique<Ui::TFormPred>())
     , m_lists(lists)
 {
