@@ -20,7 +20,7 @@ private slots:
     void windowAsTheUserSeesIt()
     {
         gui::AboutWindow window;
-        QCOMPARE(window.objectName(), u"FormAbout"_s);
+        QCOMPARE(window.objectName(), u"TFormAbout"_s);
         QCOMPARE(window.windowTitle(), u"Об авторе"_s);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -64,7 +64,7 @@ private slots:
     void toolbarAndViewGroup()
     {
         ExplorerPage page;
-        QCOMPARE(page.objectName(), u"FmeShell"_s);
+        QCOMPARE(page.objectName(), u"TFmeShell"_s);
         QCOMPARE(page.minimumSize(), QSize(500, 300));
 
         const QStringList names{u"BtnOpen"_s, u"BtnSave"_s, u"BtnUpOneLevel"_s, u"BtnSelectFolder"_s,

@@ -65,7 +65,7 @@ private slots:
     void playsTenStepsThenPauses()
     {
         app::SplashScreen splash;
-        QCOMPARE(splash.objectName(), u"SplashForm"_s);
+        QCOMPARE(splash.objectName(), u"TSplashForm"_s);
         QVERIFY(splash.windowFlags().testFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint));
         QCOMPARE(splash.size(), QSize(419, 260));
         QVERIFY(!splash.picture().isNull());

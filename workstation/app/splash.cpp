@@ -23,7 +23,7 @@ SplashScreen::SplashScreen(QWidget* parent)
                     .scaled(splashSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                     .convertToFormat(QImage::Format_RGB32))
 {
-    setObjectName(u"SplashForm"_s);
+    setObjectName(u"TSplashForm"_s);
     setAccessibleName(u"Заставка"_s);
     setFixedSize(splashSize);
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -74,7 +74,7 @@ ExplorerPage::ExplorerPage(QWidget* parent)
     , m_contents(new FolderContentsView)
     , m_statusPath(new QLabel)
 {
-    setObjectName(u"FmeShell"_s);
+    setObjectName(u"TFmeShell"_s);
     setMinimumSize(500, 300);
 
     m_folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
