@@ -1,9 +1,11 @@
 // Shows one window of the workstation by itself, to look at it under a window manager:
-//   show_window help [topic] | splash [style] | explorer | about
+//   show_window help [topic] | splash [style] | explorer | about | registers [department.adb] [tab]
 #include "workstation/app/splash.h"
 #include "workstation/gui/about/aboutwindow.h"
 #include "workstation/gui/explorer/explorerpage.h"
 #include "workstation/gui/help/programhelp.h"
+#include "workstation/gui/registers/registertabs.h"
+#include "workstation/registers/departmentregisters.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -39,6 +41,21 @@ int main(int argc, char** argv)
             splash.play();
         }
         return 0;
+    }
+    if (window == u"registers"_s) {
+        engine::Database database;
+        registers::DepartmentRegisters chains;
+        if (!args.value(2).isEmpty()) {
+            database = engine::Database::open(args.value(2));
+            chains.openTables(database);
+            chains.openWorkingCopies();
+            chains.renumberAndApply();
+        }
+        registers::RegisterTabs tabs(chains, {&database, nullptr});
+        tabs.setCurrentIndex(args.value(3).toInt());
+        tabs.resize(1500, 900);
+        tabs.show();
+        return app.exec();
     }
     qWarning("unknown window %s", qPrintable(window));
     return 2;
