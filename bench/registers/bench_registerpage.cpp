@@ -2,7 +2,8 @@
 // layer without any grid, in one run: opening, scrolling from top to bottom, a title click with
 // renumbering, a filter on a text column and a search that reaches the last row. Then the
 // longest time the event loop waited while the page renumbered and saved, with a timer asking
-// every 10 ms. Run with QT_QPA_PLATFORM=offscreen.
+// every 10 ms. Run with QT_QPA_PLATFORM=offscreen; name measurements (open, scroll, sort, filter,
+// search, pauses) to run only those.
 #include "data-model/schema.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/messageservice.h"
@@ -153,14 +154,21 @@ int main(int argc, char** argv)
     tabs.show();
     QApplication::processEvents();
     registers::RegisterPage& page = *tabs.page(1);
+    const QStringList chosen = app.arguments().mid(1);
+    const auto wanted = [&chosen](const QString& name) { return chosen.isEmpty() || chosen.contains(name); };
     widgets::DataGrid& grid = *page.grid();
 
+    bare.uchet().openWorkingCopy();
+    shown.uchet().openWorkingCopy();
+    if (wanted(u"open"_s)) {
     const double openFloor = bestOf([&] { bare.copy().close(); }, [&] { bare.uchet().openWorkingCopy(); });
     const double openPage = bestOf([&] { shown.copy().close(); }, [&] {
         shown.uchet().openWorkingCopy();
         grid.repaint();
     });
     report("open the register", openPage, openFloor);
+    }
+    if (wanted(u"scroll"_s)) {
 
     // Scrolling: every row's shown cells painted against every row's shown cells read.
     const QStringList fields = grid.columnLayout().fieldNames();
@@ -185,6 +193,8 @@ int main(int argc, char** argv)
     report("scroll from top to bottom", scrollPage, scrollFloor);
     const int steps = std::max(1, grid.verticalScrollBar()->maximum() / std::max(1, grid.verticalScrollBar()->pageStep()));
     std::printf("  %d pages painted, %.2f ms a page\n", steps, scrollPage / steps);
+    }
+    if (wanted(u"sort"_s)) {
 
     const double sortFloor = bestOf([&] { clearOrder(bare.copy()); }, [&] {
         bare.copy().setSortField(kSortColumn);
@@ -195,6 +205,8 @@ int main(int argc, char** argv)
         grid.repaint();
     });
     report("title click with renumbering", sortPage, sortFloor);
+    }
+    if (wanted(u"filter"_s)) {
 
     const double filterFloor = bestOf([&] { clearOrder(bare.copy()); }, [&] { bare.copy().setFilter(textFilter(bare.copy())); });
     const double filterPage = bestOf([&] { clearOrder(shown.copy()); }, [&] {
@@ -202,6 +214,8 @@ int main(int argc, char** argv)
         grid.repaint();
     });
     report("filter on a text column", filterPage, filterFloor);
+    }
+    if (wanted(u"search"_s)) {
 
     const double searchFloor = bestOf([&] { clearOrder(bare.copy()); }, [&] { searchLast(bare.copy()); });
     const double searchPage = bestOf([&] { clearOrder(shown.copy()); }, [&] {
@@ -209,6 +223,8 @@ int main(int argc, char** argv)
         grid.repaint();
     });
     report("search reaching the last row", searchPage, searchFloor);
+    }
+    if (wanted(u"pauses"_s)) {
 
     clearOrder(shown.copy());
     const double renumberPause = longestPause([&] { page.titleClicked(u"Завод№1"_s); });
@@ -217,5 +233,6 @@ int main(int argc, char** argv)
     const double savePause = longestPause([&] { page.save(); });
     std::printf("%-34s longest pause %7.2f ms (target <= 200)%s\n", "saving 50 000 renumbered rows", savePause,
                 savePause <= 200 ? "" : "  MISSED");
+    }
     return 0;
 }

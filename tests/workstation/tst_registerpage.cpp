@@ -4,7 +4,10 @@
 #include "workstation/registers/departmentregisters.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/dbnavigator.h"
+#include "platform/widgets/filterdialog.h"
 #include "platform/widgets/messageservice.h"
+#include "platform/widgets/recordeditor.h"
+#include "platform/widgets/searchdialog.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -14,6 +17,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <numeric>
 
@@ -111,6 +115,17 @@ class TestRegisterPage : public QObject
     std::vector<Row> storedRows(const QString& table)
     {
         return engine::Table(engine::Database::open(m_file), table).rows();
+    }
+
+    // Runs look() on the modal dialog that the next command opens, then closes it.
+    template <typename Dialog> void whenOpen(const std::function<void(Dialog&)>& look)
+    {
+        QTimer::singleShot(0, this, [look] {
+            auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            look(*dialog);
+            dialog->reject();
+        });
     }
 
     void clickRow(int pageNumber, int row, Qt::KeyboardModifiers modifiers = {})
@@ -526,6 +541,52 @@ private slots:
         QCOMPARE(int(g.selectedRows().size()), copy(number).recordCount());
         page(number).unselect();
         QVERIFY(g.selectedRows().empty());
+    }
+
+    // ---- the dialogs, opened with the page's presets on the page's own register
+
+    void dialogsOpenWithThePagePresets_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("filterCaption");
+        QTest::addColumn<QString>("filterField");
+        QTest::addColumn<QString>("searchCaption");
+        QTest::addColumn<QString>("firstEditorField");
+        QTest::addColumn<bool>("filterClearsMultiSelect");
+        QTest::newRow("1") << 1 << u"Фильтрация"_s << u"ГдеИзмеряется"_s << u"Поиск"_s << u"P"_s << true;
+        QTest::newRow("3") << 3 << u"Фильтр"_s << u"ГдеИзмеряется"_s << u"Locate Field Value"_s << u"НомерПП"_s << false;
+        QTest::newRow("5") << 5 << u"Фильтр"_s << u"НаименованиеКотлоагрегата"_s << u"Поиск"_s << u"НомерПП"_s << false;
+        QTest::newRow("8") << 8 << u"Фильтр"_s << QString() << u"Поиск"_s << u"НомерПП"_s << false;
+    }
+
+    void dialogsOpenWithThePagePresets()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, filterCaption);
+        QFETCH(QString, filterField);
+        QFETCH(QString, searchCaption);
+        QFETCH(QString, firstEditorField);
+        QFETCH(bool, filterClearsMultiSelect);
+        openDepartment();
+        widgets::DataGrid& g = grid(number);
+        const auto click = [&](const char* key) {
+            qobject_cast<QToolButton*>(page(number).control(QString::fromLatin1(key)))->click();
+        };
+        whenOpen<widgets::FilterDialog>([&](widgets::FilterDialog& d) {
+            QCOMPARE(d.windowTitle(), filterCaption);
+            QCOMPARE(d.currentField(), filterField);
+        });
+        click("filter");
+        QCOMPARE(g.multiSelect(), !filterClearsMultiSelect);
+        whenOpen<widgets::SearchDialog>([&](widgets::SearchDialog& d) { QCOMPARE(d.windowTitle(), searchCaption); });
+        click("search");
+        QVERIFY(!g.multiSelect());
+        whenOpen<widgets::RecordEditor>([&](widgets::RecordEditor& d) {
+            QCOMPARE(d.windowTitle(), u"Редактор данных"_s);
+            QCOMPARE(d.shownFields().value(0), firstEditorField);
+        });
+        click("editor");
+        QVERIFY(messages().empty());
     }
 
     // ---- the grid

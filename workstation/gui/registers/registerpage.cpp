@@ -7,9 +7,12 @@
 #include "platform/engine/error.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/dbnavigator.h"
+#include "platform/widgets/filterdialog.h"
 #include "platform/widgets/gridheader.h"
 #include "platform/widgets/messageservice.h"
+#include "platform/widgets/recordeditor.h"
 #include "platform/widgets/recordlabel.h"
+#include "platform/widgets/searchdialog.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -41,7 +44,7 @@ constexpr int gridFontPoints = 8;
 const QStringList editingControls = {u"import"_s, u"editor"_s, u"save"_s, u"cancelAll"_s, u"undo"_s,
                                      u"selectAll"_s, u"unselect"_s, u"deleteSelected"_s};
 // Controls another part of the program wires; until then they are shown and disabled.
-const QStringList unwiredControls = {u"import"_s, u"export"_s, u"editor"_s, u"filter"_s, u"search"_s};
+const QStringList unwiredControls = {u"import"_s, u"export"_s};
 
 // Ended a guarded command after its own message; the guard adds its one.
 struct Abandoned
@@ -108,6 +111,8 @@ void RegisterPage::buildToolbar(const ToolbarSettings& toolbar)
     static_cast<QVBoxLayout*>(layout())->addWidget(bar);
 
     const std::map<QString, void (RegisterPage::*)()> commands = {
+        {u"editor"_s, &RegisterPage::openRecordEditor}, {u"filter"_s, &RegisterPage::openFilter},
+        {u"search"_s, &RegisterPage::openSearch},
         {u"save"_s, &RegisterPage::save},           {u"cancelAll"_s, &RegisterPage::cancelAll},
         {u"undo"_s, &RegisterPage::undo},           {u"selectAll"_s, &RegisterPage::selectAll},
         {u"unselect"_s, &RegisterPage::unselect},   {u"deleteSelected"_s, &RegisterPage::deleteSelected},
@@ -253,15 +258,36 @@ void RegisterPage::guarded(const std::function<void()>& body)
     }
 }
 
-Outcome RegisterPage::renumberFrozen()
+Outcome RegisterPage::whileFrozen(const std::function<Outcome(const Progress&)>& operation)
 {
     m_grid->commitEditor();
     const dataset::WorkingCopy* copy = m_chain.workingCopy();
     ProgressPump pump(m_context.progressBar, [copy] { return copy->recordCount(); });
+    // The grid follows the cursor from row to row. Without its cell editor, which it would open
+    // and close on each, and without scrolling to each, it does so cheaply; it shows where the
+    // walk left the cursor once at the end, as the navigator and the position label do.
+    dataset::WorkingCopy* followed = m_chain.workingCopy();
+    m_navigator->setWorkingCopy(nullptr);
+    m_position->setWorkingCopy(nullptr);
+    const bool readOnly = m_grid->isReadOnly();
+    const bool autoScroll = m_grid->hasAutoScroll();
+    m_grid->setReadOnly(true);
+    m_grid->setAutoScroll(false);
     m_grid->setUpdatesEnabled(false);
-    const Outcome outcome = m_chain.renumberRows(std::ref(pump));
+    const Outcome outcome = operation(std::ref(pump));
     m_grid->setUpdatesEnabled(true);
+    m_grid->setAutoScroll(autoScroll);
+    m_grid->setReadOnly(readOnly);
+    m_navigator->setWorkingCopy(followed);
+    m_position->setWorkingCopy(followed);
+    if (m_grid->currentIndex().isValid())
+        m_grid->scrollTo(m_grid->currentIndex());
     return outcome;
+}
+
+Outcome RegisterPage::renumberFrozen()
+{
+    return whileFrozen([this](const Progress& progress) { return m_chain.renumberRows(progress); });
 }
 
 bool RegisterPage::renumberRows()
@@ -286,6 +312,38 @@ void RegisterPage::titleClicked(const QString& field)
     renumberRows();
 }
 
+void RegisterPage::openRecordEditor()
+{
+    guarded([this] {
+        m_grid->commitEditor(); // the editor shows what was typed in the cell
+        widgets::RecordEditor editor(*m_chain.workingCopy(), m_settings.dialogs.recordEditor, this);
+        editor.exec();
+    });
+}
+
+void RegisterPage::openFilter()
+{
+    guarded([this] {
+        if (m_settings.filterClearsMultiSelect)
+            m_grid->setMultiSelect(false);
+        if (!m_grid->settleCurrentRow())
+            return;
+        widgets::FilterDialog dialog(*m_chain.workingCopy(), m_settings.dialogs.filter, m_filterChoices, this);
+        dialog.exec();
+    });
+}
+
+void RegisterPage::openSearch()
+{
+    guarded([this] {
+        m_grid->setMultiSelect(false);
+        if (!m_grid->settleCurrentRow())
+            return;
+        widgets::SearchDialog dialog(*m_chain.workingCopy(), m_settings.dialogs.search, m_searchChoices, this);
+        dialog.exec();
+    });
+}
+
 void RegisterPage::save()
 {
     guarded([this] {
@@ -293,13 +351,7 @@ void RegisterPage::save()
         if (!m_grid->settleCurrentRow())
             return;
         dataset::WorkingCopy* copy = m_chain.workingCopy();
-        Outcome outcome;
-        {
-            ProgressPump pump(m_context.progressBar, [copy] { return copy->recordCount(); });
-            m_grid->setUpdatesEnabled(false);
-            outcome = m_chain.save(std::ref(pump));
-            m_grid->setUpdatesEnabled(true);
-        }
+        const Outcome outcome = whileFrozen([this](const Progress& progress) { return m_chain.save(progress); });
         if (!outcome.ok) {
             // The refused change stays pending where the user can mend it.
             if (outcome.row >= 0 && outcome.row < copy->recordCount())

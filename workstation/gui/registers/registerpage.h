@@ -1,7 +1,10 @@
 #pragma once
 
 #include "workstation/gui/registers/registerpagesettings.h"
+#include "workstation/registers/registerchain.h"
 #include "platform/widgets/columnlayout.h"
+#include "platform/widgets/filteroptions.h"
+#include "platform/widgets/searchoptions.h"
 
 #include <QWidget>
 #include <functional>
@@ -23,8 +26,6 @@ class RecordLabel;
 
 namespace registers {
 
-class RegisterChain;
-struct Outcome;
 
 // What the pages take from the main window: its department database connection, which the
 // guard of the commands asks, and its progress bar. Either may be null (no window around).
@@ -55,7 +56,10 @@ public:
     void setEditAllowed(bool allowed);
     bool editAllowed() const { return m_editAllowed; }
 
-    // The commands, as their buttons run them.
+    // The commands, as their buttons run them. The dialogs are modal.
+    void openRecordEditor();
+    void openFilter();
+    void openSearch();
     void save();
     void cancelAll();
     void undo();
@@ -78,6 +82,8 @@ private:
     // Runs a command behind the database guard: no open database, or any failure, is told in
     // the guard's words and ends the command.
     void guarded(const std::function<void()>& body);
+    // Runs a walk over the rows with the grid frozen and the progress bar advancing.
+    Outcome whileFrozen(const std::function<Outcome(const Progress&)>& operation);
     Outcome renumberFrozen();
     void reportFailedPost(const QString& message);
     void updateEditButtons();
@@ -90,6 +96,9 @@ private:
     QSpinBox* m_rowHeight = nullptr;
     widgets::RecordLabel* m_position = nullptr;
     std::map<QString, QWidget*> m_controls;
+    // What the filter and search dialogs show at their next opening, while the program runs.
+    widgets::FilterChoices m_filterChoices;
+    widgets::SearchChoices m_searchChoices;
     bool m_editAllowed = true;
 };
 

@@ -1,11 +1,9 @@
 #include "workstation/gui/registers/registerpagesettings.h"
 
 #include "platform/engine/error.h"
+#include "platform/widgets/jsonoptions.h"
 
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -13,172 +11,69 @@ namespace registers {
 
 namespace {
 
-// Reads one JSON file and tells what is wrong in it by file and key.
-class Reader
+QJsonArray listOf(const widgets::JsonOptions& options, const QString& key)
 {
-public:
-    explicit Reader(const QString& path) : m_path(path)
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            fail(u"файл не читается: "_s + file.errorString());
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-        if (error.error != QJsonParseError::NoError)
-            fail(u"ошибка разбора в позиции %1: %2"_s.arg(error.offset).arg(error.errorString()));
-        if (!document.isObject())
-            fail(u"ожидался объект"_s);
-        m_root = document.object();
-    }
-
-    const QJsonObject& root() const { return m_root; }
-
-    [[noreturn]] void fail(const QString& what) const
-    {
-        throw engine::Error(u"Описание страниц журналов %1: %2"_s.arg(m_path, what));
-    }
-
-    QJsonValue value(const QJsonObject& object, const QString& key, bool required) const
-    {
-        const QJsonValue v = object.value(key);
-        if (required && v.isUndefined())
-            fail(u"нет ключа \"%1\""_s.arg(key));
-        return v;
-    }
-
-    QString text(const QJsonObject& object, const QString& key, bool required = false) const
-    {
-        const QJsonValue v = value(object, key, required);
-        if (v.isUndefined())
-            return {};
-        if (!v.isString())
-            fail(u"\"%1\" должно быть строкой"_s.arg(key));
-        return v.toString();
-    }
-
-    bool flag(const QJsonObject& object, const QString& key, bool fallback) const
-    {
-        const QJsonValue v = value(object, key, false);
-        if (v.isUndefined())
-            return fallback;
-        if (!v.isBool())
-            fail(u"\"%1\" должно быть true или false"_s.arg(key));
-        return v.toBool();
-    }
-
-    int number(const QJsonObject& object, const QString& key, int fallback) const
-    {
-        const QJsonValue v = value(object, key, false);
-        if (v.isUndefined())
-            return fallback;
-        if (!v.isDouble() || v.toDouble() != double(v.toInt()))
-            fail(u"\"%1\" должно быть целым числом"_s.arg(key));
-        return v.toInt();
-    }
-
-    QJsonObject object(const QJsonObject& parent, const QString& key) const
-    {
-        const QJsonValue v = value(parent, key, true);
-        if (!v.isObject())
-            fail(u"\"%1\" должно быть объектом"_s.arg(key));
-        return v.toObject();
-    }
-
-    QJsonArray array(const QJsonObject& parent, const QString& key) const
-    {
-        const QJsonValue v = value(parent, key, false);
-        if (v.isUndefined())
-            return {};
-        if (!v.isArray())
-            fail(u"\"%1\" должно быть списком"_s.arg(key));
-        return v.toArray();
-    }
-
-    QStringList texts(const QJsonObject& parent, const QString& key) const
-    {
-        QStringList list;
-        for (const QJsonValue& v : array(parent, key)) {
-            if (!v.isString())
-                fail(u"\"%1\" должно быть списком строк"_s.arg(key));
-            list << v.toString();
-        }
-        return list;
-    }
-
-    template <typename Enum>
-    Enum choice(const QJsonObject& object, const QString& key, const std::map<QString, Enum>& choices) const
-    {
-        const QString chosen = text(object, key, true);
-        const auto found = choices.find(chosen);
-        if (found == choices.end())
-            fail(u"\"%1\": неизвестное значение \"%2\""_s.arg(key, chosen));
-        return found->second;
-    }
-
-private:
-    QString m_path;
-    QJsonObject m_root;
-};
-
-QJsonObject element(const Reader& reader, const QJsonValue& v, const QString& list)
-{
-    if (!v.isObject())
-        reader.fail(u"элементы \"%1\" должны быть объектами"_s.arg(list));
-    return v.toObject();
+    const QJsonValue value = options.object().value(key);
+    if (!value.isArray())
+        options.refuse(key, u"должно быть списком"_s);
+    return value.toArray();
 }
 
-PageSettings readPage(const Reader& r, const QJsonObject& o)
+QJsonObject objectOf(const widgets::JsonOptions& options, const QString& key)
 {
+    const QJsonValue value = options.object().value(key);
+    if (!value.isObject())
+        options.refuse(key, u"должно быть объектом"_s);
+    return value.toObject();
+}
+
+QJsonObject element(const widgets::JsonOptions& options, const QString& key, const QJsonValue& value)
+{
+    if (!value.isObject())
+        options.refuse(key, u"элементы должны быть объектами"_s);
+    return value.toObject();
+}
+
+QString required(const widgets::JsonOptions& options, const QString& key)
+{
+    const QString value = options.text(key, {});
+    if (value.isEmpty())
+        options.refuse(key, u"не задано"_s);
+    return value;
+}
+
+PageSettings readPage(const QString& where, const QJsonObject& object)
+{
+    const widgets::JsonOptions o(object, where,
+                                 {u"page"_s, u"table"_s, u"layout"_s, u"enterMovesToNextCell"_s, u"wrappedHints"_s,
+                                  u"multiSelectOn"_s, u"filterClearsMultiSelect"_s, u"titleClickSorts"_s,
+                                  u"reportsRenumberFailure"_s, u"failedPostMessage"_s, u"importSettings"_s,
+                                  u"fitColumnOnDividerDoubleClick"_s, u"hiddenTooltips"_s, u"names"_s,
+                                  u"dialogs"_s});
     PageSettings p;
-    p.page = r.number(o, u"page"_s, 0);
-    p.table = r.text(o, u"table"_s, true);
-    p.layout = r.text(o, u"layout"_s, true);
-    p.enterMovesToNextCell = r.flag(o, u"enterMovesToNextCell"_s, false);
-    p.wrappedHints = r.flag(o, u"wrappedHints"_s, true);
-    p.multiSelectOn = r.choice(o, u"multiSelectOn"_s,
-                               std::map<QString, MultiSelectTrigger>{{u"mousePress"_s, MultiSelectTrigger::MousePress},
-                                                                     {u"mouseMove"_s, MultiSelectTrigger::MouseMove}});
-    p.filterClearsMultiSelect = r.flag(o, u"filterClearsMultiSelect"_s, false);
-    p.titleClickSorts = r.flag(o, u"titleClickSorts"_s, true);
-    p.reportsRenumberFailure = r.flag(o, u"reportsRenumberFailure"_s, true);
-    p.failedPostMessage = r.text(o, u"failedPostMessage"_s);
-    p.importSettings = r.text(o, u"importSettings"_s);
-    p.unlimitedColumnGrowth = r.flag(o, u"unlimitedColumnGrowth"_s, false);
-    p.indicatorRowLines = r.flag(o, u"indicatorRowLines"_s, true);
-    p.fitColumnOnDividerDoubleClick = r.flag(o, u"fitColumnOnDividerDoubleClick"_s, false);
-    p.indicatorResizesProportionally = r.flag(o, u"indicatorResizesProportionally"_s, true);
-    p.filter.useIndexes = r.flag(o, u"filterUsesIndexes"_s, false);
-    p.hiddenTooltips = r.texts(o, u"hiddenTooltips"_s);
+    p.page = o.count(u"page"_s, 1, 8, 0);
+    p.table = required(o, u"table"_s);
+    p.layout = required(o, u"layout"_s);
+    p.enterMovesToNextCell = o.flag(u"enterMovesToNextCell"_s, false);
+    p.wrappedHints = o.flag(u"wrappedHints"_s, true);
+    p.multiSelectOn = o.choice(u"multiSelectOn"_s,
+                               std::vector<std::pair<QString, MultiSelectTrigger>>{
+                                   {u"mousePress"_s, MultiSelectTrigger::MousePress},
+                                   {u"mouseMove"_s, MultiSelectTrigger::MouseMove}},
+                               MultiSelectTrigger::MousePress);
+    p.filterClearsMultiSelect = o.flag(u"filterClearsMultiSelect"_s, false);
+    p.titleClickSorts = o.flag(u"titleClickSorts"_s, true);
+    p.reportsRenumberFailure = o.flag(u"reportsRenumberFailure"_s, true);
+    p.failedPostMessage = o.text(u"failedPostMessage"_s, {});
+    p.importSettings = o.text(u"importSettings"_s, {});
+    p.fitColumnOnDividerDoubleClick = o.flag(u"fitColumnOnDividerDoubleClick"_s, false);
+    p.hiddenTooltips = o.texts(u"hiddenTooltips"_s);
 
-    const QJsonObject names = r.object(o, u"names"_s);
-    for (auto it = names.begin(); it != names.end(); ++it)
-        p.names[it.key()] = r.text(names, it.key(), true);
-
-    const QJsonObject filter = r.object(o, u"filter"_s);
-    p.filter.caption = r.text(filter, u"caption"_s, true);
-    p.filter.field = r.text(filter, u"field"_s);
-
-    const QJsonObject search = r.object(o, u"search"_s);
-    p.search.caption = r.text(search, u"caption"_s, true);
-    p.search.field = r.text(search, u"field"_s);
-    p.search.match = r.choice(search, u"match"_s,
-                              std::map<QString, SearchMatch>{{u"exact"_s, SearchMatch::Exact},
-                                                             {u"start"_s, SearchMatch::FromStart},
-                                                             {u"anywhere"_s, SearchMatch::Anywhere}});
-    p.search.caseSensitive = r.flag(search, u"caseSensitive"_s, false);
-    p.search.enterFindsFirst = r.choice(search, u"enterButton"_s,
-                                        std::map<QString, bool>{{u"first"_s, true}, {u"next"_s, false}});
-
-    const QJsonObject editor = r.object(o, u"recordEditor"_s);
-    p.recordEditor.staysOnTop = r.flag(editor, u"staysOnTop"_s, false);
-    p.recordEditor.sameWidths = r.flag(editor, u"sameWidths"_s, false);
-    p.recordEditor.labelsBelow = r.flag(editor, u"labelsBelow"_s, false);
-    p.recordEditor.enterMovesToNextField = r.flag(editor, u"enterMovesToNextField"_s, false);
-    for (const QJsonValue& v : r.array(editor, u"fields"_s)) {
-        const QJsonObject f = element(r, v, u"fields"_s);
-        p.recordEditor.fields.push_back(
-            {r.text(f, u"field"_s, true), r.text(f, u"label"_s, true), r.number(f, u"width"_s, 10)});
-    }
+    const QJsonObject names = objectOf(o, u"names"_s);
+    const widgets::JsonOptions named(names, where + u", names"_s, names.keys());
+    for (const QString& key : names.keys())
+        p.names[key] = required(named, key);
+    p.dialogs = widgets::DialogPresets::fromJson(objectOf(o, u"dialogs"_s));
     return p;
 }
 
@@ -203,33 +98,36 @@ QString PageSettings::name(const QString& key) const
 
 ToolbarSettings loadToolbarSettings(const QString& path)
 {
-    const Reader r(path);
+    const widgets::JsonOptions o(widgets::readJsonObject(path), path,
+                                 {u"height"_s, u"navigatorButtonSize"_s, u"navigatorHints"_s, u"controls"_s});
     ToolbarSettings settings;
-    settings.height = r.number(r.root(), u"height"_s, settings.height);
-    settings.navigatorButtonSize = r.number(r.root(), u"navigatorButtonSize"_s, settings.navigatorButtonSize);
-    settings.navigatorHints = r.texts(r.root(), u"navigatorHints"_s);
-    for (const QJsonValue& v : r.array(r.root(), u"controls"_s)) {
-        const QJsonObject o = element(r, v, u"controls"_s);
-        ToolbarControl c;
-        c.key = r.text(o, u"key"_s, true);
-        c.caption = r.text(o, u"caption"_s);
-        c.tooltip = r.text(o, u"tooltip"_s);
-        c.icon = r.text(o, u"icon"_s);
-        c.width = r.number(o, u"width"_s, 0);
-        c.minimum = r.number(o, u"minimum"_s, 0);
-        c.maximum = r.number(o, u"maximum"_s, 0);
-        c.value = r.number(o, u"value"_s, 0);
-        settings.controls.push_back(std::move(c));
+    settings.height = o.count(u"height"_s, 1, 200, settings.height);
+    settings.navigatorButtonSize = o.count(u"navigatorButtonSize"_s, 1, 200, settings.navigatorButtonSize);
+    settings.navigatorHints = o.texts(u"navigatorHints"_s);
+    for (const QJsonValue& v : listOf(o, u"controls"_s)) {
+        const widgets::JsonOptions c(element(o, u"controls"_s, v), path + u", controls"_s,
+                                     {u"key"_s, u"caption"_s, u"tooltip"_s, u"icon"_s, u"width"_s, u"minimum"_s,
+                                      u"maximum"_s, u"value"_s});
+        ToolbarControl control;
+        control.key = required(c, u"key"_s);
+        control.caption = c.text(u"caption"_s, {});
+        control.tooltip = c.text(u"tooltip"_s, {});
+        control.icon = c.text(u"icon"_s, {});
+        control.width = c.count(u"width"_s, 0, 500, 0);
+        control.minimum = c.count(u"minimum"_s, 0, 1000, 0);
+        control.maximum = c.count(u"maximum"_s, 0, 1000, 0);
+        control.value = c.count(u"value"_s, 0, 1000, 0);
+        settings.controls.push_back(std::move(control));
     }
     return settings;
 }
 
 std::vector<PageSettings> loadPageSettings(const QString& path)
 {
-    const Reader r(path);
+    const widgets::JsonOptions o(widgets::readJsonObject(path), path, {u"pages"_s});
     std::vector<PageSettings> pages;
-    for (const QJsonValue& v : r.array(r.root(), u"pages"_s))
-        pages.push_back(readPage(r, element(r, v, u"pages"_s)));
+    for (const QJsonValue& v : listOf(o, u"pages"_s))
+        pages.push_back(readPage(u"%1, страница %2"_s.arg(path).arg(pages.size() + 1), element(o, u"pages"_s, v)));
     return pages;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/widgets/dialogpresets.h"
+
 #include <QString>
 #include <QStringList>
 #include <map>
@@ -33,40 +35,6 @@ struct ToolbarSettings
 // When the grid's multi-row selection is switched back on.
 enum class MultiSelectTrigger { MousePress, MouseMove };
 
-enum class SearchMatch { Exact, FromStart, Anywhere };
-
-struct FilterPreset
-{
-    QString caption;
-    QString field; // empty: no field chosen
-    bool useIndexes = false;
-};
-
-struct SearchPreset
-{
-    QString caption;
-    QString field;
-    SearchMatch match = SearchMatch::FromStart;
-    bool caseSensitive = false;
-    bool enterFindsFirst = false; // else Enter finds the next match
-};
-
-struct EditorField
-{
-    QString field;
-    QString label;
-    int width = 10; // characters
-};
-
-struct RecordEditorPreset
-{
-    bool staysOnTop = false;
-    bool sameWidths = false;
-    bool labelsBelow = false;
-    bool enterMovesToNextField = false;
-    std::vector<EditorField> fields;
-};
-
 struct PageSettings
 {
     int page = 0;
@@ -79,16 +47,11 @@ struct PageSettings
     bool titleClickSorts = true;
     bool reportsRenumberFailure = true;
     QString failedPostMessage; // empty: the error's own text
-    QString importSettings;    // "A" or "B", for the import wizard
-    bool unlimitedColumnGrowth = false;
-    bool indicatorRowLines = true;
+    QString importSettings;    // "A" or "B": how the import wizard behaves on this page
     bool fitColumnOnDividerDoubleClick = false;
-    bool indicatorResizesProportionally = true;
-    QStringList hiddenTooltips;           // toolbar keys whose tooltip this page leaves out
-    std::map<QString, QString> names;     // toolbar key (and "toolbar") -> object name
-    FilterPreset filter;
-    SearchPreset search;
-    RecordEditorPreset recordEditor;
+    QStringList hiddenTooltips;       // toolbar keys whose tooltip this page leaves out
+    std::map<QString, QString> names; // toolbar key (and "toolbar") -> object name
+    widgets::DialogPresets dialogs;   // filter, search and record editor
 
     QString name(const QString& key) const; // throws engine::Error for a key without a name
 };
