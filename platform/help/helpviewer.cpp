@@ -111,6 +111,7 @@ HelpViewer::HelpViewer(HelpFile file, QWidget* parent)
     splitter->addWidget(m_text);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({260, 640});
+    splitter->handle(1)->setAccessibleName(u"Граница содержания и текста"_s);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

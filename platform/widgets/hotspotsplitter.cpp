@@ -22,6 +22,7 @@ public:
         , m_splitter(parent)
     {
         setToolTip(u"Свернуть или развернуть панель"_s);
+        setAccessibleName(toolTip());
     }
 
 protected:

@@ -3,6 +3,7 @@
 #include "widgets/messageservice.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QFile>
 #include <QLineEdit>
@@ -165,8 +166,13 @@ private slots:
         QVERIFY(messages->messages[0].text.contains(u"нет раздела 70"_s));
 
         // A file changed on disk is read again.
-        QTest::qWait(1100); // modification times may count whole seconds
         writeFile(path, helpText(u"Отчеты по реестрам"_s));
+        {
+            // File systems may count modification times in whole seconds.
+            QFile changed(path);
+            QVERIFY(changed.open(QIODevice::ReadWrite));
+            QVERIFY(changed.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+        }
         QCOMPARE(help::openHelp(path, 80, nullptr), viewer);
         QCOMPARE(viewer->file().topics()[2].title, u"Отчеты по реестрам"_s);
         delete viewer;
