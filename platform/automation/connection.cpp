@@ -15,6 +15,8 @@ namespace {
 // read them; beyond that the connection stops taking requests until the client catches up.
 constexpr qint64 ReadBuffer = 1024 * 1024;
 constexpr qint64 WriteBacklog = 4 * 1024 * 1024;
+// A refused client gets this long to read why before the connection closes.
+constexpr int RefusalLingerMs = 1000;
 
 QByteArray encoded(const QCborMap& answer)
 {
@@ -73,6 +75,11 @@ void Connection::start()
 
 void Connection::serve()
 {
+    if (m_refused) {
+        // Closing on unread bytes would reset the connection and lose the answer with it.
+        m_socket->skip(m_socket->bytesAvailable());
+        return;
+    }
     while (!m_finished && m_socket->state() == QLocalSocket::ConnectedState) {
         if (m_socket->bytesToWrite() > WriteBacklog)
             return; // resumed by bytesWritten
@@ -112,7 +119,13 @@ void Connection::serve()
 void Connection::refuse(const QByteArray& message, const QString& text)
 {
     m_socket->write(encoded(refuseRequest(message, text)));
-    m_socket->disconnectFromServer();
+    m_socket->flush();
+    // What the client still sends is read and dropped for a moment, so it reads the answer.
+    m_refused = true;
+    m_silence->stop();
+    m_reader.take(); // a partly received message gives its memory back at once
+    QTimer::singleShot(RefusalLingerMs, m_socket, &QLocalSocket::disconnectFromServer);
+    serve();
 }
 
 void Connection::watchSilence(qint64 receivedBefore)

@@ -50,6 +50,7 @@ private:
     FrameReader m_reader;
     int m_frameTimeoutMs;
     QTimer* m_silence = nullptr;
+    bool m_refused = false;
     bool m_finished = false;
 };
 

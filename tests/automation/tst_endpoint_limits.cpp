@@ -149,15 +149,17 @@ private slots:
         RawClient first(address());
         RawClient second(address());
         RawClient small(address());
+        // Together well beyond the bound: whichever crosses it is refused, the other waits on.
         first.send(messageStart(8 * 1024 * 1024, 900 * 1024));
-        QVERIFY(first.socket().waitForBytesWritten(5000) || first.socket().bytesToWrite() == 0);
-        QTest::qWait(300);
-        second.send(messageStart(8 * 1024 * 1024, 600 * 1024));
-        const QCborMap refusal = second.answer();
+        second.send(messageStart(8 * 1024 * 1024, 900 * 1024));
+        QTRY_VERIFY_WITH_TIMEOUT(first.socket().bytesAvailable() > 0 || second.socket().bytesAvailable() > 0, 10000);
+        RawClient& refused = first.socket().bytesAvailable() > 0 ? first : second;
+        RawClient& waiting = &refused == &first ? second : first;
+        const QCborMap refusal = refused.answer();
         QVERIFY2(refusal.value(protocol::Error).toString().startsWith(u"Сервер приложений перегружен"_s),
                  qPrintable(refusal.value(protocol::Error).toString()));
         QVERIFY(served(small, 3));
-        QCOMPARE(first.socket().state(), QLocalSocket::ConnectedState);
+        QCOMPARE(waiting.socket().state(), QLocalSocket::ConnectedState);
     }
 
     void bursts_data()
