@@ -2,14 +2,12 @@
 #include "backupformat.h"
 #include "database.h"
 #include "databasesnapshot.h"
+#include "filebeside.h"
 #include "sql.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
-#include <filesystem>
-#include <unistd.h>
 #include <vector>
 
 namespace engine {
@@ -17,6 +15,7 @@ namespace engine {
 using backup::ArchiveReader;
 using backup::ArchiveWriter;
 using backup::DatabaseSnapshot;
+using backup::SnapshotCopy;
 
 namespace {
 
@@ -44,11 +43,6 @@ private:
     QString m_abortedText;
 };
 
-std::filesystem::path nativePath(const QString& fileName)
-{
-    return std::filesystem::path(fileName.toStdU16String());
-}
-
 bool sameFile(const QString& a, const QString& b)
 {
     const QFileInfo first(a);
@@ -63,47 +57,6 @@ void requireFolder(const QFileInfo& file)
     if (file.isDir())
         throw Error(QStringLiteral("\"%1\" — это папка, а не файл.").arg(file.filePath()));
 }
-
-// A file written beside its final name, so that it reaches that name complete or not at all.
-// Removed when it goes out of scope unless it was put in place.
-class FileBeside
-{
-public:
-    FileBeside(const QFileInfo& final, const char* purpose)
-        : m_file(final.absoluteFilePath() + QLatin1Char('.') + QLatin1String(purpose) + QStringLiteral("-XXXXXX"))
-    {
-        if (!m_file.open()) {
-            throw Error(QStringLiteral("Не удаётся создать временный файл в папке \"%1\": %2")
-                            .arg(QDir::toNativeSeparators(final.absolutePath()), m_file.errorString()));
-        }
-    }
-    QFile& file() { return m_file; }
-    QString fileName() const { return m_file.fileName(); }
-
-    // Makes the bytes durable before any rename or copy relies on them.
-    void sync(const QString& shownName)
-    {
-        if (!m_file.flush() || ::fsync(m_file.handle()) != 0)
-            throw Error(QStringLiteral("Не удаётся записать файл \"%1\": %2").arg(shownName, m_file.errorString()));
-        m_file.close();
-    }
-
-    void putInPlace(const QString& target, QFile::Permissions permissions)
-    {
-        m_file.close();
-        QFile::setPermissions(m_file.fileName(), permissions);
-        std::error_code error;
-        std::filesystem::rename(nativePath(m_file.fileName()), nativePath(target), error);
-        if (error) {
-            throw Error(QStringLiteral("Не удаётся записать файл \"%1\": %2")
-                            .arg(target, QString::fromLocal8Bit(error.message())));
-        }
-        m_file.setAutoRemove(false);
-    }
-
-private:
-    QTemporaryFile m_file;
-};
 
 void checkOptions(const BackupOptions& options)
 {
@@ -126,21 +79,6 @@ void openArchive(QFile& file)
         throw Error(QStringLiteral("Не удаётся прочитать резервную копию \"%1\": %2")
                         .arg(file.fileName(), info.isFile() ? file.errorString() : QStringLiteral("это не файл")));
     }
-}
-
-// Copies every byte of the snapshot into the file, in large pieces.
-void copySnapshot(const DatabaseSnapshot& snapshot, QFile& out, const QString& shownName)
-{
-    constexpr int piece = 1 << 20;
-    std::vector<char> buffer(piece);
-    for (qint64 offset = 0; offset < snapshot.size(); offset += piece) {
-        const int size = int(std::min<qint64>(piece, snapshot.size() - offset));
-        snapshot.read(offset, buffer.data(), size);
-        if (out.write(buffer.data(), size) != size)
-            throw Error(QStringLiteral("Не удаётся записать файл \"%1\": %2").arg(shownName, out.errorString()));
-    }
-    if (!out.flush() || !out.seek(0))
-        throw Error(QStringLiteral("Не удаётся записать файл \"%1\": %2").arg(shownName, out.errorString()));
 }
 
 std::shared_ptr<Connection> openConnection(const QString& fileName, int flags)
@@ -174,6 +112,8 @@ std::shared_ptr<Connection> openExistingTarget(const QString& targetFile)
 void checkIntegrity(const QString& decodedFile, const QString& archiveFile)
 {
     auto connection = openConnection(decodedFile, SQLITE_OPEN_READONLY);
+    // The file is private and freshly written: mapping it spares a read call per page.
+    sqlite3_exec(connection->db(), "PRAGMA mmap_size=1099511627776", nullptr, nullptr, nullptr);
     sqlite3_stmt* statement = nullptr;
     int rc = sqlite3_prepare_v2(connection->db(), "PRAGMA integrity_check(20)", -1, &statement, nullptr);
     QStringList problems;
@@ -259,34 +199,30 @@ void backupDatabase(const QString& databaseFile, const QString& archiveFile, con
 
     FileBeside part(archive, "part");
     ArchiveWriter writer(part.file(), archiveFile, header);
-    std::vector<char> buffer(std::size_t(options.blockSize));
-    const auto encode = [&](const auto& read) {
+    const auto encode = [&](const auto& next) {
         for (qint64 offset = 0; offset < header.sourceSize;) {
             const int size = int(std::min<qint64>(options.blockSize, header.sourceSize - offset));
-            read(buffer.data(), size);
-            writer.writeBlock(buffer.data(), size);
+            writer.writeBlock(next(size), size);
             offset += size;
             reporter.report(offset, header.sourceSize);
         }
     };
     if (options.method == CompressionMethod::None) {
         // Storing runs at the speed of copying, so it may hold writers off as long as a copy would.
+        std::vector<char> buffer(std::size_t(options.blockSize));
         qint64 offset = 0;
-        encode([&](char* out, int size) {
-            snapshot.read(offset, out, size);
+        encode([&](int size) {
+            snapshot.read(offset, buffer.data(), size);
             offset += size;
+            return buffer.data();
         });
-    } else {
-        // Compressing takes far longer than copying: writers wait only for a private copy.
-        FileBeside copy(archive, "snapshot");
-        copySnapshot(snapshot, copy.file(), archiveFile);
         snapshot.release();
-        encode([&](char* out, int size) {
-            if (copy.file().read(out, size) != size)
-                throw Error(QStringLiteral("Не удаётся прочитать файл \"%1\": %2").arg(copy.fileName(), copy.file().errorString()));
-        });
+    } else {
+        // Compressing takes far longer than copying: writers wait only while the bytes are copied.
+        SnapshotCopy copy(snapshot, archive, archiveFile);
+        snapshot.release();
+        encode([&](int size) { return copy.next(size); });
     }
-    snapshot.release();
     writer.finish();
     part.sync(archiveFile);
     // The archive carries the database's contents: it is readable by whom the database is.
@@ -308,7 +244,7 @@ void restoreDatabase(const QString& archiveFile, const QString& targetFile, cons
     FileBeside decoded(target, "restore");
     decodeArchive(reader, reporter, [&](const char* data, int size) {
         if (decoded.file().write(data, size) != size)
-            throw Error(QStringLiteral("Не удаётся записать файл \"%1\": %2").arg(targetFile, decoded.file().errorString()));
+            throw Error(writeFailure(targetFile, decoded.file().errorString()));
     });
     decoded.sync(targetFile);
     checkIntegrity(decoded.fileName(), archiveFile);

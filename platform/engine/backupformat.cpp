@@ -14,14 +14,14 @@ constexpr int kMaximumNameBytes = 1024;
 constexpr int kBlockPrefixBytes = 12;
 constexpr int kTrailerBytes = 8 + 8 + 8 + 4 + 4;
 
-quint32 crc(const char* data, qint64 size, quint32 running = 0)
+quint32 crc(const char* data, qint64 size)
 {
-    return quint32(crc32_z(running, reinterpret_cast<const Bytef*>(data), size_t(size)));
+    return quint32(crc32_z(0, reinterpret_cast<const Bytef*>(data), size_t(size)));
 }
 
-quint32 crc(const QByteArray& bytes, quint32 running = 0)
+quint32 crc(const QByteArray& bytes)
 {
-    return crc(bytes.constData(), bytes.size(), running);
+    return crc(bytes.constData(), bytes.size());
 }
 
 template <typename T> void append(QByteArray& bytes, T value)
@@ -34,6 +34,13 @@ template <typename T> void append(QByteArray& bytes, T value)
 template <typename T> T take(const QByteArray& bytes, int offset)
 {
     return qFromLittleEndian<T>(bytes.constData() + offset);
+}
+
+// The checksum of a followed by b, from the checksums of both: data checked once for its block
+// also counts towards the whole without a second pass.
+quint32 combined(quint32 a, quint32 b, qint64 bLength)
+{
+    return quint32(crc32_combine(a, b, z_off_t(bLength)));
 }
 
 QByteArray encodeHeader(const ArchiveHeader& header)
@@ -93,14 +100,19 @@ HeaderStatus readHeader(QIODevice& in, ArchiveHeader& header)
 
 ArchiveWriter::ArchiveWriter(QIODevice& out, QString archiveName, const ArchiveHeader& header)
     : m_out(out), m_archiveName(std::move(archiveName)), m_header(header),
-      m_codec(header.method, header.level, header.blockSize), m_wholeChecksum(crc(nullptr, 0))
+      m_codec(header.method, header.level, header.blockSize), m_wholeChecksum(0)
 {
     write(encodeHeader(header));
 }
 
 void ArchiveWriter::write(const QByteArray& bytes)
 {
-    if (m_out.write(bytes) != bytes.size()) {
+    write(bytes.constData(), bytes.size());
+}
+
+void ArchiveWriter::write(const char* data, qint64 size)
+{
+    if (m_out.write(data, size) != size) {
         throw Error(QStringLiteral("Не удаётся записать резервную копию \"%1\": %2").arg(m_archiveName,
                                                                                            m_out.errorString()));
     }
@@ -109,14 +121,15 @@ void ArchiveWriter::write(const QByteArray& bytes)
 void ArchiveWriter::writeBlock(const char* data, int size)
 {
     const QByteArray& stored = m_codec.compress(data, size);
-    QByteArray block;
-    block.reserve(kBlockPrefixBytes + stored.size());
-    append<quint32>(block, quint32(size));
-    append<quint32>(block, quint32(stored.size()));
-    append<quint32>(block, crc(stored, crc(block.constData(), 8)));
-    block += stored;
-    write(block);
-    m_wholeChecksum = crc(data, size, m_wholeChecksum);
+    const quint32 dataChecksum = crc(data, size);
+    const quint32 storedChecksum = m_header.method == CompressionMethod::None ? dataChecksum : crc(stored);
+    QByteArray prefix;
+    append<quint32>(prefix, quint32(size));
+    append<quint32>(prefix, quint32(stored.size()));
+    append<quint32>(prefix, combined(crc(prefix), storedChecksum, stored.size()));
+    write(prefix);
+    write(stored.constData(), stored.size());
+    m_wholeChecksum = combined(m_wholeChecksum, dataChecksum, size);
     m_written += quint64(size);
     ++m_blocks;
 }
@@ -147,7 +160,6 @@ ArchiveReader::ArchiveReader(QIODevice& in, QString archiveName) : m_in(in), m_a
     }
     m_codec = std::make_unique<BlockCodec>(m_header.method, m_header.level, m_header.blockSize);
     m_stored.resize(BlockCodec::storedBound(m_header.blockSize));
-    m_wholeChecksum = crc(nullptr, 0);
 }
 
 void ArchiveReader::damaged(const QString& what) const
@@ -182,7 +194,8 @@ int ArchiveReader::nextBlock(char* out)
         damaged(QStringLiteral("неверный размер блока %1").arg(m_blocks + 1));
     if (m_in.read(m_stored.data(), storedSize) != qint64(storedSize))
         damaged(QStringLiteral("файл обрывается в %1").arg(where));
-    if (crc(m_stored.constData(), storedSize, crc(prefix.constData(), 8)) != take<quint32>(prefix, 8))
+    const quint32 storedChecksum = crc(m_stored.constData(), storedSize);
+    if (combined(crc(prefix.constData(), 8), storedChecksum, storedSize) != take<quint32>(prefix, 8))
         damaged(QStringLiteral("блок %1 не совпадает со своей контрольной суммой").arg(m_blocks + 1));
     const quint64 expected = std::min<quint64>(quint64(m_header.blockSize), total - m_decoded);
     if (originalSize > expected) {
@@ -200,7 +213,8 @@ int ArchiveReader::nextBlock(char* out)
     case DecodeResult::Damaged:
         damaged(QStringLiteral("блок %1 не распаковывается методом %2").arg(m_blocks + 1).arg(compressionMethodName(m_header.method)));
     }
-    m_wholeChecksum = crc(out, originalSize, m_wholeChecksum);
+    const quint32 dataChecksum = m_header.method == CompressionMethod::None ? storedChecksum : crc(out, originalSize);
+    m_wholeChecksum = combined(m_wholeChecksum, dataChecksum, originalSize);
     m_decoded += originalSize;
     ++m_blocks;
     return int(originalSize);

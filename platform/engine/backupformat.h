@@ -21,6 +21,7 @@ public:
 
 private:
     void write(const QByteArray& bytes);
+    void write(const char* data, qint64 size);
     QIODevice& m_out;
     QString m_archiveName;
     ArchiveHeader m_header;

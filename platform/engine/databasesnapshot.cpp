@@ -3,6 +3,7 @@
 #include "sql.h"
 
 #include <QFileInfo>
+#include <atomic>
 
 namespace engine::backup {
 
@@ -81,6 +82,55 @@ void DatabaseSnapshot::release()
     m_file = nullptr;
     if (!sqlite3_get_autocommit(m_connection->db()))
         sqlite3_exec(m_connection->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+namespace {
+// Below this a copy in memory costs less than writing and reading back a file.
+std::atomic<qint64> inMemoryLimit{qint64(256) << 20};
+constexpr int kPiece = 1 << 20;
+} // namespace
+
+void setInMemorySnapshotLimit(qint64 bytes)
+{
+    inMemoryLimit = bytes;
+}
+
+SnapshotCopy::SnapshotCopy(const DatabaseSnapshot& snapshot, const QFileInfo& target, const QString& shownName)
+    : m_shownName(shownName)
+{
+    if (snapshot.size() <= inMemoryLimit) {
+        m_bytes.resize(std::size_t(snapshot.size()));
+        for (qint64 offset = 0; offset < snapshot.size(); offset += kPiece)
+            snapshot.read(offset, m_bytes.data() + offset, int(std::min<qint64>(kPiece, snapshot.size() - offset)));
+        return;
+    }
+    m_file.emplace(target, "snapshot");
+    QFile& out = m_file->file();
+    std::vector<char> piece(kPiece);
+    for (qint64 offset = 0; offset < snapshot.size(); offset += kPiece) {
+        const int size = int(std::min<qint64>(kPiece, snapshot.size() - offset));
+        snapshot.read(offset, piece.data(), size);
+        if (out.write(piece.data(), size) != size)
+            throw Error(writeFailure(shownName, out.errorString()));
+    }
+    if (!out.flush() || !out.seek(0))
+        throw Error(writeFailure(shownName, out.errorString()));
+    m_bytes.resize(kPiece);
+}
+
+const char* SnapshotCopy::next(int size)
+{
+    if (!m_file) {
+        const char* bytes = m_bytes.data() + m_offset;
+        m_offset += size;
+        return bytes;
+    }
+    if (std::size_t(size) > m_bytes.size())
+        m_bytes.resize(std::size_t(size));
+    if (m_file->file().read(m_bytes.data(), size) != size)
+        throw Error(QStringLiteral("Не удаётся прочитать копию базы данных для \"%1\": %2")
+                        .arg(m_shownName, m_file->file().errorString()));
+    return m_bytes.data();
 }
 
 } // namespace engine::backup

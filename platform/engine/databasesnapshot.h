@@ -1,9 +1,12 @@
 #pragma once
 
 #include "connection.h"
+#include "filebeside.h"
 
 #include <QString>
 #include <memory>
+#include <optional>
+#include <vector>
 
 struct sqlite3_file;
 
@@ -31,6 +34,25 @@ private:
     std::shared_ptr<Connection> m_connection;
     sqlite3_file* m_file = nullptr;
     qint64 m_size = 0;
+};
+
+// Snapshots up to this size are copied into memory (256 MiB unless changed, as tests do).
+void setInMemorySnapshotLimit(qint64 bytes);
+
+// The snapshot's bytes copied aside, so that the read transaction can end before slow work
+// on them: in memory while they fit comfortably, else in a private file beside target.
+class SnapshotCopy
+{
+public:
+    SnapshotCopy(const DatabaseSnapshot& snapshot, const QFileInfo& target, const QString& shownName);
+    // The next size bytes, valid until the next call.
+    const char* next(int size);
+
+private:
+    std::vector<char> m_bytes;
+    std::optional<FileBeside> m_file;
+    qint64 m_offset = 0;
+    QString m_shownName;
 };
 
 } // namespace engine::backup

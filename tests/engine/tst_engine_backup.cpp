@@ -1,6 +1,7 @@
 #include "fixture.h"
 
 #include "engine/backup.h"
+#include "engine/databasesnapshot.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,18 +139,22 @@ void EngineBackupTest::roundTripIsByteForByte_data()
 {
     QTest::addColumn<CompressionMethod>("method");
     QTest::addColumn<int>("level");
-    QTest::newRow("none") << CompressionMethod::None << 0;
-    QTest::newRow("zlib 1") << CompressionMethod::Zlib << 1;
-    QTest::newRow("zlib 9") << CompressionMethod::Zlib << 9;
-    QTest::newRow("bzip2 9") << CompressionMethod::Bzip2 << 9;
-    QTest::newRow("lzma 1") << CompressionMethod::Lzma << 1;
-    QTest::newRow("lzma 9") << CompressionMethod::Lzma << 9;
+    QTest::addColumn<bool>("copiedToFile"); // a database too large to be copied aside in memory
+    QTest::newRow("none") << CompressionMethod::None << 0 << false;
+    QTest::newRow("zlib 1") << CompressionMethod::Zlib << 1 << false;
+    QTest::newRow("zlib 9, copied to a file") << CompressionMethod::Zlib << 9 << true;
+    QTest::newRow("bzip2 9") << CompressionMethod::Bzip2 << 9 << false;
+    QTest::newRow("lzma 1, copied to a file") << CompressionMethod::Lzma << 1 << true;
+    QTest::newRow("lzma 9") << CompressionMethod::Lzma << 9 << false;
 }
 
 void EngineBackupTest::roundTripIsByteForByte()
 {
     QFETCH(CompressionMethod, method);
     QFETCH(int, level);
+    QFETCH(bool, copiedToFile);
+    engine::backup::setInMemorySnapshotLimit(copiedToFile ? 0 : qint64(256) << 20);
+    const auto defaultLimit = qScopeGuard([] { engine::backup::setInMemorySnapshotLimit(qint64(256) << 20); });
     const QString source = sampleDatabase(QStringLiteral("sample.adb"));
     const QString archive = path(QStringLiteral("round %1.abk").arg(QString::fromLatin1(QTest::currentDataTag())));
     const QString restored = path(QStringLiteral("round %1.adb").arg(QString::fromLatin1(QTest::currentDataTag())));
@@ -468,12 +473,15 @@ void EngineBackupTest::fullDiskFailsCleanly()
     limited.rlim_cur = 200 * 1024;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
     QStringList messages;
-    for (const CompressionMethod method : {CompressionMethod::None, CompressionMethod::Zlib}) {
-        try {
-            engine::backupDatabase(source, path(QStringLiteral("full.abk")), {method, 1});
-            messages << QStringLiteral("<backup succeeded>");
-        } catch (const Error& error) {
-            messages << error.message();
+    for (const qint64 inMemory : {qint64(256) << 20, qint64(0)}) {
+        engine::backup::setInMemorySnapshotLimit(inMemory);
+        for (const CompressionMethod method : {CompressionMethod::None, CompressionMethod::Zlib}) {
+            try {
+                engine::backupDatabase(source, path(QStringLiteral("full.abk")), {method, 1});
+                messages << QStringLiteral("<backup succeeded>");
+            } catch (const Error& error) {
+                messages << error.message();
+            }
         }
     }
     try {
@@ -483,6 +491,7 @@ void EngineBackupTest::fullDiskFailsCleanly()
         messages << error.message();
     }
     setrlimit(RLIMIT_FSIZE, &saved);
+    engine::backup::setInMemorySnapshotLimit(qint64(256) << 20);
 
     for (const QString& message : messages)
         QVERIFY2(message.startsWith(QStringLiteral("Не удаётся записать")), qPrintable(message));
