@@ -13,6 +13,8 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -111,13 +113,19 @@ RecordEditor::RecordEditor(dataset::WorkingCopy& copy, const RecordEditorOptions
         box.editor->setParent(boxes);
         const Qt::Alignment left = fields[i].memo ? Qt::Alignment() : Qt::AlignLeft;
         if (options.labelsBeneath) {
-            grid->addWidget(box.editor, line++, 0, left);
-            grid->addWidget(label, line++, 0, Qt::AlignLeft | Qt::AlignTop);
+            // Each label hugs its own box, so it cannot be read as the next one's.
+            auto* pair = new QVBoxLayout;
+            pair->setSpacing(1);
+            pair->addWidget(box.editor, 0, left);
+            pair->addWidget(label, 0, Qt::AlignLeft | Qt::AlignTop);
+            grid->addLayout(pair, line++, 0);
         } else {
             grid->addWidget(label, line, 0, Qt::AlignLeft | Qt::AlignVCenter);
             grid->addWidget(box.editor, line++, 1, left);
         }
     }
+    if (options.labelsBeneath)
+        grid->setVerticalSpacing(12);
     grid->setRowStretch(line, 1);
     grid->setColumnStretch(options.labelsBeneath ? 0 : 1, 1);
 
@@ -161,9 +169,11 @@ RecordEditor::RecordEditor(dataset::WorkingCopy& copy, const RecordEditorOptions
     m_typed = copy.state() == State::Edit;
     refresh();
 
+    // As large as the boxes ask, within the screen: the scroll area takes the rest.
     const int contentWidth = boxes->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width() + 8;
-    resize(std::max(contentWidth + 24, m_navigator->sizeHint().width() + 24),
-           std::min(boxes->sizeHint().height() + m_navigator->sizeHint().height() + 90, 640));
+    const QRect screen = (parent ? parent->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    resize(std::min(std::max(contentWidth + 24, m_navigator->sizeHint().width() + 24), screen.width() - 40),
+           std::min(boxes->sizeHint().height() + m_navigator->sizeHint().height() + 90, screen.height() * 3 / 4));
 }
 
 RecordEditor::~RecordEditor() = default;
