@@ -7,16 +7,14 @@
 #include <QActionGroup>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QFileIconProvider>
+#include <QAbstractFileIconProvider>
 #include <QFileSystemModel>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QStorageInfo>
 #include <QStyle>
 #include <QToolBar>
-#include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
