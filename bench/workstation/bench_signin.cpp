@@ -1,0 +1,150 @@
+// The workstation's start-up and sign-in with the real Kelmarin process: start to sign-in window
+// shown (server started by the broker, then already running), and the department choice with
+// the password to main window shown over 8 registers × 20 000 rows, renumbered and saved (first
+// with every number to rewrite, then again with the numbers in place), against reading the
+// eight tables with the engine alone in the same run.
+#include "kelmarinsandbox.h"
+
+#include "data-model/registers.h"
+#include "data-model/schema.h"
+#include "platform/engine/table.h"
+#include "platform/widgets/lookupdialogbox.h"
+#include "platform/widgets/messageservice.h"
+#include "workstation/app/workstation.h"
+#include "workstation/gui/mainwindow.h"
+#include "workstation/gui/signinwindow.h"
+#include "workstation/session/session.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+int RowsPerRegister = 20000; // the first argument may change it
+
+// Every column filled as a register in use would be.
+void writeDepartment(const QString& file)
+{
+    engine::Database db = engine::Database::create(file);
+    for (const engine::TableSchema& schema : datamodel::departmentTables())
+        db.createTable(schema);
+    db.transaction([&] {
+        for (const datamodel::RegisterChain& chain : datamodel::registerChains()) {
+            engine::Table table(db, chain.table);
+            const auto& fields = table.schema().fields;
+            for (int i = 0; i < RowsPerRegister; ++i) {
+                engine::Table::Row row(fields.size());
+                for (std::size_t f = 0; f < fields.size(); ++f) {
+                    switch (fields[f].type) {
+                    case engine::FieldType::AutoInc:
+                        break;
+                    case engine::FieldType::Char:
+                        row[f] = u"Значение %1 поля %2"_s.arg(i).arg(f).left(fields[f].size);
+                        break;
+                    case engine::FieldType::Date:
+                    case engine::FieldType::DateTime:
+                        row[f] = QDate(2020, 1, 1).addDays(i % 1500);
+                        break;
+                    case engine::FieldType::Boolean:
+                        row[f] = i % 2 == 0;
+                        break;
+                    default:
+                        row[f] = (i + 1) * 10;
+                    }
+                }
+                table.insert(std::move(row));
+            }
+        }
+    });
+}
+
+double engineReadMs(const QString& file)
+{
+    QElapsedTimer timer;
+    timer.start();
+    engine::Database db = engine::Database::open(file);
+    qint64 cells = 0;
+    for (const datamodel::RegisterChain& chain : datamodel::registerChains()) {
+        engine::Table table(db, chain.table);
+        engine::Reader reader = table.read();
+        while (reader.next()) {
+            for (int f = 0; f < reader.fieldCount(); ++f)
+                cells += reader.value(f).isValid() ? 1 : 0;
+        }
+    }
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    std::fprintf(stderr, "(%lld cells read)\n", static_cast<long long>(cells));
+    return ms;
+}
+
+struct Run
+{
+    double startMs;
+    double signInMs;
+};
+
+Run startAndSignIn(sandbox::KelmarinSandbox& box)
+{
+    QElapsedTimer timer;
+    timer.start();
+    app::Workstation workstation(box.filePath(u"Orvanta.ini"_s));
+    if (!workstation.start().isEmpty())
+        qFatal("the server could not be reached");
+    workstation.signInWindow().show();
+    QApplication::processEvents();
+    const double startMs = double(timer.nsecsElapsed()) / 1e6;
+
+    timer.restart();
+    workstation.signInWindow().findChild<widgets::LookupDialogBox*>(u"wwDBLookupComboDlg2"_s)->choose(0);
+    workstation.signInWindow().findChild<widgets::LookupDialogBox*>(u"wwDBLookupComboDlg1"_s)->choose(0);
+    if (!workstation.session().lists().passwordMatches(QString()))
+        qFatal("the password does not match");
+    workstation.mainWindow().showSignedIn();
+    QApplication::processEvents();
+    const double signInMs = double(timer.nsecsElapsed()) / 1e6;
+    if (!workstation.session().department().isOpen())
+        qFatal("the department database did not open");
+    // Leave without the question of saving.
+    widgets::RecordingMessageService* answers = new widgets::RecordingMessageService;
+    answers->answers = {QMessageBox::No};
+    widgets::MessageService::install(std::unique_ptr<widgets::MessageService>(answers));
+    workstation.mainWindow().close();
+    widgets::MessageService::install(nullptr);
+    return {startMs, signInMs};
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    if (argc > 1)
+        RowsPerRegister = std::max(1, QString::fromLocal8Bit(argv[1]).toInt());
+
+    sandbox::KelmarinSandbox box;
+    writeDepartment(box.filePath(u"department.adb"_s));
+    box.writeConfiguration({{u"Цех"_s, u"department.adb"_s}},
+                           {{u"Цех"_s, u"Иванов"_s, QString(), sandbox::allRights(true)}});
+
+    const Run cold = startAndSignIn(box);    // the broker starts the server; every number rewritten
+    box.waitForServerExit();
+    const double floorFirst = engineReadMs(box.filePath(u"department.adb"_s));
+    const Run warm = startAndSignIn(box);    // numbers already in place
+    const double floorAgain = engineReadMs(box.filePath(u"department.adb"_s));
+    const double floor = std::min(floorFirst, floorAgain);
+
+    std::printf("rows: 8 registers x %d\n", RowsPerRegister);
+    std::printf("start to sign-in window shown:   %8.1f ms (server started by the broker)\n", cold.startMs);
+    std::printf("                                 %8.1f ms (server started again)\n", warm.startMs);
+    std::printf("sign-in to main window shown:    %8.1f ms (every row renumbered and saved)\n", cold.signInMs);
+    std::printf("                                 %8.1f ms (numbers in place)\n", warm.signInMs);
+    std::printf("engine alone, eight tables read: %8.1f ms\n", floor);
+    std::printf("ratio, numbers in place:         %8.2f (target at most 3)\n", warm.signInMs / floor);
+    std::printf("ratio, every row renumbered:     %8.2f\n", cold.signInMs / floor);
+    return 0;
+}
