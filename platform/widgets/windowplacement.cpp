@@ -1,5 +1,6 @@
 #include "widgets/windowplacement.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
@@ -17,6 +18,7 @@ WindowPlacement::WindowPlacement(QString fileName, QString section)
 bool WindowPlacement::read(Placement& placement) const
 {
     QSettings ini(m_fileName, QSettings::IniFormat);
+    ini.childGroups();
     if (ini.status() != QSettings::NoError)
         return false;
     ini.beginGroup(m_section);
@@ -46,6 +48,14 @@ bool WindowPlacement::read(Placement& placement) const
 
 bool WindowPlacement::write(const Placement& placement) const
 {
+    // QSettings writes nothing over a file it cannot parse: the damaged one is kept aside.
+    QSettings probe(m_fileName, QSettings::IniFormat);
+    probe.childGroups(); // the file is parsed on first use only
+    if (probe.status() == QSettings::FormatError) {
+        const QString aside = m_fileName + u".damaged"_s;
+        QFile::remove(aside);
+        QFile::rename(m_fileName, aside);
+    }
     QSettings ini(m_fileName, QSettings::IniFormat);
     ini.beginGroup(m_section);
     ini.setValue(u"Maximized"_s, placement.maximized ? 1 : 0);

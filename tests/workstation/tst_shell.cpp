@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
@@ -350,6 +351,31 @@ private slots:
 
         m_recorded->service().answers = {QMessageBox::No};
         QVERIFY(mainWindow().close());
+    }
+
+    void everyControlCarriesAName()
+    {
+        startWorkstation();
+        mainWindow().groupBarPanel()->setOpen(true);
+        for (QWidget* window : {static_cast<QWidget*>(&signIn()), static_cast<QWidget*>(&mainWindow())}) {
+            for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+                if (button->objectName().startsWith(u"qt_"_s))
+                    continue; // Qt's own scroll and extension buttons
+                const QString name = button->accessibleName().isEmpty() ? button->text().remove(u'&')
+                                                                        : button->accessibleName();
+                QVERIFY2(!name.isEmpty() && name != u"…"_s, qPrintable(button->objectName()));
+            }
+        }
+        for (const char16_t* box : {u"wwDBLookupComboDlg1", u"wwDBLookupComboDlg2"})
+            QVERIFY(!child<QWidget>(&signIn(), QString::fromUtf16(box))->accessibleName().isEmpty());
+        // Every command is in the menus, so the keyboard reaches it.
+        QStringList inMenus;
+        for (QMenu* menu : mainWindow().findChildren<QMenu*>())
+            for (QAction* a : menu->actions())
+                inMenus << a->objectName();
+        for (const char16_t* command : {u"actWelcome", u"actButtons", u"actPribors", u"actDatabase", u"actShell",
+                                        u"actExit", u"actHelp", u"actAbout", u"actShowToolbar", u"actShowStatusBar"})
+            QVERIFY2(inMenus.contains(QString::fromUtf16(command)), qPrintable(QString::fromUtf16(command)));
     }
 
     void placementIsRestored()
