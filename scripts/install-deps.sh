@@ -6,6 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   qt6-translations-l10n libqt6sql6-sqlite libgl-dev
+  libqt6svg6
   libsqlite3-dev sqlite3 libssl-dev
   zlib1g-dev libbz2-dev liblzma-dev
   libzip-dev zipcmp zipmerge ziptool

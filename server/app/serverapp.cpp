@@ -95,7 +95,7 @@ ServerApp::ServerApp(const QString& dataFolder, automation::StartMode mode, Arch
         m_password->raise();
         m_password->activateWindow();
     });
-    connect(m_tray->closeServerAction(), &QAction::triggered, m_form.get(), &QWidget::close);
+    connect(m_tray->closeServerAction(), &QAction::triggered, m_form.get(), &ConfiguratorWindow::endServer);
     // The icon's archive items ask for no password.
     const auto showBackup = [this] { showModally(m_backup.get()); };
     const auto showRestore = [this] { showModally(m_restore.get()); };

@@ -24,7 +24,8 @@ BackupDialog::BackupDialog(ArchiveJob& job, ArchiveEngine engine, QWidget* paren
     , m_blockSize(engine::BackupOptions().blockSize)
 {
     ui->setupUi(this);
-    setFixedSize(325, 175);
+    // The designed size, grown where the desktop's font needs more room.
+    setFixedSize(QSize(325, 175).expandedTo(minimumSizeHint()));
     move(screen()->availableGeometry().center() - rect().center());
 
     // In the engine's order of methods: the index is what the engine is given.

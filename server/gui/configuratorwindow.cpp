@@ -84,6 +84,13 @@ bool ConfiguratorWindow::saveEditedRows()
 
 void ConfiguratorWindow::closeEvent(QCloseEvent* event)
 {
+    // Closed otherwise than by the server's own commands (a close box or Alt+F4 the window
+    // manager offers anyway) the window is hidden as "Закрыть" hides it.
+    if (!m_endRequested) {
+        event->ignore();
+        hideWindow();
+        return;
+    }
     if (!saveEditedRows() || (d->closeGuard && !d->closeGuard())) {
         event->ignore();
         return;
@@ -155,7 +162,7 @@ void ConfiguratorWindow::setUpCommands()
     connect(ui->XPButton43, &QPushButton::clicked, this, &ConfiguratorWindow::restoreRequested);
     connect(ui->XPButton2, &QPushButton::clicked, this, &ConfiguratorWindow::deleteDatabase);
     connect(ui->XPButton3, &QPushButton::clicked, this, &ConfiguratorWindow::hideWindow);
-    connect(ui->N2, &QAction::triggered, this, &ConfiguratorWindow::close);
+    connect(ui->N2, &QAction::triggered, this, &ConfiguratorWindow::endServer);
     connect(ui->MenuItem1, &QAction::triggered, this, &ConfiguratorWindow::changePasswordRequested);
 
     // Adding a department enables "Создать БД"; a double click on a department that has its
@@ -184,7 +191,7 @@ void ConfiguratorWindow::setUpSystemMenu()
         {"N9", u"Создать архив базы данных"_s, QStyle::SP_DialogSaveButton, &ConfiguratorWindow::backupRequested},
         {"N10", u"Восстановить базу данных"_s, QStyle::SP_BrowserReload, &ConfiguratorWindow::restoreRequested},
         {"N11", u"Удалить базу данных"_s, QStyle::SP_TrashIcon, &ConfiguratorWindow::deleteDatabase},
-        {"N12", u"Закрыть окно конфигуратора"_s, QStyle::SP_DialogCloseButton, &ConfiguratorWindow::closeWindow},
+        {"N12", u"Закрыть окно конфигуратора"_s, QStyle::SP_DialogCloseButton, &ConfiguratorWindow::endServer},
     };
     for (const Item& item : items) {
         QAction* action = d->systemMenu->addAction(style()->standardIcon(item.picture), item.text);
@@ -276,9 +283,11 @@ void ConfiguratorWindow::hideWindow()
         hide();
 }
 
-void ConfiguratorWindow::closeWindow()
+void ConfiguratorWindow::endServer()
 {
+    m_endRequested = true;
     close();
+    m_endRequested = false;
 }
 
 void ConfiguratorWindow::departmentGridDoubleClicked()

@@ -28,7 +28,11 @@ public:
 
     // The configuration connection, shared with every data module.
     engine::Database configuration() const;
-    // Consulted when the window is about to close; false keeps it open.
+    // Closes the window, which ends the server ("Выход", "Закрыть окно конфигуратора", the icon's
+    // "Закрыть сервер") once the rows being edited are saved and the close guard agrees. Any
+    // other close only hides the window, as "Закрыть" does.
+    void endServer();
+    // Consulted when the window is about to end the server; false keeps it open.
     void setCloseGuard(std::function<bool()> guard);
     // Saves the row being edited in each grid, as leaving it would; false when one is refused
     // (the grid has told the user).
@@ -54,9 +58,9 @@ private:
     void createDatabase();      // "Создать БД"
     void deleteDatabase();      // "Удалить БД"
     void hideWindow();          // "Закрыть"
-    void closeWindow();
     void departmentGridDoubleClicked();
 
+    bool m_endRequested = false;
     struct Private;
     std::unique_ptr<Ui::ConfiguratorWindow> ui;
     std::unique_ptr<Private> d;

@@ -157,7 +157,7 @@ private slots:
         }
         QCOMPARE(backup()->objectName(), u"TfmMain"_s);
         QCOMPARE(backup()->windowTitle(), u"Резервное копирование"_s);
-        QCOMPARE(backup()->size(), QSize(325, 175));
+        QCOMPARE(backup()->size(), QSize(325, 175).expandedTo(backup()->minimumSizeHint()));
         QCOMPARE(backup()->minimumSize(), backup()->maximumSize());
         QCOMPARE(restore()->objectName(), u"TfmMain1"_s);
         QCOMPARE(restore()->windowTitle(), u"Восстановление базы данных"_s);

@@ -543,20 +543,29 @@ void ConfiguratorTest::closeButton_data()
 {
     QTest::addColumn<QString>("department");
     QTest::addColumn<bool>("hidden");
-    QTest::newRow("department with users") << u"Котельный"_s << true;
-    QTest::newRow("department without users") << u"Турбинный"_s << false;
+    QTest::addColumn<bool>("byFrame");
+    QTest::newRow("department with users") << u"Котельный"_s << true << false;
+    QTest::newRow("department without users") << u"Турбинный"_s << false << false;
+    // The frame's close command (or Alt+F4) takes the path of "Закрыть": the server goes on.
+    QTest::newRow("frame, department with users") << u"Котельный"_s << true << true;
+    QTest::newRow("frame, department without users") << u"Турбинный"_s << false << true;
 }
 
 void ConfiguratorTest::closeButton()
 {
     QFETCH(QString, department);
     QFETCH(bool, hidden);
+    QFETCH(bool, byFrame);
     openWindow();
     QSignalSpy closed(m_window.get(), &ConfiguratorWindow::closed);
     m_window->show();
     selectDepartment(department);
 
-    child<QPushButton>(u"XPButton3"_s)->click();
+    if (byFrame) {
+        m_window->close();
+    } else {
+        child<QPushButton>(u"XPButton3"_s)->click();
+    }
 
     QCOMPARE(m_window->isHidden(), hidden);
     QCOMPARE(closed.count(), 0);
