@@ -838,6 +838,7 @@ bool DataGrid::isRowSelected(int row) const
 
 void DataGrid::selectAll()
 {
+    m_multiSelect = true;
     if (!m_model)
         return;
     m_selected.resize(size_t(m_model->rowCount()));

@@ -52,7 +52,7 @@ public:
     // Selected rows in the order they were selected.
     const std::vector<int>& selectedRows() const { return m_selected; }
     bool isRowSelected(int row) const;
-    void selectAll() override;
+    void selectAll() override; // and switches multi-select on
     // Hides the view's own clearSelection(), which would leave the grid's list of rows behind.
     void clearSelection();
     // Deletes each selected row from the copy in the order of selection, without repainting

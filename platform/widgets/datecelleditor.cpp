@@ -1,11 +1,11 @@
 #include "datecelleditor.h"
 
-#include <QCalendarWidget>
+#include "calendarpopup.h"
+
 #include <QDate>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace widgets {
 
@@ -14,35 +14,23 @@ const QString dateFormat = QStringLiteral("dd.MM.yyyy");
 }
 
 DateCellEditor::DateCellEditor(QWidget* parent)
-    : CellEditorWidget(parent), m_popup(new QWidget(this, Qt::Popup)), m_calendar(new QCalendarWidget(m_popup))
+    : CellEditorWidget(parent), m_popup(new CalendarPopup(this))
 {
     QToolButton* button = addButton(Qt::DownArrow, QStringLiteral("Календарь"));
     connect(button, &QToolButton::clicked, this, &DateCellEditor::openCalendar);
-    auto* layout = new QVBoxLayout(m_popup);
-    layout->setContentsMargins(1, 1, 1, 1);
-    layout->addWidget(m_calendar);
-    m_calendar->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
-    m_calendar->setGridVisible(true);
-    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    connect(m_calendar, &QCalendarWidget::activated, this, &DateCellEditor::pick);
-    connect(m_calendar, &QCalendarWidget::clicked, this, &DateCellEditor::pick);
+    connect(m_popup, &CalendarPopup::picked, this, [this](const QDate& date) {
+        m_popup->hide();
+        changeText(date.toString(dateFormat));
+        lineEdit()->setFocus(Qt::PopupFocusReason);
+    });
 }
 
 void DateCellEditor::openCalendar()
 {
-    const QDate shown = QDate::fromString(lineEdit()->text().trimmed(), dateFormat);
-    m_calendar->setSelectedDate(shown.isValid() ? shown : QDate::currentDate());
+    m_popup->setDate(QDate::fromString(lineEdit()->text().trimmed(), dateFormat));
     m_popup->adjustSize();
     placePopup(m_popup);
     m_popup->show();
-    m_calendar->setFocus(Qt::PopupFocusReason);
-}
-
-void DateCellEditor::pick(const QDate& date)
-{
-    m_popup->hide();
-    changeText(date.toString(dateFormat));
-    lineEdit()->setFocus(Qt::PopupFocusReason);
 }
 
 bool DateCellEditor::takeKey(QKeyEvent* event)

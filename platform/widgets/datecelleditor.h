@@ -2,11 +2,11 @@
 
 #include "celleditorwidget.h"
 
-class QCalendarWidget;
-
 namespace widgets {
 
-// A date typed as dd.MM.yyyy or picked from a calendar opened by its button, F4 or Alt+Down.
+class CalendarPopup;
+
+// A date typed as dd.MM.yyyy or picked from the calendar opened by its button, F4 or Alt+Down.
 // An empty cell stays empty until a date is typed or picked.
 class DateCellEditor : public CellEditorWidget
 {
@@ -15,14 +15,11 @@ public:
     explicit DateCellEditor(QWidget* parent = nullptr);
 
     void openCalendar();
-    QCalendarWidget* calendar() const { return m_calendar; }
+    CalendarPopup* calendarPopup() const { return m_popup; }
     bool takeKey(QKeyEvent* event) override;
 
 private:
-    void pick(const QDate& date);
-
-    QWidget* m_popup;
-    QCalendarWidget* m_calendar;
+    CalendarPopup* m_popup;
 };
 
 } // namespace widgets

@@ -2,6 +2,7 @@
 #include "engine/database.h"
 #include "engine/table.h"
 #include "memoryprovider.h"
+#include "widgets/calendarpopup.h"
 #include "widgets/datagrid.h"
 #include "widgets/datecelleditor.h"
 #include "widgets/lookupcelleditor.h"
@@ -183,10 +184,10 @@ private slots:
         QVERIFY(date);
         QCOMPARE(date->lineEdit()->text(), QString());
         QTest::keyClick(date->lineEdit(), Qt::Key_F4);
-        QVERIFY(date->calendar()->isVisible());
-        QCOMPARE(date->calendar()->selectedDate(), QDate::currentDate());
-        emit date->calendar()->activated(QDate(2024, 2, 29));
-        QVERIFY(!date->calendar()->isVisible());
+        QVERIFY(date->calendarPopup()->isVisible());
+        QCOMPARE(date->calendarPopup()->calendar()->selectedDate(), QDate::currentDate());
+        emit date->calendarPopup()->calendar()->activated(QDate(2024, 2, 29));
+        QVERIFY(!date->calendarPopup()->isVisible());
         QCOMPARE(date->lineEdit()->text(), QStringLiteral("29.02.2024"));
         QCOMPARE(copy->state(), WorkingCopy::State::Edit);
         grid->setCurrentIndex(cell(0, Date));
@@ -194,7 +195,7 @@ private slots:
         auto* first = qobject_cast<widgets::DateCellEditor*>(grid->indexWidget(cell(0, Date)));
         QCOMPARE(first->lineEdit()->text(), QStringLiteral("01.05.2020"));
         first->openCalendar();
-        QCOMPARE(first->calendar()->selectedDate(), QDate(2020, 5, 1));
+        QCOMPARE(first->calendarPopup()->calendar()->selectedDate(), QDate(2020, 5, 1));
     }
 
     // Kinds come in N order and only with Namber 1; picking one writes its N as a pending edit.

@@ -175,7 +175,9 @@ private slots:
 
     void selectAllClearAndDeleteSelected()
     {
+        grid->setMultiSelect(false);
         grid->selectAll();
+        QVERIFY(grid->multiSelect());
         QCOMPARE(grid->selectedRows().size(), size_t(6));
         grid->clearSelection();
         QVERIFY(grid->selectedRows().empty());
