@@ -346,7 +346,7 @@ void RecordEditor::accept()
 {
     if (m_copy.isOpen() && isEditing(m_copy.state())) {
         try {
-            m_copy.post();
+            m_copy.settle(); // a new row nobody typed into is dropped, not stored empty
         } catch (const engine::Error& error) {
             warn(this, error.message());
             return;

@@ -151,6 +151,14 @@ private slots:
         QVERIFY(fixture.messages->messages.empty());
         QCOMPARE(fixture.copy.recordCount(), 4);
         QVERIFY(!fixture.copy.hasChanges());
+        // OK keeps what was typed and nothing else: an untouched new row is not stored empty.
+        RecordEditor again(fixture.copy, labelled());
+        again.show();
+        again.navigator()->trigger(widgets::DBNavigator::Button::Insert);
+        again.findChild<QPushButton*>(u"ok"_s)->click();
+        QVERIFY(!again.isVisible());
+        QCOMPARE(fixture.copy.recordCount(), 4);
+        QVERIFY(!fixture.copy.hasChanges());
     }
 
     void aRefusedValueKeepsTheEditorOpenWithWhatWasTyped()
