@@ -113,6 +113,10 @@ private slots:
         auto* splitter = page.findChild<widgets::HotSpotSplitter*>(u"RzSplitter1"_s);
         const QList<int> sizes = splitter->sizes();
         QVERIFY2(qAbs(sizes[0] - (sizes[0] + sizes[1]) * 28 / 100) <= 1, qPrintable(QString::number(sizes[0])));
+        page.resize(1500, 600);
+        QTRY_VERIFY(qAbs(splitter->sizes()[0] - (splitter->sizes()[0] + splitter->sizes()[1]) * 28 / 100) <= 2);
+        page.resize(1000, 600);
+        QTRY_COMPARE(splitter->sizes(), sizes);
         // The path box always spans the left part.
         auto* box = page.findChild<QComboBox*>(u"RzShellCombo1"_s);
         QCOMPARE(box->width(), tree(page)->width());

@@ -122,7 +122,9 @@ ExplorerPage::ExplorerPage(QWidget* parent)
     m_splitter->setObjectName(u"RzSplitter1"_s);
     m_splitter->addWidget(left);
     m_splitter->addWidget(right);
-    m_splitter->setStretchFactor(1, 1);
+    // The left part keeps its share as the page grows or shrinks.
+    m_splitter->setStretchFactor(0, int(leftShare * 100));
+    m_splitter->setStretchFactor(1, 100 - int(leftShare * 100));
 
     auto* statusBar = new QStatusBar;
     statusBar->setObjectName(u"RzStatusBar1"_s);
