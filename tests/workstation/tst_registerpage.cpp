@@ -5,6 +5,8 @@
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/dbnavigator.h"
 #include "platform/widgets/filterdialog.h"
+#include "platform/widgets/lookupcelleditor.h"
+#include "platform/widgets/lookuplist.h"
 #include "platform/widgets/messageservice.h"
 #include "platform/widgets/recordeditor.h"
 #include "platform/widgets/searchdialog.h"
@@ -15,11 +17,13 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QSpinBox>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <numeric>
+#include <tuple>
 
 using namespace Qt::Literals::StringLiterals;
 using registers::RegisterPage;
@@ -45,6 +49,8 @@ QString textColumn(const QString& table)
     };
     return columns.at(table);
 }
+
+const QString longModel = u"Метран-100-ДИ-1151-01-МП1-t10-050-0,25%-"_s; // 40 characters
 
 // Three rows a register: "Вега", "Альфа", "Бета" in the file's order.
 const QStringList otherRows = {u"Вега"_s, u"Альфа"_s, u"Бета"_s};
@@ -87,6 +93,7 @@ class TestRegisterPage : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    QString m_template;
     QString m_file;
     engine::Database m_db;
     std::unique_ptr<registers::DepartmentRegisters> m_registers;
@@ -171,30 +178,9 @@ class TestRegisterPage : public QObject
         // clang-format on
     }
 
-private slots:
-    void initTestCase()
+    static void makeDepartment(const QString& file)
     {
-        QApplication::setApplicationDisplayName(u"Велмора"_s);
-        auto service = std::make_unique<widgets::RecordingMessageService>();
-        m_messages = service.get();
-        widgets::MessageService::install(std::move(service));
-    }
-
-    void cleanupTestCase()
-    {
-        widgets::MessageService::install(nullptr);
-    }
-
-    // A department file like the template, ZZU left empty; the window shown but the database
-    // not opened yet.
-    void init()
-    {
-        static int files = 0;
-        m_tabs.reset();
-        m_registers.reset();
-        m_db = {};
-        m_file = m_dir.filePath(u"dept%1.adb"_s.arg(++files));
-        engine::Database db = engine::Database::create(m_file);
+        engine::Database db = engine::Database::create(file);
         for (const engine::TableSchema& schema : datamodel::departmentTables())
             db.createTable(schema);
         for (const datamodel::RegisterChain& info : datamodel::registerChains()) {
@@ -217,7 +203,50 @@ private slots:
                 table.insert(row);
             }
         }
+        // Kinds stored out of code order, one of group 2; a model name longer than a type column.
+        engine::Table kinds(db, u"VidIzmeren"_s);
+        for (const auto& [code, name, group] : std::vector<std::tuple<int, QString, int>>{
+                 {3, u"Расход"_s, 1}, {2, u"Вибрация"_s, 2}, {1, u"Давление"_s, 1}}) {
+            Row row(kinds.schema().fields.size());
+            row[std::size_t(kinds.schema().fieldIndex(u"N"_s))] = code;
+            row[std::size_t(kinds.schema().fieldIndex(u"VidIzmeren"_s))] = name;
+            row[std::size_t(kinds.schema().fieldIndex(u"Namber"_s))] = group;
+            kinds.insert(row);
+        }
+        engine::Table models(db, u"Marki"_s);
+        Row model(models.schema().fields.size());
+        model[std::size_t(models.schema().fieldIndex(u"NameMarki"_s))] = longModel;
+        models.insert(model);
         db.close();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_template = m_dir.filePath(u"template.adb"_s);
+        makeDepartment(m_template);
+        QApplication::setApplicationDisplayName(u"Велмора"_s);
+        auto service = std::make_unique<widgets::RecordingMessageService>();
+        m_messages = service.get();
+        widgets::MessageService::install(std::move(service));
+    }
+
+    void cleanupTestCase()
+    {
+        widgets::MessageService::install(nullptr);
+    }
+
+    // A department file like the template, ZZU left empty; the window shown but the database
+    // not opened yet. The file is made once and copied for each test.
+    void init()
+    {
+        static int files = 0;
+        m_tabs.reset();
+        m_registers.reset();
+        m_db = {};
+        m_file = m_dir.filePath(u"dept%1.adb"_s.arg(++files));
+        QVERIFY(QFile::copy(m_template, m_file));
+        QFile::setPermissions(m_file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         m_registers = std::make_unique<registers::DepartmentRegisters>();
         m_progress = std::make_unique<QProgressBar>();
         m_progress->setRange(0, 100);
@@ -612,6 +641,43 @@ private slots:
             QCOMPARE(messages().front().caption, u"Внимание"_s);
         }
         QVERIFY(copy(number).state() != dataset::WorkingCopy::State::Browse);
+    }
+
+    // The drop-downs read the department's reference tables: kinds of group 1 only, in code
+    // order, the code written into КодВида; a model name cut to the type column's 30.
+    void dropDownsOverTheReferenceTables()
+    {
+        openDepartment();
+        m_tabs->setCurrentIndex(0);
+        widgets::DataGrid& g = grid(1);
+        const auto editorAt = [&](const QString& field) {
+            g.setCurrentIndex(g.dataModel()->index(1, g.columnOfField(field)));
+            return qobject_cast<widgets::LookupCellEditor*>(g.indexWidget(g.currentIndex()));
+        };
+        widgets::LookupCellEditor* kinds = editorAt(u"КодВида"_s);
+        QVERIFY(kinds);
+        kinds->openList();
+        widgets::LookupList* list = kinds->list();
+        QVERIFY(list);
+        QStringList offered;
+        for (int row = 0; row < list->rowCount(); ++row)
+            offered << list->view()->model()->index(row, 0).data().toString() + u' '
+                    + list->view()->model()->index(row, 1).data().toString();
+        QCOMPARE(offered, (QStringList{u"1 Давление"_s, u"3 Расход"_s}));
+        list->setCurrentRow(1);
+        QTest::keyClick(list->view(), Qt::Key_Return);
+
+        widgets::LookupCellEditor* types = editorAt(u"Тип1"_s);
+        QVERIFY(types);
+        types->openList();
+        QVERIFY(types->list());
+        types->list()->setCurrentRow(0);
+        QTest::keyClick(types->list()->view(), Qt::Key_Return);
+        QVERIFY(g.settleCurrentRow());
+        dataset::WorkingCopy& c = copy(1);
+        QCOMPARE(c.value(1, c.fieldIndex(u"КодВида"_s)).toLongLong(), 3);
+        QCOMPARE(c.value(1, c.fieldIndex(u"Тип1"_s)).toString(), longModel.left(30));
+        QVERIFY(messages().empty());
     }
 
     void rowHeight()

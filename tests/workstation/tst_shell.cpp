@@ -4,6 +4,7 @@
 #include "data-model/password.h"
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/table.h"
+#include "platform/widgets/datagrid.h"
 #include "platform/widgets/lookupdialogbox.h"
 #include "platform/widgets/sizepanel.h"
 #include "workstation/app/workstation.h"
@@ -228,15 +229,17 @@ private slots:
     {
         QTest::addColumn<QString>("user");
         QTest::addColumn<QList<bool>>("enabled"); // registers, references, instruments, reports, explorer
-        QTest::newRow("every right") << u"Иванов"_s << QList<bool>{true, true, true, true, true};
-        QTest::newRow("all null") << u"Пустой"_s << QList<bool>{false, false, false, false, true};
-        QTest::newRow("view without edit") << u"Читатель"_s << QList<bool>{true, true, true, true, true};
-        QTest::newRow("registers only") << u"Учетчик"_s << QList<bool>{true, false, false, false, true};
+        QTest::addColumn<bool>("registersEditable");
+        QTest::newRow("every right") << u"Иванов"_s << QList<bool>{true, true, true, true, true} << true;
+        QTest::newRow("all null") << u"Пустой"_s << QList<bool>{false, false, false, false, true} << false;
+        QTest::newRow("view without edit") << u"Читатель"_s << QList<bool>{true, true, true, true, true} << false;
+        QTest::newRow("registers only") << u"Учетчик"_s << QList<bool>{true, false, false, false, true} << true;
     }
     void rightsGovernPagesAndCommands()
     {
         QFETCH(QString, user);
         QFETCH(QList<bool>, enabled);
+        QFETCH(bool, registersEditable);
         startWorkstation();
         signInAs(u"Цех 1"_s, user, user == u"Иванов"_s ? u"пароль"_s : user == u"Пустой"_s ? u"plain"_s : QString());
         mainWindow().applyUserRights();
@@ -255,6 +258,16 @@ private slots:
         }
         // Without its right the register page stays the page at start, shown but disabled.
         QCOMPARE(currentPage(), page(u"tabWelcome"));
+        // The register edit right: grids and editing buttons of all eight pages; filtering stays.
+        QWidget* registers = page(u"tabWelcome");
+        for (int n = 1; n <= 8; ++n) {
+            QCOMPARE(child<widgets::DataGrid>(registers, u"wwDBGrid%1"_s.arg(n))->isReadOnly(), !registersEditable);
+            QCOMPARE(child<QToolButton>(registers, u"XPButton%1"_s.arg(35 + 7 * n))->isEnabledTo(registers),
+                     registersEditable);
+            QCOMPARE(child<QToolButton>(registers, u"XPButton%1"_s.arg(97 + n))->isEnabledTo(registers), registersEditable);
+            QVERIFY(child<QToolButton>(registers, u"btnFilter%1"_s.arg(n))->isEnabledTo(registers));
+            QVERIFY(!child<QToolButton>(registers, u"XPButton%1"_s.arg(2 * n - 1))->isEnabledTo(registers)); // import
+        }
     }
 
     void pageCommandsWithoutDatabase()

@@ -1,6 +1,7 @@
 #include "workstation/gui/mainwindow.h"
 
 #include "platform/engine/error.h"
+#include "platform/widgets/datagrid.h"
 #include "platform/widgets/groupbar.h"
 #include "platform/widgets/sizepanel.h"
 #include "platform/widgets/statuspanes.h"
@@ -12,6 +13,7 @@
 #include "workstation/gui/messages.h"
 #include "workstation/gui/pagecommands.h"
 #include "workstation/gui/pageframe.h"
+#include "workstation/gui/registers/registertabs.h"
 #include "workstation/session/session.h"
 
 #include <QCloseEvent>
@@ -103,6 +105,17 @@ void MainWindow::installPages()
     // The register page (pgcPreview with its eight registers) goes into ui->registerArea, and
     // each frame page gets its factory here. The reference, instrument and report pages are
     // still to come: their pages stay empty until then.
+    session::DepartmentDatabase& department = m_session.department();
+    m_registerTabs = new registers::RegisterTabs(department.registers(), {&department.database(), m_progress},
+                                                 ui->registerArea);
+    ui->registerAreaLayout->addWidget(m_registerTabs);
+    for (registers::RegisterPage* page : m_registerTabs->pages()) {
+        m_rights.add(session::Right::RegistersEdit, page->grid(), UserRightsTable::Effect::Editable);
+        for (const QString& key : registers::RegisterPage::editRightKeys()) {
+            m_rights.add(session::Right::RegistersEdit, page->control(key)->objectName(),
+                         [page, key](bool granted) { page->allowControl(key, granted); });
+        }
+    }
     m_commands->setFrameFactory(u"actShell"_s, [](PageContext&, QWidget* page) {
         auto* explorer = new ExplorerPage(page);
         explorer->setObjectName(u"TFmeShell"_s);
@@ -202,7 +215,11 @@ void MainWindow::openDepartmentDatabase(QWidget* caller)
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
     };
-    const std::vector<registers::RegisterFailure> failures = department.renumberAndSave(advance);
+    std::vector<registers::RegisterFailure> failures;
+    {
+        const registers::RegisterTabs::Freeze frozen(*m_registerTabs); // the grids catch up at the end
+        failures = department.renumberAndSave(advance);
+    }
     m_progress->setValue(0);
     for (const registers::RegisterFailure& failure : failures)
         messages::warn(caller, refusalText(failure.chain->info().caption, failure.outcome));

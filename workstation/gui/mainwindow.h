@@ -19,6 +19,9 @@ class Session;
 namespace widgets {
 class SizePanel;
 }
+namespace registers {
+class RegisterTabs;
+}
 
 namespace gui {
 
@@ -51,6 +54,7 @@ public:
     widgets::SizePanel* notesPanel() const { return m_notes; }
     widgets::SizePanel* groupBarPanel() const { return m_groupBar; }
     QProgressBar* progressBar() const { return m_progress; }
+    registers::RegisterTabs* registerTabs() const { return m_registerTabs; }
 
 signals:
     // "О программе".
@@ -78,6 +82,7 @@ private:
     widgets::SizePanel* m_groupBar;
     widgets::SizePanel* m_notes;
     PageCommands* m_commands;
+    registers::RegisterTabs* m_registerTabs = nullptr;
     QPointer<QWidget> m_signIn;
 };
 

@@ -9,6 +9,7 @@
 #include "platform/widgets/dbnavigator.h"
 #include "platform/widgets/filterdialog.h"
 #include "platform/widgets/gridheader.h"
+#include "platform/widgets/lookupsource.h"
 #include "platform/widgets/messageservice.h"
 #include "platform/widgets/recordeditor.h"
 #include "platform/widgets/recordlabel.h"
@@ -49,6 +50,24 @@ const QStringList unwiredControls = {u"import"_s, u"export"_s};
 // Ended a guarded command after its own message; the guard adds its one.
 struct Abandoned
 {
+};
+
+// The drop-down lists read the reference tables over the main window's connection as it is
+// when a list opens (the department may have been changed since the page was built).
+class ConnectionLookups : public widgets::LookupSource
+{
+public:
+    explicit ConnectionLookups(const engine::Database* database) : m_database(database) {}
+
+    std::vector<std::vector<QVariant>> rows(const widgets::CellEditor& editor, const QStringList& fields) override
+    {
+        if (!m_database || !m_database->isOpen())
+            throw engine::Error(noConnection);
+        return widgets::DatabaseLookupSource(*m_database).rows(editor, fields);
+    }
+
+private:
+    const engine::Database* m_database;
 };
 
 QString applicationTitle()
@@ -197,10 +216,9 @@ void RegisterPage::setUpGrid(const widgets::ColumnLayout& layout)
     font.setPointSize(gridFontPoints);
     m_grid->setFont(font);
     m_grid->titleHeader()->setFont(font);
-    m_grid->setSource(m_chain.workingCopy(), layout);
-    m_grid->setEnterMovesToNextCell(m_settings.enterMovesToNextCell);
-    m_grid->setWrappedHints(m_settings.wrappedHints);
-    m_grid->setProportionalColumns(true);
+    m_lookups = std::make_unique<ConnectionLookups>(m_context.database);
+    m_grid->setLookupSource(m_lookups.get());
+    m_grid->setSource(m_chain.workingCopy(), layout); // with the page's grid options
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     if (m_settings.fitColumnOnDividerDoubleClick)
         connect(m_grid->titleHeader(), &QHeaderView::sectionHandleDoubleClicked, m_grid,
@@ -208,6 +226,8 @@ void RegisterPage::setUpGrid(const widgets::ColumnLayout& layout)
 
     connect(m_grid, &widgets::DataGrid::titleClicked, this, &RegisterPage::titleClicked);
     connect(m_grid, &widgets::DataGrid::postFailed, this, &RegisterPage::reportFailedPost);
+    connect(m_grid, &widgets::DataGrid::errorOccurred, this,
+            [this](const QString& message) { widgets::warn(this, message, warningCaption); });
     if (m_settings.multiSelectOn == MultiSelectTrigger::MouseMove)
         connect(m_grid, &widgets::DataGrid::mouseMoved, this, [this] { m_grid->setMultiSelect(true); });
     else
@@ -231,10 +251,26 @@ void RegisterPage::setEditAllowed(bool allowed)
     updateEditButtons();
 }
 
+QStringList RegisterPage::editRightKeys()
+{
+    return editingControls;
+}
+
+bool RegisterPage::isWired(const QString& key) const
+{
+    return !unwiredControls.contains(key);
+}
+
+void RegisterPage::allowControl(const QString& key, bool granted)
+{
+    if (QWidget* widget = control(key))
+        widget->setEnabled(granted && isWired(key));
+}
+
 void RegisterPage::updateEditButtons()
 {
     for (const auto& [key, widget] : m_controls) {
-        if (unwiredControls.contains(key))
+        if (!isWired(key))
             widget->setEnabled(false);
         else if (editingControls.contains(key))
             widget->setEnabled(m_editAllowed);
@@ -258,31 +294,37 @@ void RegisterPage::guarded(const std::function<void()>& body)
     }
 }
 
+RegisterPage::Freeze::Freeze(RegisterPage& page)
+    : m_page(page), m_readOnly(page.m_grid->isReadOnly()), m_autoScroll(page.m_grid->hasAutoScroll())
+{
+    // Without its cell editor, which it would open and close on each row, and without scrolling
+    // to each, the grid follows the cursor cheaply.
+    page.m_grid->commitEditor();
+    page.m_navigator->setWorkingCopy(nullptr);
+    page.m_position->setWorkingCopy(nullptr);
+    page.m_grid->setReadOnly(true);
+    page.m_grid->setAutoScroll(false);
+    page.m_grid->setUpdatesEnabled(false);
+}
+
+RegisterPage::Freeze::~Freeze()
+{
+    widgets::DataGrid* grid = m_page.m_grid;
+    grid->setUpdatesEnabled(true);
+    grid->setAutoScroll(m_autoScroll);
+    grid->setReadOnly(m_readOnly);
+    m_page.m_navigator->setWorkingCopy(m_page.m_chain.workingCopy());
+    m_page.m_position->setWorkingCopy(m_page.m_chain.workingCopy());
+    if (grid->currentIndex().isValid())
+        grid->scrollTo(grid->currentIndex());
+}
+
 Outcome RegisterPage::whileFrozen(const std::function<Outcome(const Progress&)>& operation)
 {
-    m_grid->commitEditor();
     const dataset::WorkingCopy* copy = m_chain.workingCopy();
     ProgressPump pump(m_context.progressBar, [copy] { return copy->recordCount(); });
-    // The grid follows the cursor from row to row. Without its cell editor, which it would open
-    // and close on each, and without scrolling to each, it does so cheaply; it shows where the
-    // walk left the cursor once at the end, as the navigator and the position label do.
-    dataset::WorkingCopy* followed = m_chain.workingCopy();
-    m_navigator->setWorkingCopy(nullptr);
-    m_position->setWorkingCopy(nullptr);
-    const bool readOnly = m_grid->isReadOnly();
-    const bool autoScroll = m_grid->hasAutoScroll();
-    m_grid->setReadOnly(true);
-    m_grid->setAutoScroll(false);
-    m_grid->setUpdatesEnabled(false);
-    const Outcome outcome = operation(std::ref(pump));
-    m_grid->setUpdatesEnabled(true);
-    m_grid->setAutoScroll(autoScroll);
-    m_grid->setReadOnly(readOnly);
-    m_navigator->setWorkingCopy(followed);
-    m_position->setWorkingCopy(followed);
-    if (m_grid->currentIndex().isValid())
-        m_grid->scrollTo(m_grid->currentIndex());
-    return outcome;
+    const Freeze freeze(*this);
+    return operation(std::ref(pump));
 }
 
 Outcome RegisterPage::renumberFrozen()

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <memory>
 
 class QAbstractButton;
 class QProgressBar;
@@ -20,6 +21,7 @@ class Database;
 }
 namespace widgets {
 class DataGrid;
+class LookupSource;
 class DBNavigator;
 class RecordLabel;
 }
@@ -28,7 +30,8 @@ namespace registers {
 
 
 // What the pages take from the main window: its department database connection, which the
-// guard of the commands asks, and its progress bar. Either may be null (no window around).
+// guard of the commands asks and the drop-down lists read, and its progress bar. Either may be
+// null (no window around).
 struct RegisterPageContext
 {
     const engine::Database* database = nullptr;
@@ -55,6 +58,27 @@ public:
     // moving, exporting, filtering, searching, row height and title clicks stay.
     void setEditAllowed(bool allowed);
     bool editAllowed() const { return m_editAllowed; }
+    // The toolbar keys the edit right governs, and one of them granted or not (a control not
+    // wired yet stays disabled).
+    static QStringList editRightKeys();
+    void allowControl(const QString& key, bool granted);
+
+    // While it lives, the grid, the navigator and the position label stop following the
+    // working copy's cursor row by row, so that a walk over every row (renumbering, saving,
+    // opening a department) runs at the data layer's pace; they catch up when it ends.
+    class Freeze
+    {
+    public:
+        explicit Freeze(RegisterPage& page);
+        ~Freeze();
+        Freeze(const Freeze&) = delete;
+        Freeze& operator=(const Freeze&) = delete;
+
+    private:
+        RegisterPage& m_page;
+        bool m_readOnly;
+        bool m_autoScroll;
+    };
 
     // The commands, as their buttons run them. The dialogs are modal.
     void openRecordEditor();
@@ -87,6 +111,7 @@ private:
     Outcome renumberFrozen();
     void reportFailedPost(const QString& message);
     void updateEditButtons();
+    bool isWired(const QString& key) const;
 
     PageSettings m_settings;
     RegisterChain& m_chain;
@@ -96,6 +121,7 @@ private:
     QSpinBox* m_rowHeight = nullptr;
     widgets::RecordLabel* m_position = nullptr;
     std::map<QString, QWidget*> m_controls;
+    std::unique_ptr<widgets::LookupSource> m_lookups;
     // What the filter and search dialogs show at their next opening, while the program runs.
     widgets::FilterChoices m_filterChoices;
     widgets::SearchChoices m_searchChoices;

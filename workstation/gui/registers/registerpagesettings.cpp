@@ -45,8 +45,7 @@ QString required(const widgets::JsonOptions& options, const QString& key)
 PageSettings readPage(const QString& where, const QJsonObject& object)
 {
     const widgets::JsonOptions o(object, where,
-                                 {u"page"_s, u"table"_s, u"layout"_s, u"enterMovesToNextCell"_s, u"wrappedHints"_s,
-                                  u"multiSelectOn"_s, u"filterClearsMultiSelect"_s, u"titleClickSorts"_s,
+                                 {u"page"_s, u"table"_s, u"layout"_s, u"multiSelectOn"_s, u"filterClearsMultiSelect"_s, u"titleClickSorts"_s,
                                   u"reportsRenumberFailure"_s, u"failedPostMessage"_s, u"importSettings"_s,
                                   u"fitColumnOnDividerDoubleClick"_s, u"hiddenTooltips"_s, u"names"_s,
                                   u"dialogs"_s});
@@ -54,8 +53,6 @@ PageSettings readPage(const QString& where, const QJsonObject& object)
     p.page = o.count(u"page"_s, 1, 8, 0);
     p.table = required(o, u"table"_s);
     p.layout = required(o, u"layout"_s);
-    p.enterMovesToNextCell = o.flag(u"enterMovesToNextCell"_s, false);
-    p.wrappedHints = o.flag(u"wrappedHints"_s, true);
     p.multiSelectOn = o.choice(u"multiSelectOn"_s,
                                std::vector<std::pair<QString, MultiSelectTrigger>>{
                                    {u"mousePress"_s, MultiSelectTrigger::MousePress},

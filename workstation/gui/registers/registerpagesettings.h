@@ -39,9 +39,7 @@ struct PageSettings
 {
     int page = 0;
     QString table;
-    QString layout; // the grid's column layout, a file beside the page table
-    bool enterMovesToNextCell = false;
-    bool wrappedHints = true;
+    QString layout; // the grid's column layout and options, a file beside the page table
     MultiSelectTrigger multiSelectOn = MultiSelectTrigger::MousePress;
     bool filterClearsMultiSelect = false;
     bool titleClickSorts = true;

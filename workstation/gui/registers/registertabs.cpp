@@ -63,6 +63,12 @@ void RegisterTabs::setEditAllowed(bool allowed)
         page->setEditAllowed(allowed);
 }
 
+RegisterTabs::Freeze::Freeze(const RegisterTabs& tabs)
+{
+    for (RegisterPage* page : tabs.m_pages)
+        m_pages.push_back(std::make_unique<RegisterPage::Freeze>(*page));
+}
+
 QString RegisterTabs::formsFolder()
 {
     return u":/workstation/registers"_s;

@@ -3,6 +3,7 @@
 #include "workstation/gui/registers/registerpage.h"
 
 #include <QTabWidget>
+#include <memory>
 #include <vector>
 
 class QToolButton;
@@ -28,6 +29,17 @@ public:
 
     // The edit right over all eight registers.
     void setEditAllowed(bool allowed);
+
+    // Every page frozen while it lives (see RegisterPage::Freeze), for walks over all registers
+    // such as the renumbering of a department being opened.
+    class Freeze
+    {
+    public:
+        explicit Freeze(const RegisterTabs& tabs);
+
+    private:
+        std::vector<std::unique_ptr<RegisterPage::Freeze>> m_pages;
+    };
 
     // Where the forms of the pages are kept (compiled into the program).
     static QString formsFolder();
