@@ -15,6 +15,7 @@
 #include "platform/widgets/recordlabel.h"
 #include "platform/widgets/searchdialog.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -220,6 +221,11 @@ void RegisterPage::setUpGrid(const widgets::ColumnLayout& layout)
     m_grid->setLookupSource(m_lookups.get());
     m_grid->setSource(m_chain.workingCopy(), layout); // with the page's grid options
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The corner above the row indicator would select every row past the rights that govern
+    // "Выделить все записи"; it is only the corner of the table here.
+    m_grid->setCornerButtonEnabled(false);
+    if (auto* corner = m_grid->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
+        corner->setAccessibleName(u"Угол таблицы"_s);
     if (m_settings.fitColumnOnDividerDoubleClick)
         connect(m_grid->titleHeader(), &QHeaderView::sectionHandleDoubleClicked, m_grid,
                 &QTableView::resizeColumnToContents);
