@@ -9,6 +9,10 @@
 #include <QTemporaryFile>
 #include <filesystem>
 
+#ifdef Q_OS_UNIX
+#include <sys/file.h>
+#endif
+
 namespace engine {
 
 namespace {
@@ -54,6 +58,46 @@ void removeStaleJournal(const QString& fileName)
     const QString journal = fileName + QStringLiteral("-journal");
     if (QFileInfo::exists(journal))
         QFile::remove(journal);
+}
+
+// A copy killed half way leaves its temporary "<target>.XXXXXX" behind. A copy at work holds a
+// lock on its temporary, so one that nobody holds is left over and is removed when the folder
+// is next copied into. Other files, however named, are the users' own.
+bool isCopyTemporary(const QString& fileName, const QString& target)
+{
+    if (fileName.size() != target.size() + 7 || !fileName.startsWith(target + QLatin1Char('.')))
+        return false;
+    for (qsizetype i = target.size() + 1; i < fileName.size(); ++i) {
+        const QChar c = fileName.at(i);
+        if (!(c.isDigit() || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
+            return false;
+    }
+    return true;
+}
+
+bool heldByCopy(const QString& fileName)
+{
+#ifdef Q_OS_UNIX
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    return flock(file.handle(), LOCK_EX | LOCK_NB) != 0;
+#else
+    Q_UNUSED(fileName);
+    return true;
+#endif
+}
+
+void removeStaleCopies(const QFileInfo& target)
+{
+    const QDir folder = target.absoluteDir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        const QString path = folder.filePath(name);
+        if (isCopyTemporary(name, target.fileName()) && !heldByCopy(path)) {
+            QFile::remove(path);
+            removeStaleJournal(path);
+        }
+    }
 }
 
 } // namespace
@@ -297,10 +341,14 @@ void Database::copyTo(const QString& targetFile) const
         throw Error(QStringLiteral("База данных \"%1\" не может быть скопирована сама в себя.").arg(targetFile));
 
     // Written beside the target and renamed over it, so a failed copy leaves nothing half-written.
+    removeStaleCopies(target);
     QTemporaryFile temporary(target.absoluteFilePath() + QStringLiteral(".XXXXXX"));
     if (!temporary.open())
         throw Error(QStringLiteral("Не удаётся создать копию базы данных \"%1\": %2").arg(targetFile, temporary.errorString()));
-    temporary.close();
+#ifdef Q_OS_UNIX
+    // Held while the copy works, so that no other copy takes it for a leftover.
+    flock(temporary.handle(), LOCK_EX);
+#endif
 
     {
         auto copy = openConnection(temporary.fileName(), SQLITE_OPEN_READWRITE);

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/file.h>
+
 using engine::Database;
 using engine::Error;
 using engine::FieldType;
@@ -41,6 +43,7 @@ private slots:
     void missingTableIndexAndColumnAreNamed();
     void copyCarriesStructureAndContents();
     void copyReplacesAnExistingTarget();
+    void copyRemovesLeftoversOfKilledCopies();
     void deleteRefusesWhatIsNoDatabase_data();
     void deleteRefusesWhatIsNoDatabase();
     void deleteRemovesTheDatabaseAndItsJournal();
@@ -287,6 +290,32 @@ void EngineDatabaseTest::copyReplacesAnExistingTarget()
     const QString unreachable = path(QStringLiteral("нет папки/копия.adb"));
     QVERIFY_THROWS_EXCEPTION(Error, Database::open(source).copyTo(unreachable));
     QVERIFY(!QFile::exists(unreachable));
+}
+
+void EngineDatabaseTest::copyRemovesLeftoversOfKilledCopies()
+{
+    const QString source = createSample(QStringLiteral("leftover-source.adb"));
+    const QString target = path(QStringLiteral("leftover-target.adb"));
+    const QStringList kept{QStringLiteral("leftover-target.adb.backup1"), QStringLiteral("leftover-target.adb.old"),
+                           QStringLiteral("leftover-target.adb.ab-cd1"), QStringLiteral("other.adb.Xy12Zq")};
+    const QString stale = QStringLiteral("leftover-target.adb.Ab3xQ9");
+    const QString working = QStringLiteral("leftover-target.adb.Zz8kP1");
+    for (const QString& name : kept + QStringList{stale, working}) {
+        QFile file(path(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("SQLite format 3");
+    }
+    // Another copy still writing its temporary holds it.
+    QFile held(path(working));
+    QVERIFY(held.open(QIODevice::ReadOnly));
+    QCOMPARE(flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+
+    Database::open(source).copyTo(target);
+    QVERIFY(!QFile::exists(path(stale)));
+    QVERIFY(QFile::exists(path(working)));
+    for (const QString& name : kept)
+        QVERIFY2(QFile::exists(path(name)), qPrintable(name));
+    QVERIFY(Database::open(target).hasTable(fixture::sampleSchema().name));
 }
 
 void EngineDatabaseTest::deleteRefusesWhatIsNoDatabase_data()
