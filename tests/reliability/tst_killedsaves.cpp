@@ -1,0 +1,258 @@
+// A process killed with SIGKILL at a random moment of a save, a database copy or a restore:
+// the file it was writing is intact and holds each save, the copy or the restore wholly or not
+// at all.
+#include "workfile.h"
+
+#include "dataset/tableprovider.h"
+#include "dataset/workingcopy.h"
+#include "engine/backup.h"
+#include "engine/error.h"
+#include "engine/table.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <csignal>
+
+using namespace reliability;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Rows a save adds together with the counter row it moves on; all of them or none.
+constexpr int RowsPerSave = 5;
+const QString CounterValue = u"counter"_s;
+
+void ready()
+{
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+}
+
+// Saves forever through a working copy: each save adds RowsPerSave rows numbered by the save
+// (Worker = save, Seq = 1..5) and sets the counter row's Seq to the save's number.
+int saveForever(const QString& file)
+{
+    engine::Database database = engine::Database::open(file);
+    engine::Table table(database, RegisterTable);
+    dataset::TableProvider provider(table);
+    dataset::WorkingCopy copy;
+    copy.setProvider(&provider);
+    copy.open();
+    int counterRow = -1;
+    for (int row = 0; row < copy.recordCount(); ++row) {
+        if (copy.value(row, copy.fieldIndex(u"Value"_s)).toString() == CounterValue)
+            counterRow = row;
+    }
+    if (counterRow < 0)
+        return 3;
+    ready();
+    for (;;) {
+        copy.setCurrentRow(counterRow);
+        const int save = copy.value(u"Seq"_s).toInt() + 1;
+        copy.setValue(u"Seq"_s, save);
+        copy.post();
+        for (int part = 1; part <= RowsPerSave; ++part) {
+            copy.append();
+            copy.setValue(u"Worker"_s, save);
+            copy.setValue(u"Seq"_s, part);
+            copy.setValue(u"Value"_s, u"save %1"_s.arg(save));
+            copy.post();
+        }
+        if (!copy.applyUpdates().ok)
+            return 4;
+    }
+}
+
+int copyForever(const QString& source, const QString& target)
+{
+    const engine::Database database = engine::Database::open(source);
+    ready();
+    for (;;)
+        database.copyTo(target);
+}
+
+int restoreForever(const QString& archive, const QString& target)
+{
+    ready();
+    for (;;)
+        engine::restoreDatabase(archive, target);
+}
+
+int runWorker(const QStringList& args)
+{
+    try {
+        if (args[2] == u"save"_s)
+            return saveForever(args[3]);
+        if (args[2] == u"copy"_s)
+            return copyForever(args[3], args[4]);
+        if (args[2] == u"restore"_s)
+            return restoreForever(args[3], args[4]);
+    } catch (const engine::Error& error) {
+        std::fprintf(stderr, "%s\n", qPrintable(error.message()));
+    }
+    return 2;
+}
+
+// Starts a worker, lets it work a random while, kills it. Returns whether it was working.
+bool killAtRandom(const QStringList& arguments, int maxDelayMs)
+{
+    QProcess worker;
+    worker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    worker.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!worker.waitForReadyRead(20000))
+        return false;
+    QTest::qSleep(int(QRandomGenerator::global()->bounded(1, maxDelayMs)));
+    const bool working = worker.state() == QProcess::Running;
+    ::kill(pid_t(worker.processId()), SIGKILL);
+    worker.waitForFinished(20000);
+    return working && worker.exitStatus() == QProcess::CrashExit;
+}
+
+int rowCount(const QString& file)
+{
+    return int(engine::Table(engine::Database::open(file), RegisterTable).recordCount());
+}
+
+// A database of its own with a number of rows, so old and new contents tell apart.
+void fillWorkFile(const QString& file, int rows)
+{
+    createWorkFile(file);
+    engine::Database database = engine::Database::open(file);
+    engine::Table table(database, RegisterTable);
+    database.transaction([&] {
+        for (int i = 1; i <= rows; ++i)
+            table.insert({QVariant(), i, i, u"row %1"_s.arg(i)});
+    });
+}
+
+// Puts the old contents back after a run that finished, so every kill meets them.
+void resetTarget(const QString& file)
+{
+    if (rowCount(file) == 7)
+        return;
+    engine::Database::deleteDatabase(file);
+    fillWorkFile(file, 7);
+}
+
+QStringList leftovers(const QString& folder, const QString& target)
+{
+    return QDir(folder).entryList({target + u".??????"_s}, QDir::Files);
+}
+
+} // namespace
+
+class KilledSavesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void killedSaveIsWhollyThereOrNot()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"Цех.adb"_s);
+        createWorkFile(file);
+        {
+            engine::Database database = engine::Database::open(file);
+            engine::Table(database, RegisterTable).insert({QVariant(), 0, 0, CounterValue});
+        }
+        const int kills = scaled(100);
+        int killed = 0;
+        for (int i = 0; i < kills; ++i) {
+            killed += killAtRandom(workerArguments(u"save"_s, {file}), 60) ? 1 : 0;
+            QCOMPARE(integrity(file), u"ok"_s);
+            QMap<int, int> parts; // save → rows it added
+            int counter = -1;
+            for (const engine::Table::Row& row : engine::Table(engine::Database::open(file), RegisterTable).rows()) {
+                if (row[3].toString() == CounterValue)
+                    counter = row[2].toInt();
+                else
+                    ++parts[row[1].toInt()];
+            }
+            QCOMPARE(parts.size(), counter);
+            for (auto it = parts.cbegin(); it != parts.cend(); ++it) {
+                QVERIFY2(it.key() >= 1 && it.key() <= counter, qPrintable(u"save %1 beyond %2"_s.arg(it.key()).arg(counter)));
+                QCOMPARE(it.value(), RowsPerSave);
+            }
+        }
+        qInfo("%d saving processes killed, %d saves in the file, every one whole", killed,
+              int(engine::Table(engine::Database::open(file), RegisterTable).recordCount() - 1) / RowsPerSave);
+        QVERIFY(killed > kills / 2);
+    }
+
+    void killedCopyLeavesTheTargetWholeAndNoLeftovers()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(u"Шаблон.adb"_s);
+        const QString target = dir.filePath(u"Цех.adb"_s);
+        fillWorkFile(source, 3000);
+        fillWorkFile(target, 7);
+        const int kills = scaled(50);
+        int killed = 0;
+        int completed = 0;
+        int leftBehind = 0;
+        for (int i = 0; i < kills; ++i) {
+            resetTarget(target);
+            killed += killAtRandom(workerArguments(u"copy"_s, {source, target}), 150) ? 1 : 0;
+            leftBehind = qMax(leftBehind, int(leftovers(dir.path(), u"Цех.adb"_s).size()));
+            QCOMPARE(integrity(target), u"ok"_s);
+            const int rows = rowCount(target);
+            QVERIFY2(rows == 7 || rows == 3000, qPrintable(QString::number(rows)));
+            completed += rows == 3000 ? 1 : 0;
+        }
+        // What killed copies left is removed by the next copy into the folder.
+        engine::Database::copyDatabase(source, target);
+        QCOMPARE(leftovers(dir.path(), u"Цех.adb"_s), QStringList());
+        qInfo("%d copying processes killed (%d copies done whole); at most %d temporaries left at once, "
+              "none after the next copy",
+              killed, completed, leftBehind);
+        QVERIFY(killed > kills / 2);
+    }
+
+    void killedRestoreLeavesTheTargetAsItWasOrRestored()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(u"Источник.adb"_s);
+        const QString archive = dir.filePath(u"Цех.abk"_s);
+        const QString target = dir.filePath(u"Цех.adb"_s);
+        fillWorkFile(source, 3000);
+        engine::BackupOptions options;
+        options.method = engine::CompressionMethod::Zlib;
+        options.level = 6;
+        engine::backupDatabase(source, archive, options);
+        fillWorkFile(target, 7);
+        const int kills = scaled(50);
+        int killed = 0;
+        int restored = 0;
+        for (int i = 0; i < kills; ++i) {
+            resetTarget(target);
+            killed += killAtRandom(workerArguments(u"restore"_s, {archive, target}), 150) ? 1 : 0;
+            QCOMPARE(integrity(target), u"ok"_s);
+            const int rows = rowCount(target);
+            QVERIFY2(rows == 7 || rows == 3000, qPrintable(QString::number(rows)));
+            restored += rows == 3000 ? 1 : 0;
+        }
+        qInfo("%d restoring processes killed (%d after a whole restore), the target whole every time", killed,
+              restored);
+        QVERIFY(killed > kills / 2);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 4 && args[1] == u"--worker"_s)
+        return runWorker(args);
+    KilledSavesTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_killedsaves.moc"

@@ -1,0 +1,199 @@
+// The real server under a crowd: 200 clients making 400 calls each while another client sends
+// every kind of bad input it can. No answer may be wrong, no call may fail and the server may
+// not end.
+#include "tests/server/configurationfixture.h"
+
+#include "automation/endpoint.h"
+#include "automation/framing.h"
+#include "automation/remoteappserver.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QMutex>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QtEndian>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString ProgId = u"SimpleServ.DDGSimple"_s;
+
+struct Question
+{
+    QString provider;
+    int count;
+    QCborMap params;
+};
+
+// What workstations ask: the names, the departments, the structure and each department's users.
+std::vector<Question> questions()
+{
+    std::vector<Question> list{{u"DataSetProvider1"_s, -1, {}}, {u"DataSetProvider2"_s, 0, {}}};
+    for (const QString& department : fixture::departments()) {
+        list.push_back({u"DataSetProvider2"_s, -1, QCborMap{{u"Предприятие"_s, department}}});
+        list.push_back({u"DataSetProvider3"_s, -1, QCborMap{{u"Предприятие"_s, department}}});
+    }
+    list.push_back({u"DataSetProvider2"_s, -1, QCborMap{{u"Предприятие"_s, u"Нет такого"_s}}});
+    return list;
+}
+
+QCborValue ask(automation::RemoteAppServer& client, const Question& q)
+{
+    return client.AS_GetRecords(q.provider, q.count, 0, {}, q.params, {}).value(u"data"_s);
+}
+
+QByteArray lengthPrefix(quint32 length)
+{
+    QByteArray bytes(4, Qt::Uninitialized);
+    qToBigEndian(length, bytes.data());
+    return bytes;
+}
+
+// Every kind of bad input, each on a fresh connection.
+QByteArray badInput(int kind)
+{
+    QRandomGenerator* random = QRandomGenerator::global();
+    switch (kind % 7) {
+    case 0: { // random bytes in a frame
+        QByteArray noise(int(random->bounded(1, 2000)), Qt::Uninitialized);
+        for (char& c : noise)
+            c = char(random->bounded(256));
+        return automation::frame(noise);
+    }
+    case 1: // a map whose last value is missing
+        return QByteArray::fromHex("00000004a2010101");
+    case 2: // a map whose last value is bad UTF-8
+        return automation::frame(QByteArray::fromHex("a26269640163616c6c62ffff"));
+    case 3: // a length beyond the cap
+        return lengthPrefix(0xffffffffu) + QByteArray(100, 'x');
+    case 4: // half a message, then the connection closes
+        return lengthPrefix(1000) + QByteArray(10, 'y');
+    case 5: // nesting beyond any bound
+        return automation::frame(QByteArray(5000, '\x81') + '\x00');
+    default: { // many empty maps for one argument
+        QByteArray request = QCborValue(QCborMap{{u"id"_s, 1}, {u"call"_s, u"AS_GetRecords"_s},
+                                                 {u"args"_s, QCborArray{u"DataSetProvider1"_s, -1, 0, u""_s, QCborMap{}, QCborValue()}}})
+                                 .toCbor();
+        request.chop(1);
+        return automation::frame(request + QByteArray::fromHex("9a000f4240") + QByteArray(1000000, '\xa0'));
+    }
+    }
+}
+
+} // namespace
+
+class ServerLoadTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_root;
+    std::unique_ptr<QProcess> m_server;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        const QDir root(m_root.path());
+        QVERIFY(root.mkpath(u"config"_s) && root.mkpath(u"run"_s) && root.mkpath(u"server"_s));
+        QFile::setPermissions(root.filePath(u"run"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(u"config"_s)));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.filePath(u"run"_s)));
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        const QString executable = root.filePath(u"server/Kelmarin"_s);
+        QVERIFY(QFile::copy(QStringLiteral(KELMARIN_EXECUTABLE), executable));
+        fixture::writeConfiguration(root.filePath(u"server/Data"_s));
+        m_server = std::make_unique<QProcess>();
+        m_server->start(executable, QStringList());
+        QVERIFY(m_server->waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(automation::Endpoint::address(ProgId)), 20000);
+    }
+    void cleanupTestCase()
+    {
+        m_server->kill();
+        m_server->waitForFinished();
+    }
+
+    void crowdWithABadClientBeside()
+    {
+        const std::vector<Question> asked = questions();
+        std::vector<QCborValue> expected;
+        {
+            auto reference = automation::RemoteAppServer::connectTo(automation::Endpoint::address(ProgId), 20000);
+            for (const Question& q : asked)
+                expected.push_back(ask(*reference, q));
+        }
+        const int clients = 200;
+        const int calls = 400;
+        std::atomic<int> wrong{0};
+        std::atomic<int> failed{0};
+        std::atomic<int> answered{0};
+        std::atomic<bool> crowdDone{false};
+        std::atomic<int> badSent{0};
+        QStringList failures;
+        QMutex failuresLock;
+
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int c = 0; c < clients; ++c) {
+            threads.emplace_back(QThread::create([&, c] {
+                try {
+                    auto client = automation::RemoteAppServer::connectTo(automation::Endpoint::address(ProgId), 60000);
+                    for (int i = 0; i < calls; ++i) {
+                        const std::size_t which = std::size_t(c + i * 7) % asked.size();
+                        if (ask(*client, asked[which]) == expected[which])
+                            ++answered;
+                        else
+                            ++wrong;
+                    }
+                } catch (const std::exception& e) {
+                    ++failed;
+                    QMutexLocker lock(&failuresLock);
+                    failures.append(QString::fromUtf8(e.what()));
+                }
+            }));
+            threads.back()->start();
+        }
+        // The bad client: every sort of damage, over and over, while the crowd works.
+        std::unique_ptr<QThread> bad(QThread::create([&] {
+            for (int kind = 0; !crowdDone; ++kind) {
+                QLocalSocket socket;
+                socket.connectToServer(automation::Endpoint::address(ProgId));
+                if (!socket.waitForConnected(5000))
+                    continue;
+                socket.write(badInput(kind));
+                socket.waitForBytesWritten(5000);
+                socket.waitForReadyRead(20);
+                ++badSent;
+            }
+        }));
+        bad->start();
+        for (auto& thread : threads)
+            QVERIFY(thread->wait(QDeadlineTimer(540000)));
+        crowdDone = true;
+        QVERIFY(bad->wait(QDeadlineTimer(60000)));
+
+        QVERIFY2(failed == 0, qPrintable(failures.join(u'\n')));
+        QCOMPARE(wrong.load(), 0);
+        QCOMPARE(answered.load(), clients * calls);
+        QCOMPARE(m_server->state(), QProcess::Running);
+        qInfo("%d clients x %d calls: %d answered, 0 wrong, 0 failed; %d bad messages beside them; the server lives",
+              clients, calls, answered.load(), badSent.load());
+        // And it still serves.
+        auto later = automation::RemoteAppServer::connectTo(automation::Endpoint::address(ProgId), 20000);
+        QCOMPARE(ask(*later, asked.front()), expected.front());
+    }
+};
+
+QTEST_GUILESS_MAIN(ServerLoadTest)
+#include "tst_serverload.moc"
