@@ -75,8 +75,9 @@ void FolderContentsView::setViewStyle(ViewStyle style)
 
 QAbstractFileIconProvider* FolderContentsView::iconProvider()
 {
-    static QFileIconProvider provider; // outlives every model that uses it
-    return &provider;
+    // Never destroyed: it must outlive every model using it, and its icons the application.
+    static QFileIconProvider* const provider = new QFileIconProvider;
+    return provider;
 }
 
 QAbstractItemView* FolderContentsView::currentView() const
