@@ -952,7 +952,7 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
     if (handleKey(event))
         return;
     // Typing on the grid goes into the open editor of the current cell.
-    QWidget* editor = m_delegate->editor();
+    QLineEdit* editor = lineEditOf(m_delegate->editor());
     if (editor && !event->text().isEmpty() && event->text().at(0).isPrint()
         && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         editor->setFocus();

@@ -58,6 +58,7 @@ private:
 LookupList::LookupList(const CellEditor& editor, std::vector<std::vector<QVariant>> rows, QWidget* parent)
     : QFrame(parent, Qt::Popup),
       m_rows(std::move(rows)),
+      m_columns(editor.columns),
       m_valueColumn(int(editor.columns.size())),
       m_searchColumn(int(editor.columns.size()) + 1),
       m_view(new QTableView(this))
@@ -79,7 +80,7 @@ LookupList::LookupList(const CellEditor& editor, std::vector<std::vector<QVarian
     auto* header = new GridHeader(m_view);
     header->setColumnLayout(titles);
     m_view->setHorizontalHeader(header);
-    m_view->setModel(new RowsModel(m_rows, editor.columns, this));
+    m_view->setModel(new RowsModel(m_rows, m_columns, this));
     m_view->verticalHeader()->hide();
     m_view->setShowGrid(true);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);

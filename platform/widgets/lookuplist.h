@@ -43,6 +43,7 @@ protected:
 
 private:
     std::vector<std::vector<QVariant>> m_rows;
+    std::vector<LookupColumn> m_columns;
     int m_valueColumn;
     int m_searchColumn;
     QTableView* m_view;

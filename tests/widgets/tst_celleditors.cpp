@@ -178,6 +178,18 @@ private slots:
         QCOMPARE(copy->currentRow(), 0);
     }
 
+    // Typed on the grid itself, a character lands in the composite editor's line edit.
+    void typingOnTheGridReachesTheEditor()
+    {
+        auto* date = editorAt<widgets::DateCellEditor>(1, Date);
+        QVERIFY(date);
+        grid->setFocus();
+        type(grid.get(), QStringLiteral("1"));
+        QCOMPARE(date->lineEdit()->text(), QStringLiteral("1"));
+        QVERIFY(date->lineEdit()->hasFocus());
+        QCOMPARE(copy->state(), WorkingCopy::State::Edit);
+    }
+
     void dateEditorPicksFromTheCalendar()
     {
         auto* date = editorAt<widgets::DateCellEditor>(1, Date);
