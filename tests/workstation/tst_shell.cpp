@@ -376,7 +376,8 @@ private slots:
                     continue; // Qt's own scroll and extension buttons
                 const QString name = button->accessibleName().isEmpty() ? button->text().remove(u'&')
                                                                         : button->accessibleName();
-                QVERIFY2(!name.isEmpty() && name != u"…"_s, qPrintable(button->objectName()));
+                QVERIFY2(!name.isEmpty() && name != u"…"_s,
+                         qPrintable(button->objectName() + u" in "_s + button->parentWidget()->objectName()));
             }
         }
         for (const char16_t* box : {u"wwDBLookupComboDlg1", u"wwDBLookupComboDlg2"})

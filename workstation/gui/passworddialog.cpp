@@ -5,7 +5,9 @@
 #include "workstation/gui/messages.h"
 #include "workstation/session/configurationlists.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 
 namespace gui {
 
@@ -39,6 +41,8 @@ void PasswordDialog::check()
 void PasswordDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     ui->Edit1->setFocus();
 }
 

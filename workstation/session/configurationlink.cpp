@@ -15,8 +15,8 @@ ConfigurationLink::~ConfigurationLink() = default;
 
 void ConfigurationLink::connect()
 {
-    // The class identifier decides, as the link names both; the broker resolves the rest.
-    m_server = automation::activate(ClassId);
+    // By its name, which the broker's reasons then show the user instead of the identifier.
+    m_server = automation::activate(ServerName);
 }
 
 void ConfigurationLink::disconnect()
