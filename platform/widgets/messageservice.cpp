@@ -29,8 +29,6 @@ public:
         dialog.setNameFilters(request.nameFilters);
         dialog.setDefaultSuffix(request.defaultSuffix);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
-        if (request.showHidden)
-            dialog.setFilter(dialog.filter() | QDir::Hidden);
         // Qt's dialog has no read-only box, so hideReadOnly holds by itself.
         switch (request.kind) {
         case FileDialogRequest::Kind::Open:
@@ -47,6 +45,9 @@ public:
             dialog.setOption(QFileDialog::ShowDirsOnly, true);
             break;
         }
+        // After the mode, which sets a filter of its own.
+        if (request.showHidden)
+            dialog.setFilter(dialog.filter() | QDir::Hidden);
         // A refused name is told and the dialog offered again, as the system's dialogs do.
         while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             const QString chosen = dialog.selectedFiles().constFirst();

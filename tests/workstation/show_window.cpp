@@ -1,5 +1,6 @@
 // Shows one window of the workstation by itself, to look at it under a window manager:
 //   show_window help [topic] | splash [style] | explorer | about | registers [department.adb] [tab]
+#include "widgets/translations.h"
 #include "workstation/app/splash.h"
 #include "workstation/gui/about/aboutwindow.h"
 #include "workstation/gui/explorer/explorerpage.h"
@@ -15,6 +16,7 @@ using namespace Qt::Literals::StringLiterals;
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    widgets::installRussianTranslations(app);
     const QStringList args = app.arguments();
     const QString window = args.value(1);
     if (window == u"help"_s) {
