@@ -199,29 +199,15 @@ void backupDatabase(const QString& databaseFile, const QString& archiveFile, con
 
     FileBeside part(archive, "part");
     ArchiveWriter writer(part.file(), archiveFile, header);
-    const auto encode = [&](const auto& next) {
-        for (qint64 offset = 0; offset < header.sourceSize;) {
-            const int size = int(std::min<qint64>(options.blockSize, header.sourceSize - offset));
-            writer.writeBlock(next(size), size);
-            offset += size;
-            reporter.report(offset, header.sourceSize);
-        }
-    };
-    if (options.method == CompressionMethod::None) {
-        // Storing runs at the speed of copying, so it may hold writers off as long as a copy would.
-        std::vector<char> buffer(std::size_t(options.blockSize));
-        qint64 offset = 0;
-        encode([&](int size) {
-            snapshot.read(offset, buffer.data(), size);
-            offset += size;
-            return buffer.data();
-        });
-        snapshot.release();
-    } else {
-        // Compressing takes far longer than copying: writers wait only while the bytes are copied.
-        SnapshotCopy copy(snapshot, archive, archiveFile);
-        snapshot.release();
-        encode([&](int size) { return copy.next(size); });
+    // Writers wait only while the bytes are copied aside: compressing, or writing to a slow
+    // disk or share, would hold them off for longer than their lock retries last.
+    SnapshotCopy copy(snapshot, archive, archiveFile);
+    snapshot.release();
+    for (qint64 offset = 0; offset < header.sourceSize;) {
+        const int size = int(std::min<qint64>(options.blockSize, header.sourceSize - offset));
+        writer.writeBlock(copy.next(size), size);
+        offset += size;
+        reporter.report(offset, header.sourceSize);
     }
     writer.finish();
     part.sync(archiveFile);
