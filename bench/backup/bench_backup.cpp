@@ -3,7 +3,7 @@
 // block size: read, compress each block, write, sync (and the reverse for a restore). Prints
 // both throughputs, their ratio and each method's compression ratio.
 //
-//     bench_backup [demo-department.adb] [size in MiB]
+//     bench_backup [demo-department.adb] [size in MiB] [methods, e.g. none,zlib]
 #include "engine/backup.h"
 
 #include <QDir>
@@ -25,7 +25,8 @@ namespace {
 
 using engine::CompressionMethod;
 constexpr int kBlock = engine::kDefaultBackupBlockSize;
-constexpr int kRounds = 2;
+constexpr int kMinimumRounds = 2;
+constexpr int kMaximumRounds = 7;
 
 void check(bool ok, const char* what)
 {
@@ -232,26 +233,28 @@ void directRestore(DirectCodec& codec, const QString& source, const QString& tar
 }
 
 // The integrity check every restore runs on the decoded file before putting it in place.
-double integrityCheckSeconds(const QString& file)
+void integrityCheck(const QString& file)
 {
     sqlite3* db = nullptr;
     check(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK, "opening");
     sqlite3_exec(db, "PRAGMA mmap_size=1099511627776", nullptr, nullptr, nullptr);
-    const auto start = std::chrono::steady_clock::now();
     check(sqlite3_exec(db, "PRAGMA integrity_check(20)", nullptr, nullptr, nullptr) == SQLITE_OK, "integrity_check");
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     sqlite3_close(db);
-    return seconds;
 }
 
+// The best of at least two rounds, more while they are quick: the fast methods are bound by
+// syncing 100 MB to the disk, whose time varies from run to run on a shared machine.
 double bestSeconds(const std::function<void()>& prepare, const std::function<void()>& run)
 {
     double best = 1e300;
-    for (int round = 0; round < kRounds; ++round) {
+    double spent = 0;
+    for (int round = 0; round < kMinimumRounds || (round < kMaximumRounds && spent < 5.0); ++round) {
         prepare();
         const auto start = std::chrono::steady_clock::now();
         run();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        best = std::min(best, seconds);
+        spent += seconds;
     }
     return best;
 }
@@ -267,8 +270,8 @@ int main(int argc, char* argv[])
     check(QFile::copy(demo, database), "copying the demo department");
     growDatabase(database, mebibytes << 20);
     const double megabytes = double(QFileInfo(database).size()) / 1e6;
-    std::printf("database %.1f MB (%s repeated), block %d bytes, best of %d\n\n", megabytes,
-                qPrintable(QFileInfo(demo).fileName()), kBlock, kRounds);
+    std::printf("database %.1f MB (%s repeated), block %d bytes, best of %d to %d runs\n\n", megabytes,
+                qPrintable(QFileInfo(demo).fileName()), kBlock, kMinimumRounds, kMaximumRounds);
     std::printf("%-9s %9s | %24s %6s | %24s %6s | %8s %6s\n", "method", "ratio", "backup MB/s engine/direct", "share",
                 "restore MB/s engine/direct", "share", "check s", "share*");
 
@@ -279,6 +282,8 @@ int main(int argc, char* argv[])
     };
     for (const Case c : {Case{CompressionMethod::None, 0}, Case{CompressionMethod::Zlib, 1}, Case{CompressionMethod::Zlib, 6},
                          Case{CompressionMethod::Bzip2, 9}, Case{CompressionMethod::Lzma, 1}, Case{CompressionMethod::Lzma, 6}}) {
+        if (argc > 3 && !QString::fromLatin1(argv[3]).split(QLatin1Char(',')).contains(engine::compressionMethodName(c.method)))
+            continue;
         const QString archive = dir.filePath(QStringLiteral("copy.abk"));
         const QString direct = dir.filePath(QStringLiteral("direct.bin"));
         const QString restored = dir.filePath(QStringLiteral("restored.adb"));
@@ -293,7 +298,7 @@ int main(int argc, char* argv[])
                                                  [&] { directRestore(codec, direct, directRestored); });
         check(QFileInfo(restored).size() == QFileInfo(database).size(), "the round trip");
         const double ratio = double(QFileInfo(database).size()) / double(QFileInfo(archive).size());
-        const double checkSeconds = integrityCheckSeconds(restored);
+        const double checkSeconds = bestSeconds([] {}, [&] { integrityCheck(restored); });
         const QString name = QStringLiteral("%1 %2").arg(engine::compressionMethodName(c.method)).arg(c.level);
         std::printf("%-9s %8.2fx | %11.1f / %10.1f %6.2f | %11.1f / %10.1f %6.2f | %8.2f %6.2f\n", qPrintable(name), ratio,
                     megabytes / backupEngine, megabytes / backupDirect, backupDirect / backupEngine,
@@ -305,7 +310,7 @@ int main(int argc, char* argv[])
     // Restoring over a database that exists (and may be open) copies it in under its locks.
     const QString archive = dir.filePath(QStringLiteral("copy.abk"));
     const double overExisting = bestSeconds([] {}, [&] { engine::restoreDatabase(archive, database); });
-    std::printf("\nrestore over the existing database (lzma 6): %.1f MB/s\n", megabytes / overExisting);
+    std::printf("\nrestore of the last archive over the existing database: %.1f MB/s\n", megabytes / overExisting);
     std::printf("share = direct time / engine time (target >= 0.80); check s = the integrity check a restore runs\n"
                 "on the decoded file; share* = the restore's share without that check\n");
     return 0;

@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 #include <atomic>
+#include <cstdlib>
+#include <sys/mman.h>
 
 namespace engine::backup {
 
@@ -88,7 +90,28 @@ namespace {
 // Below this a copy in memory costs less than writing and reading back a file.
 std::atomic<qint64> inMemoryLimit{qint64(256) << 20};
 constexpr int kPiece = 1 << 20;
+
+// Room for the whole database, neither zeroed nor faulted in page by page: at 4 KiB a page,
+// faulting in 100 MiB costs as much as reading it, huge pages make it a few dozen faults.
+char* allocateUninitialised(qint64 size)
+{
+    constexpr std::size_t hugePage = std::size_t(2) << 20;
+    const std::size_t rounded = (std::size_t(size) + hugePage - 1) / hugePage * hugePage;
+    auto* bytes = static_cast<char*>(std::aligned_alloc(hugePage, rounded));
+    if (!bytes)
+        throw Error(QStringLiteral("Недостаточно памяти для копии базы данных."));
+#ifdef MADV_HUGEPAGE
+    ::madvise(bytes, rounded, MADV_HUGEPAGE);
+#endif
+    return bytes;
+}
+
 } // namespace
+
+void SnapshotCopy::Free::operator()(char* bytes) const
+{
+    std::free(bytes);
+}
 
 void setInMemorySnapshotLimit(qint64 bytes)
 {
@@ -99,9 +122,9 @@ SnapshotCopy::SnapshotCopy(const DatabaseSnapshot& snapshot, const QFileInfo& ta
     : m_shownName(shownName)
 {
     if (snapshot.size() <= inMemoryLimit) {
-        m_bytes.resize(std::size_t(snapshot.size()));
+        m_memory.reset(allocateUninitialised(snapshot.size()));
         for (qint64 offset = 0; offset < snapshot.size(); offset += kPiece)
-            snapshot.read(offset, m_bytes.data() + offset, int(std::min<qint64>(kPiece, snapshot.size() - offset)));
+            snapshot.read(offset, m_memory.get() + offset, int(std::min<qint64>(kPiece, snapshot.size() - offset)));
         return;
     }
     m_file.emplace(target, "snapshot");
@@ -115,22 +138,21 @@ SnapshotCopy::SnapshotCopy(const DatabaseSnapshot& snapshot, const QFileInfo& ta
     }
     if (!out.flush() || !out.seek(0))
         throw Error(writeFailure(shownName, out.errorString()));
-    m_bytes.resize(kPiece);
 }
 
 const char* SnapshotCopy::next(int size)
 {
     if (!m_file) {
-        const char* bytes = m_bytes.data() + m_offset;
+        const char* bytes = m_memory.get() + m_offset;
         m_offset += size;
         return bytes;
     }
-    if (std::size_t(size) > m_bytes.size())
-        m_bytes.resize(std::size_t(size));
-    if (m_file->file().read(m_bytes.data(), size) != size)
+    if (std::size_t(size) > m_piece.size())
+        m_piece.resize(std::size_t(size));
+    if (m_file->file().read(m_piece.data(), size) != size)
         throw Error(QStringLiteral("Не удаётся прочитать копию базы данных для \"%1\": %2")
                         .arg(m_shownName, m_file->file().errorString()));
-    return m_bytes.data();
+    return m_piece.data();
 }
 
 } // namespace engine::backup

@@ -49,7 +49,12 @@ public:
     const char* next(int size);
 
 private:
-    std::vector<char> m_bytes;
+    struct Free
+    {
+        void operator()(char* bytes) const;
+    };
+    std::unique_ptr<char, Free> m_memory;
+    std::vector<char> m_piece;
     std::optional<FileBeside> m_file;
     qint64 m_offset = 0;
     QString m_shownName;
