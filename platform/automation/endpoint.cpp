@@ -267,6 +267,11 @@ QString Endpoint::fullServerName() const
     return m_listener->fullServerName();
 }
 
+void Endpoint::close()
+{
+    m_listener->close();
+}
+
 void Endpoint::accept(qintptr socketDescriptor)
 {
     if (!peerIsCurrentUser(socketDescriptor)) {

@@ -52,6 +52,8 @@ public:
     // what the system allows. Throws automation::Error.
     void listen();
     QString fullServerName() const;
+    // Stops taking connections and removes the address; open connections go on to their end.
+    void close();
 
     // Connections open now, whether or not their instance could be created.
     int liveCount() const { return m_liveCount; }

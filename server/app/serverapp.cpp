@@ -164,6 +164,9 @@ void ServerApp::instanceReleased(int liveCount)
                 Qt::SingleShotConnection);
         return;
     }
+    // From here a newcomer is refused at once and its broker starts a new server, instead of
+    // being accepted by one that is ending.
+    m_endpoint->close();
     // The window may be open with a row being typed: it is saved as closing the window would.
     m_form->saveEditedRows();
     emit finished();
