@@ -45,7 +45,7 @@ void writeDeliveredDatabases(const QString& folder)
     // It holds the users' password hashes.
     writeDatabase(
         dir.absoluteFilePath(configurationFileName()),
-        [&](engine::Database& database) { fillConfiguration(database, dir.absolutePath()); }, {},
+        [](engine::Database& database) { fillConfiguration(database); }, {},
         Access::OwnerOnly);
 }
 

@@ -4,9 +4,7 @@
 #include "data-model/password.h"
 #include "data-model/schema.h"
 #include "databasewriter.h"
-#include "engine/error.h"
 
-#include <QDir>
 
 using namespace Qt::StringLiterals;
 
@@ -85,25 +83,15 @@ const std::vector<DemoUser>& demoMetrologists()
     return users;
 }
 
-void fillConfiguration(engine::Database& database, const QString& folder)
+void fillConfiguration(engine::Database& database)
 {
-    const engine::TableSchema& pred = *datamodel::findTable(u"Pred"_s);
-    const int pathWidth =
-        pred.fields.at(static_cast<size_t>(pred.fieldIndex(u"ПутьКБазеДанных"_s))).size;
     createTables(database, datamodel::configurationTables());
 
-    engine::Table departments(database, pred.name);
+    engine::Table departments(database, u"Pred"_s);
     for (const DemoDepartment& department : demoDepartments()) {
-        const QString path =
-            QDir::toNativeSeparators(QDir(folder).absoluteFilePath(department.fileName));
-        // A cut path would name another file: refuse rather than store it.
-        if (path.size() > pathWidth)
-            throw engine::Error(
-                u"Путь к базе данных подразделения длиннее %1 символов: %2"_s.arg(pathWidth).arg(
-                    path));
         insert(departments, {{u"Number"_s, department.number},
                              {u"Предприятие"_s, department.name},
-                             {u"ПутьКБазеДанных"_s, path}});
+                             {u"ПутьКБазеДанных"_s, department.fileName}});
     }
     fillUsers(database, u"Clients"_s, demoUsers(), datamodel::workstationRights());
     fillUsers(database, u"Clients1"_s, demoMetrologists(), datamodel::metrologistRights());

@@ -28,9 +28,9 @@ struct DemoUser
 const std::vector<DemoUser>& demoUsers();
 const std::vector<DemoUser>& demoMetrologists();
 
-// Fills a fresh configuration database: the demo departments, whose paths are the absolute
-// paths of their files in folder, and their users with hashed passwords. Throws engine::Error
-// when a path does not fit its column.
-void fillConfiguration(engine::Database& database, const QString& folder);
+// Fills a fresh configuration database: the demo departments, whose paths are their file names
+// relative to the folder of Start.adb (so that a copied data folder points at its own files), and
+// their users with hashed passwords.
+void fillConfiguration(engine::Database& database);
 
 } // namespace tools

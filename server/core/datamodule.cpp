@@ -1,6 +1,7 @@
 #include "server/core/datamodule.h"
 
 #include "server/core/answercache.h"
+#include "server/core/databasepath.h"
 
 #include "platform/dataset/tableprovider.h"
 #include "platform/engine/error.h"
@@ -26,14 +27,15 @@ struct ComponentSetting
     QString tableName;
     QString indexName;
     bool detailOfDepartments; // nested under each Pred row and restricted by the parameter
+    QString pathField;        // answered resolved against the configuration's folder
 };
 
 const std::vector<ComponentSetting>& componentSettings()
 {
     static const std::vector<ComponentSetting> settings{
-        {u"DataSetProvider1"_s, u"Pred"_s, {}, false},
-        {u"DataSetProvider2"_s, u"Clients"_s, u"a"_s, true},
-        {u"DataSetProvider3"_s, u"Clients1"_s, u"a"_s, true},
+        {u"DataSetProvider1"_s, u"Pred"_s, {}, false, u"ПутьКБазеДанных"_s},
+        {u"DataSetProvider2"_s, u"Clients"_s, u"a"_s, true, {}},
+        {u"DataSetProvider3"_s, u"Clients1"_s, u"a"_s, true, {}},
     };
     return settings;
 }
@@ -64,6 +66,21 @@ std::optional<QByteArray> cacheKey(const QString& providerName, bool byDepartmen
     return key;
 }
 
+// A client opens the department database by the path it is given: a path stored relative to the
+// configuration's folder is answered as the file it names.
+void resolvePaths(dataset::DataPacket& packet, const QString& pathField, const QString& configurationFile)
+{
+    const auto field = std::find_if(packet.fields.begin(), packet.fields.end(),
+                                    [&](const dataset::FieldDef& f) { return f.name == pathField; });
+    if (field == packet.fields.end())
+        return;
+    const auto column = std::size_t(field - packet.fields.begin());
+    for (std::vector<QVariant>& row : packet.rows) {
+        if (row[column].isValid())
+            row[column] = resolveDatabasePath(row[column].toString(), configurationFile);
+    }
+}
+
 } // namespace
 
 DataModule::DataModule(engine::Database configuration, ErrorReporter reportError,
@@ -86,6 +103,7 @@ void DataModule::openProviders()
         Component component;
         component.providerName = setting.providerName;
         component.byDepartment = setting.detailOfDepartments;
+        component.pathField = setting.pathField;
         try {
             component.table = std::make_unique<engine::Table>(m_configuration, setting.tableName, setting.indexName);
             component.provider = std::make_unique<dataset::TableProvider>(*component.table);
@@ -148,7 +166,9 @@ QCborMap DataModule::AS_GetRecords(const QString& providerName, int count, int /
     if (!answer) {
         const AnswerCache::Stamp readAt = key ? m_cache->stamp() : -1;
         answer = guarded([&] {
-            const dataset::DataPacket packet = source.provider->getRecords(count, params.toVariantMap());
+            dataset::DataPacket packet = source.provider->getRecords(count, params.toVariantMap());
+            if (!source.pathField.isEmpty())
+                resolvePaths(packet, source.pathField, m_configuration.fileName());
             return AnswerCache::Answer{qint64(packet.rows.size()), packet.toCbor()};
         });
         if (key)

@@ -50,6 +50,7 @@ private:
     {
         QString providerName;   // DataSetProvider1..3
         bool byDepartment = false; // restricted by the Предприятие parameter
+        QString pathField;         // answered resolved against the configuration's folder
         std::unique_ptr<engine::Table> table;
         std::unique_ptr<dataset::TableProvider> provider;
         QString openError; // the engine's text when the table could not be opened

@@ -240,6 +240,7 @@ DepartmentDatabaseContext ConfiguratorWindow::departmentContext()
     context.departments = &d->tables.departments();
     context.templateDatabase = &d->templateDatabase;
     context.templateFile = d->templateFile;
+    context.configurationFile = d->configurationFile;
     context.saveDepartment = [this] {
         return saveDepartmentRow(this, d->tables.departments(), d->tables.departmentTable());
     };

@@ -1,5 +1,6 @@
 #include "server/gui/departmentdatabase.h"
 
+#include "server/core/databasepath.h"
 #include "server/gui/messages.h"
 
 #include "platform/dataset/workingcopy.h"
@@ -125,7 +126,8 @@ bool deleteDepartmentDatabase(const DepartmentDatabaseContext& context, int depa
     // saved with, not a path typed over it.
     const int pathColumn = pred.requireField(pathField);
     const bool editing = pred.state() == dataset::WorkingCopy::State::Edit;
-    const QString path = (editing ? pred.value(pred.currentRow(), pathColumn) : pred.value(pathColumn)).toString();
+    const QString stored = (editing ? pred.value(pred.currentRow(), pathColumn) : pred.value(pathColumn)).toString();
+    const QString path = resolveDatabasePath(stored, context.configurationFile);
     // A missing file lets the row go; one that is there and cannot be removed keeps it.
     if (!path.isEmpty() && QFileInfo::exists(path)) {
         try {

@@ -21,6 +21,7 @@ struct DepartmentDatabaseContext
     dataset::WorkingCopy* departments = nullptr; // Pred
     engine::Database* templateDatabase = nullptr; // the template connection, closed before a copy
     QString templateFile;                         // the source of every new department database
+    QString configurationFile;                    // relative department paths count from its folder
     // Saves the current department row; false when refused (the user has been told).
     std::function<bool()> saveDepartment;
 };

@@ -405,6 +405,8 @@ void ConfiguratorTest::deleteDatabase_data()
                                           << u"Удалите вначале всех пользователей\r"_s << false;
     QTest::newRow("only metrologist users") << u"Турбинный"_s << u"database"_s << QMessageBox::Ok << deleted << true;
     QTest::newRow("cancelled") << u"Химический"_s << u"database"_s << QMessageBox::Cancel << QString() << false;
+    // A path stored relative names the file beside Start.adb, wherever the server was started.
+    QTest::newRow("relative path") << u"Химический"_s << u"relative"_s << QMessageBox::Ok << deleted << true;
     QTest::newRow("file missing") << u"Химический"_s << u"missing"_s << QMessageBox::Ok << deleted << true;
     QTest::newRow("no path") << u"Химический"_s << u"none"_s << QMessageBox::Ok << deleted << true;
     QTest::newRow("not a database") << u"Химический"_s << u"text"_s << QMessageBox::Ok << u"refused"_s << false;
@@ -422,7 +424,7 @@ void ConfiguratorTest::deleteDatabase()
     QString target = department == u"Котельный"_s ? path(u"kotel.adb"_s) : path(u"turbo.adb"_s);
     if (department == u"Химический"_s) {
         target = path(u"chem.adb"_s);
-        if (file == u"database"_s) {
+        if (file == u"database"_s || file == u"relative"_s) {
             engine::Database::copyDatabase(templateFile(), target);
         } else if (file == u"text"_s) {
             QFile text(target);
@@ -431,7 +433,8 @@ void ConfiguratorTest::deleteDatabase()
         } else if (file == u"folder"_s) {
             QVERIFY(QDir(m_dir->path()).mkdir(u"chem.adb"_s));
         }
-        setDepartmentPath(department, file == u"none"_s ? QVariant() : QVariant(target));
+        const QVariant stored = file == u"relative"_s ? QVariant(u"chem.adb"_s) : QVariant(target);
+        setDepartmentPath(department, file == u"none"_s ? QVariant() : stored);
     }
     const bool existedBefore = QFileInfo::exists(target);
     openWindow();
@@ -467,8 +470,9 @@ void ConfiguratorTest::deleteDatabase()
         rowStored = rowStored || row[1].toString() == department;
     QCOMPARE(rowStored, !rowGoes);
     QCOMPARE(copy("wwDBGrid2").recordCount(), rowGoes ? 2 : 3);
-    if (file == u"database"_s || file == u"text"_s || file == u"folder"_s)
-        QCOMPARE(QFileInfo::exists(target), existedBefore && !(rowGoes && file == u"database"_s));
+    const bool database = file == u"database"_s || file == u"relative"_s;
+    if (database || file == u"text"_s || file == u"folder"_s)
+        QCOMPARE(QFileInfo::exists(target), existedBefore && !(rowGoes && database));
     // The metrologist's users are neither counted nor deleted.
     QCOMPARE(storedValue(u"Clients1"_s, u"Пользователь"_s, u"Метролог2"_s, u"Предприятие"_s).toString(),
              u"Турбинный"_s);

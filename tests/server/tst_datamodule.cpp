@@ -1,4 +1,5 @@
 #include "server/core/answercache.h"
+#include "server/core/databasepath.h"
 #include "server/core/datamodule.h"
 #include "tests/server/configurationfixture.h"
 
@@ -96,6 +97,9 @@ private slots:
                                                   u"Clients"_s, u"Clients1"_s}));
         QCOMPARE(column(packet, u"Предприятие"_s), fixture::departments());
         QCOMPARE(column(packet, u"Number"_s), QStringList({u"20"_s, u"15"_s, u"10"_s}));
+        // Stored relative to Start.adb, answered as the files they name.
+        QCOMPARE(column(packet, u"ПутьКБазеДанных"_s),
+                 QStringList({m_dir.filePath(u"Цех Б.adb"_s), m_dir.filePath(u"Цех А.adb"_s), QString()}));
         const int clients = dataset::fieldIndex(packet.fields, u"Clients"_s);
         const int clients1 = dataset::fieldIndex(packet.fields, u"Clients1"_s);
         for (int row = 0; row < 3; ++row) {
@@ -105,6 +109,22 @@ private slots:
             QCOMPARE(column(packet.detail(row, clients1), u"Пользователь"_s),
                      usersOf(fixture::metrologistUsers(), department));
         }
+    }
+
+    void storedPathsResolved_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("answered");
+        QTest::newRow("relative") << u"ЦехТАИ.adb"_s << u"/data/ЦехТАИ.adb"_s;
+        QTest::newRow("relative with folders") << u"архив/../цех/б.adb"_s << u"/data/цех/б.adb"_s;
+        QTest::newRow("absolute") << u"/srv/цех.adb"_s << u"/srv/цех.adb"_s;
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void storedPathsResolved()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, answered);
+        QCOMPARE(resolveDatabasePath(stored, u"/data/Start.adb"_s), answered);
     }
 
     void usersRestrictedByDepartment_data()

@@ -204,11 +204,12 @@ void MakeDatabasesTest::departmentsPointToTheirFiles()
     QCOMPARE(rows.size(), size_t(2));
     QCOMPARE(rows[0][0].toInt(), 1);
     QCOMPARE(text(rows[0][1]), u"Цех ТАИ"_s);
-    QCOMPARE(text(rows[0][2]),
-             QDir::toNativeSeparators(QDir(m_dir.path()).absoluteFilePath(u"ЦехТАИ.adb"_s)));
+    // Relative to the folder of Start.adb: a copied data folder points at its own files.
+    QCOMPARE(text(rows[0][2]), u"ЦехТАИ.adb"_s);
     for (const Table::Row& row : rows) {
-        QVERIFY(QDir::isAbsolutePath(text(row[2])));
-        QVERIFY2(Database::isEngineDatabase(text(row[2])), qPrintable(text(row[2])));
+        QVERIFY(QDir::isRelativePath(text(row[2])));
+        const QString file = QDir(m_dir.path()).filePath(text(row[2]));
+        QVERIFY2(Database::isEngineDatabase(file), qPrintable(file));
     }
 }
 
