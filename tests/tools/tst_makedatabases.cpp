@@ -55,7 +55,7 @@ private slots:
     void usersHaveHashedDocumentedPasswords();
     void rerunReplacesEveryFile();
     void fileAccess();
-    void pathTooLongForItsColumnIsRefused();
+    void deepFolderStillFits();
 
 private:
     QString file(const QString& name) const { return QDir(m_dir.path()).filePath(name); }
@@ -294,18 +294,16 @@ void MakeDatabasesTest::fileAccess()
     QCOMPARE(QFile::permissions(file(u"ЦехТАИ.adb"_s)), QFile::permissions(file(u"Шаблон.adb"_s)));
 }
 
-void MakeDatabasesTest::pathTooLongForItsColumnIsRefused()
+// Stored relative, a department's path fits its column however deep the data folder lies.
+void MakeDatabasesTest::deepFolderStillFits()
 {
     QTemporaryDir dir;
     const QString deep = dir.filePath(QString(90, u'п'));
-    QVERIFY_THROWS_EXCEPTION(engine::Error, tools::writeDeliveredDatabases(deep));
-    QVERIFY(!QFile::exists(QDir(deep).filePath(u"Start.adb"_s)));
-    QVERIFY(!QFile::exists(QDir(deep).filePath(u"Start.adb.new"_s)));
-
     int exitCode = 0;
     const QString errors = run({deep}, &exitCode);
-    QCOMPARE(exitCode, 1);
-    QVERIFY2(errors.contains(u"100"_s), qPrintable(errors));
+    QVERIFY2(exitCode == 0, qPrintable(errors));
+    const auto rows = rowsOf(QDir(deep).filePath(u"Start.adb"_s), u"Pred"_s);
+    QCOMPARE(text(rows[0][2]), u"ЦехТАИ.adb"_s);
 }
 
 QTEST_GUILESS_MAIN(MakeDatabasesTest)
