@@ -297,6 +297,9 @@ public:
                 return true;
             if (m_grid->handleKey(key))
                 return true;
+            // An Escape the grid had no use for goes on to the window, as from any line edit.
+            if (key->key() == Qt::Key_Escape)
+                return false;
         }
         // The editor covers the current cell, so a click on it is a click on the row.
         if (event->type() == QEvent::MouseButtonPress && object == m_editor && m_grid->m_editorIndex.isValid()) {
@@ -670,14 +673,17 @@ void DataGrid::startRowEdit()
     }
 }
 
-void DataGrid::escape()
+bool DataGrid::escape()
 {
     if (!m_copy || !m_copy->isOpen())
-        return;
+        return false;
     QLineEdit* edit = m_editorIndex.isValid() ? lineEditOf(m_delegate->editor()) : nullptr;
     const bool cellPending = edit && edit->isModified();
     const auto state = m_copy->state();
     const bool editing = state == dataset::WorkingCopy::State::Edit || state == dataset::WorkingCopy::State::Insert;
+    // Nothing to abandon: the key is the window's (a dialog closes on it).
+    if (!cellPending && !editing)
+        return false;
     const QPersistentModelIndex cell = m_editorIndex;
     const auto showRowAgain = [this, edit, &cell] {
         if (edit && cell.isValid() && cell == m_editorIndex && lineEditOf(m_delegate->editor()) == edit) {
@@ -692,20 +698,19 @@ void DataGrid::escape()
             if (editing && !rowChanged)
                 m_copy->cancel();
             showRowAgain();
-            return;
+            return true;
         }
-        if (!editing)
-            return;
         if (rowHasPostedChanges()) {
             const Message question{QStringLiteral("СООБЩЕНИЕ"), QStringLiteral("Отменить изменения для этой записи?"),
                                    QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No};
             if (showMessage(this, question) != QMessageBox::Yes)
-                return;
+                return true;
         }
     }
     if (editing)
         m_copy->cancel();
     showRowAgain();
+    return true;
 }
 
 bool DataGrid::rowHasPostedChanges() const
@@ -925,10 +930,8 @@ bool DataGrid::handleKey(QKeyEvent* event)
         deleteCurrentRow();
         return true;
     }
-    if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
-        escape();
-        return true;
-    }
+    if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier)
+        return escape();
     if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && !m_options.tabBetweenCells) {
         // The grid is one stop of the window's focus chain.
         commitEditor();

@@ -137,7 +137,7 @@ private:
     void deleteCurrentRow();
     void toggleCheck(const QModelIndex& index);
     void startRowEdit(); // the open editor's first change
-    void escape();
+    bool escape(); // false when there was nothing to abandon
     bool rowHasPostedChanges() const;
     void updateRow(int row);
     bool isCheckColumn(int column) const;

@@ -6,6 +6,7 @@
 #include "widgets/messageservice.h"
 
 #include <QAccessible>
+#include <QDialog>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QToolTip>
@@ -372,6 +373,27 @@ private slots:
         QCOMPARE(copy->value(0).toString(), name);
         QCOMPARE(editor()->text(), name);
         QCOMPARE(copy->state() != WorkingCopy::State::Browse, editing);
+    }
+
+    // With nothing to abandon, Escape is the window's: a dialog holding the grid closes.
+    void escapeWithNothingToAbandonClosesTheDialog()
+    {
+        QDialog dialog;
+        auto* layout = new QVBoxLayout(&dialog);
+        grid->setParent(&dialog);
+        layout->addWidget(grid.get());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        click(1, Name);
+        QVERIFY(editor()->hasFocus());
+        type(editor(), QStringLiteral("x"));
+        QTest::keyClick(editor(), Qt::Key_Escape); // abandons the row, the dialog stays
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(copy->state(), WorkingCopy::State::Browse);
+        QTest::keyClick(editor(), Qt::Key_Escape);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        grid->setParent(nullptr);
     }
 
     void tabCanLeaveTheGrid()
