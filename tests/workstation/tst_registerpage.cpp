@@ -397,6 +397,10 @@ private slots:
         // Only rows whose number moved are changes; the bar went through and is back at 0.
         QCOMPARE(c.hasChanges(), titleSorts && c.recordCount() > 0);
         QCOMPARE(m_progress->value(), 0);
+        // The grid caught up with the cursor the walk left, its cell editor open again.
+        QCOMPARE(g.currentIndex().row(), c.currentRow());
+        if (c.recordCount() > 0)
+            QVERIFY(g.indexWidget(g.currentIndex()));
         if (c.recordCount() > 0)
             QCOMPARE(*std::max_element(progress.begin(), progress.end()), 100);
     }

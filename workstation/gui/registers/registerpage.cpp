@@ -303,19 +303,21 @@ void RegisterPage::guarded(const std::function<void()>& body)
 RegisterPage::Freeze::Freeze(RegisterPage& page)
     : m_page(page), m_readOnly(page.m_grid->isReadOnly()), m_autoScroll(page.m_grid->hasAutoScroll())
 {
-    // Without its cell editor, which it would open and close on each row, and without scrolling
-    // to each, the grid follows the cursor cheaply.
+    // The grid keeps its current index on the copy's cursor, but without its cell editor, which
+    // it would open and close on each row, and without the view reacting to each move.
     page.m_grid->commitEditor();
     page.m_navigator->setWorkingCopy(nullptr);
     page.m_position->setWorkingCopy(nullptr);
     page.m_grid->setReadOnly(true);
     page.m_grid->setAutoScroll(false);
     page.m_grid->setUpdatesEnabled(false);
+    m_cursorSignals.emplace(page.m_grid->selectionModel());
 }
 
 RegisterPage::Freeze::~Freeze()
 {
     widgets::DataGrid* grid = m_page.m_grid;
+    m_cursorSignals.reset();
     grid->setUpdatesEnabled(true);
     grid->setAutoScroll(m_autoScroll);
     grid->setReadOnly(m_readOnly);

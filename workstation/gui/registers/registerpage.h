@@ -6,10 +6,12 @@
 #include "platform/widgets/filteroptions.h"
 #include "platform/widgets/searchoptions.h"
 
+#include <QSignalBlocker>
 #include <QWidget>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QAbstractButton;
 class QProgressBar;
@@ -78,6 +80,7 @@ public:
         RegisterPage& m_page;
         bool m_readOnly;
         bool m_autoScroll;
+        std::optional<QSignalBlocker> m_cursorSignals;
     };
 
     // The commands, as their buttons run them. The dialogs are modal.
