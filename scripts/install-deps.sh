@@ -15,6 +15,7 @@ packages=(
   python3
   fonts-dejavu-core
   xvfb xauth
+  poppler-utils
   clang libclang-rt-14-dev valgrind
 )
 

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "reports/reporttemplate.h"
+
+#include <QFont>
+#include <QMap>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class QPagedPaintDevice;
+class QPainter;
+
+namespace reports {
+
+class DataSource;
+
+// A report prepared from a template over its data source: the rows' texts taken at that
+// moment, laid out into pages. Laid out in dots of 1/1200 inch, so preview, printer and PDF
+// share one layout; a row grows to hold its wrapped cells and moves whole to the next page,
+// unless it is taller than a page, when it continues over the following pages.
+class Report
+{
+public:
+    static constexpr double Dpi = 1200;
+
+    // sources: those the template may name. variables: the values of {name} placeholders.
+    // Throws reports::Error for a data source that is not available, a field it lacks, or a
+    // template without columns.
+    Report(ReportTemplate tpl, const std::vector<const DataSource*>& sources, QMap<QString, QString> variables = {});
+    Report(const Report&) = delete; // its bands point into its own template
+    Report& operator=(const Report&) = delete;
+
+    const ReportTemplate& reportTemplate() const { return m_template; }
+    int pageCount() const { return int(m_pages.size()); }
+    int rowCount() const { return m_rowCount; }
+    QSizeF pageSize() const { return m_pageSize; } // in dots
+
+    // Paints one page with the painter's coordinates in dots, the page's corner at (0, 0).
+    // Cells holding highlight (case aside) are marked.
+    void paintPage(QPainter& painter, int page, const QString& highlight = {}) const;
+    // Pages first..last (1-based, inclusive; 0 for all) onto a printer or PDF writer. Throws
+    // reports::Error when the device cannot be painted on.
+    void render(QPagedPaintDevice& device, int first = 0, int last = 0) const;
+    // Through a save file; throws reports::Error.
+    void savePdf(const QString& path) const;
+
+    // The first page after `after` (wrapping around) showing text; -1 when none does.
+    int findPage(const QString& text, int after) const;
+
+private:
+    struct Placement
+    {
+        int row;
+        float y;      // top on the page
+        float height; // of the part shown on this page
+        float offset; // of that part within the row
+    };
+    struct Page
+    {
+        int first = 0; // placements [first, end)
+        int end = 0;
+        bool title = false;
+        bool summary = false;
+    };
+    struct Band
+    {
+        const TextBand* spec;
+        QFont font;
+        double height = 0;
+    };
+
+    QString cell(int row, int column) const;
+    QString expand(const QString& text, int page) const;
+    Band makeBand(const TextBand& spec) const;
+    double textHeight(const QFont& font, double width, const QString& text, bool wrap) const;
+    void layoutHeader();
+    void layoutRows();
+    void paintBand(QPainter& painter, const Band& band, double y, int page) const;
+    void paintHeader(QPainter& painter, double y) const;
+    void paintRow(QPainter& painter, const Placement& p, const QString& highlight) const;
+
+    ReportTemplate m_template;
+    QMap<QString, QString> m_variables;
+    int m_rowCount = 0;
+    // Every row's cells joined, with where each cell starts: a snapshot, so the pages stay as
+    // prepared while the data goes on changing.
+    std::vector<QString> m_rowText;
+    std::vector<quint32> m_cellStart;
+    std::vector<float> m_rowHeight;
+
+    QSizeF m_pageSize;
+    QRectF m_body; // inside the margins
+    std::vector<double> m_columnX;
+    std::vector<double> m_columnWidth;
+    QFont m_headerFont;
+    QFont m_dataFont;
+    double m_groupHeight = 0;
+    double m_titleHeight = 0;
+    double m_padX = 0;
+    double m_padY = 0;
+    Band m_title;
+    Band m_pageHeader;
+    Band m_pageFooter;
+    Band m_summary;
+    std::vector<Placement> m_placements;
+    std::vector<Page> m_pages;
+};
+
+} // namespace reports
