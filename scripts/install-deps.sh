@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   qt6-translations-l10n libqt6sql6-sqlite libgl-dev
   libqt6svg6
-  libsqlite3-dev sqlite3 libssl-dev
+  libsqlite3-dev sqlite3 libssl-dev openssl
   zlib1g-dev libbz2-dev liblzma-dev
   libzip-dev zipcmp zipmerge ziptool
   libxlsxwriter-dev libfreexl-dev

@@ -5,6 +5,7 @@
 #include "automation/error.h"
 #include "automation/registry.h"
 #include "automation/runtimefolder.h"
+#include "automation/tlsclient.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -12,7 +13,9 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QSslSocket>
 #include <QThread>
+#include <optional>
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_LINUX)
 #include <cerrno>
@@ -27,7 +30,29 @@ struct Registration
 {
     QString progId;
     QString serverPath;
+    std::optional<RemoteServer> remote;
 };
+
+// The values of the class's AppID key that send the client to another machine.
+std::optional<RemoteServer> remoteServer(const Registry& classesRoot, const QString& clsid)
+{
+    const QString appId = classesRoot.value(classKey(clsid), QStringLiteral("AppID")).value_or(clsid);
+    const QString key = QStringLiteral("AppID\\") + appId;
+    const auto value = [&](const QString& name) { return classesRoot.value(key, name).value_or(QString()).trimmed(); };
+    const QString name = value(QStringLiteral("RemoteServerName"));
+    if (name.isEmpty())
+        return std::nullopt;
+    RemoteServer remote;
+    remote.address = tlsfiles::NetworkAddress::parse(name);
+    const QString pin = value(QStringLiteral("ServerCertificateSHA256"));
+    remote.pinnedSha256 = tlsfiles::parseFingerprint(pin);
+    if (!pin.isEmpty() && remote.pinnedSha256.isEmpty())
+        throw Error(QStringLiteral("Отпечаток сертификата сервера «%1» не является отпечатком SHA-256").arg(pin));
+    remote.authorityFile = value(QStringLiteral("ServerCertificateAuthority"));
+    remote.certificateFile = value(QStringLiteral("ClientCertificate"));
+    remote.keyFile = value(QStringLiteral("ClientKey"));
+    return remote;
+}
 
 Registration lookUp(const QString& progIdOrClsid)
 {
@@ -41,6 +66,8 @@ Registration lookUp(const QString& progIdOrClsid)
                 : progIdOrClsid;
     if (clsid.isEmpty() || progId.isEmpty())
         throw Error(QStringLiteral("Класс %1 не зарегистрирован").arg(progIdOrClsid));
+    if (auto remote = remoteServer(classesRoot, clsid))
+        return {progId, {}, std::move(remote)};
     QString path = classesRoot.value(localServerKey(clsid)).value_or(QString()).trimmed();
     // A path written by other tools may be quoted and followed by switches of their own.
     if (path.startsWith(QLatin1Char('"')))
@@ -48,7 +75,7 @@ Registration lookUp(const QString& progIdOrClsid)
     if (path.isEmpty())
         throw Error(QStringLiteral("Для класса %1 не зарегистрирован исполняемый файл сервера")
                         .arg(progIdOrClsid));
-    return {progId, path};
+    return {progId, path, std::nullopt};
 }
 
 // What a server started here said on standard error, for the message that it did not answer.
@@ -109,6 +136,9 @@ std::unique_ptr<RemoteAppServer> activate(const QString& progIdOrClsid,
                                           const ActivationOptions& options)
 {
     const Registration registration = lookUp(progIdOrClsid);
+    if (registration.remote)
+        return std::make_unique<RemoteAppServer>(connectSecurely(*registration.remote, options.networkTimeoutMs),
+                                                 options.callTimeoutMs);
     const QString address = Endpoint::address(registration.progId);
     if (auto socket = RemoteAppServer::openSocket(address, options.connectTimeoutMs))
         return std::make_unique<RemoteAppServer>(std::move(socket), options.callTimeoutMs);

@@ -13,13 +13,17 @@ struct ActivationOptions
     // How long a server started here gets to open its endpoint.
     int startTimeoutMs = 10000;
     int callTimeoutMs = RemoteAppServer::DefaultCallTimeoutMs;
+    // How long a server on another machine gets to connect and finish the TLS handshake.
+    int networkTimeoutMs = 10000;
 };
 
 // Activates a registered class by its ProgID or its CLSID in braces: reads the registration,
 // connects to the class's endpoint and, when nothing answers there, starts the registered
-// LocalServer32 with "-Embedding" and waits for the endpoint. Each activation is a new
-// connection and so a new instance. Throws automation::Error naming what failed: the class is
-// not registered, the server's executable is missing, or the server did not answer in time.
+// LocalServer32 with "-Embedding" and waits for the endpoint. When the class's AppID names a
+// RemoteServerName, it connects there through TLS instead and starts nothing. Each activation
+// is a new connection and so a new instance. Throws automation::Error naming what failed: the
+// class is not registered, the server's executable is missing, the server did not answer in
+// time, or its certificate did not pass.
 std::unique_ptr<RemoteAppServer> activate(const QString& progIdOrClsid,
                                           const ActivationOptions& options = {});
 

@@ -2,10 +2,20 @@
 
 #include "automation/appserver.h"
 #include "automation/dispatcher.h"
+#include "automation/networksecurity.h"
+#include "automation/socketio.h"
 
 #include <QCborValue>
 #include <QLocalSocket>
+#include <QSocketNotifier>
+#include <QSslSocket>
 #include <QThread>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 namespace automation {
 
@@ -17,18 +27,49 @@ constexpr qint64 ReadBuffer = 1024 * 1024;
 constexpr qint64 WriteBacklog = 4 * 1024 * 1024;
 // A refused client gets this long to read why before the connection closes.
 constexpr int RefusalLingerMs = 1000;
+// Every TLS connection opens with a handshake record; a framed message of the protocol never
+// starts with this byte below 352 MiB, far beyond the cap.
+constexpr char TlsHandshakeRecord = 0x16;
 
 QByteArray encoded(const QCborMap& answer)
 {
     return frame(QCborValue(answer).toCbor());
 }
 
+enum class FirstByte { Waiting, Tls, Plain, Gone };
+
+// Looks at the first byte without taking it, so the TLS layer still reads the whole handshake.
+FirstByte peekFirstByte(qintptr descriptor)
+{
+#ifdef Q_OS_UNIX
+    char first = 0;
+    const ssize_t got = recv(int(descriptor), &first, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (got < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? FirstByte::Waiting : FirstByte::Gone;
+    if (got == 0)
+        return FirstByte::Gone;
+    return first == TlsHandshakeRecord ? FirstByte::Tls : FirstByte::Plain;
+#else
+    Q_UNUSED(descriptor);
+    return FirstByte::Tls;
+#endif
+}
+
+void closeDescriptor(qintptr descriptor)
+{
+#ifdef Q_OS_UNIX
+    ::close(int(descriptor));
+#else
+    Q_UNUSED(descriptor);
+#endif
+}
+
 } // namespace
 
 Connection::Connection(qintptr socketDescriptor, AppServerFactory factory, int frameTimeoutMs,
-                       std::shared_ptr<HeldBytes> budget)
-    : m_descriptor(socketDescriptor), m_factory(std::move(factory)), m_reader(std::move(budget)),
-      m_frameTimeoutMs(frameTimeoutMs)
+                       std::shared_ptr<HeldBytes> budget, std::shared_ptr<const NetworkSecurity> security)
+    : m_descriptor(socketDescriptor), m_factory(std::move(factory)), m_security(std::move(security)),
+      m_reader(std::move(budget)), m_frameTimeoutMs(frameTimeoutMs)
 {
 }
 
@@ -40,23 +81,106 @@ Connection::~Connection()
 
 void Connection::start()
 {
-    m_socket = new QLocalSocket(this);
-    m_socket->setReadBufferSize(ReadBuffer);
     m_silence = new QTimer(this);
     m_silence->setSingleShot(true);
     m_silence->setInterval(m_frameTimeoutMs);
     connect(m_silence, &QTimer::timeout, this, [this] {
-        // Half a message and then nothing: the memory it holds goes back, the client goes.
-        m_socket->abort();
+        // Half a message (or handshake) and then nothing: the memory it holds goes back, the
+        // client goes.
+        if (m_socket)
+            socketio::abort(*m_socket);
+        else
+            closeDescriptor(m_descriptor);
         finish();
     });
-    connect(m_socket, &QLocalSocket::readyRead, this, &Connection::serve);
-    connect(m_socket, &QLocalSocket::bytesWritten, this, &Connection::serve);
-    connect(m_socket, &QLocalSocket::disconnected, this, &Connection::finish);
-    if (!m_socket->setSocketDescriptor(m_descriptor)) {
+    if (m_security) {
+        awaitFirstBytes();
+        return;
+    }
+    auto* socket = new QLocalSocket(this);
+    socket->setReadBufferSize(ReadBuffer);
+    if (!socket->setSocketDescriptor(m_descriptor)) {
         finish();
         return;
     }
+    attach(socket);
+    createInstance();
+    serve();
+}
+
+void Connection::awaitFirstBytes()
+{
+    // Nobody who never says a word holds a thread for long.
+    m_silence->start();
+    auto* notifier = new QSocketNotifier(m_descriptor, QSocketNotifier::Read, this);
+    const auto look = [this, notifier] {
+        const FirstByte first = peekFirstByte(m_descriptor);
+        if (first == FirstByte::Waiting)
+            return;
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+        if (first == FirstByte::Gone) {
+            closeDescriptor(m_descriptor);
+            finish();
+            return;
+        }
+        auto* socket = new QSslSocket(this);
+        socket->setReadBufferSize(ReadBuffer);
+        if (!socket->setSocketDescriptor(m_descriptor)) {
+            finish();
+            return;
+        }
+        attach(socket);
+        if (first == FirstByte::Plain)
+            // Said in the protocol's own words, which a client without TLS can read.
+            refuse({}, QStringLiteral("Сервер приложений принимает подключения по сети только через TLS"));
+        else
+            startEncryption();
+    };
+    connect(notifier, &QSocketNotifier::activated, this, look);
+}
+
+void Connection::startEncryption()
+{
+    auto* socket = static_cast<QSslSocket*>(m_socket);
+    socket->setSslConfiguration(m_security->configuration());
+    connect(socket, &QSslSocket::encrypted, this, &Connection::encrypted);
+    // The machine's certificate is judged by its fingerprint once the handshake is done; no
+    // authority signs it, and that alone must not end the handshake.
+    connect(socket, &QSslSocket::sslErrors, socket, qOverload<>(&QSslSocket::ignoreSslErrors));
+    connect(socket, &QAbstractSocket::errorOccurred, this, [this, socket] {
+        // A failed handshake (a client that does not trust us, or that is no TLS client) ends
+        // the connection; so does any error before the instance is there.
+        if (!m_ready) {
+            socket->abort();
+            finish();
+        }
+    });
+    socket->startServerEncryption();
+}
+
+void Connection::encrypted()
+{
+    m_silence->stop();
+    const QString refusal = m_security->refusal(static_cast<QSslSocket*>(m_socket)->peerCertificate());
+    if (!refusal.isEmpty()) {
+        refuse({}, refusal);
+        return;
+    }
+    createInstance();
+    serve();
+}
+
+void Connection::attach(QIODevice* socket)
+{
+    m_socket = socket;
+    connect(m_socket, &QIODevice::readyRead, this, &Connection::serve);
+    socketio::whenWritten(*m_socket, this, [this] { serve(); });
+    socketio::whenDisconnected(*m_socket, this, [this] { finish(); });
+}
+
+void Connection::createInstance()
+{
     try {
         m_instance = m_factory();
         if (!m_instance)
@@ -68,9 +192,9 @@ void Connection::start()
     } catch (...) {
         m_creationError = QStringLiteral("Объект сервера приложений не создан");
     }
+    m_ready = true;
     if (m_instance)
         emit instanceCreated();
-    serve();
 }
 
 void Connection::serve()
@@ -80,13 +204,15 @@ void Connection::serve()
         m_socket->skip(m_socket->bytesAvailable());
         return;
     }
-    while (!m_finished && m_socket->state() == QLocalSocket::ConnectedState) {
-        if (m_socket->bytesToWrite() > WriteBacklog)
-            return; // resumed by bytesWritten
+    if (!m_ready)
+        return; // the handshake is still under way
+    while (!m_finished && socketio::isConnected(*m_socket)) {
+        if (socketio::unsent(*m_socket) > WriteBacklog)
+            return; // resumed once bytes are written
         const qint64 receivedBefore = m_reader.received();
         const FrameReader::Status status = m_reader.read(*m_socket);
         if (status == FrameReader::Status::TooLarge) {
-            m_socket->abort();
+            socketio::abort(*m_socket);
             finish();
             return;
         }
@@ -119,12 +245,12 @@ void Connection::serve()
 void Connection::refuse(const QByteArray& message, const QString& text)
 {
     m_socket->write(encoded(refuseRequest(message, text)));
-    m_socket->flush();
+    socketio::flush(*m_socket);
     // What the client still sends is read and dropped for a moment, so it reads the answer.
     m_refused = true;
     m_silence->stop();
     m_reader.take(); // a partly received message gives its memory back at once
-    QTimer::singleShot(RefusalLingerMs, m_socket, &QLocalSocket::disconnectFromServer);
+    QTimer::singleShot(RefusalLingerMs, m_socket, [socket = m_socket] { socketio::disconnect(*socket); });
     serve();
 }
 

@@ -8,11 +8,12 @@
 #include <functional>
 #include <memory>
 
-class QLocalSocket;
+class QIODevice;
 
 namespace automation {
 
 class AppServer;
+class NetworkSecurity;
 using AppServerFactory = std::function<std::unique_ptr<AppServer>()>;
 
 // One client's connection, living on a thread of its own: it creates the client's instance
@@ -23,10 +24,12 @@ class Connection : public QObject
     Q_OBJECT
 
 public:
-    // A client silent for frameTimeoutMs in the middle of a message is closed; budget holds
-    // the partly received messages of every connection together.
+    // A client silent for frameTimeoutMs in the middle of a message (or of the TLS handshake)
+    // is closed; budget holds the partly received messages of every connection together.
+    // With security the descriptor is a TCP connection that must speak TLS and show an admitted
+    // machine certificate before an instance is made; without, a local socket.
     Connection(qintptr socketDescriptor, AppServerFactory factory, int frameTimeoutMs,
-               std::shared_ptr<HeldBytes> budget);
+               std::shared_ptr<HeldBytes> budget, std::shared_ptr<const NetworkSecurity> security = nullptr);
     ~Connection() override;
 
     // Runs on the connection's thread once it has started.
@@ -36,6 +39,11 @@ signals:
     void instanceCreated();
 
 private:
+    void attach(QIODevice* socket);
+    void awaitFirstBytes();
+    void startEncryption();
+    void encrypted();
+    void createInstance();
     void serve();
     void finish();
     // Answers with an error the client can show, then closes.
@@ -44,12 +52,14 @@ private:
 
     qintptr m_descriptor;
     AppServerFactory m_factory;
-    QLocalSocket* m_socket = nullptr;
+    std::shared_ptr<const NetworkSecurity> m_security;
+    QIODevice* m_socket = nullptr;
     std::unique_ptr<AppServer> m_instance;
     QString m_creationError;
     FrameReader m_reader;
     int m_frameTimeoutMs;
     QTimer* m_silence = nullptr;
+    bool m_ready = false;
     bool m_refused = false;
     bool m_finished = false;
 };

@@ -2,6 +2,7 @@
 
 #include "automation/dispatcher.h"
 #include "automation/error.h"
+#include "automation/networksecurity.h"
 #include "automation/peercredentials.h"
 #include "automation/registry.h"
 #include "automation/runtimefolder.h"
@@ -9,8 +10,12 @@
 #include <QCborValue>
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QSslSocket>
+#include <QTcpServer>
 #include <QThread>
 #include <QTimer>
 
@@ -39,6 +44,8 @@ constexpr int DescriptorsReserved = 128;
 // A refused client gets this long to read why; a flood of them is closed at once.
 constexpr int RefusalLingerMs = 1000;
 constexpr qsizetype MaxLingering = 64;
+// A refused network client's handshake and reading of why may take this long in all.
+constexpr int NetworkRefusalMs = 5000;
 // Connects that may wait to be accepted; the system caps it at its own maximum.
 constexpr int ListenBacklog = 4096;
 
@@ -197,6 +204,21 @@ private:
     Endpoint& m_endpoint;
 };
 
+class Endpoint::NetworkListener : public QTcpServer
+{
+public:
+    explicit NetworkListener(Endpoint& endpoint) : m_endpoint(endpoint) {}
+
+protected:
+    void incomingConnection(qintptr socketDescriptor) override
+    {
+        m_endpoint.acceptNetwork(socketDescriptor);
+    }
+
+private:
+    Endpoint& m_endpoint;
+};
+
 Endpoint::Endpoint(QString name, AppServerFactory factory, QObject* parent)
     : Endpoint(name, std::move(factory), EndpointLimits::fromRegistry(name), parent)
 {
@@ -212,6 +234,8 @@ Endpoint::Endpoint(QString name, AppServerFactory factory, const EndpointLimits&
 Endpoint::~Endpoint()
 {
     m_listener->close();
+    if (m_networkListener)
+        m_networkListener->close();
     for (const qintptr refused : std::as_const(m_refused))
         closeDescriptor(refused);
     // Each connection's thread destroys its instance as it ends.
@@ -270,6 +294,38 @@ QString Endpoint::fullServerName() const
 void Endpoint::close()
 {
     m_listener->close();
+    if (m_networkListener)
+        m_networkListener->close();
+}
+
+void Endpoint::listenNetwork(const NetworkListenSettings& settings)
+{
+    m_security = std::make_shared<const NetworkSecurity>(settings);
+    QHostAddress address;
+    if (!address.setAddress(settings.address.host)) {
+        const QHostInfo found = QHostInfo::fromName(settings.address.host);
+        if (found.addresses().isEmpty())
+            throw Error(QStringLiteral("Адрес %1 для подключений по сети не найден: %2")
+                            .arg(settings.address.host, found.errorString()));
+        address = found.addresses().constFirst();
+    }
+    m_networkListener = std::make_unique<NetworkListener>(*this);
+    m_networkListener->setListenBacklogSize(ListenBacklog);
+    if (!m_networkListener->listen(address, settings.address.port))
+        throw Error(QStringLiteral("Не удалось открыть точку подключения по сети %1: %2")
+                        .arg(settings.address.text(), m_networkListener->errorString()));
+}
+
+quint16 Endpoint::networkPort() const
+{
+    return m_networkListener && m_networkListener->isListening() ? m_networkListener->serverPort() : 0;
+}
+
+QString Endpoint::busyText() const
+{
+    return QStringLiteral("Сервер приложений занят: открыто подключений %1, больше он не "
+                          "принимает; повторите подключение позже")
+        .arg(m_liveCount);
 }
 
 void Endpoint::accept(qintptr socketDescriptor)
@@ -278,26 +334,71 @@ void Endpoint::accept(qintptr socketDescriptor)
         closeDescriptor(socketDescriptor);
         return;
     }
-    if (m_liveCount >= m_maxConnections) {
-        const bool lingers = refuseConnection(
-            socketDescriptor, QStringLiteral("Сервер приложений занят: открыто подключений %1, больше он не "
-                                             "принимает; повторите подключение позже")
-                                  .arg(m_liveCount));
-        if (lingers && m_refused.size() < MaxLingering) {
-            m_refused.append(socketDescriptor);
-            QTimer::singleShot(RefusalLingerMs, this, [this, socketDescriptor] {
-                m_refused.removeOne(socketDescriptor);
-                drain(socketDescriptor);
-                closeDescriptor(socketDescriptor);
-            });
-        } else {
-            drain(socketDescriptor);
-            closeDescriptor(socketDescriptor);
-        }
+    if (!overCap()) {
+        startConnection(socketDescriptor, nullptr);
         return;
     }
+    if (refuseConnection(socketDescriptor, busyText()) && m_refused.size() < MaxLingering) {
+        linger(socketDescriptor);
+        return;
+    }
+    drain(socketDescriptor);
+    closeDescriptor(socketDescriptor);
+}
+
+void Endpoint::acceptNetwork(qintptr socketDescriptor)
+{
+    if (overCap())
+        refuseOverNetwork(socketDescriptor);
+    else
+        startConnection(socketDescriptor, m_security);
+}
+
+void Endpoint::linger(qintptr socketDescriptor)
+{
+    m_refused.append(socketDescriptor);
+    QTimer::singleShot(RefusalLingerMs, this, [this, socketDescriptor] {
+        m_refused.removeOne(socketDescriptor);
+        drain(socketDescriptor);
+        closeDescriptor(socketDescriptor);
+    });
+}
+
+// Over the cap a network client is told why inside TLS, as it cannot read anything else. The
+// handshake runs here without a thread of its own, for a bounded number of such clients at once.
+void Endpoint::refuseOverNetwork(qintptr socketDescriptor)
+{
+    auto* socket = m_refusedOverNetwork < MaxLingering ? new QSslSocket(this) : nullptr;
+    if (!socket || !socket->setSocketDescriptor(socketDescriptor)) {
+        delete socket;
+        closeDescriptor(socketDescriptor);
+        return;
+    }
+    ++m_refusedOverNetwork;
+    connect(socket, &QObject::destroyed, this, [this] { --m_refusedOverNetwork; });
+    const QByteArray answer = frame(QCborValue(refuseRequest({}, busyText())).toCbor());
+    const auto end = [socket] {
+        socket->abort();
+        socket->deleteLater();
+    };
+    connect(socket, &QSslSocket::sslErrors, socket, qOverload<>(&QSslSocket::ignoreSslErrors));
+    connect(socket, &QSslSocket::encrypted, socket, [socket, answer] {
+        socket->write(answer);
+        QTimer::singleShot(RefusalLingerMs, socket, [socket] { socket->disconnectFromHost(); });
+    });
+    connect(socket, &QIODevice::readyRead, socket, [socket] { socket->skip(socket->bytesAvailable()); });
+    connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QAbstractSocket::errorOccurred, socket, end);
+    QTimer::singleShot(NetworkRefusalMs, socket, end);
+    socket->setSslConfiguration(m_security->configuration());
+    socket->startServerEncryption();
+}
+
+void Endpoint::startConnection(qintptr socketDescriptor, std::shared_ptr<const NetworkSecurity> security)
+{
     auto* thread = new QThread;
-    auto* connection = new Connection(socketDescriptor, m_factory, m_limits.frameTimeoutMs, m_budget);
+    auto* connection =
+        new Connection(socketDescriptor, m_factory, m_limits.frameTimeoutMs, m_budget, std::move(security));
     connection->moveToThread(thread);
     connect(thread, &QThread::started, connection, &Connection::start);
     connect(thread, &QThread::finished, connection, &QObject::deleteLater);
@@ -336,8 +437,12 @@ void Endpoint::reportWhenIdle()
 bool Endpoint::clientWaiting() const
 {
 #ifdef Q_OS_UNIX
-    pollfd listening{int(m_listener->socketDescriptor()), POLLIN, 0};
-    return listening.fd >= 0 && poll(&listening, 1, 0) > 0 && (listening.revents & POLLIN);
+    const auto waiting = [](qintptr descriptor) {
+        pollfd listening{int(descriptor), POLLIN, 0};
+        return listening.fd >= 0 && poll(&listening, 1, 0) > 0 && (listening.revents & POLLIN);
+    };
+    return waiting(m_listener->socketDescriptor())
+           || (m_networkListener && waiting(m_networkListener->socketDescriptor()));
 #else
     return m_listener->hasPendingConnections();
 #endif

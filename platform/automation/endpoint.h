@@ -12,6 +12,8 @@ class QThread;
 namespace automation {
 
 class HeldBytes;
+class NetworkSecurity;
+struct NetworkListenSettings;
 
 // How much one endpoint takes on. Every connection costs a thread and two file descriptors
 // (docs/decisions.md); beyond maxConnections a newcomer gets an error answer and is closed.
@@ -52,8 +54,15 @@ public:
     // what the system allows. Throws automation::Error.
     void listen();
     QString fullServerName() const;
-    // Stops taking connections and removes the address; open connections go on to their end.
+    // Stops taking connections (on the network too) and removes the address; open connections go
+    // on to their end.
     void close();
+    // Also listens on TCP, speaking only TLS there (NetworkListenSettings). The limits are the
+    // same and shared: one count of connections, one bound of held bytes. Throws
+    // automation::Error when a file cannot be used or the address cannot be taken.
+    void listenNetwork(const NetworkListenSettings& settings);
+    // The port taken on TCP, 0 when not listening there.
+    quint16 networkPort() const;
 
     // Connections open now, whether or not their instance could be created.
     int liveCount() const { return m_liveCount; }
@@ -65,8 +74,15 @@ signals:
 
 private:
     class Listener;
+    class NetworkListener;
 
     void accept(qintptr socketDescriptor);
+    void acceptNetwork(qintptr socketDescriptor);
+    bool overCap() const { return m_liveCount >= m_maxConnections; }
+    QString busyText() const;
+    void startConnection(qintptr socketDescriptor, std::shared_ptr<const NetworkSecurity> security);
+    void linger(qintptr socketDescriptor);
+    void refuseOverNetwork(qintptr socketDescriptor);
     void connectionEnded(QThread* thread);
     void reportWhenIdle();
     bool clientWaiting() const;
@@ -77,9 +93,13 @@ private:
     int m_maxConnections;
     std::shared_ptr<HeldBytes> m_budget;
     std::unique_ptr<Listener> m_listener;
+    std::unique_ptr<NetworkListener> m_networkListener;
+    std::shared_ptr<const NetworkSecurity> m_security;
     QList<QThread*> m_threads;
     // Refused clients' sockets, open a moment for them to read why.
     QList<qintptr> m_refused;
+    // Refused network clients in their handshake or reading why.
+    int m_refusedOverNetwork = 0;
     int m_liveCount = 0;
 };
 

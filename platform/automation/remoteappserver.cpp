@@ -4,13 +4,14 @@
 #include "automation/messagedecoder.h"
 #include "automation/peercredentials.h"
 #include "automation/protocol.h"
+#include "automation/socketio.h"
 
 #include <QDeadlineTimer>
 #include <QLocalSocket>
 
 namespace automation {
 
-RemoteAppServer::RemoteAppServer(std::unique_ptr<QLocalSocket> socket, int callTimeoutMs)
+RemoteAppServer::RemoteAppServer(std::unique_ptr<QIODevice> socket, int callTimeoutMs)
     : m_socket(std::move(socket)), m_callTimeoutMs(callTimeoutMs)
 {
 }
@@ -18,7 +19,7 @@ RemoteAppServer::RemoteAppServer(std::unique_ptr<QLocalSocket> socket, int callT
 RemoteAppServer::~RemoteAppServer()
 {
     // Closing the connection releases the server's instance.
-    m_socket->abort();
+    socketio::abort(*m_socket);
 }
 
 std::unique_ptr<QLocalSocket> RemoteAppServer::openSocket(const QString& address, int timeoutMs,
@@ -53,7 +54,7 @@ std::unique_ptr<RemoteAppServer> RemoteAppServer::connectTo(const QString& addre
 
 bool RemoteAppServer::isConnected() const
 {
-    return m_socket->state() == QLocalSocket::ConnectedState;
+    return socketio::isConnected(*m_socket);
 }
 
 QCborValue RemoteAppServer::call(const QString& name, const QCborArray& args)
@@ -63,7 +64,7 @@ QCborValue RemoteAppServer::call(const QString& name, const QCborArray& args)
     const qint64 id = m_nextId++;
     const QCborMap request{{protocol::Id, id}, {protocol::Call, name}, {protocol::Args, args}};
     m_socket->write(frame(QCborValue(request).toCbor()));
-    m_socket->flush();
+    socketio::flush(*m_socket);
     const QCborMap answer = awaitAnswer(name, id);
     if (answer.contains(protocol::Error))
         throw AppServerError(answer.value(protocol::Error).toString());
@@ -76,7 +77,7 @@ QCborMap RemoteAppServer::awaitAnswer(const QString& name, qint64 id)
     for (;;) {
         const FrameReader::Status status = m_reader.read(*m_socket);
         if (status == FrameReader::Status::TooLarge) {
-            m_socket->abort();
+            socketio::abort(*m_socket);
             throw AppServerError(
                 QStringLiteral("Ответ сервера приложений на вызов %1 слишком велик").arg(name));
         }
@@ -96,11 +97,11 @@ QCborMap RemoteAppServer::awaitAnswer(const QString& name, qint64 id)
                     QStringLiteral("Неверный ответ сервера приложений на вызов %1").arg(name));
             return answer;
         }
-        if (m_socket->state() != QLocalSocket::ConnectedState)
+        if (!socketio::isConnected(*m_socket))
             throw AppServerError(
                 QStringLiteral("Связь с сервером приложений потеряна (вызов %1)").arg(name));
         if (!m_socket->waitForReadyRead(int(deadline.remainingTime()))) {
-            if (m_socket->state() != QLocalSocket::ConnectedState && m_socket->bytesAvailable() == 0)
+            if (!socketio::isConnected(*m_socket) && m_socket->bytesAvailable() == 0)
                 throw AppServerError(
                     QStringLiteral("Связь с сервером приложений потеряна (вызов %1)").arg(name));
             if (deadline.hasExpired())

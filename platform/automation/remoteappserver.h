@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class QIODevice;
 class QLocalSocket;
 
 namespace automation {
@@ -19,8 +20,8 @@ class RemoteAppServer : public AppServer
 public:
     static constexpr int DefaultCallTimeoutMs = 30000;
 
-    // Takes a connected socket.
-    explicit RemoteAppServer(std::unique_ptr<QLocalSocket> socket,
+    // Takes a connected socket: a local one, or a TLS one whose handshake is done.
+    explicit RemoteAppServer(std::unique_ptr<QIODevice> socket,
                              int callTimeoutMs = DefaultCallTimeoutMs);
     ~RemoteAppServer() override;
 
@@ -52,7 +53,7 @@ public:
 private:
     QCborMap awaitAnswer(const QString& name, qint64 id);
 
-    std::unique_ptr<QLocalSocket> m_socket;
+    std::unique_ptr<QIODevice> m_socket;
     int m_callTimeoutMs;
     qint64 m_nextId = 1;
     FrameReader m_reader;

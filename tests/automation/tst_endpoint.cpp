@@ -349,7 +349,7 @@ private slots:
         FakeAppServer::dataRequests = 0;
         RawClient client(address());
         QVERIFY(client.connected());
-        client.socket().setReadBufferSize(64 * 1024);
+        client.localSocket().setReadBufferSize(64 * 1024);
         constexpr int count = 400;
         const QByteArray blob(64 * 1024, 'b');
         for (int id = 1; id <= count; ++id)
@@ -358,7 +358,7 @@ private slots:
         QVERIFY2(FakeAppServer::dataRequests < count / 2,
                  qPrintable(QString::number(FakeAppServer::dataRequests)));
         verifyOthersServed();
-        client.socket().setReadBufferSize(0);
+        client.localSocket().setReadBufferSize(0);
         for (int id = 1; id <= count; ++id)
             QCOMPARE(client.answer().value(protocol::Id).toInteger(), id);
     }

@@ -1,13 +1,16 @@
 #include "automation/endpoint.h"
 #include "automation/error.h"
 #include "automation/framing.h"
+#include "automation/networksecurity.h"
 #include "automation/protocol.h"
 #include "automation/remoteappserver.h"
 
 #include "fakeappserver.h"
 #include "rawclient.h"
+#include "testcertificates.h"
 
 #include <QProcess>
+#include <QTcpSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,13 +83,31 @@ class EndpointLimitsTest : public QObject
 
 private:
     QTemporaryDir m_runtime;
+    QTemporaryDir m_certificates;
+    NetworkListenSettings m_network;
+    TestCertificates::Pair m_machine;
     std::unique_ptr<Endpoint> m_endpoint;
 
     QString address() const { return Endpoint::address(Name); }
+    // Every limit holds alike on the local socket and on TCP with TLS.
+    static void transports()
+    {
+        QTest::addColumn<bool>("network");
+        QTest::newRow("local socket") << false;
+        QTest::newRow("TLS") << true;
+    }
     void start(const EndpointLimits& limits)
     {
         m_endpoint = std::make_unique<Endpoint>(Name, [] { return std::make_unique<FakeAppServer>(); }, limits);
         m_endpoint->listen();
+        m_endpoint->listenNetwork(m_network);
+    }
+    std::unique_ptr<RawClient> client()
+    {
+        QFETCH(bool, network);
+        if (network)
+            return std::make_unique<RawClient>(m_endpoint->networkPort(), m_machine.certificate, m_machine.key);
+        return std::make_unique<RawClient>(address());
     }
 
 private slots:
@@ -95,71 +116,97 @@ private slots:
         QVERIFY(m_runtime.isValid());
         QVERIFY(QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
+        const TestCertificates made(m_certificates.path());
+        const TestCertificates::Pair server = made.selfSigned(u"server"_s);
+        m_machine = made.selfSigned(u"machine"_s);
+        m_network = {{u"127.0.0.1"_s, 0}, server.certificate, server.key, made.clientList(u"clients"_s, {m_machine})};
     }
     void cleanup() { m_endpoint.reset(); }
 
+    void clientOverTheCapIsToldAndClosed_data() { transports(); }
     void clientOverTheCapIsToldAndClosed()
     {
         EndpointLimits limits;
         limits.maxConnections = 2;
         start(limits);
-        auto first = std::make_unique<RawClient>(address());
-        RawClient second(address());
+        auto first = client();
+        auto second = client();
         QVERIFY(served(*first, 1));
-        QVERIFY(served(second, 2));
-        RawClient third(address());
-        const QCborMap refusal = third.answer();
+        QVERIFY(served(*second, 2));
+        auto third = client();
+        const QCborMap refusal = third->answer();
         QVERIFY2(refusal.value(protocol::Error).toString().startsWith(u"Сервер приложений занят"_s),
                  qPrintable(refusal.value(protocol::Error).toString()));
-        QVERIFY(third.closedByServer());
+        QVERIFY(third->closedByServer());
         QCOMPARE(m_endpoint->liveCount(), 2);
 
         first.reset();
         QTRY_COMPARE(m_endpoint->liveCount(), 1);
-        RawClient fourth(address());
-        QVERIFY(served(fourth, 4));
+        auto fourth = client();
+        QVERIFY(served(*fourth, 4));
     }
 
     // Half a message and then silence holds memory; a client that keeps sending is not cut off.
+    void silentHalfMessageTimesOut_data() { transports(); }
     void silentHalfMessageTimesOut()
     {
         EndpointLimits limits;
         limits.frameTimeoutMs = 400;
         start(limits);
-        RawClient silent(address());
-        RawClient slow(address());
-        QVERIFY(silent.connected() && slow.connected());
-        silent.send(messageStart(1000, 10));
+        auto silent = client();
+        auto slow = client();
+        QVERIFY(silent->connected() && slow->connected());
+        silent->send(messageStart(1000, 10));
         const QByteArray whole = namesRequest(5);
         for (const char byte : whole) {
-            slow.send(QByteArray(1, byte));
+            slow->send(QByteArray(1, byte));
             QTest::qWait(whole.size() > 40 ? 10 : 100);
         }
-        QCOMPARE(slow.answer().value(protocol::Id).toInteger(), 5);
-        QVERIFY(silent.closedByServer());
+        QCOMPARE(slow->answer().value(protocol::Id).toInteger(), 5);
+        QVERIFY(silent->closedByServer());
         QTRY_COMPARE(m_endpoint->liveCount(), 1);
     }
 
+    // A network client that connects and never finishes its handshake is closed as one that
+    // stops in the middle of a message.
+    void silentHandshakeTimesOut()
+    {
+        EndpointLimits limits;
+        limits.frameTimeoutMs = 400;
+        start(limits);
+        QTcpSocket mute;
+        QTcpSocket halfway;
+        mute.connectToHost(u"127.0.0.1"_s, m_endpoint->networkPort());
+        halfway.connectToHost(u"127.0.0.1"_s, m_endpoint->networkPort());
+        QVERIFY(mute.waitForConnected(5000) && halfway.waitForConnected(5000));
+        halfway.write("\x16\x03\x01\x02\x00"); // a handshake record that never comes whole
+        QTRY_COMPARE(m_endpoint->liveCount(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(mute.state(), QAbstractSocket::UnconnectedState, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(halfway.state(), QAbstractSocket::UnconnectedState, 5000);
+        QTRY_COMPARE(m_endpoint->liveCount(), 0);
+    }
+
     // Large partial messages of all clients together are bounded; small calls still pass.
+    void heldBytesOfAllConnectionsBounded_data() { transports(); }
     void heldBytesOfAllConnectionsBounded()
     {
         EndpointLimits limits;
         limits.heldBytes = 1024 * 1024;
         start(limits);
-        RawClient first(address());
-        RawClient second(address());
-        RawClient small(address());
+        auto first = client();
+        auto second = client();
+        auto small = client();
         // Together well beyond the bound: whichever crosses it is refused, the other waits on.
-        first.send(messageStart(8 * 1024 * 1024, 900 * 1024));
-        second.send(messageStart(8 * 1024 * 1024, 900 * 1024));
-        QTRY_VERIFY_WITH_TIMEOUT(first.socket().bytesAvailable() > 0 || second.socket().bytesAvailable() > 0, 10000);
-        RawClient& refused = first.socket().bytesAvailable() > 0 ? first : second;
-        RawClient& waiting = &refused == &first ? second : first;
+        first->send(messageStart(8 * 1024 * 1024, 900 * 1024));
+        second->send(messageStart(8 * 1024 * 1024, 900 * 1024));
+        QTRY_VERIFY_WITH_TIMEOUT(first->socket().bytesAvailable() > 0 || second->socket().bytesAvailable() > 0, 10000);
+        RawClient& refused = first->socket().bytesAvailable() > 0 ? *first : *second;
+        RawClient& waiting = &refused == first.get() ? *second : *first;
         const QCborMap refusal = refused.answer();
         QVERIFY2(refusal.value(protocol::Error).toString().startsWith(u"Сервер приложений перегружен"_s),
                  qPrintable(refusal.value(protocol::Error).toString()));
-        QVERIFY(served(small, 3));
-        QCOMPARE(waiting.socket().state(), QLocalSocket::ConnectedState);
+        QVERIFY(served(*small, 3));
+        QVERIFY(socketio::isConnected(waiting.socket()));
     }
 
     void bursts_data()
