@@ -10,6 +10,20 @@ endfunction()
 # An instrumented build (scripts/sanitize.sh) runs several times slower: its tests get longer.
 set(TEST_TIMEOUT_SCALE 1 CACHE STRING "Factor applied to every test's TIMEOUT")
 
+# Where the tests keep their files: a memory file system where the machine has one. Every commit
+# of the engine syncs the file to disk, and on a busy disk those syncs, not the tests' own work,
+# took most of the suite's time. An empty value leaves the system's temporary folder.
+if(IS_DIRECTORY /dev/shm)
+  set(default_test_temp /dev/shm)
+else()
+  set(default_test_temp "")
+endif()
+set(TEST_TEMP_DIR "${default_test_temp}" CACHE PATH "Temporary folder of the tests (TMPDIR)")
+set(TEST_ENVIRONMENT "LC_ALL=C.UTF-8")
+if(TEST_TEMP_DIR)
+  list(APPEND TEST_ENVIRONMENT "TMPDIR=${TEST_TEMP_DIR}")
+endif()
+
 # project_test(name sources... LIBS libs...): one QtTest executable registered with CTest.
 function(project_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
@@ -22,5 +36,5 @@ function(project_test name)
   endif()
   math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${TEST_TIMEOUT_SCALE}")
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${TEST_ENVIRONMENT}")
 endfunction()
