@@ -2,6 +2,7 @@
 
 #include "confirmation.h"
 #include "datagrid.h"
+#include "standardicon.h"
 #include "dataset/workingcopy.h"
 #include "engine/error.h"
 
@@ -100,7 +101,7 @@ DBNavigator::DBNavigator(QWidget* parent)
     for (int i = 0; i < buttonCount; ++i) {
         const auto which = static_cast<Button>(i);
         auto* button = new QToolButton(this);
-        button->setIcon(style()->standardIcon(buttonInfo[i].icon));
+        button->setIcon(standardIcon(style(), buttonInfo[i].icon));
         button->setToolTip(defaultHint(which));
         button->setAccessibleName(defaultHint(which)); // the button shows only its icon
         button->setAutoRaise(true);

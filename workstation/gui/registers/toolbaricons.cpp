@@ -1,5 +1,7 @@
 #include "workstation/gui/registers/toolbaricons.h"
 
+#include "platform/widgets/standardicon.h"
+
 #include <QStyle>
 #include <map>
 
@@ -23,7 +25,7 @@ QIcon toolbarIcon(const QStyle* style, const QString& key)
         {u"deleteSelected"_s, QStyle::SP_TrashIcon},
     };
     const auto found = pictures.find(key);
-    return found == pictures.end() ? QIcon() : style->standardIcon(found->second);
+    return found == pictures.end() ? QIcon() : widgets::standardIcon(style, found->second);
 }
 
 } // namespace registers
