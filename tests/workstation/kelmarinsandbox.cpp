@@ -99,11 +99,17 @@ void KelmarinSandbox::writeDepartmentDatabase(const QString& name, int rowsPerRe
 
 bool KelmarinSandbox::serverRuns() const
 {
-    const QString target = QFileInfo(m_server).canonicalFilePath();
+    // By the link's own text: a removed executable resolves to nothing, as does every process
+    // whose link cannot be read, and those once all counted as the server.
+    const QFileInfo server(m_server);
+    const QString target = QDir(server.absolutePath()).canonicalPath() + u'/' + server.fileName();
     for (const QString& entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
         bool number = false;
         entry.toLongLong(&number);
-        if (number && QFileInfo(u"/proc/%1/exe"_s.arg(entry)).canonicalFilePath() == target)
+        if (!number)
+            continue;
+        const QString exe = QFileInfo(u"/proc/%1/exe"_s.arg(entry)).symLinkTarget();
+        if (exe == target || exe == target + u" (deleted)"_s)
             return true;
     }
     return false;
