@@ -343,9 +343,9 @@ private slots:
         QCOMPARE(server.state(), QProcess::Running);
         QVERIFY2(answered >= 50 && refused > 0, qPrintable(u"%1 answered, %2 refused"_s.arg(answered).arg(refused)));
         clients.erase(clients.begin());
-        // The server counts the one that left a moment later.
+        // The server counts the one that left a moment later (on a busy machine, some seconds).
         bool laterServed = false;
-        for (int attempt = 0; attempt < 100 && !laterServed; ++attempt) {
+        for (QDeadlineTimer deadline(10000); !laterServed && !deadline.hasExpired(); QTest::qWait(20)) {
             RawClient later(address());
             laterServed = served(later, 201);
         }
