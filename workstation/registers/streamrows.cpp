@@ -1,0 +1,105 @@
+#include "workstation/registers/streamrows.h"
+
+#include "dataset/valuecheck.h"
+#include "engine/error.h"
+
+namespace registers {
+
+namespace {
+
+// Switches the table's record filter on for as long as it lives.
+class FilteredTable
+{
+public:
+    explicit FilteredTable(engine::Table& table) : m_table(table) { m_table.setFiltered(true); }
+    ~FilteredTable() { m_table.setFiltered(false); }
+    FilteredTable(const FilteredTable&) = delete;
+    FilteredTable& operator=(const FilteredTable&) = delete;
+
+private:
+    engine::Table& m_table;
+};
+
+} // namespace
+
+int firstUnfitValue(const dataset::WorkingCopy& copy, const std::vector<FieldValue>& values, QString* reason)
+{
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        try {
+            const int field = copy.requireField(values[i].field);
+            dataset::checkedValue(copy.fields()[std::size_t(field)], values[i].value);
+        } catch (const engine::Error& e) {
+            if (reason)
+                *reason = e.message();
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+void appendRows(dataset::WorkingCopy& copy, const std::vector<FieldValue>& values, int count)
+{
+    std::vector<int> fields;
+    fields.reserve(values.size());
+    for (const FieldValue& v : values)
+        fields.push_back(copy.requireField(v.field));
+    for (int i = 0; i < count; ++i) {
+        copy.append();
+        for (std::size_t f = 0; f < fields.size(); ++f)
+            copy.setValue(fields[f], values[f].value);
+        // Posted at once: a row left open with nothing typed would be dropped when the user moves
+        // off it, and the count told would no longer be what the register holds.
+        copy.post();
+    }
+}
+
+bool hasUnsavedNewRows(const dataset::WorkingCopy& copy)
+{
+    if (copy.state() == dataset::WorkingCopy::State::Insert)
+        return true;
+    const auto& changes = copy.changeLog().changes;
+    return std::any_of(changes.begin(), changes.end(),
+                       [](const dataset::Change& c) { return c.kind == dataset::Change::Kind::Insert; });
+}
+
+std::vector<QVariant> storedRowOfCurrent(RegisterChain& chain)
+{
+    engine::Table* table = chain.table();
+    if (!table)
+        throw engine::Error(QStringLiteral("Таблица \"%1\" не открыта").arg(chain.info().table));
+    if (!chain.hasRecordFilter())
+        throw engine::Error(QStringLiteral("Таблица \"%1\" не выбирает запись по ключу").arg(chain.info().table));
+    const FilteredTable filtered(*table);
+    engine::Reader reader = table->read();
+    if (!reader.next())
+        return {};
+    std::vector<QVariant> row;
+    row.reserve(std::size_t(reader.fieldCount()));
+    for (int f = 0; f < reader.fieldCount(); ++f)
+        row.push_back(reader.value(f));
+    return row;
+}
+
+void appendCopies(RegisterChain& chain, const std::vector<QVariant>& stored, const QStringList& fields, int count,
+                  const std::function<void(int)>& progress)
+{
+    dataset::WorkingCopy& copy = *chain.workingCopy();
+    const engine::Table* table = chain.table();
+    if (!table)
+        throw engine::Error(QStringLiteral("Таблица \"%1\" не открыта").arg(chain.info().table));
+    std::vector<FieldValue> values;
+    values.reserve(std::size_t(fields.size()));
+    for (const QString& name : fields) {
+        const int field = table->requireField(name);
+        if (field >= int(stored.size()))
+            throw engine::Error(QStringLiteral("Запись таблицы \"%1\" неполна").arg(chain.info().table));
+        values.push_back({name, stored[std::size_t(field)]});
+    }
+    for (int i = 1; i <= count; ++i) {
+        if (progress)
+            progress(i);
+        appendRows(copy, values, 1);
+    }
+}
+
+} // namespace registers
