@@ -1,14 +1,20 @@
 // Shows one window of the workstation by itself, to look at it under a window manager:
 //   show_window help [topic] | splash [style] | explorer | about | registers [department.adb] [tab]
+//               | streamentry department.adb [tab]   (the register tabs beside the open side panel)
 #include "widgets/translations.h"
 #include "workstation/app/splash.h"
 #include "workstation/gui/about/aboutwindow.h"
 #include "workstation/gui/explorer/explorerpage.h"
 #include "workstation/gui/help/programhelp.h"
+#include "platform/widgets/sizepanel.h"
 #include "workstation/gui/registers/registertabs.h"
+#include "workstation/gui/streamentry/streamentrypanel.h"
 #include "workstation/registers/departmentregisters.h"
+#include "workstation/session/departmentdatabase.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QProgressBar>
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
@@ -57,6 +63,26 @@ int main(int argc, char** argv)
         tabs.setCurrentIndex(args.value(3).toInt());
         tabs.resize(1500, 900);
         tabs.show();
+        return app.exec();
+    }
+    if (window == u"streamentry"_s) {
+        session::DepartmentDatabase department;
+        department.open(args.value(2));
+        department.renumberAndSave();
+        QWidget frame;
+        auto* row = new QHBoxLayout(&frame);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* progress = new QProgressBar(&frame);
+        auto* tabs = new registers::RegisterTabs(department.registers(), {&department.database(), progress}, &frame);
+        auto* notes = new widgets::SizePanel(widgets::SizePanel::Side::Right, 209, &frame);
+        notes->setObjectName(u"pnlNotes"_s);
+        notes->setContent(new streamentry::StreamEntryPanel(*tabs, department, progress, notes));
+        notes->setOpen(true);
+        row->addWidget(tabs, 1);
+        row->addWidget(notes);
+        tabs->setCurrentIndex(args.value(3).toInt());
+        frame.resize(1200, 760);
+        frame.show();
         return app.exec();
     }
     qWarning("unknown window %s", qPrintable(window));

@@ -14,8 +14,10 @@
 #include "workstation/gui/pagecommands.h"
 #include "workstation/gui/pageframe.h"
 #include "workstation/gui/registers/registertabs.h"
+#include "workstation/gui/streamentry/streamentrypanel.h"
 #include "workstation/session/session.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QProgressBar>
@@ -116,6 +118,12 @@ void MainWindow::installPages()
                          [page, key](bool granted) { page->allowControl(key, granted); });
         }
     }
+    auto* streamEntry = new streamentry::StreamEntryPanel(*m_registerTabs, department, m_progress, m_notes);
+    m_notes->setContent(streamEntry);
+    for (QAbstractButton* button : streamEntry->commandButtons())
+        m_rights.add(session::Right::RegistersEdit, button, UserRightsTable::Effect::Enabled);
+    // After the page command has shown the panel: not over the staff list, which has no inputs.
+    connect(ui->actWelcome, &QAction::triggered, streamEntry, &streamentry::StreamEntryPanel::followRegisterTab);
     m_commands->setFrameFactory(u"actShell"_s, [](PageContext&, QWidget* page) {
         auto* explorer = new ExplorerPage(page);
         explorer->setObjectName(u"TFmeShell"_s);

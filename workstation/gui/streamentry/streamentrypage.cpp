@@ -18,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -38,6 +37,7 @@ const QString groupCaption = u"Наименование полей"_s;
 const QString countLabel = u"Количество записей"_s;
 constexpr int fewest = 1;
 constexpr int most = 100;
+constexpr int buttonLeast = 48;
 
 void plainMessage(QWidget* parent, const QString& text)
 {
@@ -83,20 +83,28 @@ StreamEntryPage::~StreamEntryPage() = default;
 void StreamEntryPage::build()
 {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(2, 2, 2, 2);
+    column->setContentsMargins(0, 0, 0, 0);
     auto* group = new QGroupBox(groupCaption, this);
     group->setObjectName(m_settings.sheet + u"Group"_s);
     column->addWidget(group);
     column->addStretch(1);
     auto* rows = new QVBoxLayout(group);
-    rows->setContentsMargins(4, 4, 4, 4);
+    rows->setContentsMargins(1, 3, 1, 3);
     rows->setSpacing(2);
 
     auto* bar = new QHBoxLayout;
-    bar->setSpacing(2);
+    bar->setSpacing(1);
     const auto button = [this, group](const ButtonSettings& b, QStyle::StandardPixmap glyph) {
-        auto* made = new QPushButton(style()->standardIcon(glyph), b.caption, group);
+        auto* made = new QToolButton(group);
         made->setObjectName(b.name);
+        made->setIcon(style()->standardIcon(glyph));
+        // Two buttons share a row of a narrow panel: a caption of two words takes two lines.
+        made->setText(QString(b.caption).replace(u' ', u'\n'));
+        made->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        made->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        // Below its caption's width only when the panel has no more room, never crushing the page.
+        made->setMinimumWidth(buttonLeast);
+        made->setAccessibleName(b.caption);
         made->setToolTip(b.hint);
         made->setAccessibleDescription(b.hint);
         return made;
@@ -104,7 +112,6 @@ void StreamEntryPage::build()
     m_duplicate = button(m_settings.duplicate, QStyle::SP_FileDialogNewFolder);
     m_fill = button(m_settings.fill, QStyle::SP_FileDialogDetailedView);
     bar->addWidget(m_duplicate);
-    bar->addStretch(1);
     bar->addWidget(m_fill);
     rows->addLayout(bar);
     connect(m_fill, &QAbstractButton::clicked, this, &StreamEntryPage::fill);
@@ -113,6 +120,7 @@ void StreamEntryPage::build()
     m_count = new CountBox(fewest, most, group);
     m_count->setObjectName(m_settings.sheet + u"Count"_s);
     auto* countCaption = new QLabel(countLabel, group);
+    countCaption->setWordWrap(true);
     countCaption->setBuddy(m_count);
     auto* countRow = new QHBoxLayout;
     countRow->addWidget(countCaption, 1);

@@ -14,11 +14,19 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace streamentry {
 
+namespace {
+constexpr int panelPoints = 8;
+}
+
 StreamEntryPanel::StreamEntryPanel(registers::RegisterTabs& tabs, session::DepartmentDatabase& department,
                                    QProgressBar* progress, QWidget* host, QWidget* parent)
     : QWidget(parent), m_tabs(tabs), m_host(host ? host : this)
 {
     setObjectName(u"streamEntry"_s);
+    // The panel is narrow: its captions and inputs in the small type of the register grids.
+    QFont small = font();
+    small.setPointSize(panelPoints);
+    setFont(small);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -80,11 +88,16 @@ std::vector<QAbstractButton*> StreamEntryPanel::commandButtons() const
     return buttons;
 }
 
+void StreamEntryPanel::followRegisterTab()
+{
+    pageChanged(m_pages->currentIndex()); // the page may be on the tab's index already
+}
+
 void StreamEntryPanel::registerTabChanged(int index)
 {
     m_host->setVisible(true);
     m_pages->setCurrentIndex(index);
-    pageChanged(m_pages->currentIndex()); // the page may have been on that index already
+    followRegisterTab();
 }
 
 void StreamEntryPanel::pageChanged(int index)

@@ -35,6 +35,10 @@ public:
     // Fill and Duplicate of every page, for the register edit right.
     std::vector<QAbstractButton*> commandButtons() const;
 
+    // Back on the register tab's page, the panel hidden where that page has no inputs; for
+    // whoever shows the panel.
+    void followRegisterTab();
+
 private:
     // When the user switches register tabs.
     void registerTabChanged(int index);
