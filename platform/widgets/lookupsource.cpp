@@ -25,11 +25,8 @@ bool matches(const QVariant& stored, const QVariant& wanted)
 
 } // namespace
 
-std::vector<std::vector<QVariant>> DatabaseLookupSource::rows(const CellEditor& editor, const QStringList& fields)
+std::vector<std::vector<QVariant>> lookupRows(engine::Table& table, const CellEditor& editor, const QStringList& fields)
 {
-    if (!m_database.isOpen())
-        throw engine::Error(QStringLiteral("Нет связи с базой данных"));
-    engine::Table table(m_database, editor.table);
     if (!editor.order.isEmpty())
         table.setOrderBy(table.schema().fields[size_t(table.requireField(editor.order))].name);
     std::vector<int> wanted;
@@ -54,6 +51,14 @@ std::vector<std::vector<QVariant>> DatabaseLookupSource::rows(const CellEditor& 
         result.push_back(std::move(row));
     }
     return result;
+}
+
+std::vector<std::vector<QVariant>> DatabaseLookupSource::rows(const CellEditor& editor, const QStringList& fields)
+{
+    if (!m_database.isOpen())
+        throw engine::Error(QStringLiteral("Нет связи с базой данных"));
+    engine::Table table(m_database, editor.table);
+    return lookupRows(table, editor, fields);
 }
 
 } // namespace widgets

@@ -7,6 +7,10 @@
 #include <QVariant>
 #include <vector>
 
+namespace engine {
+class Table;
+}
+
 namespace widgets {
 
 // Where a grid's drop-down lists take their rows from.
@@ -18,6 +22,10 @@ public:
     // (else as stored). Throws engine::Error naming what could not be read.
     virtual std::vector<std::vector<QVariant>> rows(const CellEditor& editor, const QStringList& fields) = 0;
 };
+
+// The rows of an open table that the editor offers, as LookupSource::rows() gives them. The
+// editor's order, when it names one, becomes the table's.
+std::vector<std::vector<QVariant>> lookupRows(engine::Table& table, const CellEditor& editor, const QStringList& fields);
 
 // Reads the tables of an open engine database, anew each time a list opens.
 class DatabaseLookupSource : public LookupSource

@@ -14,6 +14,7 @@
 #include "workstation/gui/signinwindow.h"
 #include "workstation/session/session.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -268,6 +269,13 @@ private slots:
             QVERIFY(child<QToolButton>(registers, u"btnFilter%1"_s.arg(n))->isEnabledTo(registers));
             QVERIFY(!child<QToolButton>(registers, u"XPButton%1"_s.arg(2 * n - 1))->isEnabledTo(registers)); // import
         }
+        // And the stream entry panel's Fill and Duplicate on each of its pages with inputs.
+        auto* notes = child<QWidget>(&mainWindow(), u"pnlNotes"_s);
+        for (const char16_t* name : {u"XPButton2", u"XPButton4", u"XPButton6", u"XPButton8", u"XPButton10",
+                                     u"XPButton12", u"XPButton14", u"XPButton110", u"XPButton16", u"XPButton106",
+                                     u"XPButton107", u"XPButton111", u"XPButton108", u"XPButton109"}) {
+            QCOMPARE(child<QAbstractButton>(notes, QString::fromUtf16(name))->isEnabledTo(notes), registersEditable);
+        }
     }
 
     void pageCommandsWithoutDatabase()
@@ -372,8 +380,8 @@ private slots:
         mainWindow().groupBarPanel()->setOpen(true);
         for (QWidget* window : {static_cast<QWidget*>(&signIn()), static_cast<QWidget*>(&mainWindow())}) {
             for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
-                if (button->objectName().startsWith(u"qt_"_s))
-                    continue; // Qt's own scroll and extension buttons
+                if (button->objectName().startsWith(u"qt_"_s) || button->parentWidget()->objectName().startsWith(u"qt_"_s))
+                    continue; // Qt's own scroll and extension buttons, and the corner of a calendar's day table
                 const QString name = button->accessibleName().isEmpty() ? button->text().remove(u'&')
                                                                         : button->accessibleName();
                 QVERIFY2(!name.isEmpty() && name != u"…"_s,

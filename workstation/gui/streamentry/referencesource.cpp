@@ -19,19 +19,7 @@ std::vector<std::vector<QVariant>> ReferenceSource::rows(const widgets::CellEdit
         throw engine::Error(QStringLiteral("Нет связи с базой данных"));
     if (!engine::sameName(table->name(), editor.table))
         throw engine::Error(QStringLiteral("Список \"%1\" недоступен").arg(editor.table));
-    std::vector<int> wanted;
-    for (const QString& field : fields)
-        wanted.push_back(table->requireField(field));
-    std::vector<std::vector<QVariant>> result;
-    engine::Reader reader = table->read();
-    while (reader.next()) {
-        std::vector<QVariant> row;
-        row.reserve(wanted.size());
-        for (int field : wanted)
-            row.push_back(reader.value(field));
-        result.push_back(std::move(row));
-    }
-    return result;
+    return widgets::lookupRows(*table, editor, fields);
 }
 
 } // namespace streamentry

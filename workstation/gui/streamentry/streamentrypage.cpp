@@ -241,7 +241,10 @@ void StreamEntryPage::fill()
         // What is typed in the grid goes first; a refusal there has been told by the page.
         if (!m_registerPage.grid()->settleCurrentRow())
             return;
-        registers::appendRows(copy, values, count);
+        {
+            const registers::RegisterPage::Freeze frozen(m_registerPage); // the grid catches up once
+            registers::appendRows(copy, values, count);
+        }
         plainMessage(this, countText(u"Добавлено", count));
     } catch (...) {
         widgets::warn(this, openDatabase, warningCaption);
@@ -256,7 +259,9 @@ void StreamEntryPage::duplicate()
         widgets::warn(this, openDatabase, warningCaption);
         return;
     }
-    m_registerPage.grid()->commitEditor();
+    // An edit typed in the grid is posted first; a refusal there has been told by the page.
+    if (!m_registerPage.grid()->settleCurrentRow())
+        return;
     if (registers::hasUnsavedNewRows(copy)) {
         widgets::warn(this, fromDelta, warningCaption);
         return;
@@ -277,12 +282,18 @@ void StreamEntryPage::duplicate()
         // The bar shows the copy's number (it runs to 100 for a hundred) and is back at 0 when
         // the copying ends, however it ends.
         registers::ProgressPump pump(m_progress, [] { return most; });
+        const registers::RegisterPage::Freeze frozen(m_registerPage);
         registers::appendCopies(chain, stored, m_settings.copied, count, std::ref(pump));
     } catch (...) {
         widgets::warn(this, openDatabase, warningCaption);
         return;
     }
-    m_registerPage.renumberRows();
+    if (!m_registerPage.renumberRows()) {
+        // The copies stay; a page that does not tell a failed renumbering gets the guard's words.
+        if (!m_registerPage.settings().reportsRenumberFailure)
+            widgets::warn(this, openDatabase, warningCaption);
+        return;
+    }
     plainMessage(this, countText(u"Задублировано", count));
 }
 
