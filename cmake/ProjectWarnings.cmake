@@ -24,17 +24,28 @@ if(TEST_TEMP_DIR)
   list(APPEND TEST_ENVIRONMENT "TMPDIR=${TEST_TEMP_DIR}")
 endif()
 
-# project_test(name sources... LIBS libs...): one QtTest executable registered with CTest.
+# project_test(name sources... LIBS libs... [FUNCTIONS f...]): one QtTest executable registered
+# with CTest; with FUNCTIONS, each of those test functions is a CTest test of its own
+# (name:function), so that long ones run side by side.
 function(project_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;FUNCTIONS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   project_warnings(${name})
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
-  add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
   math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${TEST_TIMEOUT_SCALE}")
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
+  set(tests ${name})
+  if(T_FUNCTIONS)
+    set(tests "")
+    foreach(function IN LISTS T_FUNCTIONS)
+      add_test(NAME ${name}:${function} COMMAND ${name} ${function})
+      list(APPEND tests ${name}:${function})
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
+  set_tests_properties(${tests} PROPERTIES TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${TEST_ENVIRONMENT}")
 endfunction()

@@ -121,6 +121,14 @@ int rowCount(const QString& file)
     return int(engine::Table(engine::Database::open(file), RegisterTable).recordCount());
 }
 
+// The saves a file of the save workers holds.
+int savesIn(const QString& file)
+{
+    if (!QFile::exists(file))
+        return 0;
+    return int(engine::Table(engine::Database::open(file), RegisterTable).recordCount() - 1) / RowsPerSave;
+}
+
 // A database of its own with a number of rows, so old and new contents tell apart.
 void fillWorkFile(const QString& file, int rows)
 {
@@ -158,14 +166,23 @@ private slots:
     {
         QTemporaryDir dir;
         const QString file = dir.filePath(u"Цех.adb"_s);
-        createWorkFile(file);
-        {
+        const auto startFile = [&] {
+            if (QFile::exists(file))
+                engine::Database::deleteDatabase(file);
+            createWorkFile(file);
             engine::Database database = engine::Database::open(file);
             engine::Table(database, RegisterTable).insert({QVariant(), 0, 0, CounterValue});
-        }
-        const int kills = scaled(100);
+        };
+        const int kills = scaled(200);
         int killed = 0;
+        int saves = 0;
         for (int i = 0; i < kills; ++i) {
+            // A fresh file now and then: every kill reads the whole file, which would otherwise
+            // grow by a hundred saves a kill and make the run quadratic.
+            if (i % 25 == 0) {
+                saves += savesIn(file);
+                startFile();
+            }
             killed += killAtRandom(workerArguments(u"save"_s, {file}), 60) ? 1 : 0;
             QCOMPARE(integrity(file), u"ok"_s);
             QMap<int, int> parts; // save → rows it added
@@ -182,8 +199,7 @@ private slots:
                 QCOMPARE(it.value(), RowsPerSave);
             }
         }
-        qInfo("%d saving processes killed, %d saves in the file, every one whole", killed,
-              int(engine::Table(engine::Database::open(file), RegisterTable).recordCount() - 1) / RowsPerSave);
+        qInfo("%d saving processes killed, %d saves in the files, every one whole", killed, saves + savesIn(file));
         QVERIFY(killed > kills / 2);
     }
 
@@ -194,7 +210,7 @@ private slots:
         const QString target = dir.filePath(u"Цех.adb"_s);
         fillWorkFile(source, 3000);
         fillWorkFile(target, 7);
-        const int kills = scaled(50);
+        const int kills = scaled(200);
         int killed = 0;
         int completed = 0;
         int leftBehind = 0;
@@ -228,7 +244,7 @@ private slots:
         options.level = 6;
         engine::backupDatabase(source, archive, options);
         fillWorkFile(target, 7);
-        const int kills = scaled(50);
+        const int kills = scaled(200);
         int killed = 0;
         int restored = 0;
         for (int i = 0; i < kills; ++i) {
