@@ -1305,6 +1305,17 @@ int WorkingCopy::rowOfStored(int storedRow) const
     return storedRow < int(d->rows.size()) ? d->positionOf(storedRow) : -1;
 }
 
+std::vector<int> WorkingCopy::liveRows() const
+{
+    std::vector<int> live;
+    live.reserve(d->natural.size());
+    for (const int row : d->natural) {
+        if (!d->has(row, Deleted) && !d->has(row, Dead))
+            live.push_back(row);
+    }
+    return live;
+}
+
 std::size_t WorkingCopy::memoryUsage() const
 {
     // Allocator bookkeeping is counted at 16 bytes a block, as glibc spends it.

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace dataset {
 
@@ -113,6 +114,9 @@ public:
     QByteArrayView storedUtf8(int storedRow, int field) const;
     int storedRow(int row) const; // of a visible row; -1 when out of range
     int rowOfStored(int storedRow) const; // the visible row; -1 when it is not shown
+    // Every stored row the copy holds as it stands, whatever its filter and range show: pending
+    // inserts in, pending deletes out, in the order delivered.
+    std::vector<int> liveRows() const;
 
     // Heap bytes held by the rows, their order, sort keys and pending changes.
     std::size_t memoryUsage() const;

@@ -192,8 +192,8 @@ GridColumn readColumn(const QJsonValue& value, int index)
     const QJsonObject object = value.toObject();
     refuseUnknownKeys(object,
                       {QStringLiteral("field"), QStringLiteral("width"), QStringLiteral("title"), QStringLiteral("group"),
-                       QStringLiteral("checkbox"), QStringLiteral("readOnly"), QStringLiteral("masked"),
-                       QStringLiteral("editor")},
+                       QStringLiteral("checkbox"), QStringLiteral("checkedText"), QStringLiteral("uncheckedText"),
+                       QStringLiteral("readOnly"), QStringLiteral("masked"), QStringLiteral("editor")},
                       place);
     GridColumn result;
     result.field = readText(object, QStringLiteral("field"), place).trimmed();
@@ -204,6 +204,12 @@ GridColumn readColumn(const QJsonValue& value, int index)
     result.title = readText(object, QStringLiteral("title"), place, result.field);
     result.group = readText(object, QStringLiteral("group"), place);
     result.checkbox = readFlag(object, QStringLiteral("checkbox"), place);
+    result.checkedText = readText(object, QStringLiteral("checkedText"), place);
+    result.uncheckedText = readText(object, QStringLiteral("uncheckedText"), place);
+    if (result.checkedText.isEmpty() != result.uncheckedText.isEmpty())
+        refuse(QStringLiteral("%1: \"checkedText\" и \"uncheckedText\" задаются вместе").arg(place));
+    if (!result.checkedText.isEmpty())
+        result.checkbox = true;
     result.readOnly = readFlag(object, QStringLiteral("readOnly"), place);
     result.masked = readFlag(object, QStringLiteral("masked"), place);
     result.editor = readEditor(object.value(QStringLiteral("editor")), place);

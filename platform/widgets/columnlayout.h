@@ -64,6 +64,10 @@ struct GridColumn
     QString group;  // drawn once over each run of adjacent columns with the same group
     bool readOnly = false;
     bool checkbox = false; // a Boolean field is shown as a check box in any case
+    // A check box over a text column: ticked when the cell holds checkedText, and writing
+    // checkedText or uncheckedText. Both empty: the cell's value as a Boolean.
+    QString checkedText = {};
+    QString uncheckedText = {};
     bool masked = false;   // every row shows the same mask; the editor starts empty
     CellEditor editor{};
 };

@@ -1015,7 +1015,7 @@ void DataGrid::toggleCheck(const QModelIndex& index)
     if (field < 0 || m_copy->fields()[field].readOnly || index.row() != m_copy->currentRow())
         return;
     try {
-        m_copy->setValue(field, !m_copy->value(field).toBool());
+        m_copy->setValue(field, m_model->checkValue(index.column(), !m_model->isChecked(index)));
     } catch (const engine::Error& error) {
         emit postFailed(error.message());
     }

@@ -30,6 +30,23 @@ bool GridModel::isCheckColumn(int column) const
     return field >= 0 && workingCopy()->fields()[size_t(field)].type == engine::FieldType::Boolean;
 }
 
+bool GridModel::isChecked(const QModelIndex& index) const
+{
+    const GridColumn* shown = column(index.column());
+    const QVariant value = WorkingCopyModel::data(index, Qt::EditRole);
+    if (shown && !shown->checkedText.isEmpty())
+        return value.toString() == shown->checkedText;
+    return value.toBool();
+}
+
+QVariant GridModel::checkValue(int column, bool checked) const
+{
+    const GridColumn* shown = this->column(column);
+    if (shown && !shown->checkedText.isEmpty())
+        return checked ? shown->checkedText : shown->uncheckedText;
+    return checked;
+}
+
 QVariant GridModel::data(const QModelIndex& index, int role) const
 {
     const GridColumn* shown = index.isValid() ? column(index.column()) : nullptr;
@@ -45,8 +62,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         switch (role) {
         case Qt::CheckStateRole: {
             // An empty value is drawn unticked, so it reads unticked too.
-            const QVariant value = WorkingCopyModel::data(index, Qt::EditRole);
-            return value.toBool() ? Qt::Checked : Qt::Unchecked;
+            return isChecked(index) ? Qt::Checked : Qt::Unchecked;
         }
         case Qt::EditRole:
             return WorkingCopyModel::data(index, Qt::EditRole);

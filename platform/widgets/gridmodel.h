@@ -16,6 +16,9 @@ public:
 
     static QString maskText();
     bool isCheckColumn(int column) const;
+    // A check-box cell's state, and the value a tick or a clear writes into a column.
+    bool isChecked(const QModelIndex& index) const;
+    QVariant checkValue(int column, bool checked) const;
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;

@@ -1,20 +1,26 @@
 // Shows one window of the workstation by itself, to look at it under a window manager:
 //   show_window help [topic] | splash [style] | explorer | about | registers [department.adb] [tab]
 //               | streamentry department.adb [tab]   (the register tabs beside the open side panel)
+//               | references department.adb [tab] [read-only]
 #include "widgets/translations.h"
 #include "workstation/app/splash.h"
 #include "workstation/gui/about/aboutwindow.h"
 #include "workstation/gui/explorer/explorerpage.h"
 #include "workstation/gui/help/programhelp.h"
 #include "platform/widgets/sizepanel.h"
+#include "workstation/gui/pagecontext.h"
+#include "workstation/gui/references/referencepage.h"
+#include "workstation/gui/userrightstable.h"
 #include "workstation/gui/registers/registertabs.h"
 #include "workstation/gui/streamentry/streamentrypanel.h"
 #include "workstation/registers/departmentregisters.h"
 #include "workstation/session/departmentdatabase.h"
+#include "workstation/session/session.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QProgressBar>
+#include <QTabWidget>
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
@@ -83,6 +89,22 @@ int main(int argc, char** argv)
         tabs->setCurrentIndex(args.value(3).toInt());
         frame.resize(1200, 760);
         frame.show();
+        return app.exec();
+    }
+    if (window == u"references"_s) {
+        session::Session session;
+        session.department().open(args.value(2));
+        gui::UserRightsTable rights;
+        QProgressBar progress;
+        gui::PageContext context{session, rights, progress, nullptr};
+        references::ReferencePage page(context);
+        page.activate(context);
+        session::UserRights granted;
+        granted.grant(session::Right::ReferencesEdit, args.value(4) != u"read-only"_s);
+        rights.apply(granted, {session::Right::ReferencesEdit});
+        page.tabs()->setCurrentIndex(args.value(3).toInt());
+        page.resize(1024, 708);
+        page.show();
         return app.exec();
     }
     qWarning("unknown window %s", qPrintable(window));

@@ -13,6 +13,7 @@
 #include "workstation/gui/messages.h"
 #include "workstation/gui/pagecommands.h"
 #include "workstation/gui/pageframe.h"
+#include "workstation/gui/references/referencepage.h"
 #include "workstation/gui/registers/registertabs.h"
 #include "workstation/gui/streamentry/streamentrypanel.h"
 #include "workstation/session/session.h"
@@ -105,8 +106,8 @@ MainWindow::~MainWindow() = default;
 void MainWindow::installPages()
 {
     // The register page (pgcPreview with its eight registers) goes into ui->registerArea, and
-    // each frame page gets its factory here. The reference, instrument and report pages are
-    // still to come: their pages stay empty until then.
+    // each frame page gets its factory here. The instrument and report pages are still to come:
+    // their pages stay empty until then.
     session::DepartmentDatabase& department = m_session.department();
     m_registerTabs = new registers::RegisterTabs(department.registers(), {&department.database(), m_progress},
                                                  ui->registerArea);
@@ -124,6 +125,9 @@ void MainWindow::installPages()
         m_rights.add(session::Right::RegistersEdit, button, UserRightsTable::Effect::Enabled);
     // After the page command has shown the panel: not over the staff list, which has no inputs.
     connect(ui->actWelcome, &QAction::triggered, streamEntry, &streamentry::StreamEntryPanel::followRegisterTab);
+    m_commands->setFrameFactory(u"actButtons"_s, [](PageContext& context, QWidget* page) {
+        return new references::ReferencePage(context, page);
+    });
     m_commands->setFrameFactory(u"actShell"_s, [](PageContext&, QWidget* page) {
         auto* explorer = new ExplorerPage(page);
         explorer->setObjectName(u"TFmeShell"_s);

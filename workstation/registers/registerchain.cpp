@@ -1,5 +1,6 @@
 #include "workstation/registers/registerchain.h"
 
+#include "dataset/renumber.h"
 #include "engine/error.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -20,13 +21,6 @@ dataset::Fields workingCopyFields(const QString& table)
         fields.push_back(std::move(def));
     }
     return fields;
-}
-
-// The visible position of a stored row, which renumbering a sort column may have moved;
-// the guess saves a search in the usual case.
-int positionOfStored(const dataset::WorkingCopy& copy, int stored, int expected)
-{
-    return copy.storedRow(expected) == stored ? expected : copy.rowOfStored(stored);
 }
 
 } // namespace
@@ -97,37 +91,12 @@ Outcome RegisterChain::renumberRows(const Progress& progress)
     if (!copy.isOpen())
         return notOpen();
     Outcome outcome;
+    const dataset::WorkingCopy::Bookmark remembered = copy.bookmark();
     try {
-        copy.settle(); // as leaving the row would: post what was typed, drop an untouched new row
-        const int numberField = copy.requireField(datamodel::rowNumberColumn());
-        const dataset::WorkingCopy::Bookmark remembered = copy.bookmark();
-        // The displayed order as it stands: posting a number may move a row when the copy is
-        // sorted by the row number itself.
-        std::vector<int> order(std::size_t(copy.recordCount()));
-        for (std::size_t i = 0; i < order.size(); ++i)
-            order[i] = copy.storedRow(int(i));
-        try {
-            int numbered = 0;
-            int expected = 0;
-            for (const int stored : order) {
-                const int position = positionOfStored(copy, stored, expected);
-                if (position < 0)
-                    continue; // left the view before its turn: numbering follows what is shown
-                copy.setCurrentRow(position);
-                copy.setValue(numberField, qint64(++numbered));
-                copy.post();
-                // The next row follows this one, or takes its place when the number hid it.
-                expected = copy.storedRow(copy.currentRow()) == stored ? copy.currentRow() + 1 : copy.currentRow();
-                if (progress)
-                    progress(numbered);
-            }
-        } catch (const engine::Error& e) {
-            outcome = {false, e.message(), copy.currentRow()};
-            copy.cancel();
-        }
-        copy.gotoBookmark(remembered);
+        dataset::renumber(copy, copy.requireField(datamodel::rowNumberColumn()), progress);
     } catch (const engine::Error& e) {
         outcome = {false, e.message(), copy.currentRow()};
+        copy.gotoBookmark(remembered);
     }
     return outcome;
 }

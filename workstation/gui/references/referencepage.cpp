@@ -1,0 +1,133 @@
+#include "workstation/gui/references/referencepage.h"
+
+#include "platform/widgets/datagrid.h"
+#include "platform/widgets/dbnavigator.h"
+#include "workstation/gui/help/programhelp.h"
+#include "workstation/gui/pagecontext.h"
+#include "workstation/gui/references/referencelistview.h"
+#include "workstation/gui/references/referencepagelayout.h"
+#include "workstation/gui/userrightstable.h"
+#include "workstation/references/referencelists.h"
+#include "workstation/session/session.h"
+
+#include <QFrame>
+#include <QStyle>
+#include <QHBoxLayout>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace references {
+
+namespace {
+
+constexpr int headerHeight = 25;
+
+} // namespace
+
+QString ReferencePage::formFile()
+{
+    return u":/workstation/references/page.json"_s;
+}
+
+ReferencePage::ReferencePage(gui::PageContext& context, QWidget* parent)
+    : gui::PageFrame(parent), m_lists(new ReferenceLists(this))
+{
+    setObjectName(u"TFmeButtons"_s);
+    setWindowTitle(u"Справочники"_s);
+    const ReferencePageLayout layout = ReferencePageLayout::load(formFile());
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QFrame(this);
+    header->setObjectName(u"pnlReferencesHeader"_s);
+    header->setFrameShape(QFrame::StyledPanel);
+    header->setFixedHeight(headerHeight);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(2, 0, 2, 0);
+    headerRow->addStretch(1);
+    m_help = new QToolButton(header);
+    m_help->setObjectName(u"btnReferencesHelp"_s);
+    m_help->setText(u"Справка"_s);
+    m_help->setToolTip(u"Справка"_s);
+    m_help->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    m_help->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_help->setAutoRaise(true);
+    connect(m_help, &QToolButton::clicked, this, [this] { gui::openProgramHelp(gui::HelpReferences, this); });
+    headerRow->addWidget(m_help);
+    column->addWidget(header);
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(u"pgcReferences"_s);
+    for (const ReferencePageLayout::Tab& tab : layout.tabs) {
+        auto* page = new QWidget;
+        page->setObjectName(tab.name);
+        auto* bands = new QVBoxLayout(page);
+        bands->setContentsMargins(0, 0, 0, 0);
+        bands->setSpacing(0);
+        bands->addWidget(band(layout, tab.upper, page), 1);
+        QWidget* lower = band(layout, tab.lower, page);
+        lower->setFixedHeight(layout.lowerBandHeight);
+        bands->addWidget(lower);
+        m_tabs->addTab(page, tab.caption);
+    }
+    m_tabs->setCurrentIndex(0);
+    column->addWidget(m_tabs, 1);
+
+    for (ReferenceListView* view : m_views) {
+        context.rights.add(session::Right::ReferencesEdit, view->navigator(), gui::UserRightsTable::Effect::Visible);
+        context.rights.add(session::Right::ReferencesEdit, view->grid(), gui::UserRightsTable::Effect::Editable);
+    }
+    // The lists hold table objects over the main window's connection; they let go when it closes.
+    connect(&context.session.department(), &session::DepartmentDatabase::closed, m_lists, &ReferenceLists::close);
+}
+
+ReferencePage::~ReferencePage()
+{
+    delete m_tabs; // the views let go of the lists before the lists go
+}
+
+QWidget* ReferencePage::band(const ReferencePageLayout& layout, const std::array<QString, 3>& tables, QWidget* parent)
+{
+    auto* band = new QWidget(parent);
+    auto* row = new QHBoxLayout(band);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    const int widths[3] = {layout.leftSlotWidth, 0, layout.rightSlotWidth};
+    for (std::size_t slot = 0; slot < 3; ++slot) {
+        QWidget* content = nullptr;
+        if (ReferenceList* list = tables[slot].isEmpty() ? nullptr : m_lists->list(tables[slot])) {
+            const bool single = list->info().sequenceColumn.isEmpty();
+            auto* view = new ReferenceListView(*list, layout.sequenceWidth,
+                                               single ? layout.singleColumnWidth : layout.valueWidths[slot], band);
+            m_views.push_back(view);
+            content = view;
+        } else {
+            content = new QWidget(band);
+        }
+        if (widths[slot] > 0)
+            content->setFixedWidth(widths[slot]);
+        row->addWidget(content, widths[slot] > 0 ? 0 : 1);
+    }
+    return band;
+}
+
+ReferenceListView* ReferencePage::view(const QString& table) const
+{
+    for (ReferenceListView* v : m_views) {
+        if (engine::sameName(v->list().info().table, table))
+            return v;
+    }
+    return nullptr;
+}
+
+void ReferencePage::activate(gui::PageContext& context)
+{
+    m_lists->open(context.session.department().database());
+}
+
+} // namespace references
