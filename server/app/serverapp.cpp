@@ -3,6 +3,7 @@
 #include "server/core/answercache.h"
 #include "server/core/classidentity.h"
 #include "server/core/datamodule.h"
+#include "server/core/networkconfiguration.h"
 #include "server/gui/archivejob.h"
 #include "server/gui/backupdialog.h"
 #include "server/gui/configuratorwindow.h"
@@ -70,7 +71,7 @@ engine::Database modulesConnection(const engine::Database& window)
 } // namespace
 
 ServerApp::ServerApp(const QString& dataFolder, automation::StartMode mode, ArchiveEngine archives, QObject* parent)
-    : QObject(parent), m_mode(mode)
+    : QObject(parent), m_mode(mode), m_dataFolder(dataFolder)
 {
     const UnattendedMessages unattended(mode == automation::StartMode::Automation);
     m_form = std::make_unique<ConfiguratorWindow>(dataFolder);
@@ -130,7 +131,16 @@ ServerApp::~ServerApp() = default;
 
 void ServerApp::start()
 {
+    // Read first: a server told to serve the network and unable to is not started half open.
+    const auto network = readNetworkConfiguration(m_dataFolder);
     m_endpoint->listen();
+    if (network)
+        m_endpoint->listenNetwork(*network);
+}
+
+quint16 ServerApp::networkPort() const
+{
+    return m_endpoint->networkPort();
 }
 
 int ServerApp::liveInstances() const

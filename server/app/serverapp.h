@@ -35,8 +35,11 @@ public:
               ArchiveEngine archives = ArchiveEngine::engine(), QObject* parent = nullptr);
     ~ServerApp() override;
 
-    // Starts serving clients. Throws automation::Error when the endpoint cannot listen.
+    // Starts serving clients on this machine and, when kelmarin.conf says so, on the network.
+    // Throws automation::Error when the endpoint cannot listen.
     void start();
+    // The TCP port served, 0 when the server answers on this machine only.
+    quint16 networkPort() const;
 
     ConfiguratorWindow* configurator() const { return m_form.get(); }
     NewPasswordDialog* newPasswordDialog() const { return m_newPassword.get(); }
@@ -58,6 +61,7 @@ private:
     void instanceReleased(int liveCount);
 
     automation::StartMode m_mode;
+    QString m_dataFolder;
     std::unique_ptr<ConfiguratorWindow> m_form;
     std::unique_ptr<NewPasswordDialog> m_newPassword;
     std::unique_ptr<PasswordDialog> m_password;

@@ -83,7 +83,14 @@ public:
         return static_cast<QAbstractSocket*>(m_socket.get())->state() == QAbstractSocket::UnconnectedState;
     }
     QIODevice& socket() { return *m_socket; }
-    QLocalSocket& localSocket() { return static_cast<QLocalSocket&>(*m_socket); }
+    // How much the client takes in before it stops reading; 0 for no bound.
+    void setReadBufferSize(qint64 size)
+    {
+        if (auto* local = qobject_cast<QLocalSocket*>(m_socket.get()))
+            local->setReadBufferSize(size);
+        else
+            static_cast<QAbstractSocket*>(m_socket.get())->setReadBufferSize(size);
+    }
 
 private:
     std::unique_ptr<QIODevice> m_socket;

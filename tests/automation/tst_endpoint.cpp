@@ -42,13 +42,6 @@ QByteArray providerNamesRequest(qint64 id)
     return request(id, protocol::GetProviderNames, QCborArray{});
 }
 
-void runLoopFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 } // namespace
 
 class EndpointTest : public QObject
@@ -341,26 +334,6 @@ private slots:
             QCOMPARE(answer.value(protocol::Result).toInteger(), id);
         }
         verifyOthersServed();
-    }
-
-    // A client that sends without reading holds the server back instead of filling its memory.
-    void clientNotReadingIsNotBufferedWithoutBound()
-    {
-        FakeAppServer::dataRequests = 0;
-        RawClient client(address());
-        QVERIFY(client.connected());
-        client.localSocket().setReadBufferSize(64 * 1024);
-        constexpr int count = 400;
-        const QByteArray blob(64 * 1024, 'b');
-        for (int id = 1; id <= count; ++id)
-            client.send(frame(request(id, protocol::DataRequest, QCborArray{u"P"_s, blob})));
-        runLoopFor(500);
-        QVERIFY2(FakeAppServer::dataRequests < count / 2,
-                 qPrintable(QString::number(FakeAppServer::dataRequests)));
-        verifyOthersServed();
-        client.localSocket().setReadBufferSize(0);
-        for (int id = 1; id <= count; ++id)
-            QCOMPARE(client.answer().value(protocol::Id).toInteger(), id);
     }
 
     void answerBeyondCapRefused()

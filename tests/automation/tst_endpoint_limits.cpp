@@ -167,6 +167,31 @@ private slots:
         QTRY_COMPARE(m_endpoint->liveCount(), 1);
     }
 
+    // A client that sends without reading holds the server back instead of filling its memory.
+    void clientNotReadingIsNotBufferedWithoutBound_data() { transports(); }
+    void clientNotReadingIsNotBufferedWithoutBound()
+    {
+        start({});
+        FakeAppServer::dataRequests = 0;
+        auto reader = client();
+        QVERIFY(reader->connected());
+        reader->setReadBufferSize(64 * 1024);
+        constexpr int count = 400;
+        const QByteArray blob(64 * 1024, 'b');
+        for (int id = 1; id <= count; ++id)
+            reader->send(frame(QCborValue(QCborMap{{protocol::Id, id},
+                                                   {protocol::Call, protocol::DataRequest},
+                                                   {protocol::Args, QCborArray{u"P"_s, blob}}})
+                                   .toCbor()));
+        QTest::qWait(500);
+        QVERIFY2(FakeAppServer::dataRequests < count / 2, qPrintable(QString::number(FakeAppServer::dataRequests)));
+        auto other = client();
+        QVERIFY(served(*other, 7));
+        reader->setReadBufferSize(0);
+        for (int id = 1; id <= count; ++id)
+            QCOMPARE(reader->answer().value(protocol::Id).toInteger(), id);
+    }
+
     // A network client that connects and never finishes its handshake is closed as one that
     // stops in the middle of a message.
     void silentHandshakeTimesOut()

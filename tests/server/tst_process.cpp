@@ -1,4 +1,5 @@
 #include "server/core/classidentity.h"
+#include "tests/automation/testcertificates.h"
 #include "tests/server/configurationfixture.h"
 
 #include "platform/automation/broker.h"
@@ -13,6 +14,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -229,6 +231,53 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(server->state(), QProcess::NotRunning, 10000);
         const QString said = QString::fromLocal8Bit(server->readAllStandardError());
         QVERIFY2(said.contains(file), qPrintable(said));
+    }
+
+    // A server told to serve the network and unable to do it safely does not start at all, and
+    // says why; it never serves the network without TLS and the list of admitted machines.
+    void networkConfigurationMistakesStopTheStart_data()
+    {
+        QTest::addColumn<QString>("configuration");
+        QTest::addColumn<QString>("fault"); // what else is wrong
+        QTest::addColumn<QString>("said");
+        const QString complete = u"Listen=127.0.0.1:%1\nCertificate=server.crt\nPrivateKey=server.key\n"
+                                 u"ClientCertificates=clients.txt\n"_s;
+        QTest::newRow("no certificate") << u"Listen=127.0.0.1:%1\nPrivateKey=server.key\nClientCertificates=clients.txt"_s
+                                        << QString() << u"не задан Certificate"_s;
+        QTest::newRow("no list of machines") << u"Listen=127.0.0.1:%1\nCertificate=server.crt\nPrivateKey=server.key"_s
+                                             << QString() << u"не задан ClientCertificates"_s;
+        QTest::newRow("no port") << u"Listen=127.0.0.1\nCertificate=server.crt"_s << QString()
+                                 << u"не имеет вида узел:порт"_s;
+        QTest::newRow("key others may read") << complete << u"open key"_s << u"доступен другим пользователям"_s;
+        QTest::newRow("address taken") << complete << u"port taken"_s << u"Не удалось открыть точку подключения по сети"_s;
+    }
+    void networkConfigurationMistakesStopTheStart()
+    {
+        QFETCH(QString, configuration);
+        QFETCH(QString, fault);
+        QFETCH(QString, said);
+        const QDir data(QDir(m_root.path()).filePath(u"server/Data"_s));
+        const TestCertificates made(data.path());
+        const TestCertificates::Pair server = made.selfSigned(u"server"_s);
+        made.clientList(u"clients.txt"_s, {server});
+        const auto remove = qScopeGuard([&] {
+            for (const QString& file : {u"kelmarin.conf"_s, u"server.crt"_s, u"server.key"_s, u"clients.txt"_s})
+                QFile::remove(data.filePath(file));
+        });
+        if (fault == u"open key")
+            QVERIFY(QFile::setPermissions(server.key, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        QTcpServer taken;
+        QVERIFY(taken.listen(QHostAddress::LocalHost));
+        const quint16 port = taken.serverPort();
+        if (fault != u"port taken")
+            taken.close(); // the port is free again for the server
+        QFile file(data.filePath(u"kelmarin.conf"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Network]\n" + configuration.replace(u"%1"_s, QString::number(port)).toUtf8());
+        file.close();
+        QString standardError;
+        runToEnd({u"-Embedding"_s}, 1, &standardError);
+        QVERIFY2(standardError.contains(said), qPrintable(standardError));
     }
 
     void userModeOutlivesItsClients()

@@ -97,6 +97,31 @@ void KelmarinSandbox::writeDepartmentDatabase(const QString& name, int rowsPerRe
     });
 }
 
+void KelmarinSandbox::writeFile(const QString& name, const QByteArray& content) const
+{
+    QFile file(filePath(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+        throw std::runtime_error("cannot write a sandbox file");
+}
+
+std::unique_ptr<QProcess> KelmarinSandbox::startServerElsewhere() const
+{
+    const QDir elsewhere(filePath(u"elsewhere"_s));
+    elsewhere.mkpath(u"config"_s);
+    elsewhere.mkpath(u"run"_s);
+    QFile::setPermissions(elsewhere.filePath(u"run"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_CONFIG_HOME"_s, elsewhere.filePath(u"config"_s));
+    environment.insert(u"XDG_RUNTIME_DIR"_s, elsewhere.filePath(u"run"_s));
+    auto server = std::unique_ptr<QProcess>(new QProcess);
+    server->setProcessEnvironment(environment);
+    // Started by a user, it serves until it is ended, whoever comes and goes.
+    server->start(m_server, {});
+    if (!server->waitForStarted(10000))
+        throw std::runtime_error("the server did not start");
+    return server;
+}
+
 bool KelmarinSandbox::serverRuns() const
 {
     // By the link's own text: a removed executable resolves to nothing, as does every process

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QList>
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariant>
+#include <memory>
 
 // A real Kelmarin process for the workstation's tests: a private folder with its settings, its
 // socket, a copy of the server registered there and the configuration and department files the
@@ -41,6 +43,12 @@ public:
     // A department database with rowsPerRegister rows in each register, numbered 10, 20, 30...
     // so that renumbering shows.
     void writeDepartmentDatabase(const QString& name, int rowsPerRegister) const;
+    // Writes a file of the sandbox, relative to its folder.
+    void writeFile(const QString& name, const QByteArray& content) const;
+    // The sandbox's server started by hand as on another machine: with settings and a runtime
+    // folder of its own, so only the network reaches it. It answers the network as kelmarin.conf
+    // in its Data folder says, until the caller ends it.
+    std::unique_ptr<QProcess> startServerElsewhere() const;
     // Waits until no server of this sandbox runs.
     bool waitForServerExit(int timeoutMs = 15000) const;
     bool serverRuns() const;

@@ -4,13 +4,17 @@
 #include "data-model/registers.h"
 #include "data-model/schema.h"
 #include "platform/automation/error.h"
+#include "platform/automation/registry.h"
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/error.h"
 #include "platform/engine/table.h"
 #include "workstation/session/referenceobjects.h"
 #include "workstation/session/session.h"
+#include "tests/automation/testcertificates.h"
 
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -26,6 +30,20 @@ QStringList column(const dataset::WorkingCopy& copy, const QString& name)
     for (int row = 0; row < copy.recordCount(); ++row)
         values << copy.value(row, field).toString();
     return values;
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+bool answersOn(quint16 port)
+{
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, port);
+    return probe.waitForConnected(200);
 }
 
 } // namespace
@@ -153,6 +171,70 @@ private slots:
             QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
         }
         QVERIFY(!s.link().isConnected());
+    }
+
+    // The server on another machine, reached through TLS on a port of its configuration; the
+    // workstation's registration names it, trusts its certificate by fingerprint and shows a
+    // certificate of this machine.
+    void signInThroughTlsToAnotherMachine_data()
+    {
+        QTest::addColumn<QString>("pinned");
+        QTest::addColumn<QString>("machine");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("admitted") << u"server"_s << u"machine"_s << QString();
+        QTest::newRow("another server certificate") << u"stranger"_s << u"machine"_s
+                                                    << u"не совпадает с заданным отпечатком"_s;
+        QTest::newRow("machine not admitted") << u"server"_s << u"stranger"_s << u"не внесён в список допущенных"_s;
+    }
+    void signInThroughTlsToAnotherMachine()
+    {
+        QFETCH(QString, pinned);
+        QFETCH(QString, machine);
+        QFETCH(QString, failure);
+        sandbox::KelmarinSandbox box;
+        box.writeConfiguration({{u"Цех А"_s, {}}}, {{u"Цех А"_s, u"Иванов"_s, datamodel::hashPassword(u"ivanov"_s)}});
+        const TestCertificates made(box.filePath({}));
+        const std::map<QString, TestCertificates::Pair> pairs{{u"server"_s, made.selfSigned(u"server"_s)},
+                                                              {u"machine"_s, made.selfSigned(u"machine"_s)},
+                                                              {u"stranger"_s, made.selfSigned(u"stranger"_s)}};
+        made.clientList(u"server/Data/clients.txt"_s, {pairs.at(u"machine"_s)});
+        const quint16 port = freePort();
+        box.writeFile(u"server/Data/kelmarin.conf"_s, u"[Network]\nListen=127.0.0.1:%1\nCertificate=%2\n"
+                                                      u"PrivateKey=%3\nClientCertificates=clients.txt\n"_s
+                                                          .arg(port)
+                                                          .arg(pairs.at(u"server"_s).certificate, pairs.at(u"server"_s).key)
+                                                          .toUtf8());
+        const auto server = box.startServerElsewhere();
+        const auto stop = qScopeGuard([&] {
+            server->terminate();
+            server->waitForFinished(10000);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(answersOn(port), 10000);
+
+        automation::Registry hive(automation::Hive::ClassesRoot);
+        const QString appId = u"AppID\\"_s + session::ConfigurationLink::ClassId;
+        hive.setValue(appId, u"RemoteServerName"_s, u"127.0.0.1:%1"_s.arg(port));
+        hive.setValue(appId, u"ServerCertificateSHA256"_s, QString::fromLatin1(pairs.at(pinned).sha256.toHex(':')));
+        hive.setValue(appId, u"ClientCertificate"_s, pairs.at(machine).certificate);
+        hive.setValue(appId, u"ClientKey"_s, pairs.at(machine).key);
+        hive.flush();
+
+        session::Session s;
+        QString said;
+        try {
+            s.start();
+        } catch (const std::exception& e) {
+            said = QString::fromUtf8(e.what());
+        }
+        if (!failure.isEmpty()) {
+            QVERIFY2(said.contains(failure), qPrintable(said));
+            return;
+        }
+        QVERIFY2(said.isEmpty(), qPrintable(said));
+        QCOMPARE(column(s.lists().departments(), u"Предприятие"_s), QStringList{u"Цех А"_s});
+        QCOMPARE(s.lists().userName(), u"Иванов"_s);
+        QVERIFY(s.lists().passwordMatches(u"ivanov"_s));
+        QCOMPARE(server->state(), QProcess::Running);
     }
 
     void referenceObjectsFeedEveryPickedColumnOnce()
