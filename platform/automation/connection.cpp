@@ -97,15 +97,22 @@ void Connection::start()
         awaitFirstBytes();
         return;
     }
-    auto* socket = new QLocalSocket(this);
+    if (!adopt(new QLocalSocket(this)))
+        return;
+    createInstance();
+    serve();
+}
+
+template <typename Socket>
+bool Connection::adopt(Socket* socket)
+{
     socket->setReadBufferSize(ReadBuffer);
     if (!socket->setSocketDescriptor(m_descriptor)) {
         finish();
-        return;
+        return false;
     }
     attach(socket);
-    createInstance();
-    serve();
+    return true;
 }
 
 void Connection::awaitFirstBytes()
@@ -124,13 +131,8 @@ void Connection::awaitFirstBytes()
             finish();
             return;
         }
-        auto* socket = new QSslSocket(this);
-        socket->setReadBufferSize(ReadBuffer);
-        if (!socket->setSocketDescriptor(m_descriptor)) {
-            finish();
+        if (!adopt(new QSslSocket(this)))
             return;
-        }
-        attach(socket);
         if (first == FirstByte::Plain)
             // Said in the protocol's own words, which a client without TLS can read.
             refuse({}, QStringLiteral("Сервер приложений принимает подключения по сети только через TLS"));

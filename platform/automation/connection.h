@@ -39,6 +39,10 @@ signals:
     void instanceCreated();
 
 private:
+    // Takes the descriptor over with a socket of that kind; false, the connection finished,
+    // when it cannot.
+    template <typename Socket>
+    bool adopt(Socket* socket);
     void attach(QIODevice* socket);
     void awaitFirstBytes();
     void startEncryption();

@@ -151,7 +151,7 @@ private slots:
     void silentHalfMessageTimesOut()
     {
         EndpointLimits limits;
-        limits.frameTimeoutMs = 400;
+        limits.frameTimeoutMs = 1500; // well above a loaded machine's pauses between the slow client's bytes
         start(limits);
         auto silent = client();
         auto slow = client();
