@@ -11,7 +11,8 @@ class RemoteAppServer;
 namespace session {
 
 // The link to the configurator server's automation class (dcDDGSimple): the broker activates
-// the class on this machine and starts the server when none runs.
+// the class on this machine and starts the server when none runs, or, when the registration
+// names a RemoteServerName, reaches the server on that machine through TLS.
 class ConfigurationLink
 {
 public:
