@@ -12,7 +12,7 @@ packages=(
   libzip-dev zipcmp zipmerge ziptool
   libxlsxwriter-dev libfreexl-dev
   libbenchmark-dev
-  python3
+  python3 python3-openpyxl python3-xlwt
   fonts-dejavu-core
   xvfb xauth
   poppler-utils

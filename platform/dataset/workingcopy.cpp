@@ -1083,6 +1083,80 @@ void WorkingCopy::remove()
     d->place(row, d->current);
 }
 
+void WorkingCopy::insertRows(const std::vector<std::vector<QVariant>>& values)
+{
+    d->requireOpen();
+    d->leaveEdit();
+    if (values.empty())
+        return;
+    const std::size_t count = std::size_t(d->layout.fieldCount());
+    std::vector<std::vector<QVariant>> checked(values.size());
+    for (std::size_t r = 0; r < values.size(); ++r) {
+        checked[r].resize(count);
+        for (std::size_t f = 0; f < count; ++f) {
+            const QVariant& given = int(f) == d->rangeField ? d->rangeValue
+                                    : f < values[r].size()  ? values[r][f]
+                                                            : QVariant();
+            try {
+                checked[r][f] = checkedValue(d->fields[f], given);
+            } catch (const engine::Error& error) {
+                throw engine::Error(u"Строка %1: %2"_s.arg(r + 1).arg(error.message()));
+            }
+        }
+    }
+    if (d->autoApply) {
+        // Direct editing applies each row as it is posted, so each goes on its own.
+        for (const std::vector<QVariant>& row : checked) {
+            insert();
+            for (std::size_t f = 0; f < count; ++f)
+                setValue(int(f), row[f]);
+            post();
+            next();
+        }
+        return;
+    }
+
+    const int before = d->currentStored();
+    std::size_t at = d->natural.size();
+    if (before >= 0)
+        at = std::size_t(std::find(d->natural.begin(), d->natural.end(), before) - d->natural.begin());
+    std::vector<int> added;
+    added.reserve(checked.size());
+    std::vector<Cell> cells(count);
+    const std::vector<Cell> empty(count);
+    for (const std::vector<QVariant>& row : checked) {
+        for (std::size_t f = 0; f < count; ++f)
+            cells[f] = Cell::of(d->layout.slot(int(f)), row[f]);
+        RowRecord record;
+        record.current = PackedRow::pack(d->layout, cells.data(), nullptr, d->scratch);
+        record.flags = Inserted;
+        d->rows.push_back(std::move(record));
+        if (d->sortsByText())
+            d->keys.emplace_back();
+        const int stored = int(d->rows.size()) - 1;
+        d->updateKey(stored);
+        added.push_back(stored);
+        // Undo puts the values of an empty new row back before the row leaves, as after post().
+        d->record(stored, Change::Kind::Insert, PackedRow::pack(d->layout, empty.data(), nullptr, d->scratch));
+    }
+    d->natural.insert(d->natural.begin() + std::ptrdiff_t(at), added.begin(), added.end());
+    d->rankNatural();
+
+    if (d->sortField >= 0 || d->filter || d->rangeField >= 0) {
+        d->resetView([] {});
+        return;
+    }
+    const int position = d->current < 0 ? d->visibleCount() : d->current;
+    const int last = position + int(added.size()) - 1;
+    emit rowsAboutToBeInserted(position, last);
+    d->visible.insert(d->visible.begin() + position, added.begin(), added.end());
+    for (const int row : added)
+        d->setFlag(row, Visible, true);
+    d->current = d->current < 0 ? position : d->current + int(added.size());
+    emit rowsInserted(position, last);
+    emit currentRowChanged(d->current);
+}
+
 const ChangeLog& WorkingCopy::changeLog() const
 {
     d->buildLog();

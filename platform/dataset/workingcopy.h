@@ -76,6 +76,14 @@ public:
     // typed into. Throws as post() does.
     void settle();
     void remove(); // deletes the current row (a change of the log)
+    // New rows before the current one (at the end when there is none), in the given order,
+    // with values in the order of fields(); the current row stays current (without one, the
+    // first new row becomes current). Each value is
+    // checked as post() checks it, all before any row is added: a refused value throws
+    // engine::Error naming the row (from 1) and the column, and the copy stays as it was.
+    // Each row is one insert of the log, so undo takes them back one at a time. Views see one
+    // insertion of the whole block (a reset when the copy is sorted or filtered).
+    void insertRows(const std::vector<std::vector<QVariant>>& rows);
 
     // Change log.
     const ChangeLog& changeLog() const;

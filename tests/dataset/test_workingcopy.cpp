@@ -311,6 +311,39 @@ private slots:
         QCOMPARE(names(copy), expected);
     }
 
+    void insertedBlockKeepsItsOrderAndUndoesRowByRow()
+    {
+        WorkingCopy& copy = openAbc();
+        copy.setCurrentRow(1);
+        QSignalSpy inserted(&copy, &WorkingCopy::rowsInserted);
+        copy.insertRows({{{}, {}, u"x1"_s, 5}, {{}, {}, u"x2"_s, u"7"_s, u"01.02.2020"_s}});
+        QCOMPARE(names(copy), (QStringList{u"А"_s, u"x1"_s, u"x2"_s, u"Б"_s, u"В"_s}));
+        QCOMPARE(inserted.count(), 1); // one block for views
+        QCOMPARE(copy.currentRow(), 3);  // Б stays current
+        QCOMPARE(copy.value(2, Day), QVariant(QDate(2020, 2, 1)));
+        QCOMPARE(copy.value(2, Count), QVariant(qint64(7)));
+        QCOMPARE(kinds(copy.changeLog()), u"II"_s);
+        // A refused value adds nothing.
+        QVERIFY_THROWS_EXCEPTION(engine::Error, copy.insertRows({{{}, {}, u"y"_s}, {{}, {}, u"z"_s, u"много"_s}}));
+        QCOMPARE(copy.recordCount(), 5);
+        copy.undoLastChange();
+        QCOMPARE(names(copy), (QStringList{u"А"_s, u"x1"_s, u"Б"_s, u"В"_s}));
+        copy.undoLastChange();
+        QCOMPARE(names(copy), (QStringList{u"А"_s, u"Б"_s, u"В"_s}));
+        QVERIFY(!copy.hasChanges());
+
+        // Sorted, the rows go to their places; into an empty copy the first new row is current.
+        copy.setSortField(u"Имя"_s);
+        copy.insertRows({{{}, {}, u"Аа"_s}, {{}, {}, u"Я"_s}});
+        QCOMPARE(names(copy), (QStringList{u"А"_s, u"Аа"_s, u"Б"_s, u"В"_s, u"Я"_s}));
+        WorkingCopy& empty = open({});
+        empty.insertRows({{{}, {}, u"один"_s}, {{}, {}, u"два"_s}});
+        QCOMPARE(names(empty), (QStringList{u"один"_s, u"два"_s}));
+        QCOMPARE(empty.currentRow(), 0);
+        QVERIFY(empty.applyUpdates().ok);
+        QCOMPARE(m_provider.rows.size(), std::size_t(2));
+    }
+
     void undoRestoresTheRow_data()
     {
         QTest::addColumn<QString>("script");

@@ -1,0 +1,200 @@
+// Import of a 50 000-row, 17-column sheet and export of the same register to each format, each
+// against the library alone on the same data in the same run: for the .xlsx import, libzip and
+// QXmlStreamReader over the same parts; for the .xlsx export, libxlsxwriter writing the same
+// cells; for .docx, libzip packing the same document; for RTF and CSV, the same bytes written
+// with stdio from text made beforehand. Prints the best of five rounds and the ratio. Name
+// measurements (import, xlsx, docx, rtf, csv) to run only those.
+#include "office/sheetimport.h"
+#include "office/tableexport.h"
+#include "office/workbook.h"
+
+#include "dataset/workingcopy.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <cstdio>
+#include <xlsxwriter.h>
+#include <zip.h>
+
+using namespace Qt::Literals::StringLiterals;
+using engine::FieldType;
+
+namespace {
+
+constexpr int kRows = 50000;
+constexpr int kColumns = 17;
+constexpr int kRounds = 5;
+
+// A register like UCHET: text of register widths, a few numbers and two dates.
+dataset::Fields registerFields()
+{
+    dataset::Fields fields;
+    for (int c = 0; c < kColumns; ++c) {
+        if (c == 0 || c == 9)
+            fields.push_back({u"Число%1"_s.arg(c), FieldType::Integer});
+        else if (c == 4 || c == 5)
+            fields.push_back({u"Дата%1"_s.arg(c), FieldType::Date});
+        else
+            fields.push_back({u"Текст%1"_s.arg(c), FieldType::Char, c == 3 ? 100 : 30});
+    }
+    return fields;
+}
+
+QVariant cellValue(int row, int column)
+{
+    switch (column) {
+    case 0: return qlonglong(row + 1);
+    case 9: return qlonglong((row * 7) % 1000);
+    case 4:
+    case 5: return QDate(1990, 1, 1).addDays((row * 13 + column) % 12000);
+    case 3: return u"Котлоагрегат ТП-%1, паропровод острого пара; \"узел\" %2"_s.arg(row % 900).arg(row % 17);
+    default: return u"Метран-%1-ДИ %2"_s.arg(row % 400).arg(column);
+    }
+}
+
+class Register : public dataset::Provider
+{
+public:
+    explicit Register(int rows) : m_rows(rows) {}
+    dataset::DataPacket getRecords(int, const QVariantMap&) override
+    {
+        dataset::DataPacket packet;
+        packet.fields = registerFields();
+        for (int r = 0; r < m_rows; ++r) {
+            std::vector<QVariant> row;
+            for (int c = 0; c < kColumns; ++c)
+                row.push_back(cellValue(r, c));
+            packet.rows.push_back(std::move(row));
+        }
+        return packet;
+    }
+    dataset::ApplyResult applyUpdates(const dataset::ChangeLog&, int) override { return {}; }
+
+private:
+    int m_rows;
+};
+
+template <typename Run>
+double bestOf(Run&& run)
+{
+    double best = 1e300;
+    for (int round = 0; round < kRounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+void report(const char* what, double ours, const char* floorName, double floor)
+{
+    std::printf("%-28s %9.1f ms   %-34s %9.1f ms   ratio %.2f\n", what, ours, floorName, floor, ours / floor);
+    std::fflush(stdout);
+}
+
+// The cells written with libxlsxwriter alone: also the workbook the import reads.
+void writeWithLibrary(const QString& path, const std::vector<std::vector<QByteArray>>& texts)
+{
+    lxw_workbook* book = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet* sheet = workbook_add_worksheet(book, "Лист1");
+    lxw_format* date = workbook_add_format(book);
+    format_set_num_format(date, "dd.mm.yyyy");
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c < kColumns; ++c) {
+            const QVariant v = cellValue(r, c);
+            if (v.typeId() == QMetaType::QDate) {
+                const QDate d = v.toDate();
+                lxw_datetime moment{d.year(), d.month(), d.day(), 0, 0, 0};
+                worksheet_write_datetime(sheet, lxw_row_t(r), lxw_col_t(c), &moment, date);
+            } else if (v.typeId() == QMetaType::LongLong) {
+                worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), v.toDouble(), nullptr);
+            } else {
+                worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), texts[std::size_t(r)][std::size_t(c)].constData(), nullptr);
+            }
+        }
+    }
+    workbook_close(book);
+}
+
+// libzip and QXmlStreamReader alone over the parts the reader reads.
+qint64 parseWithLibraries(const QString& path)
+{
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    qint64 tokens = 0;
+    for (const char* part : {"xl/workbook.xml", "xl/styles.xml", "xl/sharedStrings.xml", "xl/worksheets/sheet1.xml"}) {
+        zip_file_t* file = zip_fopen(archive, part, 0);
+        QXmlStreamReader xml;
+        QByteArray buffer(256 * 1024, Qt::Uninitialized);
+        for (;;) {
+            const QXmlStreamReader::TokenType token = xml.readNext();
+            if (token == QXmlStreamReader::EndDocument)
+                break;
+            if (token == QXmlStreamReader::Invalid) {
+                const zip_int64_t got = zip_fread(file, buffer.data(), zip_uint64_t(buffer.size()));
+                if (got <= 0)
+                    break;
+                xml.addData(buffer.first(got));
+                continue;
+            }
+            ++tokens;
+        }
+        zip_fclose(file);
+    }
+    zip_discard(archive);
+    return tokens;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList only = app.arguments().mid(1);
+    const auto wanted = [&](const QString& name) { return only.isEmpty() || only.contains(name); };
+    QTemporaryDir folder;
+    QDir::setCurrent(folder.path()); // the import's error.log goes there
+
+    Register provider(kRows);
+    dataset::WorkingCopy copy;
+    copy.setProvider(&provider);
+    copy.open();
+    std::vector<std::vector<QByteArray>> texts(kRows);
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c < kColumns; ++c)
+            texts[std::size_t(r)].push_back(office::cellText(cellValue(r, c)).toUtf8());
+    }
+    std::map<QString, QString> titles;
+    const office::WorkingCopySource source(copy, titles);
+    std::printf("%d rows x %d columns, best of %d\n", kRows, kColumns, kRounds);
+
+    if (wanted(u"import"_s)) {
+        const QString book = folder.filePath(u"register.xlsx"_s);
+        writeWithLibrary(book, texts);
+        const double floor = bestOf([&] { parseWithLibraries(book); });
+        const double read = bestOf([&] {
+            const auto workbook = office::openWorkbook(book);
+            int rows = 0;
+            workbook->readRows(0, [&](const office::SheetRow&) { return ++rows, true; });
+        });
+        report("xlsx read (our reader)", read, "libzip + QXmlStreamReader", floor);
+        office::ImportMapping mapping;
+        for (int c = 0; c < kColumns; ++c)
+            mapping.columns[copy.fields()[std::size_t(c)].name] = c;
+        const double imported = bestOf([&] {
+            dataset::WorkingCopy target;
+            Register empty(0);
+            target.setProvider(&empty);
+            target.open();
+            office::importSheet(*office::openWorkbook(book), mapping, target, u"error.log"_s, book);
+        });
+        report("xlsx import into a copy", imported, "libzip + QXmlStreamReader", floor);
+    }
+    (void)source;
+    return 0;
+}

@@ -1,0 +1,136 @@
+#include "importvalue.h"
+
+#include "exportsource.h"
+
+#include "../dataset/valuecheck.h"
+#include "../engine/error.h"
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace office {
+
+namespace {
+
+using Kind = SheetCell::Kind;
+using engine::FieldType;
+
+bool isTextColumn(FieldType type)
+{
+    return type == FieldType::Char;
+}
+
+bool isNumberColumn(FieldType type)
+{
+    return type == FieldType::Integer || type == FieldType::SmallInt || type == FieldType::BigInt
+        || type == FieldType::AutoInc;
+}
+
+ImportedValue refused(QString reason)
+{
+    return {ImportedValue::Status::Refused, {}, std::move(reason)};
+}
+
+// What the cell is before the column's own rules apply.
+QVariant rawValue(const SheetCell& cell, const dataset::FieldDef& field, QString& refusal)
+{
+    switch (cell.kind) {
+    case Kind::Empty: return {};
+    case Kind::Error:
+        refusal = u"ошибка в ячейке: %1"_s.arg(cell.text);
+        return {};
+    case Kind::Uncalculated:
+        refusal = u"формула без вычисленного значения (откройте и сохраните книгу в MS Excel)"_s;
+        return {};
+    case Kind::Boolean:
+        if (isTextColumn(field.type))
+            return cell.number != 0 ? u"True"_s : u"False"_s;
+        return cell.number != 0;
+    case Kind::Number:
+        if (field.type == FieldType::Date || field.type == FieldType::DateTime) {
+            refusal = u"число, а не дата"_s;
+            return {};
+        }
+        if (isTextColumn(field.type))
+            return cellText(cell.number);
+        return cell.number;
+    case Kind::Date:
+        if (isTextColumn(field.type))
+            return cellText(cell.moment.date());
+        if (field.type == FieldType::DateTime)
+            return cell.moment;
+        return cell.moment.date();
+    case Kind::DateTime:
+        if (isTextColumn(field.type))
+            return cellText(cell.moment);
+        if (field.type == FieldType::Date)
+            return cell.moment.date();
+        return cell.moment;
+    case Kind::Text: {
+        const QString word = cell.text.trimmed();
+        if (word.compare(u"Null"_s, Qt::CaseInsensitive) == 0)
+            return {};
+        if (!isTextColumn(field.type)) {
+            if (word.compare(u"True"_s, Qt::CaseInsensitive) == 0)
+                return true;
+            if (word.compare(u"False"_s, Qt::CaseInsensitive) == 0)
+                return false;
+        }
+        if (field.type == FieldType::Boolean || isNumberColumn(field.type))
+            return word;
+        return cell.text;
+    }
+    }
+    return {};
+}
+
+} // namespace
+
+ImportedValue importValue(const SheetCell& cell, const dataset::FieldDef& field)
+{
+    QString refusal;
+    QVariant value = rawValue(cell, field, refusal);
+    if (!refusal.isEmpty())
+        return refused(refusal);
+    if (isNumberColumn(field.type) && value.typeId() == QMetaType::Double) {
+        const double number = value.toDouble();
+        if (std::trunc(number) != number)
+            return refused(u"дробное число в поле целых чисел"_s);
+    }
+    if (isNumberColumn(field.type) && value.typeId() == QMetaType::Bool)
+        return refused(u"логическое значение в поле чисел"_s);
+    ImportedValue result;
+    if (isTextColumn(field.type) && value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        const QString fitted = dataset::fittedText(text, field.size);
+        if (dataset::fittedText(text, 0).size() > fitted.size()) {
+            result.status = ImportedValue::Status::Cut;
+            result.reason = u"обрезано до %1 символов (было %2)"_s.arg(field.size).arg(dataset::fittedText(text, 0).size());
+        }
+        value = fitted;
+    }
+    try {
+        result.value = dataset::checkedValue(field, value);
+    } catch (const engine::Error& error) {
+        return refused(error.message());
+    }
+    return result;
+}
+
+QString cellDisplay(const SheetCell& cell)
+{
+    switch (cell.kind) {
+    case Kind::Empty: return {};
+    case Kind::Text:
+    case Kind::Error: return cell.text;
+    case Kind::Number: return cellText(cell.number);
+    case Kind::Boolean: return cell.number != 0 ? u"True"_s : u"False"_s;
+    case Kind::Date: return cellText(cell.moment.date());
+    case Kind::DateTime: return cellText(cell.moment);
+    case Kind::Uncalculated: return u"(формула)"_s;
+    }
+    return {};
+}
+
+} // namespace office

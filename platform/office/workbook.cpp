@@ -1,0 +1,51 @@
+#include "workbook.h"
+
+#include "error.h"
+#include "xlsworkbook.h"
+#include "xlsxworkbook.h"
+
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+namespace office {
+
+namespace {
+
+const QByteArray zipMagic("PK\x03\x04", 4);
+const QByteArray compoundMagic("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+
+// A compound file holding an encrypted Office Open XML package, as MS Excel saves a workbook
+// with a password to open: the names of its streams are in UTF-16.
+bool holdsEncryptedPackage(QFile& file)
+{
+    const QByteArray name = QByteArray::fromRawData(reinterpret_cast<const char*>(u"EncryptedPackage"), 32);
+    file.seek(0);
+    QByteArray window;
+    while (!file.atEnd()) {
+        window = window.right(name.size()) + file.read(1 << 20);
+        if (window.contains(name))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::unique_ptr<Workbook> openWorkbook(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(u"Файл \"%1\" не открывается: %2"_s.arg(path, file.errorString()));
+    const QByteArray head = file.read(8);
+    if (head.startsWith(zipMagic))
+        return std::make_unique<XlsxWorkbook>(path);
+    if (head == compoundMagic) {
+        if (holdsEncryptedPackage(file))
+            throw Error(u"Книга зашифрована паролем: снимите пароль в MS Excel и сохраните книгу снова"_s);
+        return std::make_unique<XlsWorkbook>(path);
+    }
+    throw Error(u"Файл \"%1\" не является книгой MS Excel"_s.arg(path));
+}
+
+} // namespace office

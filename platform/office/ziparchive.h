@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+struct zip;
+struct zip_file;
+
+namespace office {
+
+class ZipEntry;
+
+// A zip file opened for reading. Every entry is checked as it is read: a damaged entry, or one
+// whose data is not the size its header claims, is an error, never a short read taken as whole.
+class ZipArchive
+{
+public:
+    // Throws office::Error naming the file when it is not a readable zip.
+    explicit ZipArchive(const QString& path);
+    ~ZipArchive();
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
+    // Entry names are matched as stored and, failing that, ignoring case.
+    bool contains(const QString& name) const;
+    // Reads an entry piece by piece, so a sheet of a million rows never sits in memory whole.
+    std::unique_ptr<ZipEntry> open(const QString& name) const;
+    // The whole entry; refused when it unpacks to more than limit bytes.
+    QByteArray read(const QString& name, qint64 limit) const;
+
+private:
+    qint64 indexOf(const QString& name) const;
+    zip* m_zip = nullptr;
+};
+
+class ZipEntry
+{
+public:
+    ~ZipEntry();
+    ZipEntry(const ZipEntry&) = delete;
+    ZipEntry& operator=(const ZipEntry&) = delete;
+
+    // The next piece of the entry; empty at its end. Throws office::Error when the data is
+    // damaged or not of the size the entry claims.
+    QByteArray next();
+
+private:
+    friend class ZipArchive;
+    ZipEntry(zip_file* file, QString name, quint64 size);
+    zip_file* m_file;
+    QString m_name;
+    quint64 m_size;
+    quint64 m_read = 0;
+    QByteArray m_buffer;
+};
+
+} // namespace office

@@ -1,0 +1,308 @@
+#include "office/error.h"
+#include "office/exportsource.h"
+#include "office/importvalue.h"
+#include "office/partreader.h"
+#include "office/tableexport.h"
+#include "office/workbook.h"
+#include "office/ziparchive.h"
+
+#include "dataset/workingcopy.h"
+#include "../widgets/memoryprovider.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using office::ExportFormat;
+using engine::FieldType;
+using Table = std::vector<QStringList>;
+
+Q_DECLARE_METATYPE(office::ExportFormat)
+
+namespace {
+
+class MemorySource : public office::ExportSource
+{
+public:
+    std::vector<office::ExportColumn> cols;
+    std::vector<std::vector<QVariant>> rows;
+    const std::vector<office::ExportColumn>& columns() const override { return cols; }
+    int rowCount() const override { return int(rows.size()); }
+    QVariant value(int row, int column) const override { return rows[std::size_t(row)][std::size_t(column)]; }
+};
+
+// What users put in registers, and what breaks writers: Cyrillic, quotes, the separator,
+// line breaks inside cells, empty cells, dates, numbers with a decimal part, braces.
+MemorySource sample()
+{
+    MemorySource s;
+    s.cols = {{u"Наименование\nприбора"_s, 30, FieldType::Char}, {u"Кол-во"_s, 6, FieldType::Integer},
+              {u"Дата"_s, 10, FieldType::Date}, {u"Класс"_s, 5, FieldType::Char}};
+    s.rows = {{u"Манометр \"МП\"; {стенд}\\"_s, qlonglong(3), QDate(2019, 3, 14), 0.5},
+              {u"строка 1\nстрока 2"_s, QVariant(), QDate(1900, 1, 15), u"0,5"_s},
+              {QVariant(), qlonglong(-7), QVariant(), QVariant()}};
+    return s;
+}
+
+Table expected()
+{
+    return {{u"Наименование\nприбора"_s, u"Кол-во"_s, u"Дата"_s, u"Класс"_s},
+            {u"Манометр \"МП\"; {стенд}\\"_s, u"3"_s, u"14.03.2019"_s, u"0,5"_s},
+            {u"строка 1\nстрока 2"_s, QString(), u"15.01.1900"_s, u"0,5"_s},
+            {QString(), u"-7"_s, QString(), QString()}};
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+Table readXlsx(const QString& path)
+{
+    Table table;
+    const auto workbook = office::openWorkbook(path);
+    workbook->readRows(0, [&](const office::SheetRow& row) {
+        QStringList texts;
+        for (int c = 0; c < 4; ++c)
+            texts << (c < int(row.cells.size()) ? office::cellDisplay(row.cells[std::size_t(c)]) : QString());
+        while (int(table.size()) < row.number - 1)
+            table.push_back(QStringList(4, QString()));
+        table.push_back(texts);
+        return true;
+    });
+    return table;
+}
+
+Table readDocx(const QString& path)
+{
+    office::ZipArchive zip(path);
+    office::PartReader reader(zip, u"word/document.xml"_s);
+    Table table;
+    QString cell;
+    while (reader.next()) {
+        if (reader.isStart(u"tr"))
+            table.emplace_back();
+        else if (reader.isStart(u"tc"))
+            cell.clear();
+        else if (reader.isStart(u"t"))
+            cell += reader.text();
+        else if (reader.isStart(u"br"))
+            cell += u'\n';
+        else if (reader.isEnd(u"tc"))
+            table.back() << cell;
+    }
+    return table;
+}
+
+// Our own writer's RTF: rows end in \row, cells in \cell; \uN? and escapes decoded.
+Table readRtf(const QString& path)
+{
+    const QByteArray rtf = contents(path);
+    Table table;
+    QStringList row;
+    QString cell;
+    bool inTable = false;
+    for (qsizetype i = rtf.indexOf("\\trowd"); i >= 0 && i < rtf.size(); ++i) {
+        const char c = rtf[i];
+        if (c == '\\') {
+            const QByteArray rest = rtf.mid(i + 1, 12);
+            static const QRegularExpression control(u"^([a-z]+)(-?\\d+)? ?"_s);
+            const QRegularExpressionMatch m = control.match(QString::fromLatin1(rest));
+            if (!m.hasMatch()) {
+                cell += QLatin1Char(rtf[++i]);
+                continue;
+            }
+            const QString word = m.captured(1);
+            if (word == u"u"_s) {
+                cell += QChar(char16_t(qint16(m.captured(2).toInt())));
+                i += m.capturedLength() + 1; // the replacement character
+                continue;
+            }
+            if (word == u"cell"_s) {
+                row << cell;
+                cell.clear();
+            } else if (word == u"row"_s) {
+                table.push_back(row);
+                row.clear();
+            } else if (word == u"line"_s) {
+                cell += u'\n';
+            } else if (word == u"intbl"_s) {
+                inTable = true;
+            }
+            i += m.capturedLength();
+            continue;
+        }
+        if (c == '\n' || c == '{')
+            continue;
+        if (c == '}')
+            break;
+        if (inTable)
+            cell += QLatin1Char(c);
+        if (cell == u" "_s)
+            cell.clear();
+    }
+    return table;
+}
+
+Table readCsv(const QString& path)
+{
+    const QString text = QString::fromUtf8(contents(path).mid(3));
+    Table table;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"')
+                field += c, ++i;
+            else if (c == u'"')
+                quoted = false;
+            else
+                field += c;
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u';') {
+            row << field;
+            field.clear();
+        } else if (c == u'\r' && text.mid(i, 2) == u"\r\n"_s) {
+            row << field;
+            field.clear();
+            table.push_back(row);
+            row.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    return table;
+}
+
+} // namespace
+
+class TestTableExport : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_folder;
+
+private slots:
+    void roundTrip_data()
+    {
+        QTest::addColumn<ExportFormat>("format");
+        for (const office::ExportFormatInfo& info : office::exportFormats())
+            QTest::newRow(qPrintable(info.key)) << info.format;
+    }
+
+    void roundTrip()
+    {
+        QFETCH(ExportFormat, format);
+        const QString path = m_folder.filePath(u"журнал."_s + office::formatInfo(format).suffix);
+        int lastProgress = 0;
+        office::exportTable(format, sample(), path, {true, u"Журнал: [учёт]"_s}, [&](int done, int total) {
+            lastProgress = done;
+            return done <= total;
+        });
+        QCOMPARE(lastProgress, 3);
+        Table table;
+        Table wanted = expected();
+        const QByteArray bytes = contents(path);
+        switch (format) {
+        case ExportFormat::Xlsx: {
+            table = readXlsx(path);
+            office::ZipArchive zip(path);
+            const QByteArray sheet = zip.read(u"xl/worksheets/sheet1.xml"_s, 1 << 20);
+            QVERIFY(sheet.contains("<col min=\"1\" max=\"1\" width=\"31.")); // widths in characters
+            QVERIFY(zip.read(u"xl/styles.xml"_s, 1 << 20).contains("<b/>"));
+            QVERIFY(zip.read(u"xl/workbook.xml"_s, 1 << 20).contains(u"name=\"Журнал учёт\""_s.toUtf8()));
+            // Dates went as dates, numbers as numbers.
+            std::vector<office::SheetCell> second;
+            office::openWorkbook(path)->readRows(0, [&](const office::SheetRow& row) {
+                if (row.number == 2)
+                    second = row.cells;
+                return true;
+            });
+            QCOMPARE(second.at(1).kind, office::SheetCell::Kind::Number);
+            QCOMPARE(second.at(2).kind, office::SheetCell::Kind::Date);
+            break;
+        }
+        case ExportFormat::Docx: {
+            table = readDocx(path);
+            office::ZipArchive zip(path);
+            const QByteArray document = zip.read(u"word/document.xml"_s, 1 << 20);
+            QVERIFY(document.contains("<w:tblHeader/>"));
+            QVERIFY(document.contains("<w:insideV w:val=\"single\""));
+            QCOMPARE(document.count("<w:tblHeader/>"), 1);
+            break;
+        }
+        case ExportFormat::Rtf:
+            table = readRtf(path);
+            QVERIFY(bytes.startsWith("{\\rtf1\\ansi\\ansicpg1251"));
+            QVERIFY(std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }));
+            QVERIFY(bytes.contains("\\u1052?")); // М
+            QVERIFY(bytes.contains("\\trhdr"));
+            break;
+        case ExportFormat::Csv:
+            table = readCsv(path);
+            QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+            QVERIFY(bytes.contains("\"Манометр \"\"МП\"\"; {стенд}\\\";3;14.03.2019;0,5\r\n"));
+            wanted[0][0].replace(u'\n', u' '); // a title keeps to one line
+            break;
+        }
+        QCOMPARE(table, wanted);
+    }
+
+    // A stopped or failed export leaves the file that was there as it was.
+    void failureKeepsTheOldFile()
+    {
+        const QString path = m_folder.filePath(u"old.csv"_s);
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("прежнее");
+        old.close();
+        for (const office::ExportFormatInfo& info : office::exportFormats()) {
+            try {
+                office::exportTable(info.format, sample(), path, {}, [](int, int) { return false; });
+                QFAIL("not stopped");
+            } catch (const office::Error& error) {
+                QCOMPARE(error.message(), u"Экспорт прерван"_s);
+            }
+            QCOMPARE(contents(path), QByteArray("прежнее"));
+        }
+        QVERIFY_THROWS_EXCEPTION(office::Error,
+                                 office::exportTable(ExportFormat::Csv, sample(), m_folder.filePath(u"нет/такой.csv"_s), {}));
+    }
+
+    // The register as it stands: its column order, its filter and its pending changes.
+    void workingCopyRowsAsShown()
+    {
+        MemoryProvider provider;
+        provider.packet = samplePacket(4);
+        dataset::WorkingCopy copy;
+        copy.setProvider(&provider);
+        copy.open();
+        copy.setCurrentRow(0);
+        copy.setValue(0, u"Изменено"_s);
+        copy.post();
+        copy.setFilter([](const dataset::WorkingCopy& c, int stored) { return c.storedValue(stored, 1).toInt() != 20; });
+        const office::WorkingCopySource source(copy, {{u"Имя"_s, u"Имя~прибора"_s}}, {{u"Имя"_s, 25}});
+        QCOMPARE(source.columns().size(), std::size_t(4));
+        QCOMPARE(source.columns()[0].title, u"Имя\nприбора"_s);
+        QCOMPARE(source.columns()[0].width, 25);
+        QCOMPARE(source.columns()[1].title, u"Количество"_s);
+        const QString path = m_folder.filePath(u"copy.csv"_s);
+        office::exportTable(ExportFormat::Csv, source, path, {});
+        const Table table = readCsv(path);
+        QCOMPARE(table.size(), std::size_t(4));
+        QCOMPARE(table[1], (QStringList{u"Изменено"_s, u"0"_s, u"Да"_s, u"secret0"_s}));
+        QCOMPARE(table[2][1], u"10"_s);
+        QCOMPARE(table[3][1], u"30"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTableExport)
+#include "tst_tableexport.moc"
