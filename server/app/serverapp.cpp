@@ -20,6 +20,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QIcon>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -74,6 +76,8 @@ ServerApp::ServerApp(const QString& dataFolder, automation::StartMode mode, Arch
     : QObject(parent), m_mode(mode), m_dataFolder(dataFolder)
 {
     const UnattendedMessages unattended(mode == automation::StartMode::Automation);
+    // Before the windows: the configurator's system-menu button shows the program's icon.
+    QGuiApplication::setWindowIcon(QIcon(u":/icons/kelmarin.svg"_s));
     m_form = std::make_unique<ConfiguratorWindow>(dataFolder);
     m_newPassword = std::make_unique<NewPasswordDialog>();
     m_newPassword->setWindowModality(Qt::ApplicationModal);

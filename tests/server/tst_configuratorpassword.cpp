@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -97,9 +98,19 @@ private slots:
         QCOMPARE(edit1()->echoMode(), QLineEdit::Password);
         QCOMPARE(child<QPushButton>(dialog(), "XPButton1")->text(), u"OK"_s);
         QCOMPARE(child<QPushButton>(dialog(), "XPButton2")->text(), u"Закрыть"_s);
-        QVERIFY(!dialog()->windowFlags().testFlag(Qt::WindowCloseButtonHint));
 
         NewPasswordDialog* newDialog = m_server->newPasswordDialog();
+        // No caption buttons asked of the window manager on either dialog nor the configurator.
+        for (const QWidget* w : {static_cast<QWidget*>(dialog()), static_cast<QWidget*>(newDialog),
+                                 static_cast<QWidget*>(m_server->configurator())}) {
+            QCOMPARE(w->windowFlags() & (Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint),
+                     Qt::WindowFlags());
+        }
+        // The program's own icon on the configurator and its system-menu button, not Qt's logo.
+        const QIcon programIcon = m_server->configurator()->windowIcon();
+        QVERIFY(!programIcon.pixmap(32).isNull());
+        QCOMPARE(child<QToolButton>(m_server->configurator(), "systemMenuButton")->icon().cacheKey(),
+                 programIcon.cacheKey());
         QCOMPARE(newDialog->windowTitle(), u"Ввод нового пароля"_s);
         QCOMPARE(child<QLabel>(newDialog, "Label1")->text(), u"Введите новый пароль"_s);
         QCOMPARE(child<QLabel>(newDialog, "Label2")->text(), u"Повторите ввод и нажмите \" Применить \""_s);

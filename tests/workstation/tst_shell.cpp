@@ -148,6 +148,9 @@ private slots:
         startWorkstation();
         QCOMPARE(signIn().windowTitle(), u"ВХОД В ПРОГРАММУ"_s);
         QCOMPARE(signIn().size(), QSize(307, 168));
+        // The program's own icon on its windows.
+        QVERIFY(!signIn().windowIcon().pixmap(32).isNull());
+        QCOMPARE(mainWindow().windowIcon().cacheKey(), signIn().windowIcon().cacheKey());
         QCOMPARE(child<QLabel>(&mainWindow(), u"XPLabel1"_s)->text(), u"База данных не загружена   -->"_s);
         auto* open = child<QPushButton>(&signIn(), u"XPButton1"_s);
         QTest::mouseClick(open, Qt::LeftButton);

@@ -8,6 +8,8 @@
 #include "workstation/session/session.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QIcon>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -16,6 +18,7 @@ namespace app {
 Workstation::Workstation(QString placementFile)
     : m_placementFile(std::move(placementFile)), m_session(std::make_unique<session::Session>())
 {
+    QGuiApplication::setWindowIcon(QIcon(u":/icons/orvanta.svg"_s));
 }
 
 Workstation::~Workstation()
