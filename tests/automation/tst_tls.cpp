@@ -102,6 +102,57 @@ private slots:
         m_endpoint.reset();
     }
 
+    // Addresses as administrators write them, and the mistakes they make.
+    void addressesAsWritten_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("host"); // empty: refused
+        QTest::addColumn<int>("port");
+        QTest::newRow("name") << u"kelmarin.plant.local:5150"_s << u"kelmarin.plant.local"_s << 5150;
+        QTest::newRow("IPv4, blanks around") << u" 10.1.2.3:443 "_s << u"10.1.2.3"_s << 443;
+        QTest::newRow("IPv6 in brackets") << u"[::1]:5150"_s << u"::1"_s << 5150;
+        QTest::newRow("IPv6 bare") << u"::1:5150"_s << QString() << 0;
+        QTest::newRow("no port") << u"kelmarin"_s << QString() << 0;
+        QTest::newRow("port 0") << u"kelmarin:0"_s << QString() << 0;
+        QTest::newRow("port too large") << u"kelmarin:65536"_s << QString() << 0;
+        QTest::newRow("scheme") << u"tls://kelmarin:5150"_s << QString() << 0;
+    }
+    void addressesAsWritten()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        if (host.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(Error, tlsfiles::NetworkAddress::parse(address));
+        } else {
+            const tlsfiles::NetworkAddress parsed = tlsfiles::NetworkAddress::parse(address);
+            QCOMPARE(parsed.host, host);
+            QCOMPARE(parsed.port, port);
+            QCOMPARE(tlsfiles::NetworkAddress::parse(parsed.text()).host, host);
+        }
+    }
+
+    // The list of machines takes each form openssl prints, and names the line it cannot read.
+    void machineListAsWritten()
+    {
+        const QByteArray sha256 = m_made.at(u"machine"_s).sha256;
+        QFile list(m_files.filePath(u"forms.txt"_s));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("# forms\n\n  " + sha256.toHex(':') + "\tws-1\nsha256 Fingerprint=" + sha256.toHex(':').toUpper()
+                   + "\n" + sha256.toHex() + "\n");
+        list.close();
+        QCOMPARE(tlsfiles::readFingerprints(list.fileName()), QSet<QByteArray>{sha256});
+        QVERIFY(list.open(QIODevice::Append));
+        list.write(sha256.toHex().left(62) + " short\n");
+        list.close();
+        try {
+            tlsfiles::readFingerprints(list.fileName());
+            QFAIL("a short fingerprint was taken");
+        } catch (const Error& e) {
+            QVERIFY2(e.message().contains(u"Строка 6"_s), qPrintable(e.message()));
+        }
+    }
+
     void serverCertificateMustPass_data()
     {
         QTest::addColumn<QString>("certificate");

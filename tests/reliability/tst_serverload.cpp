@@ -1,11 +1,13 @@
 // The real server under a crowd: 200 clients making 400 calls each while another client sends
-// every kind of bad input it can. No answer may be wrong, no call may fail and the server may
-// not end.
+// every kind of bad input it can, on the local socket and on the network through TLS. No answer
+// may be wrong, no call may fail and the server may not end.
+#include "tests/automation/testcertificates.h"
 #include "tests/server/configurationfixture.h"
 
 #include "automation/endpoint.h"
 #include "automation/framing.h"
 #include "automation/remoteappserver.h"
+#include "automation/tlsclient.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +16,9 @@
 #include <QMutex>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -91,6 +96,16 @@ QByteArray badInput(int kind)
     }
 }
 
+// Bytes on the network port that are no TLS at all, or a handshake cut short.
+QByteArray badHandshake(int kind)
+{
+    QRandomGenerator* random = QRandomGenerator::global();
+    QByteArray noise(int(random->bounded(1, 600)), Qt::Uninitialized);
+    for (char& c : noise)
+        c = char(random->bounded(256));
+    return kind % 2 == 0 ? badInput(kind) : QByteArray::fromHex("160301") + noise;
+}
+
 } // namespace
 
 class ServerLoadTest : public QObject
@@ -100,6 +115,43 @@ class ServerLoadTest : public QObject
 private:
     QTemporaryDir m_root;
     std::unique_ptr<QProcess> m_server;
+    automation::RemoteServer m_remote;
+
+    std::unique_ptr<automation::RemoteAppServer> connectClient(bool network, int timeoutMs) const
+    {
+        if (network)
+            return std::make_unique<automation::RemoteAppServer>(automation::connectSecurely(m_remote, timeoutMs));
+        return automation::RemoteAppServer::connectTo(automation::Endpoint::address(ProgId), timeoutMs);
+    }
+    // One connection of the bad client: damaged messages, inside TLS on the network, or damage
+    // to TLS itself.
+    void sendBadly(bool network, int kind) const
+    {
+        if (!network) {
+            QLocalSocket socket;
+            socket.connectToServer(automation::Endpoint::address(ProgId));
+            sendOn(socket, socket.waitForConnected(5000), badInput(kind));
+        } else if (kind % 3 == 0) {
+            QTcpSocket socket;
+            socket.connectToHost(m_remote.address.host, m_remote.address.port);
+            sendOn(socket, socket.waitForConnected(5000), badHandshake(kind));
+        } else {
+            try {
+                const auto socket = automation::connectSecurely(m_remote, 5000);
+                sendOn(*socket, true, badInput(kind));
+            } catch (const std::exception&) {
+                // a crowd may keep the server from a handshake in time; the next one tries again
+            }
+        }
+    }
+    static void sendOn(QIODevice& socket, bool connected, const QByteArray& bytes)
+    {
+        if (!connected)
+            return;
+        socket.write(bytes);
+        socket.waitForBytesWritten(5000);
+        socket.waitForReadyRead(20);
+    }
 
 private slots:
     void initTestCase()
@@ -113,11 +165,33 @@ private slots:
         qputenv("QT_QPA_PLATFORM", "offscreen");
         const QString executable = root.filePath(u"server/Kelmarin"_s);
         QVERIFY(QFile::copy(QStringLiteral(KELMARIN_EXECUTABLE), executable));
-        fixture::writeConfiguration(root.filePath(u"server/Data"_s));
+        const QDir data(root.filePath(u"server/Data"_s));
+        fixture::writeConfiguration(data.path());
+
+        const TestCertificates made(data.path());
+        const TestCertificates::Pair server = made.selfSigned(u"server"_s);
+        const TestCertificates::Pair machine = made.selfSigned(u"machine"_s);
+        made.clientList(u"clients.txt"_s, {machine});
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        m_remote = {{u"127.0.0.1"_s, probe.serverPort()}, server.sha256, {}, machine.certificate, machine.key};
+        probe.close();
+        QFile configuration(data.filePath(u"kelmarin.conf"_s));
+        QVERIFY(configuration.open(QIODevice::WriteOnly));
+        configuration.write(u"[Network]\nListen=%1\nCertificate=server.crt\nPrivateKey=server.key\n"
+                            u"ClientCertificates=clients.txt\n"_s.arg(m_remote.address.text()).toUtf8());
+        configuration.close();
+
         m_server = std::make_unique<QProcess>();
         m_server->start(executable, QStringList());
         QVERIFY(m_server->waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(automation::Endpoint::address(ProgId)), 20000);
+        const auto listening = [this] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, m_remote.address.port);
+            return probe.waitForConnected(200);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(listening(), 20000);
     }
     void cleanupTestCase()
     {
@@ -125,12 +199,19 @@ private slots:
         m_server->waitForFinished();
     }
 
+    void crowdWithABadClientBeside_data()
+    {
+        QTest::addColumn<bool>("network");
+        QTest::newRow("local socket") << false;
+        QTest::newRow("TLS") << true;
+    }
     void crowdWithABadClientBeside()
     {
+        QFETCH(bool, network);
         const std::vector<Question> asked = questions();
         std::vector<QCborValue> expected;
         {
-            auto reference = automation::RemoteAppServer::connectTo(automation::Endpoint::address(ProgId), 20000);
+            auto reference = connectClient(network, 20000);
             for (const Question& q : asked)
                 expected.push_back(ask(*reference, q));
         }
@@ -148,7 +229,7 @@ private slots:
         for (int c = 0; c < clients; ++c) {
             threads.emplace_back(QThread::create([&, c] {
                 try {
-                    auto client = automation::RemoteAppServer::connectTo(automation::Endpoint::address(ProgId), 60000);
+                    auto client = connectClient(network, 60000);
                     for (int i = 0; i < calls; ++i) {
                         const std::size_t which = std::size_t(c + i * 7) % asked.size();
                         if (ask(*client, asked[which]) == expected[which])
@@ -167,13 +248,7 @@ private slots:
         // The bad client: every sort of damage, over and over, while the crowd works.
         std::unique_ptr<QThread> bad(QThread::create([&] {
             for (int kind = 0; !crowdDone; ++kind) {
-                QLocalSocket socket;
-                socket.connectToServer(automation::Endpoint::address(ProgId));
-                if (!socket.waitForConnected(5000))
-                    continue;
-                socket.write(badInput(kind));
-                socket.waitForBytesWritten(5000);
-                socket.waitForReadyRead(20);
+                sendBadly(network, kind);
                 ++badSent;
             }
         }));
@@ -190,7 +265,7 @@ private slots:
         qInfo("%d clients x %d calls: %d answered, 0 wrong, 0 failed; %d bad messages beside them; the server lives",
               clients, calls, answered.load(), badSent.load());
         // And it still serves.
-        auto later = automation::RemoteAppServer::connectTo(automation::Endpoint::address(ProgId), 20000);
+        auto later = connectClient(network, 20000);
         QCOMPARE(ask(*later, asked.front()), expected.front());
     }
 };
