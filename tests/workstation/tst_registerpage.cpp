@@ -2,6 +2,8 @@
 #include "data-model/schema.h"
 #include "workstation/gui/registers/registertabs.h"
 #include "workstation/registers/departmentregisters.h"
+#include "platform/office/dialogs/exportdialog.h"
+#include "platform/office/dialogs/importwizard.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/dbnavigator.h"
 #include "platform/widgets/filterdialog.h"
@@ -223,6 +225,7 @@ class TestRegisterPage : public QObject
 private slots:
     void initTestCase()
     {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(u"config"_s)));
         m_template = m_dir.filePath(u"template.adb"_s);
         makeDepartment(m_template);
         QApplication::setApplicationDisplayName(u"Велмора"_s);
@@ -301,9 +304,8 @@ private slots:
         QCOMPARE(p.control(u"unselect"_s)->toolTip().isEmpty(), !unselectTooltip);
         QCOMPARE(p.control(u"save"_s)->toolTip(), u"Сохранить все изменения"_s);
         QCOMPARE(qobject_cast<QToolButton*>(p.control(u"import"_s))->text(), u"Импорт из MS Excel"_s);
-        // Import and export are shown and wait for the wizard and the export dialog.
-        QVERIFY(!p.control(u"import"_s)->isEnabled());
-        QVERIFY(!p.control(u"export"_s)->isEnabled());
+        QVERIFY(p.control(u"import"_s)->isEnabled());
+        QVERIFY(p.control(u"export"_s)->isEnabled());
         QVERIFY(p.control(u"save"_s)->isEnabled());
         const QWidget* toolbar = p.control(u"save"_s)->parentWidget();
         QCOMPARE(toolbar->height(), 29);
@@ -709,6 +711,66 @@ private slots:
         QCOMPARE(int(grid(6).columnLayout().columns.size()), 17);
     }
 
+    // ---- import and export
+
+    // Page 1 (set A) closes its wizard when the import ends and keeps the mapping for next time;
+    // page 3 (set B) stays open. The rows wait as pending inserts before the current row.
+    void importFromTheToolbar_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("page 1, set A") << 1 << true;
+        QTest::newRow("page 3, set B") << 3 << false;
+    }
+
+    void importFromTheToolbar()
+    {
+        QFETCH(int, number);
+        QFETCH(bool, closes);
+        openDepartment();
+        const QString field = textColumn(page(number).settings().table);
+        // Our own export makes the workbook: the register's rows go in once more.
+        const office::WorkingCopySource source(copy(number), {});
+        office::exportTable(office::ExportFormat::Xlsx, source, m_dir.filePath(u"book.xlsx"_s), {false, {}});
+        const int before = copy(number).recordCount();
+        int filled = 0;
+        for (int row = 0; row < before; ++row)
+            filled += copy(number).value(row, copy(number).fieldIndex(field)).isNull() ? 0 : 1;
+        const QVariant firstValue = copy(number).value(0, copy(number).fieldIndex(field));
+        bool stayedOpen = false;
+        whenOpen<office::ImportWizard>([&](office::ImportWizard& wizard) {
+            QVERIFY(wizard.openWorkbook(m_dir.filePath(u"book.xlsx"_s)));
+            wizard.setMapping({{}, 1, 0, {{field, copy(number).fieldIndex(field)}}});
+            QVERIFY(wizard.runImport());
+            stayedOpen = wizard.isVisible();
+        });
+        QTest::mouseClick(qobject_cast<QToolButton*>(page(number).control(u"import"_s)), Qt::LeftButton);
+        QCOMPARE(stayedOpen, !closes);
+        QCOMPARE(copy(number).recordCount(), before + filled); // rows empty in the mapped column are skipped
+        QCOMPARE(copy(number).value(0, copy(number).fieldIndex(field)), firstValue);
+        QVERIFY(copy(number).hasChanges());
+        QCOMPARE(QFile::exists(registers::RegisterPage::importTemplateFile(page(number).settings().table)), closes);
+    }
+
+    // Export writes the register as the page holds it, with the grid's titles.
+    void exportFromTheToolbar()
+    {
+        openDepartment();
+        copy(2).setFilter([](const dataset::WorkingCopy& c, int stored) { return c.storedRow(0) != stored; });
+        const QString path = m_dir.filePath(u"учёт.csv"_s);
+        whenOpen<office::ExportDialog>([&](office::ExportDialog& dialog) {
+            dialog.setFormat(office::ExportFormat::Csv);
+            dialog.setFilePath(path);
+            QVERIFY(dialog.runExport());
+        });
+        QTest::mouseClick(qobject_cast<QToolButton*>(page(2).control(u"export"_s)), Qt::LeftButton);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(u"\r\n"_s, Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), copy(2).recordCount() + 1);
+        QVERIFY2(lines[0].contains(u"Наименование трубопровода"_s), qPrintable(lines[0]));
+    }
+
     // ---- rights
 
     void withoutTheEditRight()
@@ -719,7 +781,7 @@ private slots:
             QVERIFY(p->grid()->isReadOnly());
             for (const char* key : {"import", "editor", "save", "cancelAll", "undo", "selectAll", "unselect", "deleteSelected"})
                 QVERIFY2(!p->control(QString::fromLatin1(key))->isEnabled(), key);
-            for (const char* key : {"navigator", "rowHeight"})
+            for (const char* key : {"navigator", "rowHeight", "export"})
                 QVERIFY2(p->control(QString::fromLatin1(key))->isEnabled(), key);
         }
         // Title clicks still sort, and the navigator still moves.
@@ -730,7 +792,7 @@ private slots:
         m_tabs->setEditAllowed(true);
         QVERIFY(!grid(1).isReadOnly());
         QVERIFY(page(1).control(u"save"_s)->isEnabled());
-        QVERIFY(!page(1).control(u"import"_s)->isEnabled());
+        QVERIFY(page(1).control(u"import"_s)->isEnabled());
     }
 };
 

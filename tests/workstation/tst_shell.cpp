@@ -270,7 +270,9 @@ private slots:
                      registersEditable);
             QCOMPARE(child<QToolButton>(registers, u"XPButton%1"_s.arg(97 + n))->isEnabledTo(registers), registersEditable);
             QVERIFY(child<QToolButton>(registers, u"btnFilter%1"_s.arg(n))->isEnabledTo(registers));
-            QVERIFY(!child<QToolButton>(registers, u"XPButton%1"_s.arg(2 * n - 1))->isEnabledTo(registers)); // import
+            // Import is an edit; export is not.
+            QCOMPARE(child<QToolButton>(registers, u"XPButton%1"_s.arg(2 * n - 1))->isEnabledTo(registers), registersEditable);
+            QVERIFY(child<QToolButton>(registers, u"btnExport%1"_s.arg(n))->isEnabledTo(registers));
         }
         // And the stream entry panel's Fill and Duplicate on each of its pages with inputs.
         auto* notes = child<QWidget>(&mainWindow(), u"pnlNotes"_s);

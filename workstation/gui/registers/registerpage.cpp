@@ -5,6 +5,9 @@
 #include "workstation/gui/registers/toolbaricons.h"
 #include "platform/engine/database.h"
 #include "platform/engine/error.h"
+#include "platform/office/dialogs/exportdialog.h"
+#include "platform/office/dialogs/importwizard.h"
+#include "platform/office/exportsource.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/dbnavigator.h"
 #include "platform/widgets/filterdialog.h"
@@ -17,6 +20,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -45,8 +50,6 @@ constexpr int gridFontPoints = 8;
 // Controls the edit right governs.
 const QStringList editingControls = {u"import"_s, u"editor"_s, u"save"_s, u"cancelAll"_s, u"undo"_s,
                                      u"selectAll"_s, u"unselect"_s, u"deleteSelected"_s};
-// Controls another part of the program wires; until then they are shown and disabled.
-const QStringList unwiredControls = {u"import"_s, u"export"_s};
 
 // Ended a guarded command after its own message; the guard adds its one.
 struct Abandoned
@@ -131,6 +134,7 @@ void RegisterPage::buildToolbar(const ToolbarSettings& toolbar)
     static_cast<QVBoxLayout*>(layout())->addWidget(bar);
 
     const std::map<QString, void (RegisterPage::*)()> commands = {
+        {u"import"_s, &RegisterPage::openImport},   {u"export"_s, &RegisterPage::openExport},
         {u"editor"_s, &RegisterPage::openRecordEditor}, {u"filter"_s, &RegisterPage::openFilter},
         {u"search"_s, &RegisterPage::openSearch},
         {u"save"_s, &RegisterPage::save},           {u"cancelAll"_s, &RegisterPage::cancelAll},
@@ -211,6 +215,10 @@ QToolButton* RegisterPage::addButton(const ToolbarControl& c, void (RegisterPage
 
 void RegisterPage::setUpGrid(const widgets::ColumnLayout& layout)
 {
+    for (const widgets::GridColumn& column : layout.columns) {
+        m_titles[column.field] = column.title;
+        m_widths[column.field] = column.width;
+    }
     m_grid->setObjectName(m_chain.info().grid);
     m_grid->setAccessibleName(m_chain.info().caption);
     QFont font(gridFont);
@@ -262,23 +270,16 @@ QStringList RegisterPage::editRightKeys()
     return editingControls;
 }
 
-bool RegisterPage::isWired(const QString& key) const
-{
-    return !unwiredControls.contains(key);
-}
-
 void RegisterPage::allowControl(const QString& key, bool granted)
 {
     if (QWidget* widget = control(key))
-        widget->setEnabled(granted && isWired(key));
+        widget->setEnabled(granted);
 }
 
 void RegisterPage::updateEditButtons()
 {
     for (const auto& [key, widget] : m_controls) {
-        if (!isWired(key))
-            widget->setEnabled(false);
-        else if (editingControls.contains(key))
+        if (editingControls.contains(key))
             widget->setEnabled(m_editAllowed);
     }
 }
@@ -360,6 +361,48 @@ void RegisterPage::titleClicked(const QString& field)
         }
     }
     renumberRows();
+}
+
+void RegisterPage::openImport()
+{
+    guarded([this] {
+        if (!m_grid->settleCurrentRow())
+            return;
+        office::ImportWizardSettings settings;
+        settings.behaviour = m_settings.importSettings == u"A"_s ? office::WizardBehaviour::CloseWhenDone
+                                                                 : office::WizardBehaviour::StayOpen;
+        settings.templateFile = importTemplateFile(m_settings.table);
+        settings.titles = m_titles;
+        office::ImportWizard wizard(*m_chain.workingCopy(), settings, this);
+        wizard.exec();
+    });
+}
+
+void RegisterPage::openExport()
+{
+    guarded([this] {
+        if (!m_grid->settleCurrentRow())
+            return;
+        const office::WorkingCopySource source(*m_chain.workingCopy(), m_titles, m_widths);
+        office::ExportDialog dialog(source, {exportSettingsFile(), m_settings.table, m_chain.info().table,
+                                             m_chain.info().caption, u"Экспорт данных в MS Office"_s},
+                                    this);
+        dialog.exec();
+    });
+}
+
+QString RegisterPage::importTemplateFile(const QString& table)
+{
+    const QDir config(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    config.mkpath(u"orvanta/import"_s);
+    return config.filePath(u"orvanta/import/%1.json"_s.arg(table));
+}
+
+QString RegisterPage::exportSettingsFile()
+{
+    const QDir config(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    config.mkpath(u"orvanta"_s);
+    return config.filePath(u"orvanta/export.ini"_s);
 }
 
 void RegisterPage::openRecordEditor()

@@ -84,6 +84,8 @@ public:
     };
 
     // The commands, as their buttons run them. The dialogs are modal.
+    void openImport();
+    void openExport();
     void openRecordEditor();
     void openFilter();
     void openSearch();
@@ -98,6 +100,11 @@ public:
     // Rewrites the row numbers in the order shown, with the grid frozen and the progress bar
     // advancing; false when a row refused its number. Tells the user on the pages that do.
     bool renumberRows();
+
+    // Where a register's import mapping template and the export dialog's last choices are
+    // kept: under the user's configuration folder.
+    static QString importTemplateFile(const QString& table);
+    static QString exportSettingsFile();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -114,7 +121,6 @@ private:
     Outcome renumberFrozen();
     void reportFailedPost(const QString& message);
     void updateEditButtons();
-    bool isWired(const QString& key) const;
 
     PageSettings m_settings;
     RegisterChain& m_chain;
@@ -128,6 +134,8 @@ private:
     // What the filter and search dialogs show at their next opening, while the program runs.
     widgets::FilterChoices m_filterChoices;
     widgets::SearchChoices m_searchChoices;
+    std::map<QString, QString> m_titles; // the grid's column titles and widths, for import and export
+    std::map<QString, int> m_widths;
     bool m_editAllowed = true;
 };
 
