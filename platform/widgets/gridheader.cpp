@@ -1,5 +1,6 @@
 #include "gridheader.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QStyleOptionHeader>
@@ -8,6 +9,15 @@ namespace widgets {
 
 namespace {
 constexpr int verticalMargin = 4;
+constexpr int horizontalMargin = 2;
+}
+
+QStringList fittedTitleLines(const QString& title, const QFontMetrics& metrics, int width)
+{
+    QStringList lines = titleLines(title);
+    for (QString& line : lines)
+        line = metrics.elidedText(line, Qt::ElideRight, width);
+    return lines;
 }
 
 GridHeader::GridHeader(QWidget* parent)
@@ -84,7 +94,9 @@ void GridHeader::paintCell(QPainter* painter, const QRect& rect, const QString& 
     style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
     painter->setPen(palette().color(QPalette::ButtonText));
     painter->setFont(font());
-    painter->drawText(rect.adjusted(2, 1, -2, -1), Qt::AlignCenter, titleLines(text).join(QLatin1Char('\n')));
+    const QRect textRect = rect.adjusted(horizontalMargin, 1, -horizontalMargin, -1);
+    painter->drawText(textRect, Qt::AlignCenter,
+                      fittedTitleLines(text, fontMetrics(), textRect.width()).join(QLatin1Char('\n')));
     painter->restore();
 }
 

@@ -4,7 +4,13 @@
 
 #include <QHeaderView>
 
+class QFontMetrics;
+
 namespace widgets {
+
+// The lines of a title as drawn in a cell of the given width: a line too long for it is cut
+// with "…" at its end, so it reads from its start instead of losing both ends to the centring.
+QStringList fittedTitleLines(const QString& title, const QFontMetrics& metrics, int width);
 
 // The title row of a DataGrid: multi-line centred titles and, above them, each group title
 // drawn once over its run of adjacent columns. Sections are clickable.

@@ -54,6 +54,20 @@ private slots:
         QVERIFY2(!differs(inner - 1, upper) && !differs(inner, upper), "a divider crosses the group title");
         QVERIFY(differs(inner - 1, lower) || differs(inner, lower));
     }
+
+    // A title wider than its cell keeps its start and ends in "…"; one that fits stays whole.
+    void titleTooWideIsCutAtItsEnd()
+    {
+        const QFontMetrics metrics(QApplication::font());
+        const QString group = QStringLiteral("Датчик (первичный прибор)");
+        const int narrow = metrics.horizontalAdvance(group) / 2;
+        const QStringList cut = widgets::fittedTitleLines(group, metrics, narrow);
+        QCOMPARE(cut.size(), 1);
+        QVERIFY2(cut[0].startsWith(QStringLiteral("Датчик")) && cut[0].endsWith(QChar(0x2026)), qPrintable(cut[0]));
+        QVERIFY(metrics.horizontalAdvance(cut[0]) <= narrow);
+        const QStringList whole = widgets::fittedTitleLines(QStringLiteral("Класс~точности"), metrics, 1000);
+        QCOMPARE(whole, (QStringList{QStringLiteral("Класс"), QStringLiteral("точности")}));
+    }
 };
 
 QTEST_MAIN(GridHeaderTest)
