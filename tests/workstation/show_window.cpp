@@ -1,12 +1,13 @@
 // Shows one window of the workstation by itself, to look at it under a window manager:
 //   show_window help [topic] | splash [style] | explorer | about | registers [department.adb] [tab]
 //               | streamentry department.adb [tab]   (the register tabs beside the open side panel)
-//               | references department.adb [tab] [read-only]
+//               | references department.adb [tab] [read-only] | instruments department.adb [read-only]
 #include "widgets/translations.h"
 #include "workstation/app/splash.h"
 #include "workstation/gui/about/aboutwindow.h"
 #include "workstation/gui/explorer/explorerpage.h"
 #include "workstation/gui/help/programhelp.h"
+#include "workstation/gui/instruments/instrumentpage.h"
 #include "platform/widgets/sizepanel.h"
 #include "workstation/gui/pagecontext.h"
 #include "workstation/gui/references/referencepage.h"
@@ -103,6 +104,21 @@ int main(int argc, char** argv)
         granted.grant(session::Right::ReferencesEdit, args.value(4) != u"read-only"_s);
         rights.apply(granted, {session::Right::ReferencesEdit});
         page.tabs()->setCurrentIndex(args.value(3).toInt());
+        page.resize(1024, 708);
+        page.show();
+        return app.exec();
+    }
+    if (window == u"instruments"_s) {
+        session::Session session;
+        session.department().open(args.value(2));
+        gui::UserRightsTable rights;
+        QProgressBar progress;
+        gui::PageContext context{session, rights, progress, nullptr};
+        instruments::InstrumentPage page(context);
+        page.activate(context);
+        session::UserRights granted;
+        granted.grant(session::Right::InstrumentsEdit, args.value(3) != u"read-only"_s);
+        rights.apply(granted, {session::Right::InstrumentsEdit});
         page.resize(1024, 708);
         page.show();
         return app.exec();

@@ -13,6 +13,7 @@
 #include "workstation/gui/messages.h"
 #include "workstation/gui/pagecommands.h"
 #include "workstation/gui/pageframe.h"
+#include "workstation/gui/instruments/instrumentpage.h"
 #include "workstation/gui/references/referencepage.h"
 #include "workstation/gui/registers/registertabs.h"
 #include "workstation/gui/streamentry/streamentrypanel.h"
@@ -106,8 +107,8 @@ MainWindow::~MainWindow() = default;
 void MainWindow::installPages()
 {
     // The register page (pgcPreview with its eight registers) goes into ui->registerArea, and
-    // each frame page gets its factory here. The instrument and report pages are still to come:
-    // their pages stay empty until then.
+    // each frame page gets its factory here. The report page is still to come: its page stays
+    // empty until then.
     session::DepartmentDatabase& department = m_session.department();
     m_registerTabs = new registers::RegisterTabs(department.registers(), {&department.database(), m_progress},
                                                  ui->registerArea);
@@ -127,6 +128,9 @@ void MainWindow::installPages()
     connect(ui->actWelcome, &QAction::triggered, streamEntry, &streamentry::StreamEntryPanel::followRegisterTab);
     m_commands->setFrameFactory(u"actButtons"_s, [](PageContext& context, QWidget* page) {
         return new references::ReferencePage(context, page);
+    });
+    m_commands->setFrameFactory(u"actPribors"_s, [](PageContext& context, QWidget* page) {
+        return new instruments::InstrumentPage(context, page);
     });
     m_commands->setFrameFactory(u"actShell"_s, [](PageContext&, QWidget* page) {
         auto* explorer = new ExplorerPage(page);

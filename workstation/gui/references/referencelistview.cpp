@@ -3,13 +3,12 @@
 #include "platform/dataset/workingcopy.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/dbnavigator.h"
+#include "platform/widgets/gridfreeze.h"
 #include "platform/widgets/messageservice.h"
 #include "workstation/gui/messages.h"
 #include "workstation/references/referencelist.h"
 
-#include <QSignalBlocker>
 #include <QVBoxLayout>
-#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -42,40 +41,6 @@ widgets::ColumnLayout columnsOf(const datamodel::ReferencePageList& info, int se
     add(info.valueColumn, valueWidth, info.valueTitle);
     return layout;
 }
-
-// While it lives the grid stays out of a walk over every row: no repaint, no cell editor and
-// no view following the cursor row by row; it catches up with the cursor when it ends.
-class FrozenGrid
-{
-public:
-    FrozenGrid(widgets::DataGrid& grid, widgets::DBNavigator& navigator)
-        : m_grid(grid), m_navigator(navigator), m_readOnly(grid.isReadOnly())
-    {
-        grid.commitEditor();
-        navigator.setWorkingCopy(nullptr);
-        grid.setReadOnly(true);
-        grid.setUpdatesEnabled(false);
-        m_cursor.emplace(grid.selectionModel());
-    }
-    ~FrozenGrid()
-    {
-        m_cursor.reset();
-        m_grid.setUpdatesEnabled(true);
-        m_grid.setReadOnly(m_readOnly);
-        m_navigator.setWorkingCopy(m_grid.workingCopy());
-        const int row = m_grid.workingCopy()->currentRow();
-        if (row >= 0)
-            m_grid.setCurrentIndex(m_grid.model()->index(row, std::max(m_grid.currentIndex().column(), 0)));
-    }
-    FrozenGrid(const FrozenGrid&) = delete;
-    FrozenGrid& operator=(const FrozenGrid&) = delete;
-
-private:
-    widgets::DataGrid& m_grid;
-    widgets::DBNavigator& m_navigator;
-    bool m_readOnly;
-    std::optional<QSignalBlocker> m_cursor;
-};
 
 } // namespace
 
@@ -126,7 +91,7 @@ void ReferenceListView::sortBy(const QString& field)
     const bool renumber = !m_grid->isReadOnly(); // a read-only list is sorted and nothing written
     SortOutcome outcome;
     {
-        const FrozenGrid frozen(*m_grid, *m_navigator);
+        const widgets::GridFreeze frozen(*m_grid, m_navigator);
         outcome = m_list.sortBy(field, renumber);
     }
     switch (outcome.result) {

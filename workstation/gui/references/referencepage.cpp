@@ -2,6 +2,7 @@
 
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/dbnavigator.h"
+#include "workstation/gui/help/helpstrip.h"
 #include "workstation/gui/help/programhelp.h"
 #include "workstation/gui/pagecontext.h"
 #include "workstation/gui/references/referencelistview.h"
@@ -10,8 +11,6 @@
 #include "workstation/references/referencelists.h"
 #include "workstation/session/session.h"
 
-#include <QFrame>
-#include <QStyle>
 #include <QHBoxLayout>
 #include <QTabWidget>
 #include <QToolButton>
@@ -20,12 +19,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace references {
-
-namespace {
-
-constexpr int headerHeight = 25;
-
-} // namespace
 
 QString ReferencePage::formFile()
 {
@@ -43,22 +36,9 @@ ReferencePage::ReferencePage(gui::PageContext& context, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* header = new QFrame(this);
+    QWidget* header = gui::helpStrip(gui::HelpReferences, u"btnReferencesHelp"_s, this);
     header->setObjectName(u"pnlReferencesHeader"_s);
-    header->setFrameShape(QFrame::StyledPanel);
-    header->setFixedHeight(headerHeight);
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(2, 0, 2, 0);
-    headerRow->addStretch(1);
-    m_help = new QToolButton(header);
-    m_help->setObjectName(u"btnReferencesHelp"_s);
-    m_help->setText(u"Справка"_s);
-    m_help->setToolTip(u"Справка"_s);
-    m_help->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
-    m_help->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_help->setAutoRaise(true);
-    connect(m_help, &QToolButton::clicked, this, [this] { gui::openProgramHelp(gui::HelpReferences, this); });
-    headerRow->addWidget(m_help);
+    m_help = header->findChild<QToolButton*>(u"btnReferencesHelp"_s);
     column->addWidget(header);
 
     m_tabs = new QTabWidget(this);

@@ -1,6 +1,7 @@
 #include "workstation/gui/registers/registerpage.h"
 
 #include "workstation/gui/registers/progresspump.h"
+#include "workstation/gui/registers/selecteddeletion.h"
 #include "workstation/registers/registerchain.h"
 #include "workstation/gui/registers/toolbaricons.h"
 #include "platform/engine/database.h"
@@ -42,8 +43,6 @@ const QString noConnection = u"Нет связи с базой данных"_s;
 const QString openDatabase = u"Создайте или откройте базу данных"_s;
 const QString notSortable = u"Это поле не сортируется"_s;
 const QString saved = u"Данные сохранены на сервере"_s;
-const QString confirmDeletion = u"Внимание!\n\nВы действительно хотите удалить выделенные записи?"_s;
-const QString nothingSelected = u"Выделите записи которые хотите удалить.(Shift + левая клавиша мышки)"_s;
 const QString gridFont = u"Verdana"_s;
 constexpr int gridFontPoints = 8;
 
@@ -77,11 +76,6 @@ private:
 QString applicationTitle()
 {
     return QGuiApplication::applicationDisplayName();
-}
-
-void plainMessage(QWidget* parent, const QString& text)
-{
-    widgets::showMessage(parent, {applicationTitle(), text, QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok});
 }
 
 QString refusedSaveText(const Outcome& outcome)
@@ -487,24 +481,7 @@ void RegisterPage::unselect()
 
 void RegisterPage::deleteSelected()
 {
-    const auto answer = widgets::showMessage(this, {questionCaption, confirmDeletion, QMessageBox::Information,
-                                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes});
-    if (answer != QMessageBox::Yes) {
-        m_grid->clearSelection();
-        return;
-    }
-    if (m_grid->selectedRows().empty()) {
-        plainMessage(this, nothingSelected);
-        return;
-    }
-    int deleted = 0;
-    try {
-        deleted = m_grid->deleteSelectedRows();
-    } catch (const engine::Error& error) {
-        widgets::warn(this, error.message(), warningCaption);
-        return;
-    }
-    plainMessage(this, u"Удалено  %1  запись(и,ей)"_s.arg(deleted));
+    deleteSelectedRows(this, *m_grid);
 }
 
 void RegisterPage::setRowHeight(int factor)

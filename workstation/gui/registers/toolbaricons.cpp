@@ -23,6 +23,7 @@ QIcon toolbarIcon(const QStyle* style, const QString& key)
         {u"selectAll"_s, QStyle::SP_DialogApplyButton},
         {u"unselect"_s, QStyle::SP_DialogResetButton},
         {u"deleteSelected"_s, QStyle::SP_TrashIcon},
+        {u"count"_s, QStyle::SP_BrowserReload},
     };
     const auto found = pictures.find(key);
     return found == pictures.end() ? QIcon() : widgets::standardIcon(style, found->second);

@@ -1,0 +1,602 @@
+#include "workstation/gui/instruments/instrumentpage.h"
+
+#include "data-model/instrument.h"
+#include "data-model/referencelists.h"
+#include "platform/dataset/renumber.h"
+#include "platform/dataset/workingcopy.h"
+#include "platform/engine/error.h"
+#include "platform/office/dialogs/importwizard.h"
+#include "platform/widgets/datagrid.h"
+#include "platform/widgets/dbnavigator.h"
+#include "platform/widgets/filterdialog.h"
+#include "platform/widgets/gridfreeze.h"
+#include "platform/widgets/messageservice.h"
+#include "platform/widgets/recordeditor.h"
+#include "platform/widgets/recordlabel.h"
+#include "platform/widgets/searchdialog.h"
+#include "workstation/gui/help/helpstrip.h"
+#include "workstation/gui/help/programhelp.h"
+#include "workstation/gui/messages.h"
+#include "workstation/gui/pagecontext.h"
+#include "workstation/gui/registers/progresspump.h"
+#include "workstation/gui/registers/registerpage.h"
+#include "workstation/gui/registers/registerpagesettings.h"
+#include "workstation/gui/registers/selecteddeletion.h"
+#include "workstation/gui/registers/toolbaricons.h"
+#include "workstation/gui/userrightstable.h"
+#include "workstation/instruments/instrumentcount.h"
+#include "workstation/instruments/instrumentlists.h"
+#include "workstation/session/session.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace instruments {
+
+namespace {
+
+const QString forms = u":/workstation/instruments/"_s;
+const QString questionCaption = u"СООБЩЕНИЕ"_s;
+const QString notSortable = u"Это поле не сортируется"_s;
+const QString saved = u"Данные сохранены на сервере"_s;
+const QString counted = u"Расчет произведен"_s;
+const QString nothingToCount = u"Нет данных для расчета"_s;
+const QString modelRowRefused = u"Такая запись уже существует. Измените запись"_s;
+const QString modelStoreRefused = u"Такая запись уже существует. Измените или отмените запись \"Х\""_s;
+constexpr int modelsPanelWidth = 208;
+constexpr int instrumentTitleLines = 4;
+constexpr int gridFontPoints = 8; // as on the register pages: the narrow models panel holds both columns
+
+void setGridFont(widgets::DataGrid& grid)
+{
+    QFont font(u"Verdana"_s);
+    font.setPointSize(gridFontPoints);
+    grid.setFont(font);
+}
+
+// Ended a guarded command after its own message; the guard adds its one.
+struct Abandoned
+{
+};
+
+// The edit right's controls: the seven buttons (the two grids are added apart).
+const QStringList editingControls = {u"save"_s, u"cancelAll"_s, u"undo"_s, u"deleteSelected"_s,
+                                     u"selectAll"_s, u"unselect"_s, u"editor"_s};
+
+widgets::GridColumn gridColumn(const QString& field, int width, const QString& title)
+{
+    widgets::GridColumn column;
+    column.field = field;
+    column.width = width;
+    column.title = title;
+    return column;
+}
+
+widgets::ColumnLayout instrumentLayout()
+{
+    const datamodel::InstrumentRegister& reg = datamodel::instrumentRegister();
+    widgets::ColumnLayout layout;
+    layout.titleLines = instrumentTitleLines;
+    layout.options.wrappedHints = true;
+    for (const datamodel::InstrumentColumn& c : datamodel::instrumentListColumns()) {
+        widgets::GridColumn column = gridColumn(c.field.name, c.listWidth, c.listTitle);
+        if (c.checkBox) {
+            column.checkedText = reg.yesText;
+            column.uncheckedText = reg.noText;
+            column.checkbox = true;
+        }
+        layout.columns.push_back(std::move(column));
+    }
+    return layout;
+}
+
+widgets::ColumnLayout modelLayout()
+{
+    widgets::ColumnLayout layout;
+    layout.options.wrappedHints = true;
+    for (const datamodel::GridColumn& c : datamodel::modelCountColumns())
+        layout.columns.push_back(gridColumn(c.field, c.width, c.title));
+    return layout;
+}
+
+widgets::DialogPresets instrumentDialogs()
+{
+    widgets::DialogPresets presets = widgets::DialogPresets::load(forms + u"instruments.json"_s);
+    for (const datamodel::InstrumentColumn& c : datamodel::instrumentEditorColumns())
+        presets.recordEditor.fields.push_back({c.field.name, c.editorLabel, 0, false});
+    return presets;
+}
+
+QString refusedSaveText(const SaveRefusal& refusal)
+{
+    if (refusal.row < 0)
+        return u"Изменения не сохранены.\n%1"_s.arg(refusal.reason);
+    return u"Изменения не сохранены.\nСтрока %1: %2"_s.arg(refusal.row + 1).arg(refusal.reason);
+}
+
+void tell(QWidget* parent, const QString& text)
+{
+    widgets::showMessage(parent, {questionCaption, text, QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok});
+}
+
+std::vector<widgets::DBNavigator::Button> modelNavigatorButtons()
+{
+    using B = widgets::DBNavigator::Button;
+    return {B::First, B::Prior, B::Next, B::Last};
+}
+
+} // namespace
+
+InstrumentPage::InstrumentPage(gui::PageContext& context, QWidget* parent)
+    : gui::PageFrame(parent)
+    , m_context(context)
+    , m_lists(new InstrumentLists(this))
+    , m_instrumentDialogs(instrumentDialogs())
+    , m_modelDialogs(widgets::DialogPresets::load(forms + u"models.json"_s))
+{
+    setObjectName(u"TFmeTabs"_s);
+    setWindowTitle(u"Параметры приборов"_s);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* line = new QFrame(this);
+    line->setObjectName(u"bvlInstrumentsTop"_s);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    column->addWidget(line);
+
+    QWidget* header = gui::helpStrip(gui::HelpInstruments, u"btnInstrumentsHelp"_s, this);
+    header->setObjectName(u"pnlInstrumentsHeader"_s);
+    m_help = header->findChild<QToolButton*>(u"btnInstrumentsHelp"_s);
+    column->addWidget(header);
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(2);
+    column->addLayout(body, 1);
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(u"pgcInstruments"_s);
+    auto* tab = new QWidget;
+    tab->setObjectName(u"tabInstruments"_s);
+    auto* tabColumn = new QVBoxLayout(tab);
+    tabColumn->setContentsMargins(0, 0, 0, 0);
+    tabColumn->setSpacing(0);
+    m_instrumentGrid = new widgets::DataGrid(tab);
+    m_instrumentGrid->setObjectName(u"grdInstruments"_s);
+    m_instrumentGrid->setAccessibleName(u"Характеристики приборов"_s);
+    const std::map<QString, Command> instrumentCommands = {
+        {u"import"_s, &InstrumentPage::openImport},
+        {u"filter"_s, &InstrumentPage::openFilter},      {u"search"_s, &InstrumentPage::openSearch},
+        {u"editor"_s, &InstrumentPage::openRecordEditor}, {u"save"_s, &InstrumentPage::save},
+        {u"cancelAll"_s, &InstrumentPage::cancelAll},    {u"undo"_s, &InstrumentPage::undo},
+        {u"selectAll"_s, &InstrumentPage::selectAll},    {u"unselect"_s, &InstrumentPage::unselect},
+        {u"deleteSelected"_s, &InstrumentPage::deleteSelected},
+    };
+    tabColumn->addWidget(buildToolbar(registers::loadToolbarSettings(forms + u"toolbar.json"_s), QString(),
+                                      instrumentCommands, m_instrumentGrid, m_lists->instruments(), tab));
+    tabColumn->addWidget(m_instrumentGrid, 1);
+    m_tabs->addTab(tab, u"Характеристики приборов"_s);
+    body->addWidget(m_tabs, 1);
+    body->addWidget(buildModelsPanel(this));
+
+    setGridFont(*m_instrumentGrid);
+    m_instrumentGrid->setSource(m_lists->instruments(), instrumentLayout());
+    connect(m_instrumentGrid, &widgets::DataGrid::mousePressed, this, [this] { m_instrumentGrid->setMultiSelect(true); });
+    connect(m_instrumentGrid, &widgets::DataGrid::titleClicked, this, &InstrumentPage::sortInstruments);
+    connect(m_instrumentGrid, &widgets::DataGrid::postFailed, this,
+            [this](const QString& text) { gui::messages::reportError(this, text); });
+
+    for (const QString& key : editingControls)
+        context.rights.add(session::Right::InstrumentsEdit, control(key), gui::UserRightsTable::Effect::Enabled);
+    context.rights.add(session::Right::InstrumentsEdit, m_instrumentGrid, gui::UserRightsTable::Effect::Editable);
+    context.rights.add(session::Right::InstrumentsEdit, m_modelGrid, gui::UserRightsTable::Effect::Editable);
+    // Marki is read over the main window's connection; the models list lets go when it closes.
+    connect(&context.session.department(), &session::DepartmentDatabase::closed, m_lists, &InstrumentLists::closeModels);
+}
+
+InstrumentPage::~InstrumentPage()
+{
+    // The grids let go of the working copies, which belong to the lists.
+    m_instrumentGrid->setSource(nullptr, {});
+    m_modelGrid->setSource(nullptr, {});
+    for (const auto& [key, widget] : m_controls) {
+        if (auto* navigator = qobject_cast<widgets::DBNavigator*>(widget))
+            navigator->setWorkingCopy(nullptr);
+        if (auto* label = qobject_cast<widgets::RecordLabel*>(widget))
+            label->setWorkingCopy(nullptr);
+    }
+}
+
+QWidget* InstrumentPage::buildModelsPanel(QWidget* parent)
+{
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(u"pnlModels"_s);
+    panel->setFixedWidth(modelsPanelWidth);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_modelGrid = new widgets::DataGrid(panel);
+    m_modelGrid->setObjectName(u"grdModels"_s);
+    m_modelGrid->setAccessibleName(u"Марки приборов"_s);
+    const std::map<QString, Command> commands = {
+        {u"filter"_s, &InstrumentPage::openModelFilter},
+        {u"search"_s, &InstrumentPage::openModelSearch},
+        {u"count"_s, &InstrumentPage::count},
+    };
+    column->addWidget(buildToolbar(registers::loadToolbarSettings(forms + u"modelstoolbar.json"_s), u"model"_s,
+                                   commands, m_modelGrid, m_lists->models(), panel));
+    column->addWidget(m_modelGrid, 1);
+    setGridFont(*m_modelGrid);
+    m_modelGrid->setSource(m_lists->models(), modelLayout());
+    // 25 characters do not fit the 208-pixel panel beside the row indicator: the name takes
+    // what "Всего" leaves, so that the count is always in sight.
+    m_modelGrid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_modelGrid->setReadOnly(true); // until the edit right says otherwise
+    connect(m_modelGrid, &widgets::DataGrid::mousePressed, this, [this] { m_modelGrid->setMultiSelect(true); });
+    connect(m_modelGrid, &widgets::DataGrid::titleClicked, this, &InstrumentPage::sortModels);
+    // The row stays in its edit state; the reason follows the page's own words.
+    connect(m_modelGrid, &widgets::DataGrid::postFailed, this,
+            [this](const QString& text) { tell(this, modelRowRefused + u"\n\n"_s + text); });
+    return panel;
+}
+
+QWidget* InstrumentPage::buildToolbar(const registers::ToolbarSettings& settings, const QString& prefix,
+                                      const std::map<QString, Command>& commands, widgets::DataGrid* grid,
+                                      dataset::WorkingCopy* copy, QWidget* parent)
+{
+    // Keys of the models toolbar carry its prefix: "modelFilter", "modelNavigator".
+    const auto keyOf = [&prefix](const QString& key) {
+        return prefix.isEmpty() ? key : prefix + key.front().toUpper() + key.mid(1);
+    };
+    auto* bar = new QWidget(parent);
+    bar->setObjectName(u"tlb"_s + (prefix.isEmpty() ? u"Instruments"_s : u"Models"_s));
+    auto* rows = new QVBoxLayout(bar);
+    rows->setContentsMargins(2, 1, 2, 1);
+    rows->setSpacing(1);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(1);
+    rows->addLayout(row);
+    for (const registers::ToolbarControl& c : settings.controls) {
+        QWidget* made = nullptr;
+        if (c.key == u"navigator"_s) {
+            auto* navigator = new widgets::DBNavigator(bar);
+            const auto buttons = prefix.isEmpty() ? widgets::DBNavigator::movingButtons() : modelNavigatorButtons();
+            navigator->setVisibleButtons(buttons);
+            navigator->setButtonSize(settings.navigatorButtonSize);
+            for (std::size_t i = 0; i < buttons.size() && i < std::size_t(settings.navigatorHints.size()); ++i)
+                navigator->setHint(buttons[i], settings.navigatorHints[qsizetype(i)]);
+            navigator->setWorkingCopy(copy);
+            navigator->setGrid(grid);
+            made = navigator;
+        } else if (c.key == u"rowHeight"_s) {
+            m_rowHeight = new QSpinBox(bar);
+            m_rowHeight->setRange(c.minimum, c.maximum);
+            m_rowHeight->setValue(c.value);
+            m_rowHeight->setToolTip(c.tooltip);
+            m_rowHeight->setAccessibleName(c.tooltip);
+            connect(m_rowHeight, &QSpinBox::valueChanged, this, &InstrumentPage::setRowHeight);
+            made = m_rowHeight;
+        } else if (c.key == u"position"_s) {
+            auto* label = new widgets::RecordLabel(bar);
+            label->setText(c.caption);
+            label->setAccessibleName(c.caption);
+            QPalette colours = label->palette();
+            colours.setColor(QPalette::WindowText, QColor(128, 0, 0));
+            label->setPalette(colours);
+            label->setWorkingCopy(copy);
+            if (prefix.isEmpty())
+                row->addStretch(1);
+            made = label;
+        } else {
+            auto* button = new QToolButton(bar);
+            button->setIcon(registers::toolbarIcon(style(), c.icon));
+            button->setAutoRaise(true);
+            button->setFocusPolicy(Qt::TabFocus);
+            button->setToolTip(c.tooltip);
+            button->setAccessibleName(c.caption.isEmpty() ? c.tooltip : c.caption);
+            if (c.caption.isEmpty()) {
+                button->setFixedWidth(c.width);
+            } else {
+                button->setText(c.caption);
+                button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+                button->setMinimumWidth(c.width);
+            }
+            if (const auto command = commands.find(c.key); command != commands.end())
+                connect(button, &QToolButton::clicked, this, command->second);
+            made = button;
+        }
+        const QString key = keyOf(c.key);
+        made->setObjectName(u"tlb"_s + key.front().toUpper() + key.mid(1));
+        m_controls[key] = made;
+        row->addWidget(made);
+        // The models toolbar has two rows: moving and position, then its three commands.
+        if (!prefix.isEmpty() && c.key == u"position"_s) {
+            row->addStretch(1);
+            row = new QHBoxLayout;
+            row->setSpacing(1);
+            rows->addLayout(row);
+        }
+    }
+    if (!prefix.isEmpty())
+        row->addStretch(1);
+    return bar;
+}
+
+QWidget* InstrumentPage::control(const QString& key) const
+{
+    const auto found = m_controls.find(key);
+    return found == m_controls.end() ? nullptr : found->second;
+}
+
+QStringList InstrumentPage::editRightKeys()
+{
+    return editingControls;
+}
+
+// ---- the page command
+
+void InstrumentPage::activate(gui::PageContext& context)
+{
+    const session::DepartmentDatabase& department = context.session.department();
+    m_lists->reconnect(department.fileName());
+    m_lists->openModels(department.database());
+}
+
+registers::Outcome InstrumentPage::saveChanges()
+{
+    if (!m_lists->instruments()->isOpen() && !m_lists->models()->isOpen())
+        return {};
+    try {
+        m_lists->instruments()->settle();
+        m_lists->models()->settle();
+    } catch (const engine::Error& e) {
+        return {false, e.message(), -1};
+    }
+    const SaveRefusal refusal = m_lists->save();
+    return {!refusal.refused(), refusal.reason, refusal.row};
+}
+
+// ---- commands
+
+bool InstrumentPage::ownConnection() const
+{
+    return m_lists->isConnected() && m_lists->instruments()->isOpen();
+}
+
+bool InstrumentPage::mainConnection() const
+{
+    return m_context.session.department().isOpen();
+}
+
+void InstrumentPage::guarded(const std::function<bool()>& connected, const std::function<void()>& body)
+{
+    try {
+        if (!connected()) {
+            widgets::warn(this, gui::messages::NoDatabaseConnection);
+            throw Abandoned{};
+        }
+        body();
+    } catch (...) {
+        widgets::warn(this, gui::messages::CreateOrOpenDatabase);
+    }
+}
+
+void InstrumentPage::openImport()
+{
+    guarded([this] { return ownConnection(); }, [this] {
+        if (!m_instrumentGrid->settleCurrentRow())
+            return;
+        const datamodel::InstrumentRegister& reg = datamodel::instrumentRegister();
+        office::ImportWizardSettings settings;
+        settings.behaviour = office::WizardBehaviour::CloseWhenDone;
+        settings.templateFile = registers::RegisterPage::importTemplateFile(reg.table);
+        for (const datamodel::InstrumentColumn& c : datamodel::instrumentListColumns())
+            settings.titles[c.field.name] = c.listTitle;
+        office::ImportWizard wizard(*m_lists->instruments(), settings, this);
+        wizard.exec();
+    });
+}
+
+void InstrumentPage::openRecordEditor()
+{
+    guarded([this] { return ownConnection(); }, [this] {
+        m_instrumentGrid->commitEditor(); // the editor shows what was typed in the cell
+        widgets::RecordEditor editor(*m_lists->instruments(), m_instrumentDialogs.recordEditor, this);
+        editor.exec();
+    });
+}
+
+void InstrumentPage::openFilter()
+{
+    guarded([this] { return mainConnection() && m_lists->instruments()->isOpen(); }, [this] {
+        m_instrumentGrid->setMultiSelect(false);
+        if (!m_instrumentGrid->settleCurrentRow())
+            return;
+        widgets::FilterDialog dialog(*m_lists->instruments(), m_instrumentDialogs.filter, m_instrumentFilter, this);
+        dialog.exec();
+    });
+}
+
+void InstrumentPage::openSearch()
+{
+    guarded([this] { return mainConnection() && m_lists->instruments()->isOpen(); }, [this] {
+        m_instrumentGrid->setMultiSelect(false);
+        if (!m_instrumentGrid->settleCurrentRow())
+            return;
+        widgets::SearchDialog dialog(*m_lists->instruments(), m_instrumentDialogs.search, m_instrumentSearch, this);
+        dialog.exec();
+    });
+}
+
+void InstrumentPage::openModelFilter()
+{
+    guarded([this] { return m_lists->modelsOpen(); }, [this] {
+        m_modelGrid->setMultiSelect(false);
+        if (!m_modelGrid->settleCurrentRow())
+            return;
+        widgets::FilterDialog dialog(*m_lists->models(), m_modelDialogs.filter, m_modelFilter, this);
+        dialog.exec();
+    });
+}
+
+void InstrumentPage::openModelSearch()
+{
+    guarded([this] { return m_lists->modelsOpen(); }, [this] {
+        m_modelGrid->setMultiSelect(false);
+        if (!m_modelGrid->settleCurrentRow())
+            return;
+        widgets::SearchDialog dialog(*m_lists->models(), m_modelDialogs.search, m_modelSearch, this);
+        dialog.exec();
+    });
+}
+
+void InstrumentPage::save()
+{
+    guarded([this] { return ownConnection(); }, [this] {
+        // What is typed goes with the save; a refused value has been told already.
+        if (!m_instrumentGrid->settleCurrentRow() || !m_modelGrid->settleCurrentRow())
+            return;
+        const SaveRefusal refusal = m_lists->save();
+        switch (refusal.list) {
+        case SaveRefusal::List::None:
+            tell(this, saved);
+            return;
+        case SaveRefusal::List::Instruments:
+            // The refused change stays pending where the user can mend it.
+            if (refusal.row >= 0)
+                m_lists->instruments()->setCurrentRow(refusal.row);
+            widgets::warn(this, refusedSaveText(refusal));
+            return;
+        case SaveRefusal::List::Models:
+            if (refusal.row >= 0)
+                m_lists->models()->setCurrentRow(refusal.row);
+            tell(this, modelStoreRefused + u"\n\n"_s + refusal.reason);
+            return;
+        }
+    });
+}
+
+void InstrumentPage::cancelAll()
+{
+    guarded([this] { return ownConnection(); }, [this] {
+        m_instrumentGrid->commitEditor(); // what was typed goes with the rest
+        m_lists->instruments()->cancelChanges();
+    });
+}
+
+void InstrumentPage::undo()
+{
+    guarded([this] { return ownConnection(); }, [this] {
+        m_instrumentGrid->commitEditor();
+        m_lists->instruments()->undoLastChange();
+    });
+}
+
+void InstrumentPage::selectAll()
+{
+    guarded([this] { return ownConnection(); }, [this] {
+        m_instrumentGrid->setMultiSelect(true);
+        m_instrumentGrid->selectAll();
+    });
+}
+
+void InstrumentPage::unselect()
+{
+    guarded([this] { return ownConnection(); }, [this] { m_instrumentGrid->clearSelection(); });
+}
+
+void InstrumentPage::deleteSelected()
+{
+    registers::deleteSelectedRows(this, *m_instrumentGrid);
+}
+
+void InstrumentPage::setRowHeight(int factor)
+{
+    m_instrumentGrid->setRowHeightFactor(factor);
+}
+
+void InstrumentPage::count()
+{
+    dataset::WorkingCopy& models = *m_lists->models();
+    dataset::WorkingCopy& instruments = *m_lists->instruments();
+    if (!m_lists->modelsOpen() || !instruments.isOpen()) {
+        widgets::warn(this, gui::messages::NoDatabaseConnection);
+        return;
+    }
+    // Pending inserts count, typed rows included; a row a list refuses has been told.
+    if (!m_instrumentGrid->settleCurrentRow() || !m_modelGrid->settleCurrentRow())
+        return;
+    int done = 0;
+    {
+        const Qt::ScrollBarPolicy instrumentBars = m_instrumentGrid->verticalScrollBarPolicy();
+        const Qt::ScrollBarPolicy modelBars = m_modelGrid->verticalScrollBarPolicy();
+        m_instrumentGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_modelGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        {
+            registers::ProgressPump pump(&m_context.progress, [&models] { return models.recordCount(); });
+            const widgets::GridFreeze frozen(*m_modelGrid, qobject_cast<widgets::DBNavigator*>(control(u"modelNavigator"_s)),
+                                             qobject_cast<widgets::RecordLabel*>(control(u"modelPosition"_s)));
+            try {
+                done = countInstrumentsPerModel(models, instruments, [&pump](int n, int) { pump(n); });
+            } catch (const engine::Error& e) {
+                done = -1;
+                tell(this, modelRowRefused + u"\n\n"_s + e.message());
+            }
+        }
+        m_instrumentGrid->setVerticalScrollBarPolicy(instrumentBars);
+        m_modelGrid->setVerticalScrollBarPolicy(modelBars);
+        if (instruments.recordCount() > 0)
+            instruments.first();
+    }
+    if (done >= 0)
+        tell(this, done > 0 ? counted : nothingToCount);
+}
+
+// ---- sorting
+
+bool InstrumentPage::sortAndRenumber(widgets::DataGrid& grid, const QString& field, const QString& sequence)
+{
+    dataset::WorkingCopy& copy = *grid.workingCopy();
+    if (!copy.isOpen() || !grid.settleCurrentRow())
+        return true;
+    bool sorted = true;
+    {
+        const bool instrumentsGrid = &grid == m_instrumentGrid;
+        const widgets::GridFreeze frozen(
+            grid, qobject_cast<widgets::DBNavigator*>(control(instrumentsGrid ? u"navigator"_s : u"modelNavigator"_s)),
+            qobject_cast<widgets::RecordLabel*>(control(instrumentsGrid ? u"position"_s : u"modelPosition"_s)));
+        try {
+            copy.setSortField(field);
+            dataset::renumber(copy, copy.requireField(sequence));
+        } catch (const engine::Error&) {
+            sorted = false;
+        }
+        if (copy.recordCount() > 0)
+            copy.first();
+    }
+    return sorted;
+}
+
+void InstrumentPage::sortInstruments(const QString& field)
+{
+    // A failure here is let pass: the list shows the order it could take.
+    sortAndRenumber(*m_instrumentGrid, field, datamodel::instrumentRegister().sequenceColumn);
+}
+
+void InstrumentPage::sortModels(const QString& field)
+{
+    if (!sortAndRenumber(*m_modelGrid, field, datamodel::modelList().sequenceColumn))
+        widgets::warn(this, notSortable);
+}
+
+} // namespace instruments
