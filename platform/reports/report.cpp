@@ -134,6 +134,8 @@ Report::Report(ReportTemplate tpl, const std::vector<const DataSource*>& sources
 
     m_headerFont = fontOf(m_template.headerFont);
     m_dataFont = fontOf(m_template.dataFont);
+    m_dataMetrics.emplace(m_dataFont);
+    m_cellSizes.resize(m_template.columns.size());
     m_padX = dots(0.8);
     m_padY = dots(0.5);
     // Columns wider than the page together are narrowed alike, so that none is cut off.
@@ -197,6 +199,22 @@ double Report::textHeight(const QFont& font, double width, const QString& text, 
     return std::max(metrics.height(), height);
 }
 
+Report::CellSize Report::cellSize(std::size_t column, const QString& text) const
+{
+    QHash<QString, CellSize>& sizes = m_cellSizes[column];
+    const auto found = sizes.constFind(text);
+    if (found != sizes.cend())
+        return *found;
+    const double room = m_columnWidth[column] - 2 * m_padX;
+    const double width = m_dataMetrics->horizontalAdvance(text);
+    double height = m_dataMetrics->height();
+    if (m_template.columns[column].wordWrap && (width > room || text.contains(u'\n')))
+        height = textHeight(m_dataFont, room, text, true);
+    const CellSize size{float(width), float(height)};
+    sizes.insert(text, size);
+    return size;
+}
+
 Report::Band Report::makeBand(const TextBand& spec) const
 {
     Band band{&spec, fontOf(spec.font), 0};
@@ -227,14 +245,13 @@ void Report::layoutHeader()
 void Report::layoutRows()
 {
     const std::vector<Column>& columns = m_template.columns;
-    const QFontMetricsF metrics(m_dataFont);
-    const double lineHeight = metrics.height();
+    const double lineHeight = m_dataMetrics->height();
     m_rowHeight.reserve(std::size_t(m_rowCount));
     for (int row = 0; row < m_rowCount; ++row) {
         double height = lineHeight;
         for (std::size_t c = 0; c < columns.size(); ++c) {
             if (columns[c].wordWrap)
-                height = std::max(height, textHeight(m_dataFont, m_columnWidth[c] - 2 * m_padX, cell(row, int(c)), true));
+                height = std::max(height, double(cellSize(c, cell(row, int(c))).height));
         }
         m_rowHeight.push_back(float(height + 2 * m_padY));
     }
@@ -318,25 +335,27 @@ void Report::paintRow(QPainter& painter, const Placement& p, const QString& high
         painter.translate(0, -p.offset);
     }
     const double top = p.y;
-    const QFontMetricsF metrics(m_dataFont);
-    painter.setPen(QPen(GridColour, dots(0.2)));
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        const QRectF rect(m_columnX[c], top, m_columnWidth[c], rowHeight);
-        if (!highlight.isEmpty() && cell(p.row, int(c)).contains(highlight, Qt::CaseInsensitive))
-            painter.fillRect(rect, HighlightFill);
-        painter.drawRect(rect);
-    }
-    painter.setPen(Qt::black);
+    const double ascent = m_dataMetrics->ascent();
     for (std::size_t c = 0; c < columns.size(); ++c) {
         const QString text = cell(p.row, int(c));
         if (text.isEmpty())
             continue;
-        const QRectF inner = QRectF(m_columnX[c], top, m_columnWidth[c], rowHeight).adjusted(m_padX, m_padY, -m_padX, -m_padY);
+        const QRectF rect(m_columnX[c], top, m_columnWidth[c], rowHeight);
+        if (!highlight.isEmpty() && text.contains(highlight, Qt::CaseInsensitive))
+            painter.fillRect(rect, HighlightFill);
+        const QRectF inner = rect.adjusted(m_padX, m_padY, -m_padX, -m_padY);
+        const CellSize size = cellSize(c, text);
         const Qt::Alignment align = alignmentOf(columns[c].align);
-        if (columns[c].wordWrap)
+        if (size.width <= inner.width() && !text.contains(u'\n')) {
+            // One line: drawn at its place without laying it out again.
+            const double free = inner.width() - size.width;
+            const double x = inner.left() + (align == Qt::AlignHCenter ? free / 2 : align == Qt::AlignRight ? free : 0);
+            painter.drawText(QPointF(x, inner.top() + ascent), text);
+        } else if (columns[c].wordWrap) {
             painter.drawText(inner, text, wrapping(align));
-        else
-            painter.drawText(inner, int(align | Qt::AlignTop), metrics.elidedText(text, Qt::ElideRight, inner.width()));
+        } else {
+            painter.drawText(inner, int(align | Qt::AlignTop), m_dataMetrics->elidedText(text, Qt::ElideRight, inner.width()));
+        }
     }
     painter.restore();
 }
@@ -357,11 +376,28 @@ void Report::paintPage(QPainter& painter, int pageIndex, const QString& highligh
     }
     paintHeader(painter, y);
     painter.setFont(m_dataFont);
-    double end = y + m_groupHeight + m_titleHeight;
+    const double rowsTop = y + m_groupHeight + m_titleHeight;
+    double end = rowsTop;
     for (int i = page.first; i < page.end; ++i) {
         const Placement& p = m_placements[std::size_t(i)];
         paintRow(painter, p, highlight);
         end = p.y + p.height;
+    }
+    // The grid of the rows in one go: a line under each row, the columns' lines through all.
+    if (page.end > page.first) {
+        QVector<QLineF> lines;
+        lines.reserve(page.end - page.first + qsizetype(m_columnX.size()) + 1);
+        const double left = m_columnX.front();
+        const double right = m_columnX.back() + m_columnWidth.back();
+        for (int i = page.first; i < page.end; ++i) {
+            const Placement& p = m_placements[std::size_t(i)];
+            lines.append(QLineF(left, p.y + p.height, right, p.y + p.height));
+        }
+        for (double x : m_columnX)
+            lines.append(QLineF(x, rowsTop, x, end));
+        lines.append(QLineF(right, rowsTop, right, end));
+        painter.setPen(QPen(GridColour, dots(0.2)));
+        painter.drawLines(lines);
     }
     painter.setPen(Qt::black);
     if (page.summary)

@@ -3,11 +3,14 @@
 #include "reports/reporttemplate.h"
 
 #include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QMap>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 class QPagedPaintDevice;
@@ -16,6 +19,14 @@ class QPainter;
 namespace reports {
 
 class DataSource;
+
+// What a template is prepared from: the data sources it may name and the values of the {name}
+// placeholders.
+struct ReportInputs
+{
+    std::vector<const DataSource*> sources;
+    QMap<QString, QString> variables;
+};
 
 // A report prepared from a template over its data source: the rows' texts taken at that
 // moment, laid out into pages. Laid out in dots of 1/1200 inch, so preview, printer and PDF
@@ -30,6 +41,7 @@ public:
     // Throws reports::Error for a data source that is not available, a field it lacks, or a
     // template without columns.
     Report(ReportTemplate tpl, const std::vector<const DataSource*>& sources, QMap<QString, QString> variables = {});
+    Report(ReportTemplate tpl, const ReportInputs& inputs) : Report(std::move(tpl), inputs.sources, inputs.variables) {}
     Report(const Report&) = delete; // its bands point into its own template
     Report& operator=(const Report&) = delete;
 
@@ -65,6 +77,11 @@ private:
         bool title = false;
         bool summary = false;
     };
+    struct CellSize
+    {
+        float width;  // of the text on one line
+        float height; // wrapped in its column, when the column wraps
+    };
     struct Band
     {
         const TextBand* spec;
@@ -76,6 +93,8 @@ private:
     QString expand(const QString& text, int page) const;
     Band makeBand(const TextBand& spec) const;
     double textHeight(const QFont& font, double width, const QString& text, bool wrap) const;
+    // Measured once for each distinct text of a column: registers repeat their values a lot.
+    CellSize cellSize(std::size_t column, const QString& text) const;
     void layoutHeader();
     void layoutRows();
     void paintBand(QPainter& painter, const Band& band, double y, int page) const;
@@ -97,6 +116,8 @@ private:
     std::vector<double> m_columnWidth;
     QFont m_headerFont;
     QFont m_dataFont;
+    std::optional<QFontMetricsF> m_dataMetrics;
+    mutable std::vector<QHash<QString, CellSize>> m_cellSizes;
     double m_groupHeight = 0;
     double m_titleHeight = 0;
     double m_padX = 0;

@@ -4,10 +4,12 @@
 #include "data-model/schema.h"
 #include "platform/engine/database.h"
 #include "platform/engine/table.h"
+#include "workstation/registers/departmentregisters.h"
 
 #include <QDate>
 #include <QStringList>
 #include <map>
+#include <memory>
 
 // A department file for the report tests: every register holds the rows "Вега", "Альфа",
 // "Бета" in the column each register's rows are told apart by, numbered 1 to 3 and dated.
@@ -27,6 +29,26 @@ inline QString textColumn(const QString& table)
     };
     return columns.at(table);
 }
+
+// The eight reports of the reports page in the order of its captions: caption, delivered
+// template, the register it prints.
+struct DeliveredReport
+{
+    const char16_t* caption;
+    const char16_t* file;
+    const char16_t* table;
+};
+inline const DeliveredReport reports[] = {
+    {u"Приборы учета тепловой энергии (технический учет)", u"Приборы учета тепловой этергии (техучет).frf", u"UCHET"},
+    {u"Приборы учета тепловой энергии (коммерческий учет)", u"Приборы учета тепловой этергии (комучет).frf", u"UCHET1"},
+    {u"Приборы учета топливо-энергетических ресурсов", u"Приборы учета топливо-энергетических ресурсов.frf", u"UCHET2"},
+    {u"Оснащение основного оборудования автоматическими регуляторами",
+     u"Оснащение основного оборудования автоматическими регуляторами.frf", u"UCHET3"},
+    {u"Оснащение котлоагрегатов запально-защитными устройствами ЗЗУ (ЗУ)", u"Оснащение котлоагрегатов ЗЗУ.frf", u"ZZU"},
+    {u"Оснащение основного оборудования технологическими защитами", u"Оснащение технологическими защитами.frf", u"UCHET4"},
+    {u"Список персонала цеха ТАИ и АСУ ТП ", u"Список сотрудников.frf", u"Personal"},
+    {u"Автоматизированные системы управления технологическими процессами", u"АСУ ТП.frf", u"ASUTP"},
+};
 
 inline const QStringList rowTexts = {QStringLiteral("Вега"), QStringLiteral("Альфа"), QStringLiteral("Бета")};
 
@@ -53,6 +75,17 @@ inline void make(const QString& file)
         }
     }
     db.close();
+}
+
+// Makes the file and opens its registers with their working copies over database.
+inline std::unique_ptr<registers::DepartmentRegisters> open(const QString& file, engine::Database& database)
+{
+    make(file);
+    database = engine::Database::open(file);
+    auto chains = std::make_unique<registers::DepartmentRegisters>();
+    chains->openTables(database);
+    chains->openWorkingCopies();
+    return chains;
 }
 
 } // namespace reportdepartment

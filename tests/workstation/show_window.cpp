@@ -2,6 +2,7 @@
 //   show_window help [topic] | splash [style] | explorer | about | registers [department.adb] [tab]
 //               | streamentry department.adb [tab]   (the register tabs beside the open side panel)
 //               | references department.adb [tab] [read-only] | instruments department.adb [read-only]
+//               | reports department.adb [preview N | design N | new] | pdf department.adb template.frf out.pdf
 #include "widgets/translations.h"
 #include "workstation/app/splash.h"
 #include "workstation/gui/about/aboutwindow.h"
@@ -14,6 +15,8 @@
 #include "workstation/gui/userrightstable.h"
 #include "workstation/gui/registers/registertabs.h"
 #include "workstation/gui/streamentry/streamentrypanel.h"
+#include "workstation/gui/reports/reportsframe.h"
+#include "platform/reports/datasource.h"
 #include "workstation/registers/departmentregisters.h"
 #include "workstation/session/departmentdatabase.h"
 #include "workstation/session/session.h"
@@ -121,6 +124,41 @@ int main(int argc, char** argv)
         rights.apply(granted, {session::Right::InstrumentsEdit});
         page.resize(1024, 708);
         page.show();
+        return app.exec();
+    }
+    if (window == u"pdf"_s) {
+        // Not a window: the report of a template over a department file, as PDF to look at.
+        const engine::Database database = engine::Database::open(args.value(2));
+        registers::DepartmentRegisters chains;
+        chains.openTables(database);
+        chains.openWorkingCopies();
+        std::vector<std::unique_ptr<reports::ModelSource>> sources;
+        reports::ReportInputs inputs{{}, {{u"department"_s, u"Цех ТАИ"_s}}};
+        for (registers::RegisterChain* chain : chains.chains()) {
+            sources.push_back(std::make_unique<reports::ModelSource>(chain->info().reportSource, chain->dataSource()));
+            inputs.sources.push_back(sources.back().get());
+        }
+        reports::Report(reports::ReportTemplate::load(args.value(3)), inputs).savePdf(args.value(4));
+        return 0;
+    }
+    if (window == u"reports"_s) {
+        const engine::Database database = engine::Database::open(args.value(2));
+        registers::DepartmentRegisters chains;
+        chains.openTables(database);
+        chains.openWorkingCopies();
+        gui::ReportsFrame frame(chains, [] { return u"Цех ТАИ"_s; });
+        frame.resize(900, 420);
+        frame.show();
+        const QString command = args.value(3);
+        const int report = args.value(4).toInt();
+        QTimer::singleShot(300, &frame, [&] {
+            if (command == u"preview"_s)
+                frame.preview(report);
+            else if (command == u"design"_s)
+                frame.design(report);
+            else if (command == u"new"_s)
+                frame.designNew();
+        });
         return app.exec();
     }
     qWarning("unknown window %s", qPrintable(window));

@@ -56,12 +56,7 @@ class ReportTemplatesTest : public QObject
 private slots:
     void initTestCase()
     {
-        const QString file = m_dir.filePath(u"department.adb"_s);
-        reportdepartment::make(file);
-        m_db = engine::Database::open(file);
-        m_registers = std::make_unique<registers::DepartmentRegisters>();
-        m_registers->openTables(m_db);
-        m_registers->openWorkingCopies();
+        m_registers = reportdepartment::open(m_dir.filePath(u"department.adb"_s), m_db);
         for (registers::RegisterChain* chain : m_registers->chains())
             m_sources.push_back(std::make_unique<reports::ModelSource>(chain->info().reportSource, chain->dataSource()));
     }
@@ -71,24 +66,10 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("caption");
-        const struct
-        {
-            const char16_t* file;
-            const char16_t* table;
-            const char16_t* caption;
-        } rows[] = {
-            {u"Приборы учета тепловой этергии (техучет).frf", u"UCHET", u"Приборы учета тепловой энергии (технический учет)"},
-            {u"Приборы учета тепловой этергии (комучет).frf", u"UCHET1", u"Приборы учета тепловой энергии (коммерческий учет)"},
-            {u"Приборы учета топливо-энергетических ресурсов.frf", u"UCHET2", u"Приборы учета топливо-энергетических ресурсов"},
-            {u"Оснащение основного оборудования автоматическими регуляторами.frf", u"UCHET3",
-             u"Оснащение основного оборудования автоматическими регуляторами"},
-            {u"Оснащение котлоагрегатов ЗЗУ.frf", u"ZZU", u"Оснащение котлоагрегатов запально-защитными устройствами ЗЗУ (ЗУ)"},
-            {u"Оснащение технологическими защитами.frf", u"UCHET4", u"Оснащение основного оборудования технологическими защитами"},
-            {u"Список сотрудников.frf", u"Personal", u"Список персонала цеха ТАИ и АСУ ТП"},
-            {u"АСУ ТП.frf", u"ASUTP", u"Автоматизированные системы управления технологическими процессами"},
-        };
-        for (const auto& r : rows)
-            QTest::newRow(qUtf8Printable(QString::fromUtf16(r.table))) << QString::fromUtf16(r.file) << QString::fromUtf16(r.table) << QString::fromUtf16(r.caption);
+        for (const auto& r : reportdepartment::reports) {
+            QTest::newRow(qUtf8Printable(QString::fromUtf16(r.table)))
+                << QString::fromUtf16(r.file) << QString::fromUtf16(r.table) << QString::fromUtf16(r.caption).trimmed();
+        }
     }
     void everyTemplatePrintsItsRegister()
     {

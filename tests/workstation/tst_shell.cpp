@@ -234,16 +234,18 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QList<bool>>("enabled"); // registers, references, instruments, reports, explorer
         QTest::addColumn<bool>("registersEditable");
-        QTest::newRow("every right") << u"Иванов"_s << QList<bool>{true, true, true, true, true} << true;
-        QTest::newRow("all null") << u"Пустой"_s << QList<bool>{false, false, false, false, true} << false;
-        QTest::newRow("view without edit") << u"Читатель"_s << QList<bool>{true, true, true, true, true} << false;
-        QTest::newRow("registers only") << u"Учетчик"_s << QList<bool>{true, false, false, false, true} << true;
+        QTest::addColumn<bool>("reportsEditable");
+        QTest::newRow("every right") << u"Иванов"_s << QList<bool>{true, true, true, true, true} << true << true;
+        QTest::newRow("all null") << u"Пустой"_s << QList<bool>{false, false, false, false, true} << false << false;
+        QTest::newRow("view without edit") << u"Читатель"_s << QList<bool>{true, true, true, true, true} << false << false;
+        QTest::newRow("registers only") << u"Учетчик"_s << QList<bool>{true, false, false, false, true} << true << false;
     }
     void rightsGovernPagesAndCommands()
     {
         QFETCH(QString, user);
         QFETCH(QList<bool>, enabled);
         QFETCH(bool, registersEditable);
+        QFETCH(bool, reportsEditable);
         startWorkstation();
         signInAs(u"Цех 1"_s, user, user == u"Иванов"_s ? u"пароль"_s : user == u"Пустой"_s ? u"plain"_s : QString());
         mainWindow().applyUserRights();
@@ -281,6 +283,17 @@ private slots:
                                      u"XPButton107", u"XPButton111", u"XPButton108", u"XPButton109"}) {
             QCOMPARE(child<QAbstractButton>(notes, QString::fromUtf16(name))->isEnabledTo(notes), registersEditable);
         }
+        // The report edit right: the eight edit buttons and the report generator; every report
+        // can be previewed with the page.
+        if (!enabled[3])
+            return;
+        action(u"actDatabase")->trigger();
+        QWidget* reports = child<QWidget>(page(u"tabDatabase"), u"TFmeReservations"_s);
+        for (int n = 1; n <= 8; ++n) {
+            QCOMPARE(child<QToolButton>(reports, u"btnEditReport%1"_s.arg(n))->isEnabled(), reportsEditable);
+            QVERIFY(child<QWidget>(reports, u"lblReport%1"_s.arg(n))->isEnabled());
+        }
+        QCOMPARE(child<QWidget>(reports, u"lblReport9"_s)->isEnabled(), reportsEditable);
     }
 
     void pageCommandsWithoutDatabase()

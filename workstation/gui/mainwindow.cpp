@@ -17,6 +17,7 @@
 #include "workstation/gui/references/referencepage.h"
 #include "workstation/gui/registers/registertabs.h"
 #include "workstation/gui/streamentry/streamentrypanel.h"
+#include "workstation/gui/reports/reportsframe.h"
 #include "workstation/session/session.h"
 
 #include <QAbstractButton>
@@ -107,8 +108,7 @@ MainWindow::~MainWindow() = default;
 void MainWindow::installPages()
 {
     // The register page (pgcPreview with its eight registers) goes into ui->registerArea, and
-    // each frame page gets its factory here. The report page is still to come: its page stays
-    // empty until then.
+    // each frame page gets its factory here.
     session::DepartmentDatabase& department = m_session.department();
     m_registerTabs = new registers::RegisterTabs(department.registers(), {&department.database(), m_progress},
                                                  ui->registerArea);
@@ -131,6 +131,14 @@ void MainWindow::installPages()
     });
     m_commands->setFrameFactory(u"actPribors"_s, [](PageContext& context, QWidget* page) {
         return new instruments::InstrumentPage(context, page);
+    });
+    m_commands->setFrameFactory(u"actDatabase"_s, [this](PageContext& context, QWidget* page) {
+        auto* frame = new ReportsFrame(context.session.department().registers(),
+                                       [&context] { return context.session.lists().departmentName(); }, page);
+        for (QWidget* control : frame->editControls())
+            context.rights.add(session::Right::ReportsEdit, control, UserRightsTable::Effect::Enabled);
+        connect(frame, &ReportsFrame::failed, this, [this](const QString& message) { messages::reportError(this, message); });
+        return frame;
     });
     m_commands->setFrameFactory(u"actShell"_s, [](PageContext&, QWidget* page) {
         auto* explorer = new ExplorerPage(page);

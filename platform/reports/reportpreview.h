@@ -1,0 +1,60 @@
+#pragma once
+
+#include "reports/report.h"
+
+#include <QMainWindow>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+
+namespace reports {
+
+class PageView;
+
+// The preview window of a prepared report: zoom, moving between pages, opening another
+// template over the same data, saving as PDF or as a template, printing through the system's
+// print dialog, finding text, help and closing. Failures are told in a message and leave the
+// report shown as it was.
+class ReportPreview : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // templatePath: where the report's template came from (the folder the file dialogs open in).
+    ReportPreview(std::unique_ptr<Report> report, QString templatePath, ReportInputs inputs, QWidget* parent = nullptr);
+    ~ReportPreview() override;
+
+    const Report& report() const { return *m_report; }
+    PageView* pageView() const { return m_view; }
+
+    void openTemplate();
+    void savePdf();
+    void saveTemplate();
+    void print();
+    void findNext();
+
+signals:
+    void helpRequested();
+
+private:
+    void showReport(std::unique_ptr<Report> report, const QString& templatePath);
+    void applyZoomChoice(int index);
+    void showZoom(double zoom);
+    void pageShown(int page);
+    QString folder() const;
+
+    std::unique_ptr<Report> m_report;
+    QString m_templatePath;
+    ReportInputs m_inputs;
+    PageView* m_view;
+    QComboBox* m_zoom;
+    QSpinBox* m_page;
+    QLabel* m_pageCount;
+    QLineEdit* m_find;
+    QLabel* m_status;
+    QString m_lastFound;
+};
+
+} // namespace reports

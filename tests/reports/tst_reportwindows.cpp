@@ -1,0 +1,299 @@
+#include "pdftext.h"
+#include "platform/reports/datasource.h"
+#include "platform/reports/pageview.h"
+#include "platform/reports/reportdesigner.h"
+#include "platform/reports/reportpreview.h"
+#include "platform/widgets/messageservice.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+using reports::Report;
+using reports::ReportDesigner;
+using reports::ReportPreview;
+using reports::ReportTemplate;
+
+namespace {
+
+std::unique_ptr<QStandardItemModel> staff(int rows)
+{
+    auto model = std::make_unique<QStandardItemModel>(rows, 3);
+    model->setHorizontalHeaderLabels({u"Фамилия"_s, u"Должность"_s, u"Примечание"_s});
+    for (int row = 0; row < rows; ++row) {
+        model->setItem(row, 0, new QStandardItem(u"Ёлкин-%1"_s.arg(row + 1)));
+        model->setItem(row, 1, new QStandardItem(u"Слесарь КИПиА"_s));
+    }
+    return model;
+}
+
+ReportTemplate staffTemplate()
+{
+    ReportTemplate t;
+    t.dataSource = u"frDBDataSet7"_s;
+    t.title.text = u"Список сотрудников"_s;
+    t.pageFooter.text = u"Страница {page} из {pages}"_s;
+    t.columns = {{u"Фамилия"_s, u"Фамилия"_s, {}, 40, reports::Align::Left, true},
+                 {u"Должность"_s, u"Должность"_s, {}, 40, reports::Align::Left, true}};
+    return t;
+}
+
+template <typename T> T* child(QWidget* window, const QString& name)
+{
+    T* found = window->findChild<T*>(name);
+    if (!found)
+        qFatal("no %s", qPrintable(name));
+    return found;
+}
+
+} // namespace
+
+// The preview window and the designer over a small source, through their controls.
+class ReportWindowsTest : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    std::unique_ptr<QStandardItemModel> m_model = staff(300);
+    std::unique_ptr<reports::ModelSource> m_source;
+    widgets::RecordingMessageService* m_messages = nullptr;
+    widgets::RecordingFileDialogService* m_files = nullptr;
+
+    reports::ReportInputs inputs() const { return {{m_source.get()}, {{u"department"_s, u"Цех ТАИ"_s}}}; }
+
+    std::unique_ptr<ReportPreview> preview()
+    {
+        return std::make_unique<ReportPreview>(std::make_unique<Report>(staffTemplate(), inputs()),
+                                               m_dir.filePath(u"staff.frf"_s), inputs());
+    }
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(m_dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write");
+        file.write(bytes);
+        return file.fileName();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_source = std::make_unique<reports::ModelSource>(u"frDBDataSet7"_s, m_model.get());
+        auto messages = std::make_unique<widgets::RecordingMessageService>();
+        m_messages = messages.get();
+        widgets::MessageService::install(std::move(messages));
+        auto files = std::make_unique<widgets::RecordingFileDialogService>();
+        m_files = files.get();
+        widgets::FileDialogService::install(std::move(files));
+    }
+    void init()
+    {
+        m_messages->messages.clear();
+        m_messages->answers.clear();
+        m_files->requests.clear();
+        m_files->answers.clear();
+    }
+
+    void previewMovesBetweenPagesAndZooms()
+    {
+        const auto window = preview();
+        window->show();
+        const int pages = window->report().pageCount();
+        QVERIFY(pages >= 3);
+        auto* page = child<QSpinBox>(window.get(), u"spnPage"_s);
+        QCOMPARE(child<QLabel>(window.get(), u"lblPageCount"_s)->text().trimmed(), u"из %1"_s.arg(pages));
+        QCOMPARE(child<QComboBox>(window.get(), u"cmbZoom"_s)->currentText(), u"100%"_s);
+        child<QAction>(window.get(), u"actNextPage"_s)->trigger();
+        QCOMPARE(window->pageView()->currentPage(), 1);
+        QCOMPARE(page->value(), 2);
+        child<QAction>(window.get(), u"actLastPage"_s)->trigger();
+        QCOMPARE(page->value(), pages);
+        page->setValue(2);
+        QCOMPARE(window->pageView()->currentPage(), 1);
+        child<QAction>(window.get(), u"actFirstPage"_s)->trigger();
+        QCOMPARE(page->value(), 1);
+
+        auto* zoom = child<QComboBox>(window.get(), u"cmbZoom"_s);
+        zoom->setCurrentIndex(zoom->findText(u"200%"_s));
+        emit zoom->activated(zoom->currentIndex());
+        QCOMPARE(window->pageView()->zoom(), 2.0);
+        child<QAction>(window.get(), u"actZoomOut"_s)->trigger();
+        QCOMPARE(zoom->currentText(), u"160%"_s);
+        zoom->setCurrentIndex(zoom->findText(u"По ширине"_s));
+        emit zoom->activated(zoom->currentIndex());
+        QVERIFY(window->pageView()->zoom() < 2.0);
+        QCOMPARE(zoom->currentText(), u"По ширине"_s);
+    }
+
+    void findGoesToTheTextOrSaysItIsNotThere()
+    {
+        const auto window = preview();
+        window->show();
+        auto* find = child<QLineEdit>(window.get(), u"edtFind"_s);
+        find->setText(u"ёлкин-300"_s);
+        child<QAction>(window.get(), u"actFind"_s)->trigger();
+        QCOMPARE(window->pageView()->currentPage(), window->report().pageCount() - 1);
+        QVERIFY(m_messages->messages.empty());
+        find->setText(u"Сидоров"_s);
+        child<QAction>(window.get(), u"actFind"_s)->trigger();
+        QCOMPARE(m_messages->messages.size(), std::size_t(1));
+        QCOMPARE(m_messages->messages[0].text, u"Текст «Сидоров» не найден"_s);
+    }
+
+    void previewSavesPdfAndTemplateAndOpensAnother()
+    {
+        const auto window = preview();
+        const QString pdf = m_dir.filePath(u"staff.pdf"_s);
+        m_files->answers = {pdf};
+        child<QAction>(window.get(), u"actSavePdf"_s)->trigger();
+        QCOMPARE(m_files->requests.back().nameFilters, QStringList{u"Документ PDF (*.pdf)"_s});
+        QVERIFY(pdfText(pdf).contains(u"Ёлкин-300"_s));
+
+        const QString saved = m_dir.filePath(u"copy.frf"_s);
+        m_files->answers = {saved};
+        child<QAction>(window.get(), u"actSaveTemplate"_s)->trigger();
+        QVERIFY(ReportTemplate::load(saved) == staffTemplate());
+
+        // A damaged template is told and the report stays; a good one replaces it.
+        m_files->answers = {write(u"bad.frf"_s, "{\"format\": \"orvanta-report\", \"version\": 7}")};
+        child<QAction>(window.get(), u"actOpen"_s)->trigger();
+        QCOMPARE(m_messages->messages.size(), std::size_t(1));
+        QVERIFY(m_messages->messages[0].text.contains(u"более новой версией"_s));
+        QCOMPARE(m_messages->messages[0].caption, u"Внимание"_s);
+        QCOMPARE(window->report().reportTemplate(), staffTemplate());
+        ReportTemplate other = staffTemplate();
+        other.title.text = u"Другой отчет"_s;
+        other.save(m_dir.filePath(u"other.frf"_s));
+        m_files->answers = {m_dir.filePath(u"other.frf"_s)};
+        child<QAction>(window.get(), u"actOpen"_s)->trigger();
+        QCOMPARE(window->report().reportTemplate().title.text, u"Другой отчет"_s);
+        QCOMPARE(window->windowTitle(), u"Предварительный просмотр — Другой отчет"_s);
+    }
+
+    // Every delivered template shows in the designer as it is, and is saved back byte for byte.
+    void designerRoundTripsTheDeliveredTemplates()
+    {
+        const QDir folder(QStringLiteral(DELIVERED_REPORTS));
+        const QStringList files = folder.entryList({u"*.frf"_s});
+        QCOMPARE(files.size(), 8);
+        for (const QString& name : files) {
+            const ReportTemplate t = ReportTemplate::load(folder.filePath(name));
+            const QString path = m_dir.filePath(name);
+            ReportDesigner designer(t, path, inputs());
+            QVERIFY2(designer.currentTemplate() == t, qPrintable(name));
+            QVERIFY(!designer.isModified());
+            QVERIFY(designer.save());
+            QFile saved(path);
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            QCOMPARE(saved.readAll(), t.toJson());
+            QVERIFY(ReportTemplate::load(path) == t);
+        }
+        QVERIFY(m_messages->messages.empty());
+    }
+
+    void designerEditsColumnsAndShowsTheReportLive()
+    {
+        ReportDesigner designer(staffTemplate(), m_dir.filePath(u"edited.frf"_s), inputs());
+        QTRY_VERIFY(designer.previewReport());
+        auto* table = child<QTableWidget>(&designer, u"twColumns"_s);
+        QCOMPARE(table->rowCount(), 2);
+
+        // Added after the current column, then titled, sized and moved to the front.
+        table->selectRow(0);
+        child<QPushButton>(&designer, u"btnAddColumn"_s)->click();
+        QCOMPARE(table->rowCount(), 3);
+        QCOMPARE(table->currentRow(), 1);
+        qobject_cast<QComboBox*>(table->cellWidget(1, 0))->setCurrentText(u"Примечание"_s);
+        table->item(1, 1)->setText(u"Приме-~чание"_s);
+        table->item(1, 2)->setText(u"Прочее"_s);
+        table->item(1, 3)->setData(Qt::EditRole, 33.5);
+        qobject_cast<QComboBox*>(table->cellWidget(1, 4))->setCurrentIndex(2);
+        table->item(1, 5)->setCheckState(Qt::Unchecked);
+        child<QPushButton>(&designer, u"btnColumnUp"_s)->click();
+        const reports::Column expected{u"Примечание"_s, u"Приме-~чание"_s, u"Прочее"_s, 33.5, reports::Align::Right, false};
+        QCOMPARE(designer.currentTemplate().columns.front(), expected);
+        QCOMPARE(designer.currentTemplate().columns[1].field, u"Фамилия"_s);
+        // A width out of bounds goes back.
+        table->item(0, 3)->setData(Qt::EditRole, 0.0);
+        QCOMPARE(designer.currentTemplate().columns.front().width, 33.5);
+
+        child<QComboBox>(&designer, u"cmbOrientation"_s)->setCurrentIndex(1);
+        child<QPlainTextEdit>(&designer, u"edtTitle"_s)->setPlainText(u"Персонал\n{department}"_s);
+        QTRY_COMPARE(designer.previewReport()->reportTemplate().title.text, u"Персонал\n{department}"_s);
+        QCOMPARE(designer.previewReport()->reportTemplate().orientation, QPageLayout::Landscape);
+
+        // What cannot be prepared is said in place of the pages.
+        qobject_cast<QComboBox*>(table->cellWidget(0, 0))->setCurrentText(u"Отчество"_s);
+        QTRY_VERIFY(!designer.previewReport());
+        QVERIFY(designer.previewError().contains(u"нет поля «Отчество»"_s));
+        for (int i = 0; i < 3; ++i) {
+            table->selectRow(0);
+            child<QPushButton>(&designer, u"btnRemoveColumn"_s)->click();
+        }
+        QCOMPARE(table->rowCount(), 0);
+        QTRY_VERIFY(designer.previewError().contains(u"нет ни одного столбца"_s));
+        child<QPushButton>(&designer, u"btnAllFields"_s)->click();
+        QCOMPARE(table->rowCount(), 3);
+        QTRY_VERIFY(designer.previewReport());
+
+        QVERIFY(designer.save());
+        const ReportTemplate saved = ReportTemplate::load(designer.path());
+        QVERIFY(saved == designer.currentTemplate());
+        // The preview shows the saved template as the designer showed it.
+        ReportPreview window(std::make_unique<Report>(saved, inputs()), designer.path(), inputs());
+        QCOMPARE(window.report().reportTemplate(), saved);
+    }
+
+    void closingWithChangesAsksFirst()
+    {
+        ReportDesigner designer(reports::ReportTemplate{}, {}, inputs());
+        QCOMPARE(designer.currentTemplate().dataSource, u"frDBDataSet7"_s);
+        QVERIFY(!designer.isModified()); // a new report nobody touched closes without asking
+        child<QPushButton>(&designer, u"btnAllFields"_s)->click();
+        QVERIFY(designer.isModified());
+
+        designer.show();
+        m_messages->answers = {QMessageBox::Cancel};
+        designer.reject();
+        QVERIFY(designer.isVisible());
+        QCOMPARE(m_messages->messages.back().text, u"Сохранить изменения в шаблоне отчета?"_s);
+
+        // Yes asks where a new report goes; a cancelled file dialog keeps the designer open.
+        m_messages->answers = {QMessageBox::Yes};
+        m_files->answers = {QString()};
+        designer.reject();
+        QVERIFY(designer.isVisible());
+
+        const QString path = m_dir.filePath(u"new.frf"_s);
+        m_messages->answers = {QMessageBox::Yes};
+        m_files->answers = {path};
+        designer.reject();
+        QVERIFY(!designer.isVisible());
+        QCOMPARE(ReportTemplate::load(path).columns.size(), std::size_t(3));
+    }
+
+    void aSaveThatFailsKeepsTheEdits()
+    {
+        ReportDesigner designer(staffTemplate(), m_dir.filePath(u"missing-folder/x.frf"_s), inputs());
+        child<QPlainTextEdit>(&designer, u"edtSummary"_s)->setPlainText(u"Итого {rows}"_s);
+        QVERIFY(!designer.save());
+        QCOMPARE(m_messages->messages.size(), std::size_t(1));
+        QVERIFY(m_messages->messages[0].text.contains(u"не сохранен"_s));
+        QVERIFY(designer.isModified());
+        QCOMPARE(designer.currentTemplate().summary.text, u"Итого {rows}"_s);
+    }
+};
+
+QTEST_MAIN(ReportWindowsTest)
+#include "tst_reportwindows.moc"
