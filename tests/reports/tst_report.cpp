@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPrinter>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -215,6 +216,30 @@ private slots:
         model->removeRows(0, 3);
         QCOMPARE(report.rowCount(), 3);
         QVERIFY(pdfText(pdf(report)).contains(u"Ёлкин-3"_s));
+    }
+
+    // The print dialog's page range reaches the printer; an empty register still prints its
+    // headers and its count.
+    void printerGetsTheRangeAndEmptyReportsPrintHeaders()
+    {
+        const auto model = people(120);
+        const reports::ModelSource data(u"frDBDataSet7"_s, model.get());
+        const Report report(staffTemplate(), {&data});
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(m_dir.filePath(u"printed.pdf"_s));
+        report.render(printer, 2, 3);
+        QCOMPARE(pdfPageCount(printer.outputFileName()), 2);
+        const QString printed = pdfText(printer.outputFileName());
+        QVERIFY(printed.contains(u"Страница 2 из %1"_s.arg(report.pageCount())));
+        QVERIFY(!printed.contains(u"Страница 1 из"_s));
+
+        const auto none = people(0);
+        const reports::ModelSource empty(u"frDBDataSet7"_s, none.get());
+        const Report blank(staffTemplate(), {&empty});
+        QCOMPARE(blank.pageCount(), 1);
+        const QString text = pdfText(pdf(blank));
+        QVERIFY(text.contains(u"Должность"_s) && text.contains(u"Всего записей: 0"_s) && text.contains(u"Страница 1 из 1"_s));
     }
 
     void findGoesToTheNextPageShowingTheText()
