@@ -1,3 +1,4 @@
+#include "platform/help/helpviewer.h"
 #include "platform/reports/reportdesigner.h"
 #include "platform/reports/reportpreview.h"
 #include "platform/widgets/captionlink.h"
@@ -6,6 +7,7 @@
 #include "workstation/gui/reports/reportsframe.h"
 #include "workstation/registers/departmentregisters.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QEnterEvent>
@@ -252,6 +254,32 @@ private slots:
         ReportPreview* second = clickCaption(8);
         QVERIFY(second);
         QCOMPARE(second->report().reportTemplate().title.text, u"АСУ ТП цеха\n{department}"_s);
+    }
+
+    // "Справка" of the page and of the preview open the help at the reports topic.
+    void helpOpensTheReportsTopic()
+    {
+        QVERIFY(QDir::current().mkpath(u"Help"_s));
+        QFile::remove(u"Help/Ulvendor.hlp"_s);
+        QVERIFY(QFile::copy(QStringLiteral(DELIVERED_HELP), u"Help/Ulvendor.hlp"_s));
+        const auto viewer = [] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* found = qobject_cast<help::HelpViewer*>(w); found && found->isVisible())
+                    return found;
+            }
+            return static_cast<help::HelpViewer*>(nullptr);
+        };
+        QTest::mouseClick(m_frame->findChild<QPushButton*>(u"btnHelp"_s), Qt::LeftButton);
+        QVERIFY(viewer());
+        QCOMPARE(viewer()->currentTopic(), 80);
+        viewer()->close();
+        ReportPreview* preview = clickCaption(1);
+        QVERIFY(preview);
+        preview->findChild<QAction*>(u"actHelp"_s)->trigger();
+        QVERIFY(viewer());
+        QCOMPARE(viewer()->currentTopic(), 80);
+        viewer()->close();
+        QVERIFY(m_messages->messages.empty());
     }
 
     void editButtonsOpenTheDesignerOnTheirTemplate()
