@@ -195,6 +195,81 @@ int main(int argc, char** argv)
         });
         report("xlsx import into a copy", imported, "libzip + QXmlStreamReader", floor);
     }
-    (void)source;
+    // The writers: each format of ours against the library alone (or, for the text formats,
+    // stdio writing the same text made beforehand).
+    const auto file = [&](const char* suffix) { return folder.filePath(u"export."_s + QLatin1StringView(suffix)); };
+    if (wanted(u"xlsx"_s)) {
+        const double ours = bestOf([&] { office::exportTable(office::ExportFormat::Xlsx, source, file("xlsx"), {}); });
+        const double floor = bestOf([&] { writeWithLibrary(file("lib.xlsx"), texts); });
+        report("xlsx export", ours, "libxlsxwriter alone", floor);
+    }
+    if (wanted(u"docx"_s)) {
+        office::exportTable(office::ExportFormat::Docx, source, file("docx"), {});
+        QByteArray document;
+        {
+            int error = 0;
+            zip_t* archive = zip_open(QFile::encodeName(file("docx")).constData(), ZIP_RDONLY, &error);
+            zip_stat_t stat;
+            zip_stat(archive, "word/document.xml", 0, &stat);
+            document.resize(qsizetype(stat.size));
+            zip_file_t* part = zip_fopen(archive, "word/document.xml", 0);
+            zip_fread(part, document.data(), stat.size);
+            zip_fclose(part);
+            zip_discard(archive);
+        }
+        const double ours = bestOf([&] { office::exportTable(office::ExportFormat::Docx, source, file("docx"), {}); });
+        const double floor = bestOf([&] {
+            int error = 0;
+            zip_t* archive = zip_open(QFile::encodeName(file("lib.docx")).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+            zip_file_add(archive, "word/document.xml", zip_source_buffer(archive, document.constData(), zip_uint64_t(document.size()), 0), 0);
+            zip_close(archive);
+        });
+        report("docx export", ours, "libzip packing the same document", floor);
+    }
+    const auto plainFloor = [&](const char* name, const std::vector<QByteArray>& cells, const QByteArray& between,
+                                const QByteArray& rowStart, const QByteArray& rowEnd) {
+        return bestOf([&] {
+            FILE* out = std::fopen(QFile::encodeName(file(name)).constData(), "wb");
+            for (int r = 0; r < kRows; ++r) {
+                std::fwrite(rowStart.constData(), 1, std::size_t(rowStart.size()), out);
+                for (int c = 0; c < kColumns; ++c) {
+                    const QByteArray& cell = cells[std::size_t(r * kColumns + c)];
+                    std::fwrite(cell.constData(), 1, std::size_t(cell.size()), out);
+                    std::fwrite(between.constData(), 1, std::size_t(between.size()), out);
+                }
+                std::fwrite(rowEnd.constData(), 1, std::size_t(rowEnd.size()), out);
+            }
+            std::fclose(out);
+        });
+    };
+    if (wanted(u"csv"_s)) {
+        std::vector<QByteArray> cells;
+        for (const auto& row : texts) {
+            for (const QByteArray& text : row)
+                cells.push_back(text.contains(';') || text.contains('"') ? '"' + QByteArray(text).replace("\"", "\"\"") + '"' : text);
+        }
+        const double ours = bestOf([&] { office::exportTable(office::ExportFormat::Csv, source, file("csv"), {}); });
+        report("csv export", ours, "stdio, text made beforehand", plainFloor("lib.csv", cells, ";", {}, "\r\n"));
+    }
+    if (wanted(u"rtf"_s)) {
+        std::vector<QByteArray> cells;
+        for (int r = 0; r < kRows; ++r) {
+            for (int c = 0; c < kColumns; ++c) {
+                QByteArray escaped = "\\pard\\intbl ";
+                for (const QChar ch : office::cellText(cellValue(r, c))) {
+                    if (ch.unicode() < 0x80)
+                        escaped += char(ch.unicode());
+                    else
+                        escaped += "\\u" + QByteArray::number(qint16(ch.unicode())) + '?';
+                }
+                cells.push_back(escaped + "\\cell");
+            }
+        }
+        QByteArray rowStart = "\\trowd\\trgaph57\\trleft0";
+        for (int c = 0; c < kColumns; ++c)
+            rowStart += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\cellx" + QByteArray::number((c + 1) * 900);
+        const double ours = bestOf([&] { office::exportTable(office::ExportFormat::Rtf, source, file("rtf"), {}); });
+        report("rtf export", ours, "stdio, text made beforehand", plainFloor("lib.rtf", cells, "\n", rowStart + "\n", "\\row\n"));
+    }
     return 0;
 }

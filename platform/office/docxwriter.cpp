@@ -27,39 +27,43 @@ const char packageRelationships[] =
     R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"
     R"(</Relationships>)";
 
-bool allowedInXml(char32_t c)
-{
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
-        || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
 // The runs of a paragraph: text escaped for XML, line breaks and tabs as their elements,
-// characters XML cannot carry dropped.
+// characters XML cannot carry (controls, lone surrogates, U+FFFE and U+FFFF) dropped.
 void appendRuns(QByteArray& out, const QString& text, bool bold)
 {
     out += bold ? "<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">" : "<w:r><w:t xml:space=\"preserve\">";
     QString chunk;
+    chunk.reserve(text.size() + 16);
     const auto flush = [&] {
         out += chunk.toUtf8();
         chunk.clear();
     };
-    for (const char32_t c : QStringView(text).toUcs4()) {
-        switch (c) {
-        case U'&': chunk += u"&amp;"_s; break;
-        case U'<': chunk += u"&lt;"_s; break;
-        case U'>': chunk += u"&gt;"_s; break;
-        case U'\r': break;
-        case U'\n':
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        switch (c.unicode()) {
+        case u'&': chunk += u"&amp;"_s; continue;
+        case u'<': chunk += u"&lt;"_s; continue;
+        case u'>': chunk += u"&gt;"_s; continue;
+        case u'\r': continue;
+        case u'\n':
             flush();
             out += "</w:t><w:br/><w:t xml:space=\"preserve\">";
-            break;
-        case U'\t':
+            continue;
+        case u'\t':
             flush();
             out += "</w:t><w:tab/><w:t xml:space=\"preserve\">";
-            break;
-        default:
-            if (allowedInXml(c))
-                chunk += QString::fromUcs4(&c, 1);
+            continue;
+        case 0xFFFE:
+        case 0xFFFF: continue;
+        default: break;
+        }
+        if (c.unicode() < 0x20)
+            continue;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            chunk += c;
+            chunk += text[++i];
+        } else if (!c.isSurrogate()) {
+            chunk += c;
         }
     }
     flush();

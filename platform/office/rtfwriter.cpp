@@ -1,5 +1,7 @@
 #include "exportfile.h"
 
+#include <charconv>
+
 using namespace Qt::StringLiterals;
 
 namespace office {
@@ -29,9 +31,10 @@ void appendText(QByteArray& out, const QString& text)
         } else if (u < 0x80) {
             out += char(u);
         } else {
-            out += "\\u";
-            out += QByteArray::number(qint16(u));
-            out += '?';
+            char digits[16] = {'\\', 'u'};
+            char* end = std::to_chars(digits + 2, digits + sizeof digits - 1, int(qint16(u))).ptr;
+            *end++ = '?';
+            out.append(digits, end - digits);
         }
     }
 }

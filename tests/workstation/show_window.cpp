@@ -3,6 +3,8 @@
 //               | streamentry department.adb [tab]   (the register tabs beside the open side panel)
 //               | references department.adb [tab] [read-only] | instruments department.adb [read-only]
 //               | reports department.adb [preview N | design N | new] | pdf department.adb template.frf out.pdf
+//               | import department.adb | export department.adb   (on the first register: the
+//                 wizard over a workbook exported from it, the export dialog)
 #include "widgets/translations.h"
 #include "workstation/app/splash.h"
 #include "workstation/gui/about/aboutwindow.h"
@@ -14,6 +16,9 @@
 #include "workstation/gui/references/referencepage.h"
 #include "workstation/gui/userrightstable.h"
 #include "workstation/gui/registers/registertabs.h"
+#include "platform/office/dialogs/exportdialog.h"
+#include "platform/office/dialogs/importwizard.h"
+#include "platform/widgets/datagrid.h"
 #include "workstation/gui/streamentry/streamentrypanel.h"
 #include "workstation/gui/reports/reportsframe.h"
 #include "platform/reports/datasource.h"
@@ -25,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
@@ -73,6 +79,33 @@ int main(int argc, char** argv)
         tabs.setCurrentIndex(args.value(3).toInt());
         tabs.resize(1500, 900);
         tabs.show();
+        return app.exec();
+    }
+    if (window == u"import"_s || window == u"export"_s) {
+        engine::Database database = engine::Database::open(args.value(2));
+        registers::DepartmentRegisters chains;
+        chains.openTables(database);
+        chains.openWorkingCopies();
+        registers::RegisterTabs tabs(chains, {&database, nullptr});
+        registers::RegisterPage* page = tabs.page(1);
+        std::map<QString, QString> titles;
+        for (const widgets::GridColumn& column : page->grid()->columnLayout().columns)
+            titles[column.field] = column.title;
+        const office::WorkingCopySource source(*page->chain().workingCopy(), titles);
+        if (window == u"export"_s) {
+            office::ExportDialog dialog(source, {QDir::temp().filePath(u"show_window_export.ini"_s), u"UCHET"_s, u"UCHET"_s,
+                                                 page->chain().info().caption});
+            dialog.show();
+            return app.exec();
+        }
+        QTemporaryDir folder;
+        const QString book = folder.filePath(u"Приборы учета.xlsx"_s);
+        office::exportTable(office::ExportFormat::Xlsx, source, book, {true, u"Лист1"_s});
+        office::ImportWizardSettings settings;
+        settings.titles = titles;
+        office::ImportWizard wizard(*page->chain().workingCopy(), settings);
+        wizard.openWorkbook(book);
+        wizard.show();
         return app.exec();
     }
     if (window == u"streamentry"_s) {

@@ -40,7 +40,8 @@ const QString templateFilter = u"Шаблоны загрузки (*.json)"_s;
 
 QString plainTitle(QString title)
 {
-    return title.replace(u'~', u' ').replace(u'\n', u' ').simplified();
+    // "изме-~рений" is one word broken over two lines.
+    return title.replace(u"-~"_s, QString()).replace(u'~', u' ').replace(u'\n', u' ').simplified();
 }
 
 void tell(QWidget* parent, const QString& text)
