@@ -1,0 +1,131 @@
+// A title click on a 10 000-row reference list, in one run: the list sorted by its value
+// column and renumbered in one transaction, by the data layer alone and by the page's list
+// (grid and navigator frozen meanwhile), against the data layer's own sort (the engine reading
+// the table in that order) and one transaction of updates writing the new numbers. Each round
+// starts from the same file. Run with QT_QPA_PLATFORM=offscreen.
+#include "data-model/schema.h"
+#include "platform/dataset/workingcopy.h"
+#include "platform/engine/table.h"
+#include "platform/widgets/messageservice.h"
+#include "workstation/gui/references/referencelistview.h"
+#include "workstation/references/referencelist.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kRows = 10000;
+constexpr int kRounds = 5;
+const QString kTable = u"Parametr"_s;
+const QString kNumber = u"НомерПП"_s;
+const QString kValue = u"ИзмеряемыйПараметр"_s;
+
+void fill(const QString& file)
+{
+    engine::Database database = engine::Database::create(file);
+    for (const engine::TableSchema& schema : datamodel::departmentTables())
+        database.createTable(schema);
+    engine::Table table(database, kTable);
+    static const QStringList words{u"Давление"_s, u"Температура"_s, u"Расход"_s, u"Уровень"_s, u"Ёмкость"_s,
+                                   u"Перепад"_s, u"Разрежение"_s, u"Вибрация"_s};
+    database.transaction([&] {
+        for (int i = 0; i < kRows; ++i) {
+            engine::Table::Row row(table.schema().fields.size());
+            row[std::size_t(table.requireField(kNumber))] = i + 1;
+            row[std::size_t(table.requireField(kValue))] =
+                u"%1 %2 точка %3"_s.arg(words.at((i * 7) % words.size())).arg((i * 7919) % 997).arg(i % 13);
+            table.insert(std::move(row));
+        }
+    });
+}
+
+struct Round
+{
+    QString pristine;
+    QString file;
+    engine::Database database;
+
+    // The file as it was before the first click, opened anew.
+    void reset()
+    {
+        database = {};
+        QFile::remove(file);
+        QFile::copy(pristine, file);
+        database = engine::Database::open(file);
+    }
+};
+
+template <typename Prepare, typename Run>
+double bestOf(Prepare&& prepare, Run&& run)
+{
+    double best = 1e300;
+    for (int round = 0; round < kRounds; ++round) {
+        prepare();
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        const auto end = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double, std::milli>(end - start).count());
+    }
+    return best;
+}
+
+void report(const char* what, double ours, double floor)
+{
+    const double ratio = ours / floor;
+    std::printf("%-34s %9.2f ms   data layer %9.2f ms   ratio %5.2f (target <= 2)%s\n", what, ours, floor, ratio,
+                ratio <= 2.0 ? "" : "  MISSED");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    widgets::MessageService::install(std::make_unique<widgets::RecordingMessageService>());
+    QTemporaryDir dir;
+    Round round{dir.filePath(u"pristine.adb"_s), dir.filePath(u"bench.adb"_s), {}};
+    fill(round.pristine);
+    const datamodel::ReferencePageList& info = *datamodel::findReferencePageList(kTable);
+
+    // The floor: the engine reads the table in the new order, and one transaction writes each
+    // row's new number, matched by all its values as every write of the data layer is.
+    const double floor = bestOf([&] { round.reset(); }, [&] {
+        engine::Table table(round.database, kTable);
+        table.setOrderBy(kValue);
+        const std::vector<engine::Table::Row> rows = table.rows();
+        const std::size_t number = std::size_t(table.requireField(kNumber));
+        round.database.transaction([&] {
+            qint64 n = 0;
+            for (const engine::Table::Row& before : rows) {
+                engine::Table::Row after = before;
+                after[number] = ++n;
+                if (after[number] != before[number])
+                    table.updateMatching(before, after);
+            }
+        });
+    });
+
+    references::ReferenceList list(info);
+    const double layer = bestOf([&] { list.close(); round.reset(); list.open(round.database); },
+                                [&] { list.sortBy(kValue, true); });
+    list.close();
+
+    references::ReferenceList shown(info);
+    references::ReferenceListView view(shown, 6, 44);
+    view.resize(345, 400);
+    view.show();
+    const double page = bestOf([&] { shown.close(); round.reset(); shown.open(round.database); QCoreApplication::processEvents(); },
+                               [&] { view.sortBy(kValue); });
+
+    std::printf("%d rows of %s, sorted by %s and renumbered\n", kRows, qPrintable(kTable), qPrintable(kValue));
+    report("title click, data layer", layer, floor);
+    report("title click, page list", page, floor);
+    return 0;
+}
