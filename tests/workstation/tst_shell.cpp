@@ -296,6 +296,44 @@ private slots:
         QCOMPARE(child<QWidget>(reports, u"lblReport9"_s)->isEnabled(), reportsEditable);
     }
 
+    // The reference and instrument pages: each frame made once on its command's first run, and
+    // its edit right applied at every run (navigators and grids of the lists; the instrument
+    // grids and their seven buttons, import and the count staying).
+    void framePagesTakeTheirEditRights_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("editable");
+        QTest::newRow("every right") << u"Иванов"_s << true;
+        QTest::newRow("view without edit") << u"Читатель"_s << false;
+    }
+    void framePagesTakeTheirEditRights()
+    {
+        QFETCH(QString, user);
+        QFETCH(bool, editable);
+        startWorkstation();
+        signInAs(u"Цех 1"_s, user, user == u"Иванов"_s ? u"пароль"_s : QString());
+        messages().clear();
+        for (int run = 0; run < 2; ++run) {
+            action(u"actButtons")->trigger();
+            QCOMPARE(currentPage(), page(u"tabButtons"));
+            QCOMPARE(page(u"tabButtons")->findChildren<QWidget*>(u"TFmeButtons"_s).size(), 1);
+            QCOMPARE(child<widgets::DataGrid>(page(u"tabButtons"), u"grdParametr"_s)->isReadOnly(), !editable);
+            QCOMPARE(child<QWidget>(page(u"tabButtons"), u"navParametr"_s)->isHidden(), !editable);
+            QVERIFY(child<widgets::DataGrid>(page(u"tabButtons"), u"grdParametr"_s)->workingCopy()->isOpen());
+
+            action(u"actPribors")->trigger();
+            QWidget* instruments = page(u"tabTabs");
+            QCOMPARE(currentPage(), instruments);
+            QCOMPARE(instruments->findChildren<QWidget*>(u"TFmeTabs"_s).size(), 1);
+            QCOMPARE(child<widgets::DataGrid>(instruments, u"grdInstruments"_s)->isReadOnly(), !editable);
+            QCOMPARE(child<widgets::DataGrid>(instruments, u"grdModels"_s)->isReadOnly(), !editable);
+            QCOMPARE(child<QToolButton>(instruments, u"tlbSave"_s)->isEnabled(), editable);
+            QVERIFY(child<QToolButton>(instruments, u"tlbImport"_s)->isEnabled());
+            QVERIFY(child<QToolButton>(instruments, u"tlbModelCount"_s)->isEnabled());
+        }
+        QVERIFY2(messages().empty(), qPrintable(texts(messages()).join(u" | "_s)));
+    }
+
     void pageCommandsWithoutDatabase()
     {
         startWorkstation();
