@@ -33,6 +33,16 @@ void renumber(WorkingCopy& copy, int field, const std::function<void(int)>& prog
             const int position = positionOfStored(copy, stored, expected);
             if (position < 0)
                 continue; // left the view before its turn: numbering follows what is shown
+            const QVariant held = copy.storedValue(stored, field);
+            if (!held.isNull() && held.toLongLong() == numbered + 1) {
+                // Already right: the same number records no change, and moving the cursor
+                // there costs every view that follows it.
+                ++numbered;
+                expected = position + 1;
+                if (progress)
+                    progress(numbered);
+                continue;
+            }
             copy.setCurrentRow(position);
             copy.setValue(field, qint64(++numbered));
             copy.post();

@@ -7,17 +7,30 @@ namespace registers {
 
 namespace {
 
-// Switches the table's record filter on for as long as it lives.
-class FilteredTable
+// Restricts the table to one key for as long as it lives: the record filter, which compares the
+// keys, decides; a range on the same key lets the engine seek the row instead of handing every
+// row of the register to the filter.
+class RestrictedTable
 {
 public:
-    explicit FilteredTable(engine::Table& table) : m_table(table) { m_table.setFiltered(true); }
-    ~FilteredTable() { m_table.setFiltered(false); }
-    FilteredTable(const FilteredTable&) = delete;
-    FilteredTable& operator=(const FilteredTable&) = delete;
+    RestrictedTable(engine::Table& table, const QVariant& key) : m_table(table), m_ranged(!table.hasRange())
+    {
+        if (m_ranged)
+            m_table.setRange(datamodel::identityColumn(), key);
+        m_table.setFiltered(true);
+    }
+    ~RestrictedTable()
+    {
+        m_table.setFiltered(false);
+        if (m_ranged)
+            m_table.clearRange();
+    }
+    RestrictedTable(const RestrictedTable&) = delete;
+    RestrictedTable& operator=(const RestrictedTable&) = delete;
 
 private:
     engine::Table& m_table;
+    bool m_ranged;
 };
 
 } // namespace
@@ -69,7 +82,11 @@ std::vector<QVariant> storedRowOfCurrent(RegisterChain& chain)
         throw engine::Error(QStringLiteral("Таблица \"%1\" не открыта").arg(chain.info().table));
     if (!chain.hasRecordFilter())
         throw engine::Error(QStringLiteral("Таблица \"%1\" не выбирает запись по ключу").arg(chain.info().table));
-    const FilteredTable filtered(*table);
+    const dataset::WorkingCopy& copy = *chain.workingCopy();
+    const QVariant key = copy.currentRow() >= 0 ? copy.value(copy.requireField(datamodel::identityColumn())) : QVariant();
+    if (key.isNull())
+        return {}; // a new row: the table has none of it
+    const RestrictedTable restricted(*table, key);
     engine::Reader reader = table->read();
     if (!reader.next())
         return {};

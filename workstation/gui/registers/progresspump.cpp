@@ -13,13 +13,19 @@ constexpr int pumpIntervalMs = 40;
 ProgressPump::ProgressPump(QProgressBar* bar, std::function<int()> total)
     : m_bar(bar), m_total(std::move(total))
 {
+    // A progress bar repaints itself at once on every visible step, which took longer than the
+    // walk it showed; it is painted with the rest of the window at each pump instead.
+    if (m_bar)
+        m_bar->setUpdatesEnabled(false);
     m_sincePump.start();
 }
 
 ProgressPump::~ProgressPump()
 {
-    if (m_bar)
+    if (m_bar) {
         m_bar->setValue(0);
+        m_bar->setUpdatesEnabled(true);
+    }
 }
 
 void ProgressPump::operator()(int done)
@@ -35,7 +41,11 @@ void ProgressPump::operator()(int done)
         }
     }
     if (m_sincePump.elapsed() >= pumpIntervalMs) {
+        if (m_bar)
+            m_bar->setUpdatesEnabled(true);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (m_bar)
+            m_bar->setUpdatesEnabled(false);
         m_sincePump.restart();
     }
 }

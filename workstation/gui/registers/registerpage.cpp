@@ -298,6 +298,8 @@ void RegisterPage::guarded(const std::function<void()>& body)
 RegisterPage::Freeze::Freeze(RegisterPage& page)
     : m_page(page), m_readOnly(page.m_grid->isReadOnly()), m_autoScroll(page.m_grid->hasAutoScroll())
 {
+    if (page.m_freezes++ > 0)
+        return;
     // The grid keeps its current index on the copy's cursor, but without its cell editor, which
     // it would open and close on each row, and without the view reacting to each move.
     page.m_grid->commitEditor();
@@ -311,6 +313,8 @@ RegisterPage::Freeze::Freeze(RegisterPage& page)
 
 RegisterPage::Freeze::~Freeze()
 {
+    if (--m_page.m_freezes > 0)
+        return;
     widgets::DataGrid* grid = m_page.m_grid;
     m_cursorSignals.reset();
     grid->setUpdatesEnabled(true);

@@ -67,7 +67,8 @@ public:
 
     // While it lives, the grid, the navigator and the position label stop following the
     // working copy's cursor row by row, so that a walk over every row (renumbering, saving,
-    // opening a department) runs at the data layer's pace; they catch up when it ends.
+    // opening a department) runs at the data layer's pace; they catch up when it ends. Freezes
+    // nest: only the outermost one stops and starts the page.
     class Freeze
     {
     public:
@@ -137,6 +138,7 @@ private:
     std::map<QString, QString> m_titles; // the grid's column titles and widths, for import and export
     std::map<QString, int> m_widths;
     bool m_editAllowed = true;
+    int m_freezes = 0;
 };
 
 } // namespace registers

@@ -271,6 +271,8 @@ void StreamEntryPage::duplicate()
         return;
     }
     int count = 0;
+    // One stop of the grid for the copies and the renumbering; it catches up once at the end.
+    const registers::RegisterPage::Freeze frozen(m_registerPage);
     try {
         const std::vector<QVariant> stored = registers::storedRowOfCurrent(chain);
         if (stored.empty()) {
@@ -282,7 +284,6 @@ void StreamEntryPage::duplicate()
         // The bar shows the copy's number (it runs to 100 for a hundred) and is back at 0 when
         // the copying ends, however it ends.
         registers::ProgressPump pump(m_progress, [] { return most; });
-        const registers::RegisterPage::Freeze frozen(m_registerPage);
         registers::appendCopies(chain, stored, m_settings.copied, count, std::ref(pump));
     } catch (...) {
         widgets::warn(this, openDatabase, warningCaption);

@@ -1,0 +1,145 @@
+// "Дублирование записей" on a 50 000-row UCHET register: the panel's command copying one row a
+// hundred times with the renumbering that follows, against the data layer's own hundred appends
+// of the same fields and its renumbering, in one run. Run with QT_QPA_PLATFORM=offscreen.
+#include "data-model/schema.h"
+#include "platform/widgets/messageservice.h"
+#include "workstation/gui/registers/registertabs.h"
+#include "workstation/gui/streamentry/countbox.h"
+#include "workstation/gui/streamentry/streamentrypage.h"
+#include "workstation/gui/streamentry/streamentrypanel.h"
+#include "workstation/session/departmentdatabase.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kRows = 50000;
+constexpr int kCopies = 100;
+constexpr int kRounds = 11; // a loaded machine wanders: the best of several
+constexpr int kSelected = kRows / 2;
+
+void fill(const QString& file)
+{
+    engine::Database database = engine::Database::create(file);
+    for (const engine::TableSchema& schema : datamodel::departmentTables())
+        database.createTable(schema);
+    engine::Table table(database, u"UCHET"_s);
+    const engine::TableSchema& schema = table.schema();
+    const auto at = [&](const char16_t* name) { return std::size_t(schema.fieldIndex(QString::fromUtf16(name))); };
+    database.transaction([&] {
+        for (int i = 0; i < kRows; ++i) {
+            engine::Table::Row row(schema.fields.size());
+            row[at(u"НомерПП")] = i + 1;
+            row[at(u"КодВида")] = 1 + i % 5;
+            row[at(u"ИзмерПараметр")] = u"Давление пара %1"_s.arg(i % 97);
+            row[at(u"ГдеИзмеряется")] = u"Котлоагрегат ТП-%1, паропровод острого пара"_s.arg(i % 900);
+            row[at(u"ПределИзмерения")] = u"0-16 МПа"_s;
+            row[at(u"Тип1")] = u"Метран-100-ДИ"_s;
+            row[at(u"Погрешность1")] = u"0,25"_s;
+            row[at(u"Завод№1")] = QString::number(100000 + (i * 31) % 899999);
+            row[at(u"ДатаИзготовления1")] = QDate(2000 + i % 20, 1 + i % 12, 1 + i % 28);
+            row[at(u"Тип2")] = u"Диск-250"_s;
+            row[at(u"УчетНомер")] = QString::number(i);
+            table.insert(std::move(row));
+        }
+    });
+}
+
+template <typename Prepare, typename Run> double bestOf(Prepare&& prepare, Run&& run)
+{
+    double best = 1e300;
+    for (int round = 0; round < kRounds; ++round) {
+        prepare();
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        const auto end = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double, std::milli>(end - start).count());
+    }
+    return best;
+}
+
+// The data layer's duplicate: the stored row as the copy holds it, appended and posted field by
+// field a hundred times, then renumbered.
+void appendAndRenumber(registers::RegisterChain& chain, const QStringList& copied)
+{
+    dataset::WorkingCopy& copy = *chain.workingCopy();
+    std::vector<std::pair<int, QVariant>> values;
+    for (const QString& field : copied)
+        values.emplace_back(copy.requireField(field), copy.value(kSelected, copy.requireField(field)));
+    for (int i = 0; i < kCopies; ++i) {
+        copy.append();
+        for (const auto& [field, value] : values)
+            copy.setValue(field, value);
+        copy.post();
+    }
+    chain.renumberRows();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QApplication app(argc, argv);
+    auto recorder = std::make_unique<widgets::RecordingMessageService>();
+    widgets::RecordingMessageService* messages = recorder.get();
+    widgets::MessageService::install(std::move(recorder));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"Отдел.adb"_s);
+    fill(file);
+    std::printf("UCHET: %d rows, %d copies of one row\n", kRows, kCopies);
+
+    session::DepartmentDatabase bare;
+    bare.open(file);
+    session::DepartmentDatabase shown;
+    shown.open(file);
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* progress = new QProgressBar(&window);
+    progress->setRange(0, 100);
+    auto* tabs = new registers::RegisterTabs(shown.registers(), {&shown.database(), progress});
+    auto* host = new QWidget;
+    auto* hostLayout = new QHBoxLayout(host);
+    auto* panel = new streamentry::StreamEntryPanel(*tabs, shown, progress, host);
+    hostLayout->addWidget(panel);
+    host->setFixedWidth(209);
+    row->addWidget(tabs, 1);
+    row->addWidget(host);
+    row->addWidget(progress);
+    window.resize(1400, 800);
+    window.show();
+    QApplication::processEvents();
+
+    streamentry::StreamEntryPage& page = *panel->pages().front();
+    page.countBox()->setValue(kCopies);
+    registers::RegisterChain& bareChain = *bare.registers().chain(u"UCHET"_s);
+    registers::RegisterChain& shownChain = *shown.registers().chain(u"UCHET"_s);
+
+    const double floor = bestOf([&] { bareChain.workingCopy()->cancelChanges(); },
+                                [&] { appendAndRenumber(bareChain, page.settings().copied); });
+    const double command = bestOf(
+        [&] {
+            shownChain.workingCopy()->cancelChanges();
+            shownChain.workingCopy()->setCurrentRow(kSelected);
+            messages->messages.clear();
+        },
+        [&] { page.duplicateButton()->click(); });
+    const QString told = messages->messages.empty() ? u"nothing"_s : messages->messages.back().text;
+    if (shownChain.workingCopy()->recordCount() != kRows + kCopies || !told.startsWith(u"Задублировано"_s)) {
+        std::printf("the command did not duplicate: %s\n", qPrintable(told));
+        return 1;
+    }
+    const double ratio = command / floor;
+    std::printf("%-40s command %9.2f ms   data layer %9.2f ms   ratio %5.2f (target <= 1.5)%s\n",
+                "duplicate 100 times with renumbering", command, floor, ratio, ratio <= 1.5 ? "" : "  MISSED");
+    return 0;
+}
