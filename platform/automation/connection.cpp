@@ -87,10 +87,14 @@ void Connection::start()
     connect(m_silence, &QTimer::timeout, this, [this] {
         // Half a message (or handshake) and then nothing: the memory it holds goes back, the
         // client goes.
-        if (m_socket)
+        if (m_socket) {
             socketio::abort(*m_socket);
-        else
+        } else {
+            // Watched no more before it is closed: the system may hand its number to the next
+            // connection at once.
+            delete m_firstBytes;
             closeDescriptor(m_descriptor);
+        }
         finish();
     });
     if (m_security) {
@@ -119,13 +123,14 @@ void Connection::awaitFirstBytes()
 {
     // Nobody who never says a word holds a thread for long.
     m_silence->start();
-    auto* notifier = new QSocketNotifier(m_descriptor, QSocketNotifier::Read, this);
-    const auto look = [this, notifier] {
+    m_firstBytes = new QSocketNotifier(m_descriptor, QSocketNotifier::Read, this);
+    connect(m_firstBytes, &QSocketNotifier::activated, this, [this] {
         const FirstByte first = peekFirstByte(m_descriptor);
         if (first == FirstByte::Waiting)
             return;
-        notifier->setEnabled(false);
-        notifier->deleteLater();
+        m_firstBytes->setEnabled(false);
+        m_firstBytes->deleteLater();
+        m_firstBytes = nullptr;
         if (first == FirstByte::Gone) {
             closeDescriptor(m_descriptor);
             finish();
@@ -138,8 +143,7 @@ void Connection::awaitFirstBytes()
             refuse({}, QStringLiteral("Сервер приложений принимает подключения по сети только через TLS"));
         else
             startEncryption();
-    };
-    connect(notifier, &QSocketNotifier::activated, this, look);
+    });
 }
 
 void Connection::startEncryption()

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QIODevice;
+class QSocketNotifier;
 
 namespace automation {
 
@@ -57,6 +58,8 @@ private:
     qintptr m_descriptor;
     AppServerFactory m_factory;
     std::shared_ptr<const NetworkSecurity> m_security;
+    // Watches a network connection until its first byte tells TLS from plain framing.
+    QSocketNotifier* m_firstBytes = nullptr;
     QIODevice* m_socket = nullptr;
     std::unique_ptr<AppServer> m_instance;
     QString m_creationError;
