@@ -26,7 +26,7 @@ ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
 # valgrind wants the uninstrumented programs.
 [ -x build/bin/tst_automation_endpoint ] || bash scripts/build.sh
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
-for test in tst_automation_endpoint tst_automation_endpoint_limits fuzz_frames; do
+for test in tst_automation_endpoint tst_automation_endpoint_limits tst_automation_tls fuzz_frames; do
   args=()
   [ "$test" = fuzz_frames ] && args=(tests/fuzz/corpus/frames tests/fuzz/regressions/frames)
   echo "valgrind: $test"
