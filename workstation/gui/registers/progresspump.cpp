@@ -8,6 +8,7 @@ namespace registers {
 
 namespace {
 constexpr int pumpIntervalMs = 40;
+constexpr unsigned checkEvery = 15; // a mask: every 16th call
 }
 
 ProgressPump::ProgressPump(QProgressBar* bar, std::function<int()> total)
@@ -30,15 +31,20 @@ ProgressPump::~ProgressPump()
 
 void ProgressPump::operator()(int done)
 {
+    // A walk calls for every row; the clock and the total are asked every few rows only.
+    if ((++m_calls & checkEvery) != 1 && m_calls != 1 && done < m_nextValueAt)
+        return;
     if (m_bar) {
         // The bar tells how far through the register the operation is, whatever its size.
         const int total = std::max(1, m_total ? m_total() : 1);
-        const int value = m_bar->minimum()
-            + int(qint64(std::min(done, total)) * (m_bar->maximum() - m_bar->minimum()) / total);
+        const int span = m_bar->maximum() - m_bar->minimum();
+        const int value = m_bar->minimum() + int(qint64(std::min(done, total)) * span / total);
         if (value != m_shown) {
             m_bar->setValue(value);
             m_shown = value;
         }
+        // The first count that shows as the next value.
+        m_nextValueAt = span > 0 ? int((qint64(value - m_bar->minimum() + 1) * total + span - 1) / span) : total;
     }
     if (m_sincePump.elapsed() >= pumpIntervalMs) {
         if (m_bar)

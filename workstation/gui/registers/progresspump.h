@@ -28,6 +28,8 @@ private:
     std::function<int()> m_total;
     QElapsedTimer m_sincePump;
     int m_shown = -1;
+    unsigned m_calls = 0;
+    int m_nextValueAt = 0;
 };
 
 } // namespace registers
