@@ -6,7 +6,10 @@
 #include "platform/office/exportsource.h"
 #include "platform/office/tableexport.h"
 #include "platform/widgets/datagrid.h"
+#include "platform/help/helpviewer.h"
 #include "platform/widgets/dbnavigator.h"
+#include "platform/widgets/filterdialog.h"
+#include "platform/widgets/searchdialog.h"
 #include "platform/widgets/messageservice.h"
 #include "platform/widgets/recordeditor.h"
 #include "workstation/gui/instruments/instrumentpage.h"
@@ -17,9 +20,11 @@
 #include "workstation/session/session.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -347,6 +352,95 @@ private slots:
         QCOMPARE(stored(u"Instrument"_s, u"Num"_s).size(), 5);
         if (answer == QMessageBox::No)
             QVERIFY(m_page->instrumentGrid()->selectedRows().empty());
+    }
+
+    // Undo takes back the last change and moves to its row; cancel all drops every change of the
+    // instrument list and leaves the models list's pending counts.
+    void undoAndCancelAll()
+    {
+        runCommand();
+        for (int row : {0, 3}) {
+            instruments().setCurrentRow(row);
+            instruments().setValue(u"Тип"_s, u"ДИ-%1"_s.arg(row));
+            instruments().post();
+        }
+        button(u"modelCount"_s)->click();
+        instruments().setCurrentRow(1);
+        button(u"undo"_s)->click();
+        QCOMPARE(instruments().currentRow(), 3);
+        QCOMPARE(column(instruments(), u"Тип"_s), (QStringList{u"ДИ-0"_s, QString(), QString(), QString(), QString()}));
+        button(u"cancelAll"_s)->click();
+        QVERIFY(!instruments().hasChanges());
+        QCOMPARE(column(instruments(), u"Тип"_s).join(QString()), QString());
+        QVERIFY(models().hasChanges());
+        QCOMPARE(texts(messages()), QStringList{u"Расчет произведен"_s});
+    }
+
+    // Select all selects every row and keeps the current one; the row height multiplies.
+    void selectAllAndRowHeight()
+    {
+        runCommand();
+        instruments().setCurrentRow(2);
+        button(u"selectAll"_s)->click();
+        QCOMPARE(m_page->instrumentGrid()->selectedRows().size(), std::size_t(5));
+        QCOMPARE(instruments().currentRow(), 2);
+        button(u"unselect"_s)->click();
+        QVERIFY(m_page->instrumentGrid()->selectedRows().empty());
+        widgets::DataGrid* grid = m_page->instrumentGrid();
+        const int normal = grid->rowHeight(0);
+        qobject_cast<QSpinBox*>(m_page->control(u"rowHeight"_s))->setValue(3);
+        QCOMPARE(grid->rowHeightFactor(), 3);
+        QCOMPARE(grid->rowHeight(0), 3 * normal);
+    }
+
+    // The dialogs open with their presets, multi-row selection switched off meanwhile.
+    void filterAndSearchOpenWithTheirPresets_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("instrument filter") << u"filter"_s << u"Фильтрация"_s << u"Наименование"_s;
+        QTest::newRow("instrument search") << u"search"_s << u"Поиск"_s << u"Наименование"_s;
+        QTest::newRow("models filter") << u"modelFilter"_s << u"Фильтрация"_s << u"NameMarki"_s;
+        QTest::newRow("models search") << u"modelSearch"_s << u"Поиск"_s << u"NameMarki"_s;
+    }
+
+    void filterAndSearchOpenWithTheirPresets()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, caption);
+        QFETCH(QString, field);
+        runCommand();
+        widgets::DataGrid* grid = key.startsWith(u"model"_s) ? m_page->modelGrid() : m_page->instrumentGrid();
+        QString shownCaption, shownField;
+        bool multiSelect = true;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            shownCaption = dialog->windowTitle();
+            if (auto* filter = qobject_cast<widgets::FilterDialog*>(dialog))
+                shownField = filter->currentField();
+            if (auto* search = qobject_cast<widgets::SearchDialog*>(dialog))
+                shownField = search->findChild<QComboBox*>()->currentText();
+            multiSelect = grid->multiSelect();
+            qobject_cast<QDialog*>(dialog)->reject();
+        });
+        button(key)->click();
+        QCOMPARE(shownCaption, caption);
+        QCOMPARE(shownField, field);
+        QVERIFY(!multiSelect);
+    }
+
+    void helpOpensTheInstrumentTopic()
+    {
+        m_page->helpButton()->click();
+        help::HelpViewer* viewer = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<help::HelpViewer*>(window); found && found->isVisible())
+                viewer = found;
+        QVERIFY(viewer);
+        QCOMPARE(viewer->currentTopic(), 70);
+        viewer->close();
     }
 
     // ---- saving

@@ -1,6 +1,7 @@
 #include "data-model/schema.h"
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/table.h"
+#include "platform/help/helpviewer.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/dbnavigator.h"
 #include "platform/widgets/gridheader.h"
@@ -277,6 +278,18 @@ private slots:
         QCOMPARE(navigator->button(DBNavigator::Button::Next)->autoRepeatDelay(), 500);
         QCOMPARE(navigator->button(DBNavigator::Button::Next)->autoRepeatInterval(), 100);
         QCOMPARE(m_page->helpButton()->toolTip(), u"Справка"_s);
+    }
+
+    void helpOpensTheReferenceTopic()
+    {
+        m_page->helpButton()->click();
+        help::HelpViewer* viewer = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<help::HelpViewer*>(window); found && found->isVisible())
+                viewer = found;
+        QVERIFY(viewer);
+        QCOMPARE(viewer->currentTopic(), 50);
+        viewer->close();
     }
 
     // ---- opening
