@@ -1,9 +1,13 @@
 // 50 clients at once, each fetching a department's users 200 times from the real server,
 // against a bare echo server that answers the same request bytes with the same answer bytes
-// over the same kind of socket. Prints median and 99th-percentile latency and the server's
-// memory per connected client.
+// over the same kind of socket, and the same clients through TLS on the network port against
+// the local socket. Prints median and 99th-percentile latency, the time of a TLS connect with
+// its handshake, and the server's memory per connected client.
+#include "tests/automation/testcertificates.h"
+
 #include "automation/endpoint.h"
 #include "automation/framing.h"
+#include "automation/tlsclient.h"
 #include "data-model/password.h"
 #include "data-model/schema.h"
 #include "engine/database.h"
@@ -19,6 +23,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QSslSocket>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -26,6 +32,7 @@
 #include <atomic>
 #include <latch>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,7 +84,7 @@ QByteArray request(qint64 id, int department)
 }
 
 // Reads one framed message with blocking waits; empty on a lost connection.
-QByteArray readFrame(QLocalSocket& socket)
+QByteArray readFrame(QIODevice& socket)
 {
     automation::FrameReader reader;
     for (;;) {
@@ -122,8 +129,33 @@ Figures figures(std::vector<qint64> ns)
     return {at(0.5), at(0.99)};
 }
 
+// A client's connection, or nothing when it could not be made.
+using Connect = std::function<std::unique_ptr<QIODevice>()>;
+
+Connect locally(const QString& address)
+{
+    return [address]() -> std::unique_ptr<QIODevice> {
+        auto socket = std::make_unique<QLocalSocket>();
+        if (!connectTo(*socket, address))
+            return nullptr;
+        return socket;
+    };
+}
+
+Connect securely(const automation::RemoteServer& server)
+{
+    return [server]() -> std::unique_ptr<QIODevice> {
+        try {
+            return automation::connectSecurely(server, 10000);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return nullptr;
+        }
+    };
+}
+
 // Every client on its own thread with its own connection, all started together.
-std::vector<qint64> runClients(const QString& address, bool& failed)
+std::vector<qint64> runClients(const Connect& open, bool& failed)
 {
     std::vector<std::vector<qint64>> perClient(static_cast<std::size_t>(Clients));
     std::latch connected(Clients);
@@ -132,14 +164,14 @@ std::vector<qint64> runClients(const QString& address, bool& failed)
     std::vector<std::unique_ptr<QThread>> threads;
     for (int c = 0; c < Clients; ++c) {
         threads.emplace_back(QThread::create([&, c] {
-            QLocalSocket socket;
-            const bool ok = connectTo(socket, address);
+            const std::unique_ptr<QIODevice> link = open();
             connected.count_down();
             go.wait();
-            if (!ok) {
+            if (!link) {
                 anyFailure = true;
                 return;
             }
+            QIODevice& socket = *link;
             auto& latencies = perClient[std::size_t(c)];
             latencies.reserve(CallsPerClient);
             QElapsedTimer timer;
@@ -246,7 +278,25 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const QString executable = dir.filePath(u"server/Kelmarin"_s);
     QFile::copy(QStringLiteral(KELMARIN_EXECUTABLE), executable);
-    writeConfiguration(dir.filePath(u"server/Data"_s));
+    const QDir data(dir.filePath(u"server/Data"_s));
+    writeConfiguration(data.path());
+    // The network port, with a certificate of its own and one admitted machine.
+    const TestCertificates made(data.path());
+    const TestCertificates::Pair serverPair = made.selfSigned(u"server"_s);
+    const TestCertificates::Pair machine = made.selfSigned(u"machine"_s);
+    made.clientList(u"clients.txt"_s, {machine});
+    automation::RemoteServer remote;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        remote = {{u"127.0.0.1"_s, probe.serverPort()}, serverPair.sha256, {}, machine.certificate, machine.key};
+    }
+    {
+        QFile conf(data.filePath(u"kelmarin.conf"_s));
+        conf.open(QIODevice::WriteOnly);
+        conf.write(u"[Network]\nListen=%1\nCertificate=server.crt\nPrivateKey=server.key\n"
+                   u"ClientCertificates=clients.txt\n"_s.arg(remote.address.text()).toUtf8());
+    }
 
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -295,27 +345,49 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    {
+        // A connect with its handshake, one at a time, the server otherwise idle.
+        std::vector<qint64> connects;
+        QElapsedTimer timer;
+        for (int i = 0; i < 50; ++i) {
+            timer.start();
+            if (!securely(remote)()) {
+                std::fputs("no TLS connection\n", stderr);
+                return 1;
+            }
+            connects.push_back(timer.nsecsElapsed());
+        }
+        const Figures connect = figures(connects);
+        std::printf("TLS connect and handshake: median %.0f us, p99 %.0f us\n", connect.medianUs, connect.p99Us);
+    }
     std::printf("%d clients x %d AS_GetRecords (DataSetProvider2, %d users, answer %lld bytes)\n", Clients,
                 CallsPerClient, UsersPerDepartment, qint64(recordedAnswer.size()));
     // Rounds alternate between the two servers, so that a busy machine weighs on both alike.
     constexpr int Rounds = 3;
     std::vector<double> ratios;
+    std::vector<double> tlsRatios;
     for (int round = 1; round <= Rounds; ++round) {
         bool failed = false;
-        const Figures kelmarin = figures(runClients(serverAddress, failed));
+        const Figures kelmarin = figures(runClients(locally(serverAddress), failed));
         bool echoFailed = false;
-        const Figures bare = figures(runClients(echoAddress, echoFailed));
-        if (failed || echoFailed) {
+        const Figures bare = figures(runClients(locally(echoAddress), echoFailed));
+        bool tlsFailed = false;
+        const Figures tls = figures(runClients(securely(remote), tlsFailed));
+        if (failed || echoFailed || tlsFailed) {
             std::fputs("a client lost its connection\n", stderr);
             return 1;
         }
         ratios.push_back(kelmarin.medianUs / bare.medianUs);
+        tlsRatios.push_back(tls.medianUs / kelmarin.medianUs);
         std::printf("round %d: Kelmarin median %.1f us, p99 %.1f us; echo median %.1f us, p99 %.1f us; "
-                    "median ratio %.2f\n",
-                    round, kelmarin.medianUs, kelmarin.p99Us, bare.medianUs, bare.p99Us, ratios.back());
+                    "median ratio %.2f; over TLS median %.1f us, p99 %.1f us, %.2f x the local socket\n",
+                    round, kelmarin.medianUs, kelmarin.p99Us, bare.medianUs, bare.p99Us, ratios.back(),
+                    tls.medianUs, tls.p99Us, tlsRatios.back());
     }
     std::sort(ratios.begin(), ratios.end());
-    std::printf("median ratio over the rounds %.2f (target <= 3.00)\n", ratios[ratios.size() / 2]);
+    std::sort(tlsRatios.begin(), tlsRatios.end());
+    std::printf("median ratio over the rounds %.2f (target <= 3.00); TLS against the local socket %.2f\n",
+                ratios[ratios.size() / 2], tlsRatios[tlsRatios.size() / 2]);
 
     echo.kill();
     echo.waitForFinished();
