@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <sqlite3.h>
 
 using namespace Qt::Literals::StringLiterals;
 using streamentry::Input;
@@ -471,6 +472,31 @@ private slots:
         QCOMPARE(bar.first(), 1);
         QCOMPARE(m_progress->value(), 0);
         QVERIFY(!page.chain().table()->isFiltered());
+    }
+
+    // A stored value the register's column cannot take (written past the engine by another
+    // program) ends the command with the guard's message: no copy stays, the bar is back at 0 and
+    // the table sees all its rows again.
+    void duplicateFailingMidwayLiftsTheRestriction()
+    {
+        openDepartment();
+        dataset::WorkingCopy& c = copy(1);
+        c.setCurrentRow(1);
+        const qint64 key = c.value(c.requireField(u"N"_s)).toLongLong();
+        const QByteArray update = "UPDATE UCHET SET \"УчетНомер\" = 5000000000 WHERE N = " + QByteArray::number(key);
+        QCOMPARE(sqlite3_exec(m_department->database().handle(), update.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        QList<int> bar;
+        connect(m_progress, &QProgressBar::valueChanged, this, [&](int v) { bar << v; });
+        setCount(1, 5);
+        entry(1).duplicateButton()->click();
+        QCOMPARE(texts(messages()), QStringList{openDatabase});
+        QCOMPARE(messages().front().caption, u"Внимание"_s);
+        QCOMPARE(bar, (QList<int>{1, 0}));
+        QCOMPARE(c.recordCount(), 3);
+        QCOMPARE(c.state(), dataset::WorkingCopy::State::Browse);
+        QVERIFY(!registerPage(1).chain().table()->isFiltered());
+        QVERIFY(!registerPage(1).chain().table()->hasRange());
+        QCOMPARE(storedCount(u"UCHET"_s), 3);
     }
 
     // Refused while rows added since the last save are pending, in the grid or by Fill; working

@@ -58,11 +58,16 @@ void appendRows(dataset::WorkingCopy& copy, const std::vector<FieldValue>& value
         fields.push_back(copy.requireField(v.field));
     for (int i = 0; i < count; ++i) {
         copy.append();
-        for (std::size_t f = 0; f < fields.size(); ++f)
-            copy.setValue(fields[f], values[f].value);
-        // Posted at once: a row left open with nothing typed would be dropped when the user moves
-        // off it, and the count told would no longer be what the register holds.
-        copy.post();
+        try {
+            for (std::size_t f = 0; f < fields.size(); ++f)
+                copy.setValue(fields[f], values[f].value);
+            // Posted at once: a row left open with nothing typed would be dropped when the user
+            // moves off it, and the count told would no longer be what the register holds.
+            copy.post();
+        } catch (const engine::Error&) {
+            copy.cancel(); // the refused row goes; those posted before it stay
+            throw;
+        }
     }
 }
 

@@ -23,7 +23,7 @@ int firstUnfitValue(const dataset::WorkingCopy& copy, const std::vector<FieldVal
 
 // Appends count rows to the working copy, each set from values in their order and posted, so the
 // register holds them all as pending inserts. Throws engine::Error; the rows posted before the
-// failure stay.
+// failure stay, the refused one is cancelled.
 void appendRows(dataset::WorkingCopy& copy, const std::vector<FieldValue>& values, int count);
 
 // True while the working copy holds new rows that are not in the engine table yet.
