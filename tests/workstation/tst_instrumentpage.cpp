@@ -1,7 +1,6 @@
+#include "departmentpage.h"
+
 #include "data-model/instrument.h"
-#include "data-model/schema.h"
-#include "platform/dataset/workingcopy.h"
-#include "platform/engine/table.h"
 #include "platform/office/dialogs/importwizard.h"
 #include "platform/office/exportsource.h"
 #include "platform/office/tableexport.h"
@@ -10,29 +9,25 @@
 #include "platform/widgets/dbnavigator.h"
 #include "platform/widgets/filterdialog.h"
 #include "platform/widgets/searchdialog.h"
-#include "platform/widgets/messageservice.h"
 #include "platform/widgets/recordeditor.h"
 #include "workstation/gui/instruments/instrumentpage.h"
-#include "workstation/gui/pagecontext.h"
 #include "workstation/gui/registers/registerpage.h"
-#include "workstation/gui/userrightstable.h"
 #include "workstation/instruments/instrumentlists.h"
-#include "workstation/session/session.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
-#include <QProgressBar>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
 using instruments::InstrumentPage;
+using pagetest::column;
+using pagetest::insert;
+using pagetest::texts;
 using Row = engine::Table::Row;
 using widgets::Message;
 
@@ -46,71 +41,26 @@ const std::vector<std::pair<QString, QString>> instrumentRows = {
 // Models in the file's order; "Метран" twice, "Теплоприбор" has no instrument.
 const QStringList modelRows = {u"Метран"_s, u"Сапфир"_s, u"Теплоприбор"_s, u"Метран"_s};
 
-QStringList texts(const std::vector<Message>& messages)
-{
-    QStringList list;
-    for (const Message& m : messages)
-        list << m.text;
-    return list;
-}
-
-QStringList column(const dataset::WorkingCopy& copy, const QString& field)
-{
-    QStringList values;
-    for (int row = 0; row < copy.recordCount(); ++row)
-        values << copy.value(row, copy.fieldIndex(field)).toString();
-    return values;
-}
-
-void insert(engine::Table& table, const std::vector<std::pair<QString, QVariant>>& values)
-{
-    Row row(table.schema().fields.size());
-    for (const auto& [field, value] : values)
-        row[std::size_t(table.requireField(field))] = value;
-    table.insert(row);
-}
-
 } // namespace
 
 class TestInstrumentPage : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QString m_template;
-    QString m_file;
-    std::unique_ptr<session::Session> m_session;
-    std::unique_ptr<gui::UserRightsTable> m_rights;
-    std::unique_ptr<QProgressBar> m_progress;
-    std::unique_ptr<gui::PageContext> m_context;
+    pagetest::DepartmentPage m_department;
     std::unique_ptr<InstrumentPage> m_page;
-    widgets::RecordingMessageService* m_messages = nullptr;
 
-    std::vector<Message>& messages() { return m_messages->messages; }
+    std::vector<Message>& messages() { return m_department.messages(); }
     dataset::WorkingCopy& instruments() { return *m_page->lists().instruments(); }
     dataset::WorkingCopy& models() { return *m_page->lists().models(); }
     QToolButton* button(const QString& key) { return qobject_cast<QToolButton*>(m_page->control(key)); }
-
-    QStringList stored(const QString& table, const QString& field)
-    {
-        engine::Table t(engine::Database::open(m_file), table);
-        QStringList values;
-        for (const Row& row : t.rows())
-            values << row[std::size_t(t.requireField(field))].toString();
-        return values;
-    }
-
-    void grantEdit(bool granted)
-    {
-        session::UserRights rights;
-        rights.grant(session::Right::InstrumentsEdit, granted);
-        m_rights->apply(rights, {session::Right::InstrumentsEdit});
-    }
+    QStringList stored(const QString& table, const QString& field) { return m_department.stored(table, field); }
+    void grantEdit(bool granted) { m_department.grant(session::Right::InstrumentsEdit, granted); }
 
     // As the page command does: reconnect and open, then apply the edit right.
     void runCommand(bool editRight = true)
     {
-        m_page->activate(*m_context);
+        m_page->activate(m_department.context());
         grantEdit(editRight);
         messages().clear();
     }
@@ -121,11 +71,8 @@ class TestInstrumentPage : public QObject
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, grid->visualRect(grid->model()->index(row, 0)).center());
     }
 
-    static void makeDepartment(const QString& file)
+    static void fill(engine::Database& db)
     {
-        engine::Database db = engine::Database::create(file);
-        for (const engine::TableSchema& schema : datamodel::departmentTables())
-            db.createTable(schema);
         engine::Table instrument(db, u"Instrument"_s);
         int number = 0;
         for (const auto& [name, indicator] : instrumentRows)
@@ -134,19 +81,14 @@ class TestInstrumentPage : public QObject
         number = 0;
         for (const QString& name : modelRows)
             insert(marki, {{u"NRec"_s, ++number}, {u"NameMarki"_s, name}});
-        db.close();
     }
 
 private slots:
     void initTestCase()
     {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(u"config"_s))); // the import templates
-        m_template = m_dir.filePath(u"template.adb"_s);
-        makeDepartment(m_template);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_department.filePath(u"config"_s))); // the import templates
         QApplication::setApplicationDisplayName(u"Велмора"_s);
-        auto service = std::make_unique<widgets::RecordingMessageService>();
-        m_messages = service.get();
-        widgets::MessageService::install(std::move(service));
+        m_department.makeTemplate(fill);
     }
 
     void cleanupTestCase()
@@ -157,23 +99,12 @@ private slots:
 
     void init()
     {
-        static int files = 0;
         m_page.reset();
-        m_session = std::make_unique<session::Session>();
-        m_file = m_dir.filePath(u"dept%1.adb"_s.arg(++files));
-        QVERIFY(QFile::copy(m_template, m_file));
-        QFile::setPermissions(m_file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        m_session->department().open(m_file);
-        m_rights = std::make_unique<gui::UserRightsTable>();
-        m_progress = std::make_unique<QProgressBar>();
-        m_progress->setRange(0, 100);
-        m_context = std::make_unique<gui::PageContext>(gui::PageContext{*m_session, *m_rights, *m_progress, nullptr});
-        m_page = std::make_unique<InstrumentPage>(*m_context);
+        m_department.openCopy();
+        m_page = std::make_unique<InstrumentPage>(m_department.context());
         m_page->resize(1024, 708);
         m_page->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
-        messages().clear();
-        m_messages->answers.clear();
     }
 
     // ---- layout
@@ -255,7 +186,7 @@ private slots:
         if (pending.startsWith(u"instruments filter "_s))
             instruments().setFilter(only(u"Наименование"_s, pending.mid(19)));
         std::vector<int> progress;
-        connect(m_progress.get(), &QProgressBar::valueChanged, this, [&](int v) { progress.push_back(v); });
+        connect(&m_department.progress(), &QProgressBar::valueChanged, this, [&](int v) { progress.push_back(v); });
 
         button(u"modelCount"_s)->click();
         QCOMPARE(texts(messages()), QStringList{message});
@@ -271,7 +202,7 @@ private slots:
         // Pending until saved; the instrument filter stays in force; the bar went back to 0.
         QCOMPARE(stored(u"Marki"_s, u"Всего"_s), (QStringList{QString(), QString(), QString(), QString()}));
         QCOMPARE(instruments().isFiltered(), pending.startsWith(u"instruments filter"_s));
-        QCOMPARE(m_progress->value(), 0);
+        QCOMPARE(m_department.progress().value(), 0);
         if (message == u"Расчет произведен"_s)
             QCOMPARE(progress.empty() ? 0 : *std::max_element(progress.begin(), progress.end()), 100);
         QCOMPARE(m_page->instrumentGrid()->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
@@ -341,7 +272,7 @@ private slots:
         for (int i = 0; i < select.size(); ++i)
             clickRow(select[i], i == 0 ? Qt::KeyboardModifiers() : Qt::ShiftModifier);
         QCOMPARE(m_page->instrumentGrid()->selectedRows().size(), std::size_t(select.size()));
-        m_messages->answers = {answer};
+        m_department.answers() = {answer};
         button(u"deleteSelected"_s)->click();
         QStringList expected = {u"Внимание!\n\nВы действительно хотите удалить выделенные записи?"_s};
         if (!told.isEmpty())
@@ -465,7 +396,7 @@ private slots:
         copy.setValue(field, u"Другое"_s);
         copy.post();
         {
-            engine::Table other(engine::Database::open(m_file), table);
+            engine::Table other(engine::Database::open(m_department.file()), table);
             QVERIFY(other.removeMatching(other.rows().at(1)));
         }
         button(u"save"_s)->click();
@@ -507,7 +438,7 @@ private slots:
         instruments().post();
         button(u"modelCount"_s)->click();
         {
-            engine::Table other(engine::Database::open(m_file), u"Instrument"_s);
+            engine::Table other(engine::Database::open(m_department.file()), u"Instrument"_s);
             insert(other, {{u"Num"_s, 6}, {u"Наименование"_s, u"Взрыв"_s}});
         }
         runCommand();
@@ -552,7 +483,7 @@ private slots:
         runCommand(false);
         QVERIFY(button(u"import"_s)->isEnabled());
         // Our own export makes the workbook: the five instruments go in once more.
-        const QString book = m_dir.filePath(u"instruments.xlsx"_s);
+        const QString book = m_department.filePath(u"instruments.xlsx"_s);
         office::exportTable(office::ExportFormat::Xlsx, office::WorkingCopySource(instruments(), {}), book, {false, {}});
         const int name = instruments().fieldIndex(u"Наименование"_s);
         const int indicator = instruments().fieldIndex(u"Индикатор"_s);

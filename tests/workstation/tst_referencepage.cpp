@@ -1,29 +1,23 @@
-#include "data-model/schema.h"
-#include "platform/dataset/workingcopy.h"
-#include "platform/engine/table.h"
+#include "departmentpage.h"
 #include "platform/help/helpviewer.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/dbnavigator.h"
 #include "platform/widgets/gridheader.h"
-#include "platform/widgets/messageservice.h"
-#include "workstation/gui/pagecontext.h"
 #include "workstation/gui/references/referencelistview.h"
 #include "workstation/gui/references/referencepage.h"
-#include "workstation/gui/userrightstable.h"
 #include "workstation/references/referencelists.h"
-#include "workstation/session/session.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QProgressBar>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
 using references::ReferenceListView;
 using references::ReferencePage;
+using pagetest::column;
+using pagetest::insert;
+using pagetest::texts;
 using Row = engine::Table::Row;
 using widgets::DBNavigator;
 using widgets::Message;
@@ -35,71 +29,25 @@ const std::vector<std::pair<int, QString>> parameters = {
     {5, u"Температура"_s}, {1, u"Давление"_s}, {9, u"Уровень"_s}, {2, u"Расход"_s}, {5, u"Ёмкость"_s},
 };
 
-QStringList column(const dataset::WorkingCopy& copy, const QString& field)
-{
-    QStringList values;
-    for (int row = 0; row < copy.recordCount(); ++row)
-        values << copy.value(row, copy.fieldIndex(field)).toString();
-    return values;
-}
-
-QStringList texts(const std::vector<Message>& messages)
-{
-    QStringList list;
-    for (const Message& m : messages)
-        list << m.text;
-    return list;
-}
-
-void insert(engine::Table& table, const std::vector<std::pair<QString, QVariant>>& values)
-{
-    Row row(table.schema().fields.size());
-    for (const auto& [field, value] : values)
-        row[std::size_t(table.requireField(field))] = value;
-    table.insert(row);
-}
-
 } // namespace
 
 class TestReferencePage : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QString m_template;
-    QString m_file;
-    std::unique_ptr<session::Session> m_session;
-    std::unique_ptr<gui::UserRightsTable> m_rights;
-    std::unique_ptr<QProgressBar> m_progress;
-    std::unique_ptr<gui::PageContext> m_context;
+    pagetest::DepartmentPage m_department;
     std::unique_ptr<ReferencePage> m_page;
-    widgets::RecordingMessageService* m_messages = nullptr;
 
-    std::vector<Message>& messages() { return m_messages->messages; }
+    std::vector<Message>& messages() { return m_department.messages(); }
     ReferenceListView& view(const QString& table) { return *m_page->view(table); }
     dataset::WorkingCopy& copy(const QString& table) { return *view(table).list().workingCopy(); }
-
-    // Another workstation's look at the file.
-    QStringList stored(const QString& table, const QString& field)
-    {
-        engine::Table t(engine::Database::open(m_file), table);
-        QStringList values;
-        for (const Row& row : t.rows())
-            values << row[std::size_t(t.requireField(field))].toString();
-        return values;
-    }
-
-    void grantEdit(bool granted)
-    {
-        session::UserRights rights;
-        rights.grant(session::Right::ReferencesEdit, granted);
-        m_rights->apply(rights, {session::Right::ReferencesEdit});
-    }
+    QStringList stored(const QString& table, const QString& field) { return m_department.stored(table, field); }
+    void grantEdit(bool granted) { m_department.grant(session::Right::ReferencesEdit, granted); }
 
     // As the page command does: the lists opened, then the edit right applied.
     void runCommand(bool editRight = true)
     {
-        m_page->activate(*m_context);
+        m_page->activate(m_department.context());
         grantEdit(editRight);
     }
 
@@ -117,11 +65,8 @@ class TestReferencePage : public QObject
                           QPoint(header->sectionViewportPosition(section) + 5, header->height() - 5));
     }
 
-    static void makeDepartment(const QString& file)
+    static void fill(engine::Database& db)
     {
-        engine::Database db = engine::Database::create(file);
-        for (const engine::TableSchema& schema : datamodel::departmentTables())
-            db.createTable(schema);
         engine::Table parametr(db, u"Parametr"_s);
         for (const auto& [number, name] : parameters)
             insert(parametr, {{u"НомерПП"_s, number}, {u"ИзмеряемыйПараметр"_s, name}});
@@ -135,18 +80,13 @@ class TestReferencePage : public QObject
         engine::Table factory(db, u"Factory"_s);
         for (const QString& name : {u"Метран"_s, u"Альфа"_s, u"Теплоприбор"_s})
             insert(factory, {{u"Завод - изготовитель"_s, name}});
-        db.close();
     }
 
 private slots:
     void initTestCase()
     {
-        m_template = m_dir.filePath(u"template.adb"_s);
-        makeDepartment(m_template);
         QApplication::setApplicationDisplayName(u"Велмора"_s);
-        auto service = std::make_unique<widgets::RecordingMessageService>();
-        m_messages = service.get();
-        widgets::MessageService::install(std::move(service));
+        m_department.makeTemplate(fill);
     }
 
     void cleanupTestCase()
@@ -159,22 +99,12 @@ private slots:
     // built but not yet activated.
     void init()
     {
-        static int files = 0;
         m_page.reset();
-        m_session = std::make_unique<session::Session>();
-        m_file = m_dir.filePath(u"dept%1.adb"_s.arg(++files));
-        QVERIFY(QFile::copy(m_template, m_file));
-        QFile::setPermissions(m_file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        m_session->department().open(m_file);
-        m_rights = std::make_unique<gui::UserRightsTable>();
-        m_progress = std::make_unique<QProgressBar>();
-        m_context = std::make_unique<gui::PageContext>(gui::PageContext{*m_session, *m_rights, *m_progress, nullptr});
-        m_page = std::make_unique<ReferencePage>(*m_context);
+        m_department.openCopy();
+        m_page = std::make_unique<ReferencePage>(m_department.context());
         m_page->resize(1024, 708);
         m_page->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
-        messages().clear();
-        m_messages->answers.clear();
     }
 
     // ---- layout
@@ -316,16 +246,16 @@ private slots:
         runCommand();
         copy(u"Parametr"_s).setCurrentRow(3);
         {
-            engine::Table other(engine::Database::open(m_file), u"Parametr"_s);
+            engine::Table other(engine::Database::open(m_department.file()), u"Parametr"_s);
             insert(other, {{u"НомерПП"_s, 10}, {u"ИзмеряемыйПараметр"_s, u"Вязкость"_s}});
         }
         runCommand();
         QCOMPARE(copy(u"Parametr"_s).recordCount(), 5);
         QCOMPARE(copy(u"Parametr"_s).currentRow(), 3);
-        m_session->department().close();
+        m_department.session().department().close();
         QVERIFY(!copy(u"Parametr"_s).isOpen());
         QCOMPARE(view(u"Parametr"_s).grid()->model()->rowCount(), 0);
-        m_session->department().open(m_file);
+        m_department.session().department().open(m_department.file());
         runCommand();
         QCOMPARE(copy(u"Parametr"_s).recordCount(), 6);
     }
@@ -343,7 +273,7 @@ private slots:
         QVERIFY(!c.hasChanges());
 
         // The delete button asks; Cancel keeps the row, OK deletes it from the file.
-        m_messages->answers = {QMessageBox::Cancel, QMessageBox::Ok};
+        m_department.answers() = {QMessageBox::Cancel, QMessageBox::Ok};
         view(u"Parametr"_s).navigator()->trigger(DBNavigator::Button::Delete);
         QCOMPARE(messages().front().text, u"Удалить запись?"_s);
         QCOMPARE(stored(u"Parametr"_s, u"ИзмеряемыйПараметр"_s).size(), 5);
@@ -364,7 +294,7 @@ private slots:
         view(u"VidIzmeren"_s).navigator()->trigger(DBNavigator::Button::Post);
         QVERIFY(messages().empty());
         QCOMPARE(kinds.recordCount(), 3);
-        engine::Table t(engine::Database::open(m_file), u"VidIzmeren"_s);
+        engine::Table t(engine::Database::open(m_department.file()), u"VidIzmeren"_s);
         t.setOrderBy(u"N"_s);
         const Row last = t.rows().back();
         QCOMPARE(last[std::size_t(t.requireField(u"VidIzmeren"_s))].toString(), u"Плотность"_s);
@@ -377,7 +307,7 @@ private slots:
     {
         runCommand();
         {
-            engine::Table other(engine::Database::open(m_file), u"Parametr"_s);
+            engine::Table other(engine::Database::open(m_department.file()), u"Parametr"_s);
             QVERIFY(other.removeMatching(other.rows().at(1))); // "Давление", the first row shown
         }
         dataset::WorkingCopy& c = copy(u"Parametr"_s);
@@ -462,7 +392,7 @@ private slots:
     {
         runCommand();
         {
-            engine::Table other(engine::Database::open(m_file), u"Parametr"_s);
+            engine::Table other(engine::Database::open(m_department.file()), u"Parametr"_s);
             Row before = other.rows().at(2); // "Уровень", 9
             Row after = before;
             after[std::size_t(other.requireField(u"ИзмеряемыйПараметр"_s))] = u"Уровень воды"_s;

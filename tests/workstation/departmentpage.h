@@ -1,0 +1,120 @@
+#pragma once
+
+// What the reference and instrument page tests share: a department file made once and copied
+// for each test, opened on the main window's connection, and what a page takes from the main
+// window (the session, the rights table, the progress bar), with the messages recorded.
+#include "data-model/schema.h"
+#include "platform/dataset/workingcopy.h"
+#include "platform/engine/table.h"
+#include "platform/widgets/messageservice.h"
+#include "workstation/gui/pagecontext.h"
+#include "workstation/gui/userrightstable.h"
+#include "workstation/session/session.h"
+
+#include <QFile>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+namespace pagetest {
+
+using Row = engine::Table::Row;
+
+inline void insert(engine::Table& table, const std::vector<std::pair<QString, QVariant>>& values)
+{
+    Row row(table.schema().fields.size());
+    for (const auto& [field, value] : values)
+        row[std::size_t(table.requireField(field))] = value;
+    table.insert(row);
+}
+
+inline QStringList texts(const std::vector<widgets::Message>& messages)
+{
+    QStringList list;
+    for (const widgets::Message& m : messages)
+        list << m.text;
+    return list;
+}
+
+// A column of the rows a copy shows, as text.
+inline QStringList column(const dataset::WorkingCopy& copy, const QString& field)
+{
+    QStringList values;
+    for (int row = 0; row < copy.recordCount(); ++row)
+        values << copy.value(row, copy.fieldIndex(field)).toString();
+    return values;
+}
+
+class DepartmentPage
+{
+public:
+    // Writes the template: the department's tables, filled by fill. Installs the recorder.
+    void makeTemplate(const std::function<void(engine::Database&)>& fill)
+    {
+        m_template = m_dir.filePath(QStringLiteral("template.adb"));
+        engine::Database db = engine::Database::create(m_template);
+        for (const engine::TableSchema& schema : datamodel::departmentTables())
+            db.createTable(schema);
+        fill(db);
+        db.close();
+        auto service = std::make_unique<widgets::RecordingMessageService>();
+        m_messages = service.get();
+        widgets::MessageService::install(std::move(service));
+    }
+
+    // A fresh copy of the template opened as the main window opens a department.
+    void openCopy()
+    {
+        static int files = 0;
+        m_context.reset();
+        m_session = std::make_unique<session::Session>();
+        m_file = m_dir.filePath(QStringLiteral("dept%1.adb").arg(++files));
+        QFile::copy(m_template, m_file);
+        QFile::setPermissions(m_file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        m_session->department().open(m_file);
+        m_rights = std::make_unique<gui::UserRightsTable>();
+        m_progress = std::make_unique<QProgressBar>();
+        m_progress->setRange(0, 100);
+        m_context = std::make_unique<gui::PageContext>(gui::PageContext{*m_session, *m_rights, *m_progress, nullptr});
+        m_messages->messages.clear();
+        m_messages->answers.clear();
+    }
+
+    void grant(session::Right right, bool granted)
+    {
+        session::UserRights rights;
+        rights.grant(right, granted);
+        m_rights->apply(rights, {right});
+    }
+
+    // Another workstation's look at the file, in its stored order.
+    QStringList stored(const QString& table, const QString& field) const
+    {
+        engine::Table t(engine::Database::open(m_file), table);
+        QStringList values;
+        for (const Row& row : t.rows())
+            values << row[std::size_t(t.requireField(field))].toString();
+        return values;
+    }
+
+    gui::PageContext& context() { return *m_context; }
+    session::Session& session() { return *m_session; }
+    QProgressBar& progress() { return *m_progress; }
+    std::vector<widgets::Message>& messages() { return m_messages->messages; }
+    std::vector<QMessageBox::StandardButton>& answers() { return m_messages->answers; }
+    const QString& file() const { return m_file; }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_template;
+    QString m_file;
+    std::unique_ptr<session::Session> m_session;
+    std::unique_ptr<gui::UserRightsTable> m_rights;
+    std::unique_ptr<QProgressBar> m_progress;
+    std::unique_ptr<gui::PageContext> m_context;
+    widgets::RecordingMessageService* m_messages = nullptr;
+};
+
+} // namespace pagetest
