@@ -250,6 +250,9 @@ private slots:
         QVERIFY(page.duplicateButton()->x() < page.fillButton()->x());
         QCOMPARE(int(page.inputs().size()), inputs);
         QCOMPARE(page.findChild<QGroupBox*>()->title(), u"Наименование полей"_s);
+        // Page 4's date is typed as text, with its form as the hint.
+        QCOMPARE(entry(4).inputs()[3]->toolTip(), u"Формат записи даты: 11.04.2008"_s);
+        QVERIFY(qobject_cast<QLineEdit*>(entry(4).inputs()[3]));
         QVERIFY(entry(7).inputs().empty());
         QVERIFY(!entry(7).fillButton());
         QCOMPARE(m_panel->commandButtons().size(), std::size_t(14));
