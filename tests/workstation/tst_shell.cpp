@@ -8,10 +8,12 @@
 #include "platform/widgets/lookupdialogbox.h"
 #include "platform/widgets/sizepanel.h"
 #include "workstation/app/workstation.h"
+#include "workstation/gui/instruments/instrumentpage.h"
 #include "workstation/gui/mainwindow.h"
 #include "workstation/gui/pagecommands.h"
 #include "workstation/gui/passworddialog.h"
 #include "workstation/gui/signinwindow.h"
+#include "workstation/instruments/instrumentlists.h"
 #include "workstation/session/session.h"
 
 #include <QAbstractButton>
@@ -369,15 +371,23 @@ private slots:
     {
         QTest::addColumn<QMessageBox::StandardButton>("answer");
         QTest::addColumn<qint64>("stored");
-        QTest::newRow("Да") << QMessageBox::Yes << qint64(77);
-        QTest::newRow("Нет") << QMessageBox::No << qint64(1);
+        QTest::addColumn<qint64>("instruments"); // rows Instrument then holds
+        QTest::newRow("Да") << QMessageBox::Yes << qint64(77) << qint64(1);
+        QTest::newRow("Нет") << QMessageBox::No << qint64(1) << qint64(0);
     }
     void closeSavesOnYesAndDiscardsOnNo()
     {
         QFETCH(QMessageBox::StandardButton, answer);
         QFETCH(qint64, stored);
+        QFETCH(qint64, instruments);
         startWorkstation();
         signInAs(u"Цех 1"_s, u"Иванов"_s, u"пароль"_s);
+        // The instrument page keeps a change log of its own: "Да" stores it too.
+        action(u"actPribors")->trigger();
+        dataset::WorkingCopy& added = *child<instruments::InstrumentPage>(page(u"tabTabs"), u"TFmeTabs"_s)->lists().instruments();
+        added.append();
+        added.setValue(u"Наименование"_s, u"Метран-100"_s);
+        added.post();
         // A record still being edited: "Да" posts it before saving.
         dataset::WorkingCopy& uchet = *m_workstation->session().department().registers().chain(u"UCHET"_s)->workingCopy();
         uchet.setCurrentRow(0);
@@ -396,6 +406,7 @@ private slots:
         engine::Database reader = engine::Database::open(m_box->filePath(u"cex1.adb"_s));
         engine::Table table(reader, u"UCHET"_s);
         QCOMPARE(table.rows().front()[std::size_t(table.requireField(u"НомерПП"_s))].toLongLong(), stored);
+        QCOMPARE(engine::Table(reader, u"Instrument"_s).recordCount(), instruments);
 
         // The placement went to the ini file's section.
         QSettings ini(m_box->filePath(u"Orvanta.ini"_s), QSettings::IniFormat);
