@@ -502,6 +502,21 @@ private slots:
         QCOMPARE(storedCount(u"UCHET"_s), 3);
     }
 
+    // A row another workstation deleted meanwhile is not copied as empty values.
+    void duplicateOfARowGoneFromTheFile()
+    {
+        openDepartment();
+        dataset::WorkingCopy& c = copy(1);
+        c.setCurrentRow(0);
+        const QByteArray remove = "DELETE FROM UCHET WHERE N = " + c.value(c.requireField(u"N"_s)).toByteArray();
+        QCOMPARE(sqlite3_exec(m_department->database().handle(), remove.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        entry(1).duplicateButton()->click();
+        QCOMPARE(messages().size(), std::size_t(1));
+        QVERIFY2(messages().front().text.startsWith(u"Выбранной записи нет в базе данных"_s), qPrintable(messages().front().text));
+        QCOMPARE(c.recordCount(), 3);
+        QVERIFY(!registerPage(1).chain().table()->isFiltered());
+    }
+
     // Refused while rows added since the last save are pending, in the grid or by Fill; working
     // after saving.
     void duplicateRefusedWhileNewRowsArePending()

@@ -67,6 +67,11 @@ struct Abandoned
 {
 };
 
+// The selected row is not in the file (deleted or renumbered from another workstation).
+struct RowNotStored
+{
+};
+
 } // namespace
 
 StreamEntryPage::StreamEntryPage(const PageSettings& settings, registers::RegisterPage& registerPage,
@@ -271,25 +276,35 @@ void StreamEntryPage::duplicate()
         return;
     }
     int count = 0;
-    // One stop of the grid for the copies and the renumbering; it catches up once at the end.
-    const registers::RegisterPage::Freeze frozen(m_registerPage);
-    try {
-        const std::vector<QVariant> stored = registers::storedRowOfCurrent(chain);
-        if (stored.empty()) {
-            widgets::warn(this, notStored, warningCaption);
-            return;
+    QString failure; // told once the grid has caught up
+    bool renumbered = false;
+    {
+        // One stop of the grid for the copies and the renumbering.
+        const registers::RegisterPage::Freeze frozen(m_registerPage);
+        try {
+            const std::vector<QVariant> stored = registers::storedRowOfCurrent(chain);
+            if (stored.empty())
+                throw RowNotStored{};
+            count = m_count->count();
+            m_count->setValue(count);
+            {
+                // The bar shows the copy's number (it runs to 100 for a hundred) and is back at
+                // 0 when the copying ends, however it ends.
+                registers::ProgressPump pump(m_progress, [] { return most; });
+                registers::appendCopies(chain, stored, m_settings.copied, count, std::ref(pump));
+            }
+            renumbered = m_registerPage.renumberRows();
+        } catch (const RowNotStored&) {
+            failure = notStored;
+        } catch (...) {
+            failure = openDatabase;
         }
-        count = m_count->count();
-        m_count->setValue(count);
-        // The bar shows the copy's number (it runs to 100 for a hundred) and is back at 0 when
-        // the copying ends, however it ends.
-        registers::ProgressPump pump(m_progress, [] { return most; });
-        registers::appendCopies(chain, stored, m_settings.copied, count, std::ref(pump));
-    } catch (...) {
-        widgets::warn(this, openDatabase, warningCaption);
+    }
+    if (!failure.isEmpty()) {
+        widgets::warn(this, failure, warningCaption);
         return;
     }
-    if (!m_registerPage.renumberRows()) {
+    if (!renumbered) {
         // The copies stay; a page that does not tell a failed renumbering gets the guard's words.
         if (!m_registerPage.settings().reportsRenumberFailure)
             widgets::warn(this, openDatabase, warningCaption);
