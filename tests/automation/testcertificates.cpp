@@ -73,6 +73,35 @@ TestCertificates::Pair TestCertificates::signedBy(const Pair& authority, const Q
     return pair;
 }
 
+TestCertificates::Pair TestCertificates::expired(const QString& name) const
+{
+    // Only the ca command takes dates of the past; it wants a database and a serial of its own.
+    Pair pair{path(name + u".crt"_s), path(name + u".key"_s), {}};
+    const QString request = path(name + u".csr"_s);
+    const QString configuration = path(name + u".cnf"_s);
+    QFile(path(name + u".index"_s)).open(QIODevice::WriteOnly);
+    QFile serial(path(name + u".serial"_s));
+    QFile conf(configuration);
+    if (!serial.open(QIODevice::WriteOnly) || !conf.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write the authority's files");
+    serial.write("01\n");
+    serial.close();
+    conf.write((u"[ca]\ndefault_ca = test\n[test]\ndatabase = "_s + path(name + u".index"_s) + u"\nnew_certs_dir = "_s
+                + m_folder + u"\nserial = "_s + serial.fileName()
+                + u"\ndefault_md = sha256\npolicy = any\n[any]\ncommonName = supplied\n"_s)
+                   .toUtf8());
+    conf.close();
+    openssl(QStringList{QStringLiteral("req"), QStringLiteral("-new")} + NewKey
+            + QStringList{QStringLiteral("-keyout"), pair.key, QStringLiteral("-out"), request,
+                          QStringLiteral("-subj"), u"/CN="_s + name});
+    openssl({QStringLiteral("ca"), QStringLiteral("-batch"), QStringLiteral("-config"), configuration,
+             QStringLiteral("-selfsign"), QStringLiteral("-keyfile"), pair.key, QStringLiteral("-in"), request,
+             QStringLiteral("-startdate"), QStringLiteral("20200101000000Z"), QStringLiteral("-enddate"),
+             QStringLiteral("20200102000000Z"), QStringLiteral("-out"), pair.certificate});
+    pair.sha256 = sha256Of(pair.certificate);
+    return pair;
+}
+
 QString TestCertificates::clientList(const QString& name, const QList<Pair>& machines) const
 {
     const QString list = path(name);

@@ -22,6 +22,8 @@ public:
     // An authority, and a certificate it signs for the given host.
     Pair authority(const QString& name) const;
     Pair signedBy(const Pair& authority, const QString& name, const QString& host = QStringLiteral("127.0.0.1")) const;
+    // A certificate that vouches for itself and whose time ran out in 2020.
+    Pair expired(const QString& name) const;
     // A list of admitted machines for the server.
     QString clientList(const QString& name, const QList<Pair>& machines) const;
 

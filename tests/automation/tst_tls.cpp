@@ -93,8 +93,9 @@ private slots:
         m_made[u"machine"_s] = made.selfSigned(u"machine"_s);
         m_made[u"stranger"_s] = made.selfSigned(u"stranger"_s);
         m_made[u"open key"_s] = made.selfSigned(u"open-key"_s);
+        m_made[u"expired"_s] = made.expired(u"expired"_s);
         QVERIFY(QFile::setPermissions(m_made[u"open key"_s].key, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
-        m_clients = made.clientList(u"clients.txt"_s, {m_made[u"machine"_s], m_made[u"open key"_s]});
+        m_clients = made.clientList(u"clients.txt"_s, {m_made[u"machine"_s], m_made[u"open key"_s], m_made[u"expired"_s]});
     }
     void cleanup()
     {
@@ -195,6 +196,7 @@ private slots:
         QTest::newRow("listed") << u"machine"_s << QString();
         QTest::newRow("not listed") << u"stranger"_s << u"не внесён в список допущенных"_s;
         QTest::newRow("key others may read") << u"open key"_s << u"доступен другим пользователям"_s;
+        QTest::newRow("listed, out of date") << u"expired"_s << u"действителен с 2020-01-01"_s;
     }
     void machineMustBeAdmitted()
     {
