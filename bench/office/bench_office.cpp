@@ -79,21 +79,26 @@ private:
 };
 
 template <typename Run>
-double bestOf(Run&& run)
+double timed(Run&& run)
 {
-    double best = 1e300;
-    for (int round = 0; round < kRounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
+    QElapsedTimer timer;
+    timer.start();
+    run();
+    return double(timer.nsecsElapsed()) / 1e6;
 }
 
-void report(const char* what, double ours, const char* floorName, double floor)
+// Ours and the floor in turns, so that both see the same load of a shared machine; the best
+// round of each.
+template <typename Ours, typename Floor>
+void compare(const char* what, Ours&& ours, const char* floorName, Floor&& floor)
 {
-    std::printf("%-28s %9.1f ms   %-34s %9.1f ms   ratio %.2f\n", what, ours, floorName, floor, ours / floor);
+    double bestOurs = 1e300;
+    double bestFloor = 1e300;
+    for (int round = 0; round < kRounds; ++round) {
+        bestFloor = std::min(bestFloor, timed(floor));
+        bestOurs = std::min(bestOurs, timed(ours));
+    }
+    std::printf("%-28s %9.1f ms   %-34s %9.1f ms   ratio %.2f\n", what, bestOurs, floorName, bestFloor, bestOurs / bestFloor);
     std::fflush(stdout);
 }
 
@@ -176,32 +181,29 @@ int main(int argc, char** argv)
     if (wanted(u"import"_s)) {
         const QString book = folder.filePath(u"register.xlsx"_s);
         writeWithLibrary(book, texts);
-        const double floor = bestOf([&] { parseWithLibraries(book); });
-        const double read = bestOf([&] {
+        const auto floor = [&] { parseWithLibraries(book); };
+        compare("xlsx read (our reader)", [&] {
             const auto workbook = office::openWorkbook(book);
             int rows = 0;
             workbook->readRows(0, [&](const office::SheetRow&) { return ++rows, true; });
-        });
-        report("xlsx read (our reader)", read, "libzip + QXmlStreamReader", floor);
+        }, "libzip + QXmlStreamReader", floor);
         office::ImportMapping mapping;
         for (int c = 0; c < kColumns; ++c)
             mapping.columns[copy.fields()[std::size_t(c)].name] = c;
-        const double imported = bestOf([&] {
+        compare("xlsx import into a copy", [&] {
             dataset::WorkingCopy target;
             Register empty(0);
             target.setProvider(&empty);
             target.open();
             office::importSheet(*office::openWorkbook(book), mapping, target, u"error.log"_s, book);
-        });
-        report("xlsx import into a copy", imported, "libzip + QXmlStreamReader", floor);
+        }, "libzip + QXmlStreamReader", floor);
     }
     // The writers: each format of ours against the library alone (or, for the text formats,
     // stdio writing the same text made beforehand).
     const auto file = [&](const char* suffix) { return folder.filePath(u"export."_s + QLatin1StringView(suffix)); };
     if (wanted(u"xlsx"_s)) {
-        const double ours = bestOf([&] { office::exportTable(office::ExportFormat::Xlsx, source, file("xlsx"), {}); });
-        const double floor = bestOf([&] { writeWithLibrary(file("lib.xlsx"), texts); });
-        report("xlsx export", ours, "libxlsxwriter alone", floor);
+        compare("xlsx export", [&] { office::exportTable(office::ExportFormat::Xlsx, source, file("xlsx"), {}); },
+                "libxlsxwriter alone", [&] { writeWithLibrary(file("lib.xlsx"), texts); });
     }
     if (wanted(u"docx"_s)) {
         office::exportTable(office::ExportFormat::Docx, source, file("docx"), {});
@@ -217,18 +219,17 @@ int main(int argc, char** argv)
             zip_fclose(part);
             zip_discard(archive);
         }
-        const double ours = bestOf([&] { office::exportTable(office::ExportFormat::Docx, source, file("docx"), {}); });
-        const double floor = bestOf([&] {
+        compare("docx export", [&] { office::exportTable(office::ExportFormat::Docx, source, file("docx"), {}); },
+                "libzip packing the same document", [&] {
             int error = 0;
             zip_t* archive = zip_open(QFile::encodeName(file("lib.docx")).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
             zip_file_add(archive, "word/document.xml", zip_source_buffer(archive, document.constData(), zip_uint64_t(document.size()), 0), 0);
             zip_close(archive);
         });
-        report("docx export", ours, "libzip packing the same document", floor);
     }
     const auto plainFloor = [&](const char* name, const std::vector<QByteArray>& cells, const QByteArray& between,
                                 const QByteArray& rowStart, const QByteArray& rowEnd) {
-        return bestOf([&] {
+        return [&, name, between, rowStart, rowEnd] {
             FILE* out = std::fopen(QFile::encodeName(file(name)).constData(), "wb");
             for (int r = 0; r < kRows; ++r) {
                 std::fwrite(rowStart.constData(), 1, std::size_t(rowStart.size()), out);
@@ -240,7 +241,7 @@ int main(int argc, char** argv)
                 std::fwrite(rowEnd.constData(), 1, std::size_t(rowEnd.size()), out);
             }
             std::fclose(out);
-        });
+        };
     };
     if (wanted(u"csv"_s)) {
         std::vector<QByteArray> cells;
@@ -248,8 +249,8 @@ int main(int argc, char** argv)
             for (const QByteArray& text : row)
                 cells.push_back(text.contains(';') || text.contains('"') ? '"' + QByteArray(text).replace("\"", "\"\"") + '"' : text);
         }
-        const double ours = bestOf([&] { office::exportTable(office::ExportFormat::Csv, source, file("csv"), {}); });
-        report("csv export", ours, "stdio, text made beforehand", plainFloor("lib.csv", cells, ";", {}, "\r\n"));
+        compare("csv export", [&] { office::exportTable(office::ExportFormat::Csv, source, file("csv"), {}); },
+                "stdio, text made beforehand", plainFloor("lib.csv", cells, ";", {}, "\r\n"));
     }
     if (wanted(u"rtf"_s)) {
         std::vector<QByteArray> cells;
@@ -268,8 +269,8 @@ int main(int argc, char** argv)
         QByteArray rowStart = "\\trowd\\trgaph57\\trleft0";
         for (int c = 0; c < kColumns; ++c)
             rowStart += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\cellx" + QByteArray::number((c + 1) * 900);
-        const double ours = bestOf([&] { office::exportTable(office::ExportFormat::Rtf, source, file("rtf"), {}); });
-        report("rtf export", ours, "stdio, text made beforehand", plainFloor("lib.rtf", cells, "\n", rowStart + "\n", "\\row\n"));
+        compare("rtf export", [&] { office::exportTable(office::ExportFormat::Rtf, source, file("rtf"), {}); },
+                "stdio, text made beforehand", plainFloor("lib.rtf", cells, "\n", rowStart + "\n", "\\row\n"));
     }
     return 0;
 }

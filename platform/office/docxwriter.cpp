@@ -27,60 +27,49 @@ const char packageRelationships[] =
     R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"
     R"(</Relationships>)";
 
-// The runs of a paragraph: text escaped for XML, line breaks and tabs as their elements,
-// characters XML cannot carry (controls, lone surrogates, U+FFFE and U+FFFF) dropped.
-void appendRuns(QByteArray& out, const QString& text, bool bold)
+// The runs of a paragraph from UTF-8 text: escaped for XML, line breaks and tabs as their
+// elements, characters XML cannot carry (controls, U+FFFE and U+FFFF) dropped.
+void appendRuns(QByteArray& out, QByteArrayView text, bool bold)
 {
     out += bold ? "<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">" : "<w:r><w:t xml:space=\"preserve\">";
-    QString chunk;
-    chunk.reserve(text.size() + 16);
-    const auto flush = [&] {
-        out += chunk.toUtf8();
-        chunk.clear();
+    qsizetype plain = 0; // start of the bytes not yet copied
+    const auto replace = [&](qsizetype at, qsizetype length, const char* with) {
+        out += text.sliced(plain, at - plain);
+        out += with;
+        plain = at + length;
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        switch (c.unicode()) {
-        case u'&': chunk += u"&amp;"_s; continue;
-        case u'<': chunk += u"&lt;"_s; continue;
-        case u'>': chunk += u"&gt;"_s; continue;
-        case u'\r': continue;
-        case u'\n':
-            flush();
-            out += "</w:t><w:br/><w:t xml:space=\"preserve\">";
+        const uchar c = uchar(text[i]);
+        if (c >= 0x20 && c != '&' && c != '<' && c != '>' && c != 0xEF)
             continue;
-        case u'\t':
-            flush();
-            out += "</w:t><w:tab/><w:t xml:space=\"preserve\">";
-            continue;
-        case 0xFFFE:
-        case 0xFFFF: continue;
-        default: break;
-        }
-        if (c.unicode() < 0x20)
-            continue;
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            chunk += c;
-            chunk += text[++i];
-        } else if (!c.isSurrogate()) {
-            chunk += c;
+        switch (c) {
+        case '&': replace(i, 1, "&amp;"); break;
+        case '<': replace(i, 1, "&lt;"); break;
+        case '>': replace(i, 1, "&gt;"); break;
+        case '\n': replace(i, 1, "</w:t><w:br/><w:t xml:space=\"preserve\">"); break;
+        case '\t': replace(i, 1, "</w:t><w:tab/><w:t xml:space=\"preserve\">"); break;
+        case 0xEF:
+            if (i + 2 < text.size() && uchar(text[i + 1]) == 0xBF && (uchar(text[i + 2]) & 0xFE) == 0xBE) {
+                replace(i, 3, "");
+                i += 2;
+            }
+            break;
+        default: replace(i, 1, ""); break; // other control characters
         }
     }
-    flush();
+    out += text.sliced(plain);
     out += "</w:t></w:r>";
 }
 
-void appendRow(QByteArray& out, const std::vector<int>& widths, const std::vector<QString>& cells, bool header)
+void appendCell(QByteArray& out, int width, QByteArrayView text, bool header)
 {
-    out += header ? "<w:tr><w:trPr><w:tblHeader/></w:trPr>" : "<w:tr>";
-    for (std::size_t c = 0; c < cells.size(); ++c) {
-        out += "<w:tc><w:tcPr><w:tcW w:w=\"" + QByteArray::number(widths[c]) + "\" w:type=\"dxa\"/></w:tcPr><w:p>";
-        if (header)
-            out += "<w:pPr><w:jc w:val=\"center\"/></w:pPr>";
-        appendRuns(out, cells[c], header);
-        out += "</w:p></w:tc>";
-    }
-    out += "</w:tr>";
+    out += "<w:tc><w:tcPr><w:tcW w:w=\"";
+    out += QByteArray::number(width);
+    out += "\" w:type=\"dxa\"/></w:tcPr><w:p>";
+    if (header)
+        out += "<w:pPr><w:jc w:val=\"center\"/></w:pPr>";
+    appendRuns(out, text, header);
+    out += "</w:p></w:tc>";
 }
 
 QByteArray tableStart(const std::vector<int>& widths)
@@ -167,17 +156,18 @@ void writeDocx(const ExportSource& source, const ExportOptions& options, ExportF
     const std::vector<ExportColumn>& columns = source.columns();
     const std::vector<int> widths = fittedWidths(columns, pageWidth - 2 * margin);
     QByteArray document = tableStart(widths);
-    std::vector<QString> cells(columns.size());
     if (options.header) {
+        document += "<w:tr><w:trPr><w:tblHeader/></w:trPr>";
         for (std::size_t c = 0; c < columns.size(); ++c)
-            cells[c] = columns[c].title;
-        appendRow(document, widths, cells, true);
+            appendCell(document, widths[c], columns[c].title.toUtf8(), true);
+        document += "</w:tr>";
     }
     const int rows = source.rowCount();
     for (int r = 0; r < rows; ++r) {
+        document += "<w:tr>";
         for (std::size_t c = 0; c < columns.size(); ++c)
-            cells[c] = cellText(source.value(r, int(c)));
-        appendRow(document, widths, cells, false);
+            appendCell(document, widths[c], source.utf8(r, int(c)), false);
+        document += "</w:tr>";
         steps.done(r + 1);
     }
     document += documentEnd();

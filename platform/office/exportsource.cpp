@@ -21,6 +21,20 @@ int defaultWidth(const dataset::FieldDef& field)
     }
 }
 
+// dd.MM.yyyy without QDate::toString(), which parses its format at every call.
+QString dateText(const QDate& date)
+{
+    QString text(10, u'.');
+    const auto put = [&](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = QChar(u'0' + value % 10);
+    };
+    put(0, date.day(), 2);
+    put(3, date.month(), 2);
+    put(6, date.year(), 4);
+    return text;
+}
+
 } // namespace
 
 WorkingCopySource::WorkingCopySource(const dataset::WorkingCopy& copy, const std::map<QString, QString>& titles,
@@ -53,11 +67,38 @@ QVariant WorkingCopySource::value(int row, int column) const
     return m_copy.value(row, m_fields[std::size_t(column)]);
 }
 
+QByteArrayView ExportSource::utf8(int row, int column) const
+{
+    m_text = cellText(value(row, column)).toUtf8();
+    return m_text;
+}
+
+QByteArrayView WorkingCopySource::utf8(int row, int column) const
+{
+    // Text is kept as UTF-8 in the copy: written as it is, without a QString between.
+    const int field = m_fields[std::size_t(column)];
+    switch (m_columns[std::size_t(column)].type) {
+    case engine::FieldType::Char: return m_copy.storedUtf8(m_copy.storedRow(row), field);
+    case engine::FieldType::Integer:
+    case engine::FieldType::SmallInt:
+    case engine::FieldType::BigInt:
+    case engine::FieldType::AutoInc: {
+        const QVariant number = m_copy.value(row, field);
+        m_number = number.isNull() ? QByteArray() : QByteArray::number(number.toLongLong());
+        return m_number;
+    }
+    default: return ExportSource::utf8(row, column);
+    }
+}
+
 QString cellText(const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::QDate: return value.toDate().toString(u"dd.MM.yyyy"_s);
-    case QMetaType::QDateTime: return value.toDateTime().toString(u"dd.MM.yyyy HH:mm:ss"_s);
+    case QMetaType::QDate: return value.toDate().isValid() ? dateText(value.toDate()) : QString();
+    case QMetaType::QDateTime: {
+        const QDateTime moment = value.toDateTime();
+        return moment.isValid() ? dateText(moment.date()) + moment.time().toString(u" HH:mm:ss"_s) : QString();
+    }
     case QMetaType::Bool: return value.toBool() ? u"Да"_s : u"Нет"_s;
     case QMetaType::Double:
     case QMetaType::Float: {

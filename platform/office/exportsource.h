@@ -31,6 +31,11 @@ public:
     virtual int rowCount() const = 0;
     // null, qlonglong, bool, QString, QDate or QDateTime
     virtual QVariant value(int row, int column) const = 0;
+    // The cell as the text formats write it (cellText()), in UTF-8; valid until the next call.
+    virtual QByteArrayView utf8(int row, int column) const;
+
+private:
+    mutable QByteArray m_text;
 };
 
 // The rows of a working copy as they are shown (its order, its filter, its pending changes),
@@ -44,11 +49,13 @@ public:
     const std::vector<ExportColumn>& columns() const override { return m_columns; }
     int rowCount() const override;
     QVariant value(int row, int column) const override;
+    QByteArrayView utf8(int row, int column) const override; // text columns as stored
 
 private:
     const dataset::WorkingCopy& m_copy;
     std::vector<ExportColumn> m_columns;
     std::vector<int> m_fields;
+    mutable QByteArray m_number;
 };
 
 // A value as the text formats write it: dates as 31.12.2024, logical values as Да and Нет,

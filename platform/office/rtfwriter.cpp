@@ -13,30 +13,75 @@ constexpr int pageWidth = 16838;
 constexpr int pageHeight = 11906;
 constexpr int margin = 567;
 
+QByteArray unitText(char16_t u)
+{
+    char digits[16] = {'\\', 'u'};
+    char* end = std::to_chars(digits + 2, digits + sizeof digits - 1, int(qint16(u))).ptr;
+    *end++ = '?';
+    return QByteArray(digits, end - digits);
+}
+
+void appendUnit(QByteArray& out, char16_t u)
+{
+    // Cyrillic and the other two-byte characters come from a table made once.
+    static const std::vector<QByteArray> common = [] {
+        std::vector<QByteArray> table(0x800);
+        for (char16_t c = 0x80; c < 0x800; ++c)
+            table[c] = unitText(c);
+        return table;
+    }();
+    out += u < 0x800 ? common[u] : unitText(u);
+}
+
 // Every character beyond ASCII as \uN? (N as a signed 16-bit number, each half of a surrogate
 // pair on its own), so no reader depends on a code page; control characters are dropped.
-void appendText(QByteArray& out, const QString& text)
+// Read straight from UTF-8, which the text arrives in.
+void appendText(QByteArray& out, QByteArrayView text)
 {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'\\' || u == u'{' || u == u'}') {
-            out += '\\';
-            out += char(u);
-        } else if (u == u'\n') {
-            out += "\\line ";
-        } else if (u == u'\t') {
-            out += "\\tab ";
-        } else if (u < 0x20 || u == 0x7F) {
+    const auto* p = reinterpret_cast<const uchar*>(text.data());
+    const auto* end = p + text.size();
+    const auto* plain = p; // start of the printable ASCII not yet copied
+    const auto flush = [&] {
+        out.append(reinterpret_cast<const char*>(plain), p - plain);
+    };
+    while (p < end) {
+        const uchar c = *p;
+        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '{' && c != '}') {
+            ++p;
             continue;
-        } else if (u < 0x80) {
-            out += char(u);
+        }
+        flush();
+        if (c < 0x80) {
+            ++p;
+            if (c == '\\' || c == '{' || c == '}') {
+                out += '\\';
+                out += char(c);
+            } else if (c == '\n') {
+                out += "\\line ";
+            } else if (c == '\t') {
+                out += "\\tab ";
+            }
+            plain = p;
+            continue;
+        }
+        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        if (end - p < length) { // a cut sequence: the text ends here
+            plain = p = end;
+            break;
+        }
+        char32_t code = c & (0xFF >> (length + 1));
+        for (int i = 1; i < length; ++i)
+            code = (code << 6) | (p[i] & 0x3F);
+        p += length;
+        plain = p;
+        if (code >= 0x10000) {
+            appendUnit(out, char16_t(0xD800 + ((code - 0x10000) >> 10)));
+            appendUnit(out, char16_t(0xDC00 + ((code - 0x10000) & 0x3FF)));
         } else {
-            char digits[16] = {'\\', 'u'};
-            char* end = std::to_chars(digits + 2, digits + sizeof digits - 1, int(qint16(u))).ptr;
-            *end++ = '?';
-            out.append(digits, end - digits);
+            appendUnit(out, char16_t(code));
         }
     }
+    flush();
 }
 
 QByteArray rowStart(const std::vector<int>& widths, bool header)
@@ -68,7 +113,7 @@ void writeRtf(const ExportSource& source, const ExportOptions& options, ExportFi
         out += rowStart(widths, true);
         for (const ExportColumn& column : columns) {
             out += "\\pard\\intbl\\qc\\b ";
-            appendText(out, column.title);
+            appendText(out, column.title.toUtf8());
             out += "\\b0\\cell\n";
         }
         out += "\\row\n";
@@ -79,13 +124,13 @@ void writeRtf(const ExportSource& source, const ExportOptions& options, ExportFi
         out += start;
         for (std::size_t c = 0; c < columns.size(); ++c) {
             out += "\\pard\\intbl ";
-            appendText(out, cellText(source.value(r, int(c))));
+            appendText(out, source.utf8(r, int(c)));
             out += "\\cell\n";
         }
         out += "\\row\n";
         if (out.size() > 1 << 20) {
             file.write(out);
-            out.clear();
+            out.truncate(0); // keeps its capacity for the next rows
         }
         steps.done(r + 1);
     }
