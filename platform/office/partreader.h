@@ -21,14 +21,19 @@ public:
     // well formed or the zip data is damaged.
     bool next();
     QXmlStreamReader& xml() { return m_xml; }
-    bool isStart(QStringView localName) const { return m_xml.isStartElement() && m_xml.name() == localName; }
-    bool isEnd(QStringView localName) const { return m_xml.isEndElement() && m_xml.name() == localName; }
+    bool isStart(QStringView localName) const { return m_xml.isStartElement() && sameName(m_xml.name(), localName); }
+    bool isEnd(QStringView localName) const { return m_xml.isEndElement() && sameName(m_xml.name(), localName); }
     // The text of the current element up to its end, child elements skipped.
     QString text();
     // Leaves the current element with everything inside it.
     void skip();
 
 private:
+    // Names are short ("c", "v", "row"): compared in place, a million times a sheet.
+    static bool sameName(QStringView a, QStringView b)
+    {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+    }
     [[noreturn]] void fail() const;
     std::unique_ptr<ZipEntry> m_entry;
     QString m_part;

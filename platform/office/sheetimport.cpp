@@ -27,16 +27,24 @@ bool ConvertedRow::refused() const
                        [](const Problem& p) { return p.status == ImportedValue::Status::Refused; });
 }
 
-ConvertedRow convertRow(const SheetRow& row, const ImportMapping& mapping, const dataset::WorkingCopy& copy)
+ResolvedColumns resolveColumns(const ImportMapping& mapping, const dataset::WorkingCopy& copy)
+{
+    ResolvedColumns resolved;
+    for (const auto& [name, column] : mapping.columns) {
+        const int field = copy.fieldIndex(name);
+        if (field >= 0)
+            resolved.emplace_back(field, column);
+    }
+    return resolved;
+}
+
+ConvertedRow convertRow(const SheetRow& row, const ResolvedColumns& columns, const dataset::WorkingCopy& copy)
 {
     ConvertedRow converted;
     const dataset::Fields& fields = copy.fields();
     converted.values.resize(fields.size());
     static const SheetCell blank;
-    for (const auto& [name, column] : mapping.columns) {
-        const int field = copy.fieldIndex(name);
-        if (field < 0)
-            continue;
+    for (const auto& [field, column] : columns) {
         const SheetCell& cell = column < int(row.cells.size()) ? row.cells[std::size_t(column)] : blank;
         if (cell.isEmpty())
             continue;
@@ -81,6 +89,7 @@ ImportReport importSheet(const Workbook& workbook, const ImportMapping& mapping,
     };
     try {
         copy.settle();
+        const ResolvedColumns columns = resolveColumns(mapping, copy);
         workbook.readRows(sheet, [&](const SheetRow& row) {
             if (row.number < mapping.firstRow)
                 return true;
@@ -90,7 +99,7 @@ ImportReport importSheet(const Workbook& workbook, const ImportMapping& mapping,
                 report.stopped = true;
                 return false;
             }
-            ConvertedRow converted = convertRow(row, mapping, copy);
+            ConvertedRow converted = convertRow(row, columns, copy);
             if (converted.empty) {
                 ++report.empty;
                 return true;

@@ -45,7 +45,11 @@ struct ConvertedRow
     bool empty = true;
     bool refused() const;
 };
-ConvertedRow convertRow(const SheetRow& row, const ImportMapping& mapping, const dataset::WorkingCopy& copy);
+// The mapping's columns as (field of the copy, sheet column), fields the copy lacks left out:
+// found once, not for every cell.
+using ResolvedColumns = std::vector<std::pair<int, int>>;
+ResolvedColumns resolveColumns(const ImportMapping& mapping, const dataset::WorkingCopy& copy);
+ConvertedRow convertRow(const SheetRow& row, const ResolvedColumns& columns, const dataset::WorkingCopy& copy);
 
 // The sheet's rows from the mapping's first to its last row go into the working copy before its
 // current row, in the sheet's order, as pending inserts (undo takes back one row at a time).

@@ -238,7 +238,7 @@ void XlsxWorkbook::readCell(PartReader& reader, SheetRow& row, int& column) cons
     }
     if (column < 0 || column >= maxColumns)
         throw Error(u"Файл повреждён: ячейка \"%1\" в строке %2 вне листа"_s.arg(reference).arg(row.number));
-    const QString type = a.value("t"_L1).toString();
+    const QStringView type = a.value("t"_L1); // kept alive by the copy a
     const int style = a.value("s"_L1).toInt();
 
     QString value;

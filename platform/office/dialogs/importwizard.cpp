@@ -388,12 +388,13 @@ void ImportWizard::updatePreview()
     m_preview->setHorizontalHeaderLabels(titles);
     m_preview->verticalHeader()->hide();
     m_preview->setRowCount(0);
+    const ResolvedColumns columns = resolveColumns(current, m_copy);
     for (const SheetRow& row : m_head) {
         if (row.number < current.firstRow || (current.lastRow > 0 && row.number > current.lastRow))
             continue;
         if (m_preview->rowCount() >= previewRows)
             break;
-        const ConvertedRow converted = convertRow(row, current, m_copy);
+        const ConvertedRow converted = convertRow(row, columns, m_copy);
         if (converted.empty)
             continue;
         const int r = m_preview->rowCount();
