@@ -100,7 +100,12 @@ QString cellText(const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::QDate: return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
-    case QMetaType::QDateTime: return value.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    case QMetaType::QDateTime: {
+        // Most date-times hold a date alone: its midnight would only cut the date off short cells.
+        const QDateTime moment = value.toDateTime();
+        return moment.toString(moment.time() == QTime(0, 0) ? QStringLiteral("dd.MM.yyyy")
+                                                            : QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    }
     case QMetaType::QString: return withoutTrailingBlanks(value.toString()).toString();
     default: return value.toString();
     }

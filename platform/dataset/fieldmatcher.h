@@ -29,7 +29,8 @@ struct MatchSyntax
 // before further digits ("007") marks a code, not a number.
 std::optional<double> readNumber(QStringView text);
 
-// A cell as the grids show it: dates "dd.MM.yyyy", text without trailing blanks.
+// A cell as the grids show it: dates "dd.MM.yyyy", date-times "dd.MM.yyyy hh:mm:ss" or, at
+// midnight, as their date; text without trailing blanks.
 QString cellText(const QVariant& value);
 
 // One typed value compiled once for one column, then tested against many cells.

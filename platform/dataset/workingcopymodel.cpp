@@ -1,5 +1,6 @@
 #include "workingcopymodel.h"
 
+#include "fieldmatcher.h"
 #include "valuecheck.h"
 
 #include "../engine/error.h"
@@ -105,9 +106,9 @@ QVariant WorkingCopyModel::data(const QModelIndex& index, int role) const
             return {};
         const QVariant value = cellValue(index.row(), field);
         switch (value.typeId()) {
-        case QMetaType::QDate: return value.toDate().toString(u"dd.MM.yyyy"_s);
-        case QMetaType::QDateTime: return value.toDateTime().toString(u"dd.MM.yyyy hh:mm:ss"_s);
-        case QMetaType::QString: return withoutTrailingBlanks(value.toString()).toString();
+        case QMetaType::QDate:
+        case QMetaType::QDateTime:
+        case QMetaType::QString: return cellText(value);
         default: return value;
         }
     }

@@ -1,5 +1,6 @@
 #include "datagrid.h"
 
+#include "dataset/fieldmatcher.h"
 #include "dataset/workingcopy.h"
 #include "dataset/workingcopymodel.h"
 #include "engine/error.h"
@@ -37,18 +38,6 @@ const QString dateFormat = QStringLiteral("dd.MM.yyyy");
 const QString dateTimeFormat = QStringLiteral("dd.MM.yyyy hh:mm:ss");
 constexpr int cellPadding = 3;
 
-QString cellText(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::QDate:
-        return value.toDate().toString(dateFormat);
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(dateTimeFormat);
-    default:
-        return value.toString();
-    }
-}
-
 // What the user typed, as the copy's column takes it; anything unreadable goes as text so that
 // post() refuses it with the column's own message.
 QVariant typedValue(const QString& text, engine::FieldType type)
@@ -69,8 +58,10 @@ QVariant typedValue(const QString& text, engine::FieldType type)
         return date.isValid() ? QVariant(date) : QVariant(text);
     }
     case engine::FieldType::DateTime: {
+        // A date alone is that day's midnight, as the cell shows it.
         const QDateTime moment = QDateTime::fromString(text.trimmed(), dateTimeFormat);
-        return moment.isValid() ? QVariant(moment) : QVariant(text);
+        const QDate date = QDate::fromString(text.trimmed(), dateFormat);
+        return moment.isValid() ? QVariant(moment) : date.isValid() ? QVariant(QDateTime(date, QTime(0, 0))) : QVariant(text);
     }
     default:
         return text;
@@ -123,7 +114,7 @@ public:
     QWidget* editor() const { return m_editor; }
 
     // What the cell shows; the model answers a masked cell with its mask.
-    QString text(const QModelIndex& index) const { return cellText(index.data(Qt::DisplayRole)); }
+    QString text(const QModelIndex& index) const { return dataset::cellText(index.data(Qt::DisplayRole)); }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -176,7 +167,7 @@ public:
 
     QString displayText(const QVariant& value, const QLocale&) const override
     {
-        return cellText(value);
+        return dataset::cellText(value);
     }
 
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override

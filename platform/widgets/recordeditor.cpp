@@ -205,7 +205,7 @@ void RecordEditor::buildBoxes(const std::vector<RecordEditorField>& fields, cons
             check->setEnabled(!def.readOnly);
             connect(check, &QCheckBox::clicked, this, [this, index](bool on) { write(m_boxes[index], on); });
             box.editor = check;
-        } else if (def.type == engine::FieldType::Date) {
+        } else if (def.type == engine::FieldType::Date || def.type == engine::FieldType::DateTime) {
             auto* date = new DateEdit(this);
             date->setReadOnly(def.readOnly);
             date->setFixedWidth(width + date->sizeHint().height());

@@ -6,6 +6,7 @@
 #include "platform/office/tableexport.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/help/helpviewer.h"
+#include "platform/widgets/dateedit.h"
 #include "platform/widgets/dbnavigator.h"
 #include "platform/widgets/filterdialog.h"
 #include "platform/widgets/searchdialog.h"
@@ -76,7 +77,8 @@ class TestInstrumentPage : public QObject
         engine::Table instrument(db, u"Instrument"_s);
         int number = 0;
         for (const auto& [name, indicator] : instrumentRows)
-            insert(instrument, {{u"Num"_s, ++number}, {u"Наименование"_s, name}, {u"Индикатор"_s, indicator.isEmpty() ? QVariant() : indicator}});
+            insert(instrument, {{u"Num"_s, ++number}, {u"Наименование"_s, name}, {u"Индикатор"_s, indicator.isEmpty() ? QVariant() : indicator},
+                                {u"Дата изгот-ния"_s, QDateTime(QDate(2023, 12, 13), QTime(0, 0))}});
         engine::Table marki(db, u"Marki"_s);
         number = 0;
         for (const QString& name : modelRows)
@@ -525,10 +527,14 @@ private slots:
         QCOMPARE(messages().back().caption, u"Внимание"_s);
     }
 
-    // The record editor: the 19 fields in their order with their labels beneath, on top.
+    // The record editor: the 19 fields in their order with their labels beneath, on top, the
+    // dates with a date picker. A date stored as a date-time reads as its date, in the narrow
+    // grid column too.
     void recordEditorShowsNineteenFields()
     {
         runCommand();
+        widgets::DataGrid* grid = m_page->instrumentGrid();
+        QCOMPARE(grid->model()->index(0, grid->columnOfField(u"Дата изгот-ния"_s)).data().toString(), u"13.12.2023"_s);
         QStringList fields;
         bool onTop = false;
         QTimer::singleShot(0, this, [&] {
@@ -537,6 +543,9 @@ private slots:
             fields = editor->shownFields();
             onTop = editor->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
             QCOMPARE(editor->windowTitle(), u"Редактор данных"_s);
+            auto* made = qobject_cast<widgets::DateEdit*>(editor->editorOf(u"Дата изгот-ния"_s));
+            QVERIFY(made);
+            QCOMPARE(made->text(), u"13.12.2023"_s);
             QWidget* box = editor->editorOf(u"Наименование"_s);
             QVERIFY(box);
             const auto labels = editor->findChildren<QLabel*>();
