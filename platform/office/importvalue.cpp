@@ -68,17 +68,17 @@ QVariant rawValue(const SheetCell& cell, const dataset::FieldDef& field, QString
             return cell.moment.date();
         return cell.moment;
     case Kind::Text: {
-        const QString word = cell.text.trimmed();
-        if (word.compare(u"Null"_s, Qt::CaseInsensitive) == 0)
+        const QStringView word = QStringView(cell.text).trimmed();
+        if (word.compare(u"Null", Qt::CaseInsensitive) == 0)
             return {};
         if (!isTextColumn(field.type)) {
-            if (word.compare(u"True"_s, Qt::CaseInsensitive) == 0)
+            if (word.compare(u"True", Qt::CaseInsensitive) == 0)
                 return true;
-            if (word.compare(u"False"_s, Qt::CaseInsensitive) == 0)
+            if (word.compare(u"False", Qt::CaseInsensitive) == 0)
                 return false;
         }
         if (field.type == FieldType::Boolean || isNumberColumn(field.type))
-            return word;
+            return word.toString();
         return cell.text;
     }
     }
@@ -103,12 +103,16 @@ ImportedValue importValue(const SheetCell& cell, const dataset::FieldDef& field)
     ImportedValue result;
     if (isTextColumn(field.type) && value.typeId() == QMetaType::QString) {
         const QString text = value.toString();
-        const QString fitted = dataset::fittedText(text, field.size);
-        if (dataset::fittedText(text, 0).size() > fitted.size()) {
-            result.status = ImportedValue::Status::Cut;
-            result.reason = u"обрезано до %1 символов (было %2)"_s.arg(field.size).arg(dataset::fittedText(text, 0).size());
+        const QStringView whole = dataset::withoutTrailingBlanks(text);
+        // Most text fits as it is and is taken without a copy.
+        if (whole.size() != text.size() || (field.size > 0 && whole.size() > field.size)) {
+            QString fitted = dataset::fittedText(whole, field.size);
+            if (whole.size() > fitted.size()) {
+                result.status = ImportedValue::Status::Cut;
+                result.reason = u"обрезано до %1 символов (было %2)"_s.arg(field.size).arg(whole.size());
+            }
+            value = std::move(fitted);
         }
-        value = fitted;
     }
     try {
         result.value = dataset::checkedValue(field, value);

@@ -49,10 +49,10 @@ ConvertedRow convertRow(const SheetRow& row, const ResolvedColumns& columns, con
         if (cell.isEmpty())
             continue;
         converted.empty = false;
-        const ImportedValue value = importValue(cell, fields[std::size_t(field)]);
+        ImportedValue value = importValue(cell, fields[std::size_t(field)]);
         if (value.status != ImportedValue::Status::Taken)
             converted.problems.push_back({column, fields[std::size_t(field)].name, cellDisplay(cell), value.status, value.reason});
-        converted.values[std::size_t(field)] = value.value;
+        converted.values[std::size_t(field)] = std::move(value.value);
     }
     return converted;
 }
