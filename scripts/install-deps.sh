@@ -17,6 +17,7 @@ packages=(
   xvfb xauth
   poppler-utils
   clang libclang-rt-14-dev valgrind
+  dpkg-dev desktop-file-utils lintian
 )
 
 missing=()

@@ -1,7 +1,7 @@
 #include "delivereddata.h"
 
 #include "data-model/schema.h"
-#include "databasewriter.h"
+#include "engine/databasewriter.h"
 #include "democonfiguration.h"
 #include "demodepartment.h"
 #include "engine/error.h"
@@ -29,12 +29,12 @@ void writeDeliveredDatabases(const QString& folder)
         throw engine::Error(u"Не удаётся создать папку \"%1\"."_s.arg(folder));
 
     const QString templateFile = dir.absoluteFilePath(templateFileName());
-    writeDatabase(templateFile, [](engine::Database& database) {
+    engine::writeDatabase(templateFile, [](engine::Database& database) {
         createTables(database, datamodel::departmentTables());
         fillStartingLists(database);
     });
     for (const DemoDepartment& department : demoDepartments())
-        writeDatabase(
+        engine::writeDatabase(
             dir.absoluteFilePath(department.fileName),
             [&](engine::Database& database) {
                 if (department.withRows)
@@ -43,10 +43,10 @@ void writeDeliveredDatabases(const QString& folder)
             templateFile);
     // Last, so that every department it lists exists by the time it does.
     // It holds the users' password hashes.
-    writeDatabase(
+    engine::writeDatabase(
         dir.absoluteFilePath(configurationFileName()),
         [](engine::Database& database) { fillConfiguration(database); }, {},
-        Access::OwnerOnly);
+        engine::Access::OwnerOnly);
 }
 
 } // namespace tools

@@ -3,7 +3,7 @@
 #include "data-model/configuration.h"
 #include "data-model/password.h"
 #include "data-model/schema.h"
-#include "databasewriter.h"
+#include "engine/databasewriter.h"
 
 
 using namespace Qt::StringLiterals;
@@ -26,7 +26,7 @@ void fillUsers(engine::Database& database, const QString& tableName,
     engine::Table table(database, tableName);
     int number = 0;
     for (const DemoUser& user : users) {
-        Values values = {{u"НомерПП"_s, ++number},
+        engine::Values values = {{u"НомерПП"_s, ++number},
                          {u"Предприятие"_s, user.department},
                          {u"Пользователь"_s, user.name},
                          {u"Пароль"_s, datamodel::hashPassword(user.password)}};

@@ -1,6 +1,6 @@
 #include "demodepartment.h"
 
-#include "databasewriter.h"
+#include "engine/databasewriter.h"
 #include "startingvalues.h"
 
 #include <QDate>

@@ -1,7 +1,7 @@
 #include "startingvalues.h"
 
 #include "data-model/referencelists.h"
-#include "databasewriter.h"
+#include "engine/databasewriter.h"
 
 #include <map>
 

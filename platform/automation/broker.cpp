@@ -78,6 +78,46 @@ Registration lookUp(const QString& progIdOrClsid)
     return {progId, path, std::nullopt};
 }
 
+// Runs the server's own registration, so the lookup that follows finds the class.
+void registerServer(const QString& path, int timeoutMs)
+{
+    QProcess process;
+    process.setProgram(path);
+    process.setArguments({QStringLiteral("/REGSERVER")});
+    process.start();
+    if (!process.waitForFinished(timeoutMs)) {
+        const bool started = process.state() != QProcess::NotRunning;
+        process.kill();
+        process.waitForFinished();
+        throw Error(started ? QStringLiteral("Сервер %1 не зарегистрировался за %2 с").arg(path).arg(timeoutMs / 1000.0)
+                            : QStringLiteral("Не удалось запустить сервер %1 для регистрации").arg(path));
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        const QString said = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+        throw Error(QStringLiteral("Сервер %1 не смог зарегистрироваться%2")
+                        .arg(path, said.isEmpty() ? QString() : QStringLiteral(": ") + said));
+    }
+}
+
+// The class's registration, made by the self-registering server first when there is none that
+// names another machine or an existing server.
+Registration usableRegistration(const QString& progIdOrClsid, const ActivationOptions& options)
+{
+    if (!options.selfRegisteringServer.isEmpty() && QFileInfo(options.selfRegisteringServer).isFile()) {
+        bool usable = false;
+        try {
+            const Registration found = lookUp(progIdOrClsid);
+            usable = found.remote || QFileInfo(found.serverPath).isFile();
+        } catch (const Error&) {
+            // Not registered, or registered without a server: registering is the remedy; a hive
+            // that cannot be read fails the lookup below again with its own reason.
+        }
+        if (!usable)
+            registerServer(options.selfRegisteringServer, options.startTimeoutMs);
+    }
+    return lookUp(progIdOrClsid);
+}
+
 // What a server started here said on standard error, for the message that it did not answer.
 class StartedServer
 {
@@ -135,7 +175,7 @@ private:
 std::unique_ptr<RemoteAppServer> activate(const QString& progIdOrClsid,
                                           const ActivationOptions& options)
 {
-    const Registration registration = lookUp(progIdOrClsid);
+    const Registration registration = usableRegistration(progIdOrClsid, options);
     if (registration.remote)
         return std::make_unique<RemoteAppServer>(connectSecurely(*registration.remote, options.networkTimeoutMs),
                                                  options.callTimeoutMs);

@@ -255,15 +255,26 @@ QString Endpoint::address(const QString& name)
 #endif
 }
 
+bool Endpoint::isServed(const QString& name)
+{
+#ifdef Q_OS_UNIX
+    return occupantAt(address(name)) == Occupant::Live;
+#else
+    QLocalSocket probe;
+    probe.connectToServer(address(name));
+    return probe.waitForConnected(500);
+#endif
+}
+
 void Endpoint::listen()
 {
     const QString path = address(m_name);
     const int openFiles = raiseOpenFileLimit();
     m_maxConnections =
         qMax(1, qMin(m_limits.maxConnections, (openFiles - DescriptorsReserved) / DescriptorsPerConnection));
-#ifdef Q_OS_UNIX
-    if (occupantAt(path) == Occupant::Live)
+    if (isServed(m_name))
         throw Error(QStringLiteral("Сервер %1 уже запущен: точка подключения %2 занята").arg(m_name, path));
+#ifdef Q_OS_UNIX
     QLocalServer::removeServer(path);
     const int socket = listeningSocket(path);
     if (!m_listener->listen(qintptr(socket))) {
@@ -272,13 +283,6 @@ void Endpoint::listen()
                         .arg(path, m_listener->errorString()));
     }
 #else
-    {
-        QLocalSocket probe;
-        probe.connectToServer(path);
-        if (probe.waitForConnected(500))
-            throw Error(QStringLiteral("Сервер %1 уже запущен: точка подключения %2 занята")
-                            .arg(m_name, path));
-    }
     m_listener->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_listener->listen(path))
         throw Error(QStringLiteral("Не удалось открыть точку подключения %1: %2")

@@ -48,6 +48,8 @@ public:
     // automation::Error when the folder belongs to another user or others may enter it. A
     // named pipe of that name on Windows.
     static QString address(const QString& name);
+    // Whether a live server holds the address of name, also one too busy to accept now.
+    static bool isServed(const QString& name);
 
     // Starts listening; refuses when another server already answers at the address, and takes
     // over an address left behind by a server that ended. Raises the limit of open files to

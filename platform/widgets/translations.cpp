@@ -1,5 +1,7 @@
 #include "widgets/translations.h"
 
+#include "appfiles/programfolders.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QHash>
@@ -36,8 +38,10 @@ public:
 
 bool loadCatalogue(QCoreApplication& app, const QString& name)
 {
-    const QStringList folders{QDir(QCoreApplication::applicationDirPath()).filePath(u"translations"_s),
-                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    QStringList folders{QDir(QCoreApplication::applicationDirPath()).filePath(u"translations"_s)};
+    for (const QString& installed : appfiles::installedDataFolders())
+        folders << QDir(installed).filePath(u"translations"_s);
+    folders << QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     for (const QString& folder : folders) {
         auto* translator = new QTranslator(&app);
         if (translator->load(name, folder)) {

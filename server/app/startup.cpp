@@ -2,17 +2,17 @@
 
 #include "server/app/serverapp.h"
 #include "server/core/classidentity.h"
+#include "server/core/datafolder.h"
 #include "server/gui/messages.h"
 
 #include "platform/automation/classregistration.h"
 #include "platform/automation/error.h"
 #include "platform/automation/registry.h"
 #include "platform/automation/switches.h"
+#include "platform/engine/error.h"
 #include "platform/widgets/translations.h"
 
 #include <QApplication>
-#include <QDir>
-
 
 using automation::StartMode;
 using namespace Qt::Literals::StringLiterals;
@@ -41,6 +41,23 @@ void updateRegistration(StartMode mode)
         automation::registerClass(classesRoot, description);
 }
 
+// The folder the server opens. One away from the program is made on first start; what could not
+// be made is told (on standard error when started for a client) and the server goes on, so its
+// windows and clients report what they cannot open.
+QString preparedDataFolder(StartMode mode)
+{
+    const appfiles::DataFolder folder = serverDataFolder();
+    if (!folder.besideProgram) {
+        const UnattendedMessages unattended(mode == StartMode::Automation);
+        try {
+            provideDataFolder(folder.path);
+        } catch (const engine::Error& error) {
+            reportError(nullptr, error.message());
+        }
+    }
+    return folder.path;
+}
+
 } // namespace
 
 int runServer(int argc, char** argv)
@@ -61,6 +78,8 @@ int runServer(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Kelmarin"_s);
+    // The installed desktop entry, which desktops on Wayland match windows with.
+    QGuiApplication::setDesktopFileName(u"kelmarin"_s);
     // The server lives in the notification area; hiding its last window ends nothing.
     QApplication::setQuitOnLastWindowClosed(false);
     widgets::installRussianTranslations(app);
@@ -71,7 +90,8 @@ int runServer(int argc, char** argv)
         // Without rights to the registry the server still serves those who find it.
     }
 
-    ServerApp server(QDir(QCoreApplication::applicationDirPath()).filePath(u"Data"_s), mode);
+    const QString dataFolder = preparedDataFolder(mode);
+    ServerApp server(dataFolder, mode);
     QObject::connect(&server, &ServerApp::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     try {
         server.start();

@@ -3,6 +3,7 @@
 #include "data-model/password.h"
 #include "data-model/registers.h"
 #include "data-model/schema.h"
+#include "platform/automation/classregistration.h"
 #include "platform/automation/error.h"
 #include "platform/automation/registry.h"
 #include "platform/dataset/workingcopy.h"
@@ -12,7 +13,9 @@
 #include "workstation/session/session.h"
 #include "tests/automation/testcertificates.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -164,6 +167,7 @@ private slots:
             QVERIFY(QFile::remove(box.filePath(u"server/Kelmarin"_s)));
         }
         session::Session s;
+        s.link().setServerToRegister({});
         try {
             s.start();
             QFAIL("the link was made");
@@ -235,6 +239,36 @@ private slots:
         QCOMPARE(s.lists().userName(), u"Иванов"_s);
         QVERIFY(s.lists().passwordMatches(u"ivanov"_s));
         QCOMPARE(server->state(), QProcess::Running);
+    }
+
+    // A user who never started the server: the server beside the workstation registers itself.
+    void serverBesideRegistersItselfWhenTheClassHasNoUsableRegistration_data()
+    {
+        QTest::addColumn<QString>("registration");
+        QTest::newRow("not registered") << u"none"_s;
+        QTest::newRow("registered server gone") << u"gone"_s;
+    }
+    void serverBesideRegistersItselfWhenTheClassHasNoUsableRegistration()
+    {
+        QFETCH(QString, registration);
+        sandbox::KelmarinSandbox box;
+        box.writeConfiguration({{u"Цех"_s, {}}}, {});
+        const QString server = box.filePath(u"server/Kelmarin"_s);
+        const QString other = box.filePath(u"gone/Kelmarin"_s);
+        if (registration == u"gone"_s) {
+            QVERIFY(QDir().mkpath(box.filePath(u"gone"_s)) && QFile::copy(server, other));
+            QCOMPARE(QProcess::execute(other, {u"/REGSERVER"_s}), 0);
+            QVERIFY(QFile::remove(other));
+        } else {
+            QCOMPARE(QProcess::execute(server, {u"/UNREGSERVER"_s}), 0);
+        }
+        session::Session s;
+        s.link().setServerToRegister(server);
+        s.start();
+        QCOMPARE(column(s.lists().departments(), u"Предприятие"_s), QStringList{u"Цех"_s});
+        const automation::Registry classesRoot(automation::Hive::ClassesRoot);
+        const QString clsid = session::ConfigurationLink::ClassId;
+        QCOMPARE(classesRoot.value(automation::localServerKey(clsid)), std::optional<QString>(server));
     }
 
     void referenceObjectsFeedEveryPickedColumnOnce()

@@ -3,13 +3,15 @@
 #include "workstation/app/splash.h"
 #include "workstation/app/workstation.h"
 #include "workstation/gui/signinwindow.h"
-#include "workstation/session/placementfile.h"
+#include "workstation/session/settingsfile.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    // The installed desktop entry, which desktops on Wayland match windows with.
+    QGuiApplication::setDesktopFileName(QStringLiteral("orvanta"));
     widgets::installRussianTranslations(application);
     application.setStyle(new widgets::ProgramStyle(500));
     // The sign-in window is the program's main window: its closing alone ends the program.
@@ -18,7 +20,7 @@ int main(int argc, char* argv[])
     auto splash = std::make_unique<app::SplashScreen>();
     splash->play();
     application.setApplicationName(QStringLiteral("Orvanta"));
-    app::Workstation workstation(session::placementFile(QCoreApplication::applicationFilePath()));
+    app::Workstation workstation(session::settingsFile(QStringLiteral("Orvanta.ini")));
     const QString failure = workstation.start();
     // Gone before the message loop, whether the windows came up or not, and before any report
     // it would stand over.

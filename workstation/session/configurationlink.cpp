@@ -3,6 +3,9 @@
 #include "platform/automation/broker.h"
 #include "platform/automation/remoteappserver.h"
 
+#include <QCoreApplication>
+#include <QDir>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace session {
@@ -10,13 +13,18 @@ namespace session {
 const QString ConfigurationLink::ServerName = u"SimpleServ.DDGSimple"_s;
 const QString ConfigurationLink::ClassId = u"{0EFD24C9-5260-11D3-8DD0-006097319291}"_s;
 
-ConfigurationLink::ConfigurationLink() = default;
+ConfigurationLink::ConfigurationLink()
+    : m_serverToRegister(QDir(QCoreApplication::applicationDirPath()).filePath(u"Kelmarin"_s))
+{
+}
 ConfigurationLink::~ConfigurationLink() = default;
 
 void ConfigurationLink::connect()
 {
     // By its name, which the broker's reasons then show the user instead of the identifier.
-    m_server = automation::activate(ServerName);
+    automation::ActivationOptions options;
+    options.selfRegisteringServer = m_serverToRegister;
+    m_server = automation::activate(ServerName, options);
 }
 
 void ConfigurationLink::disconnect()

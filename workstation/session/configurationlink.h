@@ -22,6 +22,10 @@ public:
     ConfigurationLink();
     ~ConfigurationLink();
 
+    // The server registered when the class has no registration of its own for this user, or one
+    // naming a server that is gone: by default Kelmarin beside this program. Empty: none.
+    void setServerToRegister(const QString& executable) { m_serverToRegister = executable; }
+
     // Throws automation::Error (or AppServerError) naming why the server could not be reached;
     // every wait is bounded by the broker's timeouts.
     void connect();
@@ -31,6 +35,7 @@ public:
     automation::AppServer& server() const;
 
 private:
+    QString m_serverToRegister;
     std::unique_ptr<automation::RemoteAppServer> m_server;
 };
 

@@ -1,9 +1,10 @@
 #include "workstation/session/datafiles.h"
 
+#include "platform/appfiles/programfolders.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -13,11 +14,9 @@ QStringList dataFolders()
 {
     QStringList folders{QDir::currentPath()};
     const QString executableFolder = QCoreApplication::applicationDirPath();
-    if (!executableFolder.isEmpty()) {
-        folders << executableFolder << QDir::cleanPath(executableFolder + u"/../share/orvanta"_s);
-    }
-    for (const QString& base : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
-        folders << QDir::cleanPath(base + u"/orvanta"_s);
+    if (!executableFolder.isEmpty())
+        folders << executableFolder;
+    folders << appfiles::installedDataFolders();
     folders.removeDuplicates();
     return folders;
 }

@@ -1,4 +1,4 @@
-#include "databasewriter.h"
+#include "engine/databasewriter.h"
 
 #include "engine/error.h"
 
@@ -7,7 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tools {
+namespace engine {
 
 namespace {
 
@@ -19,12 +19,12 @@ std::filesystem::path nativePath(const QString& fileName)
 void removeIfPresent(const QString& fileName)
 {
     if (QFile::exists(fileName) && !QFile::remove(fileName))
-        throw engine::Error(u"Не удаётся удалить файл \"%1\"."_s.arg(fileName));
+        throw Error(u"Не удаётся удалить файл \"%1\"."_s.arg(fileName));
 }
 
 } // namespace
 
-void writeDatabase(const QString& fileName, const std::function<void(engine::Database&)>& fill,
+void writeDatabase(const QString& fileName, const std::function<void(Database&)>& fill,
                    const QString& templateFile, Access access)
 {
     const QString temporary = fileName + u".new"_s;
@@ -32,15 +32,15 @@ void writeDatabase(const QString& fileName, const std::function<void(engine::Dat
     removeIfPresent(temporary + u"-journal"_s);
     try {
         if (templateFile.isEmpty()) {
-            engine::Database database = engine::Database::create(temporary);
+            Database database = Database::create(temporary);
             // Before anything is written; the journal takes the file's permissions.
             if (access == Access::OwnerOnly
                 && !QFile::setPermissions(temporary, QFile::ReadOwner | QFile::WriteOwner))
-                throw engine::Error(u"Не удаётся закрыть доступ к файлу \"%1\"."_s.arg(temporary));
+                throw Error(u"Не удаётся закрыть доступ к файлу \"%1\"."_s.arg(temporary));
             database.transaction([&] { fill(database); });
         } else {
-            engine::Database::copyDatabase(templateFile, temporary);
-            engine::Database database = engine::Database::open(temporary);
+            Database::copyDatabase(templateFile, temporary);
+            Database database = Database::open(temporary);
             database.transaction([&] { fill(database); });
         }
         // A journal left beside the old file would be rolled back into the new one.
@@ -48,7 +48,7 @@ void writeDatabase(const QString& fileName, const std::function<void(engine::Dat
         std::error_code error;
         std::filesystem::rename(nativePath(temporary), nativePath(fileName), error);
         if (error)
-            throw engine::Error(u"Не удаётся записать базу данных \"%1\": %2"_s.arg(
+            throw Error(u"Не удаётся записать базу данных \"%1\": %2"_s.arg(
                 fileName, QString::fromLocal8Bit(error.message())));
         // A copy is made private to its writer; a department file is opened by every workstation.
         if (!templateFile.isEmpty())
@@ -59,18 +59,18 @@ void writeDatabase(const QString& fileName, const std::function<void(engine::Dat
     }
 }
 
-void createTables(engine::Database& database, const std::vector<engine::TableSchema>& tables)
+void createTables(Database& database, const std::vector<TableSchema>& tables)
 {
-    for (const engine::TableSchema& table : tables)
+    for (const TableSchema& table : tables)
         database.createTable(table);
 }
 
-void insert(engine::Table& table, const Values& values)
+void insert(Table& table, const Values& values)
 {
-    engine::Table::Row row(table.schema().fields.size());
+    Table::Row row(table.schema().fields.size());
     for (const auto& [column, value] : values)
         row[static_cast<size_t>(table.requireField(column))] = value;
     table.insert(std::move(row));
 }
 
-} // namespace tools
+} // namespace engine

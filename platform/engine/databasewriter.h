@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace tools {
+namespace engine {
 
 // Writes a database through a temporary file beside it, renamed over the old one at the end,
 // so an interrupted run never leaves a half-written file under the delivered name.
@@ -16,13 +16,13 @@ namespace tools {
 // Shared: a department file opened by every workstation keeps the access it gets today.
 // OwnerOnly: a file holding password hashes is readable by its owner alone from its first byte.
 enum class Access { Shared, OwnerOnly };
-void writeDatabase(const QString& fileName, const std::function<void(engine::Database&)>& fill,
+void writeDatabase(const QString& fileName, const std::function<void(Database&)>& fill,
                    const QString& templateFile = {}, Access access = Access::Shared);
 
-void createTables(engine::Database& database, const std::vector<engine::TableSchema>& tables);
+void createTables(Database& database, const std::vector<TableSchema>& tables);
 
 // Inserts one row given by column names; the columns not named stay empty.
 using Values = std::vector<std::pair<QString, QVariant>>;
-void insert(engine::Table& table, const Values& values);
+void insert(Table& table, const Values& values);
 
-} // namespace tools
+} // namespace engine

@@ -1,0 +1,68 @@
+#include "appfiles/programfolders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace appfiles {
+
+namespace {
+
+const QString Package = QStringLiteral(PROGRAM_PACKAGE);
+
+QString executableFolder(const QString& executablePath)
+{
+    return QFileInfo(executablePath).absolutePath();
+}
+
+QString prefixDataFolder(const QString& binFolder)
+{
+    return QDir::cleanPath(binFolder + u'/' + QStringLiteral(PROGRAM_DATA_FROM_BIN));
+}
+
+// Installed beside its package's data: the prefix's bin is no place for a user's files, also
+// where root may write there.
+bool installed(const QString& binFolder)
+{
+    return QFileInfo(prefixDataFolder(binFolder)).isDir();
+}
+
+} // namespace
+
+QStringList installedDataFolders()
+{
+    QStringList folders;
+    const QString bin = QCoreApplication::applicationDirPath();
+    if (!bin.isEmpty())
+        folders << prefixDataFolder(bin);
+    for (const QString& base : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        folders << QDir::cleanPath(base + u'/' + Package);
+    folders.removeDuplicates();
+    return folders;
+}
+
+QString settingsFile(const QString& fileName, const QString& executablePath)
+{
+    const QString folder = executableFolder(executablePath);
+    const QFileInfo beside(QDir(folder).filePath(fileName));
+    const bool writable = beside.exists() ? beside.isWritable() : QFileInfo(folder).isWritable();
+    if (writable && !installed(folder))
+        return beside.absoluteFilePath();
+    const QDir config(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    config.mkpath(Package);
+    return config.filePath(Package + u'/' + fileName);
+}
+
+DataFolder dataFolder(const QString& application, const QString& folderName, const QString& executablePath)
+{
+    const QFileInfo beside(QDir(executableFolder(executablePath)).filePath(folderName));
+    if (beside.isDir() && beside.isWritable())
+        return {beside.absoluteFilePath(), true};
+    const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return {QDir::cleanPath(home + u'/' + application + u'/' + folderName), false};
+}
+
+} // namespace appfiles

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/appfiles/programfolders.h"
+
+#include <QString>
+
+namespace kelmarin {
+
+// The server's data folder (Start.adb, Шаблон.adb, the department files): Data beside the
+// executable when it is there and writable (a build folder, a copied folder), otherwise
+// $XDG_DATA_HOME/Kelmarin/Data, as for an installed server.
+appfiles::DataFolder serverDataFolder();
+
+// Gives a data folder away from the program what a first start needs: the installed template
+// and an empty configuration (no departments, no users), each only when missing, so nothing a
+// user made is ever replaced. Throws engine::Error naming what could not be made.
+void provideDataFolder(const QString& folder);
+
+} // namespace kelmarin

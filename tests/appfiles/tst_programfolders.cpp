@@ -1,0 +1,68 @@
+#include "platform/appfiles/programfolders.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+// Where a program run from a build folder and an installed one keep their user's files.
+class ProgramFoldersTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+    QString path(const QString& relative) const { return m_root.filePath(relative); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path(u"config"_s)));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(path(u"data"_s)));
+        const QDir root(m_root.path());
+        // A build folder, and a prefix whose bin/ root could write to as well.
+        for (const char* folder : {"build/bin/Data", "prefix/bin", "prefix/share/orvanta"})
+            QVERIFY(root.mkpath(QString::fromLatin1(folder)));
+        QFile file(path(u"prefix/bin/Data"_s)); // a file of that name is no data folder
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    void settingsFile_data()
+    {
+        QTest::addColumn<QString>("executable");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("build folder") << u"build/bin/Orvanta"_s << u"build/bin/Orvanta.ini"_s;
+        QTest::newRow("installed, bin writable") << u"prefix/bin/Orvanta"_s << u"config/orvanta/Orvanta.ini"_s;
+        QTest::newRow("folder not writable") << u"gone/bin/Orvanta"_s << u"config/orvanta/Orvanta.ini"_s;
+    }
+    void settingsFile()
+    {
+        QFETCH(QString, executable);
+        QFETCH(QString, expected);
+        QCOMPARE(appfiles::settingsFile(u"Orvanta.ini"_s, path(executable)), path(expected));
+        QVERIFY(QFileInfo(path(expected)).dir().exists());
+    }
+
+    void dataFolder_data()
+    {
+        QTest::addColumn<QString>("executable");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("Data beside") << u"build/bin/Kelmarin"_s << u"build/bin/Data"_s << true;
+        QTest::newRow("a file named Data") << u"prefix/bin/Kelmarin"_s << u"data/Kelmarin/Data"_s << false;
+        QTest::newRow("none beside") << u"gone/bin/Kelmarin"_s << u"data/Kelmarin/Data"_s << false;
+    }
+    void dataFolder()
+    {
+        QFETCH(QString, executable);
+        QFETCH(QString, expected);
+        QFETCH(bool, beside);
+        const appfiles::DataFolder folder = appfiles::dataFolder(u"Kelmarin"_s, u"Data"_s, path(executable));
+        QCOMPARE(folder.path, path(expected));
+        QCOMPARE(folder.besideProgram, beside);
+    }
+};
+
+QTEST_GUILESS_MAIN(ProgramFoldersTest)
+#include "tst_programfolders.moc"

@@ -1,0 +1,14 @@
+#include "workstation/session/settingsfile.h"
+
+#include "platform/appfiles/programfolders.h"
+
+#include <QCoreApplication>
+
+namespace session {
+
+QString settingsFile(const QString& fileName)
+{
+    return appfiles::settingsFile(fileName, QCoreApplication::applicationFilePath());
+}
+
+} // namespace session
