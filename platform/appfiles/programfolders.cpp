@@ -49,11 +49,11 @@ QString settingsFile(const QString& fileName, const QString& executablePath)
     const QString folder = executableFolder(executablePath);
     const QFileInfo beside(QDir(folder).filePath(fileName));
     const bool writable = beside.exists() ? beside.isWritable() : QFileInfo(folder).isWritable();
-    if (writable && !installed(folder))
-        return beside.absoluteFilePath();
-    const QDir config(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
-    config.mkpath(Package);
-    return config.filePath(Package + u'/' + fileName);
+    const QString chosen = writable && !installed(folder)
+        ? beside.absoluteFilePath()
+        : QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(Package + u'/' + fileName);
+    QDir().mkpath(QFileInfo(chosen).absolutePath());
+    return chosen;
 }
 
 DataFolder dataFolder(const QString& application, const QString& folderName, const QString& executablePath)

@@ -32,15 +32,19 @@ private slots:
     {
         QTest::addColumn<QString>("executable");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("build folder") << u"build/bin/Orvanta"_s << u"build/bin/Orvanta.ini"_s;
-        QTest::newRow("installed, bin writable") << u"prefix/bin/Orvanta"_s << u"config/orvanta/Orvanta.ini"_s;
-        QTest::newRow("folder not writable") << u"gone/bin/Orvanta"_s << u"config/orvanta/Orvanta.ini"_s;
+        QTest::addColumn<QString>("name");
+        QTest::newRow("build folder") << u"build/bin/Orvanta"_s << u"build/bin/Orvanta.ini"_s << u"Orvanta.ini"_s;
+        QTest::newRow("installed, bin writable") << u"prefix/bin/Orvanta"_s << u"config/orvanta/Orvanta.ini"_s << u"Orvanta.ini"_s;
+        QTest::newRow("folder not writable") << u"gone/bin/Orvanta"_s << u"config/orvanta/Orvanta.ini"_s << u"Orvanta.ini"_s;
+        QTest::newRow("subfolder, build folder") << u"build/bin/Orvanta"_s << u"build/bin/import/UCHET.json"_s << u"import/UCHET.json"_s;
+        QTest::newRow("subfolder, installed") << u"prefix/bin/Orvanta"_s << u"config/orvanta/import/UCHET.json"_s << u"import/UCHET.json"_s;
     }
     void settingsFile()
     {
         QFETCH(QString, executable);
         QFETCH(QString, expected);
-        QCOMPARE(appfiles::settingsFile(u"Orvanta.ini"_s, path(executable)), path(expected));
+        QFETCH(QString, name);
+        QCOMPARE(appfiles::settingsFile(name, path(executable)), path(expected));
         QVERIFY(QFileInfo(path(expected)).dir().exists());
     }
 

@@ -484,6 +484,8 @@ private slots:
     {
         runCommand(false);
         QVERIFY(button(u"import"_s)->isEnabled());
+        // Kept beside the test program by the settings rule: one of an earlier run is no proof.
+        QFile::remove(registers::RegisterPage::importTemplateFile(u"Instrument"_s));
         // Our own export makes the workbook: the five instruments go in once more.
         const QString book = m_department.filePath(u"instruments.xlsx"_s);
         office::exportTable(office::ExportFormat::Xlsx, office::WorkingCopySource(instruments(), {}), book, {false, {}});

@@ -728,6 +728,8 @@ private slots:
         QFETCH(int, number);
         QFETCH(bool, closes);
         openDepartment();
+        // Kept beside the test program by the settings rule: one of an earlier run is no proof.
+        QFile::remove(registers::RegisterPage::importTemplateFile(page(number).settings().table));
         const QString field = textColumn(page(number).settings().table);
         // Our own export makes the workbook: the register's rows go in once more.
         const office::WorkingCopySource source(copy(number), {});

@@ -18,11 +18,10 @@
 #include "platform/widgets/recordeditor.h"
 #include "platform/widgets/recordlabel.h"
 #include "platform/widgets/searchdialog.h"
+#include "workstation/session/settingsfile.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
-#include <QStandardPaths>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -391,16 +390,12 @@ void RegisterPage::openExport()
 
 QString RegisterPage::importTemplateFile(const QString& table)
 {
-    const QDir config(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
-    config.mkpath(u"orvanta/import"_s);
-    return config.filePath(u"orvanta/import/%1.json"_s.arg(table));
+    return session::settingsFile(u"import/%1.json"_s.arg(table));
 }
 
 QString RegisterPage::exportSettingsFile()
 {
-    const QDir config(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
-    config.mkpath(u"orvanta"_s);
-    return config.filePath(u"orvanta/export.ini"_s);
+    return session::settingsFile(u"export.ini"_s);
 }
 
 void RegisterPage::openRecordEditor()
