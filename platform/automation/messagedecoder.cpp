@@ -30,7 +30,6 @@ QString check(QCborStreamReader& reader, const MessageBounds& bounds)
 {
     qsizetype items = 0;
     int depth = 0;
-    bool tagged = false; // a tag is followed by the item it tags
     do {
         if (reader.lastError() != QCborError::NoError)
             return syntaxError(reader);
@@ -42,7 +41,10 @@ QString check(QCborStreamReader& reader, const MessageBounds& bounds)
         }
         if (!reader.isValid())
             return syntaxError(reader);
-        tagged = reader.isTag();
+        // The protocol carries no tagged items, and the value decoder turns tags into dates,
+        // addresses, patterns and identifiers that damaged input has no business reaching.
+        if (reader.isTag())
+            return QStringLiteral("Неверное сообщение CBOR: протокол не использует теги");
         if (++items > bounds.maxItems)
             return QStringLiteral("Неверное сообщение CBOR: больше %1 элементов").arg(bounds.maxItems);
         if (reader.isArray() || reader.isMap()) {
@@ -56,7 +58,7 @@ QString check(QCborStreamReader& reader, const MessageBounds& bounds)
         } else if (!reader.next()) {
             return syntaxError(reader);
         }
-    } while (depth > 0 || tagged);
+    } while (depth > 0);
     if (reader.lastError() != QCborError::NoError)
         return syntaxError(reader);
     return {};

@@ -242,6 +242,11 @@ private slots:
             << frame(QByteArray::fromHex("a2010101")) << u"Неверное сообщение CBOR"_s << -1;
         QTest::newRow("map whose last value is bad UTF-8")
             << frame(QByteArray::fromHex("a26269640163616c6c62ffff")) << u"Неверное сообщение CBOR"_s << -1;
+        // Tagged values (a date that is no date, a pattern that does not compile) stay unread.
+        QTest::newRow("tagged date in a request")
+            << frame(request(id, protocol::GetProviderNames, QCborArray{QCborValue(QCborTag(0), u"z"_s)}))
+            << u"не использует теги"_s << -1;
+        QTest::newRow("tag alone") << frame(QByteArray::fromHex("d8236128")) << u"не использует теги"_s << -1;
         // A byte each, a hundred bytes each once built: bounded by count, not by size.
         QByteArray manyMaps = request(id, protocol::GetRecords,
                                       QCborArray{u"P"_s, -1, 0, u""_s, QCborMap{}, QCborValue()});
