@@ -17,6 +17,16 @@ void Connection::setDefaultLockRetries(int count, int intervalMs)
     defaultIntervalMs = intervalMs < 0 ? 0 : intervalMs;
 }
 
+int Connection::defaultLockRetries()
+{
+    return defaultRetries;
+}
+
+int Connection::defaultLockIntervalMs()
+{
+    return defaultIntervalMs;
+}
+
 Connection::Connection(sqlite3* db, QString fileName)
     : m_db(db), m_fileName(std::move(fileName)), m_retries(defaultRetries.load()), m_intervalMs(defaultIntervalMs.load())
 {

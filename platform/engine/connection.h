@@ -21,6 +21,9 @@ public:
 
     void setLockRetries(int count, int intervalMs);
     static void setDefaultLockRetries(int count, int intervalMs);
+    // What every new connection starts with, of either kind of database.
+    static int defaultLockRetries();
+    static int defaultLockIntervalMs();
     int lockRetries() const { return m_retries; }
     int lockIntervalMs() const { return m_intervalMs; }
 

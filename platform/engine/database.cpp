@@ -1,6 +1,9 @@
 #include "database.h"
 #include "error.h"
+#include "pgbackend.h"
 #include "sql.h"
+#include "sqlitebackend.h"
+#include "tablecopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,6 +107,8 @@ void removeStaleCopies(const QFileInfo& target)
 
 Database Database::open(const QString& fileName)
 {
+    if (isServerLocation(fileName))
+        return Database(pg::open(fileName));
     const QFileInfo info(fileName);
     if (!info.exists())
         throw Error(missingFileMessage(fileName));
@@ -123,41 +128,42 @@ Database Database::open(const QString& fileName)
     if (singleText(*connection, QStringLiteral("PRAGMA journal_mode")).compare(QLatin1String("wal"),
                                                                                  Qt::CaseInsensitive) == 0)
         singleText(*connection, QStringLiteral("PRAGMA journal_mode=DELETE"));
-    return Database(std::move(connection));
+    return Database(std::make_shared<SqliteBackend>(std::move(connection)));
 }
 
 Database Database::create(const QString& fileName)
 {
+    if (isServerLocation(fileName))
+        return Database(pg::createIn(fileName));
     if (QFileInfo::exists(fileName))
         throw Error(QStringLiteral("Файл \"%1\" уже существует.").arg(fileName));
     auto connection = openConnection(fileName, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     singleText(*connection, QStringLiteral("PRAGMA journal_mode=DELETE"));
     // Writing the format version puts the header on disk, so the new file is a database at once.
     sql::exec(*connection, QStringLiteral("PRAGMA user_version=1"));
-    return Database(std::move(connection));
+    return Database(std::make_shared<SqliteBackend>(std::move(connection)));
 }
 
 QString Database::fileName() const
 {
-    return m_connection ? m_connection->fileName() : QString();
+    return m_backend ? m_backend->location() : QString();
 }
 
 sqlite3* Database::handle() const
 {
-    return m_connection ? m_connection->db() : nullptr;
+    return m_backend ? m_backend->sqliteHandle() : nullptr;
 }
 
-static const Connection& require(const std::shared_ptr<Connection>& connection)
+Backend& Database::backend() const
 {
-    if (!connection)
+    if (!m_backend)
         throw Error(QStringLiteral("База данных не открыта."));
-    return *connection;
+    return *m_backend;
 }
 
 void Database::setLockRetries(int count, int intervalMs)
 {
-    require(m_connection);
-    m_connection->setLockRetries(count, intervalMs);
+    backend().setLockRetries(count, intervalMs);
 }
 
 void Database::setDefaultLockRetries(int count, int intervalMs)
@@ -167,14 +173,7 @@ void Database::setDefaultLockRetries(int count, int intervalMs)
 
 QStringList Database::tableNames() const
 {
-    const Connection& connection = require(m_connection);
-    sql::Lock lock(connection);
-    sql::Statement statement(connection, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                                        "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
-    QStringList names;
-    while (sql::step(connection, statement.get()) == SQLITE_ROW)
-        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0)));
-    return names;
+    return backend().tableNames();
 }
 
 static QString spelledTableName(const QStringList& names, const QString& name)
@@ -191,73 +190,17 @@ bool Database::hasTable(const QString& name) const
     return !spelledTableName(tableNames(), name).isEmpty();
 }
 
-static QString columnText(sqlite3_stmt* statement, int column)
-{
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)));
-}
-
 TableSchema Database::schema(const QString& tableName) const
 {
-    const Connection& connection = require(m_connection);
-    TableSchema result;
-    result.name = spelledTableName(tableNames(), tableName);
-    if (result.name.isEmpty())
+    const QString spelled = spelledTableName(tableNames(), tableName);
+    if (spelled.isEmpty())
         throw Error(QStringLiteral("Таблица \"%1\" не найдена в базе данных \"%2\".").arg(tableName, fileName()));
-
-    sql::Lock lock(connection);
-    sql::Statement columns(connection, QStringLiteral("SELECT name, type, pk, hidden FROM pragma_table_xinfo(?)"));
-    sql::bind(columns.get(), 1, result.name);
-    int keyColumns = 0;
-    int keyField = -1;
-    while (sql::step(connection, columns.get()) == SQLITE_ROW) {
-        if (sqlite3_column_int(columns.get(), 3) != 0)
-            continue; // generated columns are not ours to write
-        Field field;
-        field.name = columnText(columns.get(), 0);
-        const QString declared = columnText(columns.get(), 1);
-        if (!parseSqlType(declared, field.type, field.size)) {
-            throw Error(QStringLiteral("Поле \"%1\" таблицы \"%2\" имеет неизвестный тип \"%3\".")
-                            .arg(field.name, result.name, declared));
-        }
-        if (sqlite3_column_int(columns.get(), 2) > 0) {
-            ++keyColumns;
-            keyField = int(result.fields.size());
-        }
-        result.fields.push_back(field);
-    }
-    // A single INTEGER primary key is the rowid itself, assigned on insert.
-    if (keyColumns == 1 && result.fields[std::size_t(keyField)].type == FieldType::Integer)
-        result.fields[std::size_t(keyField)].type = FieldType::AutoInc;
-
-    const QString prefix = result.name + QLatin1Char('.');
-    sql::Statement indexes(connection, QStringLiteral("SELECT name FROM pragma_index_list(?) WHERE origin = 'c'"));
-    sql::bind(indexes.get(), 1, result.name);
-    sql::Statement indexColumns(connection, QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"));
-    while (sql::step(connection, indexes.get()) == SQLITE_ROW) {
-        const QString sqlName = columnText(indexes.get(), 0);
-        if (sqlName.size() <= prefix.size() || !sameName(sqlName.left(prefix.size()), prefix))
-            continue;
-        Index index{sqlName.mid(prefix.size()), {}};
-        sqlite3_reset(indexColumns.get());
-        sql::bind(indexColumns.get(), 1, sqlName);
-        bool plainColumns = true;
-        while (sql::step(connection, indexColumns.get()) == SQLITE_ROW) {
-            if (sqlite3_column_type(indexColumns.get(), 0) == SQLITE_NULL)
-                plainColumns = false; // an expression index orders by no column of ours
-            else
-                index.fields << columnText(indexColumns.get(), 0);
-        }
-        if (plainColumns && !index.fields.isEmpty())
-            result.indexes.push_back(index);
-    }
-    std::sort(result.indexes.begin(), result.indexes.end(),
-              [](const Index& a, const Index& b) { return a.name < b.name; });
-    return result;
+    return backend().schema(spelled);
 }
 
 void Database::createTable(const TableSchema& schema)
 {
-    const Connection& connection = require(m_connection);
+    Backend& store = backend();
     const auto invalid = [&](const QString& what) {
         return Error(QStringLiteral("Таблицу \"%1\" нельзя создать: %2").arg(schema.name, what));
     };
@@ -266,74 +209,62 @@ void Database::createTable(const TableSchema& schema)
     if (hasTable(schema.name))
         throw Error(QStringLiteral("Таблица \"%1\" уже есть в базе данных \"%2\".").arg(schema.name, fileName()));
 
-    QStringList columns;
+    TableSchema checked = schema;
     for (std::size_t i = 0; i < schema.fields.size(); ++i) {
         const Field& field = schema.fields[i];
         if (field.name.isEmpty() || schema.fieldIndex(field.name) != int(i))
             throw invalid(QStringLiteral("поле \"%1\" пустое или повторяется.").arg(field.name));
         if (field.type == FieldType::Char && field.size <= 0)
             throw invalid(QStringLiteral("у поля \"%1\" не задана ширина.").arg(field.name));
-        columns << sql::quote(field.name) + QLatin1Char(' ') + sqlType(field);
     }
-    QStringList statements{QStringLiteral("CREATE TABLE %1 (%2)").arg(sql::quote(schema.name), columns.join(QStringLiteral(", ")))};
-    for (const Index& index : schema.indexes) {
-        QStringList indexFields;
-        for (const QString& name : index.fields) {
+    for (Index& index : checked.indexes) {
+        for (QString& name : index.fields) {
             const int field = schema.fieldIndex(name);
             if (field < 0)
                 throw invalid(QStringLiteral("индекс \"%1\" ссылается на поле \"%2\", которого нет.").arg(index.name, name));
-            indexFields << sql::quote(schema.fields[std::size_t(field)].name);
+            name = schema.fields[std::size_t(field)].name;
         }
-        if (index.name.isEmpty() || indexFields.isEmpty())
+        if (index.name.isEmpty() || index.fields.isEmpty())
             throw invalid(QStringLiteral("индекс без имени или без полей."));
-        statements << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                          .arg(sql::quote(schema.name + QLatin1Char('.') + index.name), sql::quote(schema.name),
-                               indexFields.join(QStringLiteral(", ")));
     }
+    store.createTable(checked);
+}
 
-    sql::Lock lock(connection);
-    sql::exec(connection, QStringLiteral("SAVEPOINT create_table"));
-    try {
-        for (const QString& statement : statements)
-            sql::exec(connection, statement);
-    } catch (...) {
-        sqlite3_exec(connection.db(), "ROLLBACK TO create_table; RELEASE create_table", nullptr, nullptr, nullptr);
-        throw;
-    }
-    sql::exec(connection, QStringLiteral("RELEASE create_table"));
+void Database::dropTable(const QString& name)
+{
+    const QString spelled = spelledTableName(tableNames(), name);
+    if (spelled.isEmpty())
+        throw Error(QStringLiteral("Таблица \"%1\" не найдена в базе данных \"%2\".").arg(name, fileName()));
+    backend().dropTable(spelled);
 }
 
 void Database::begin()
 {
-    sql::exec(require(m_connection), QStringLiteral("BEGIN IMMEDIATE"));
+    backend().begin();
 }
 
 void Database::commit()
 {
-    const Connection& connection = require(m_connection);
-    const int rc = sqlite3_exec(connection.db(), "COMMIT", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        // A commit that cannot get its lock leaves nothing half-applied and no transaction open.
-        sqlite3_exec(connection.db(), "ROLLBACK", nullptr, nullptr, nullptr);
-        sql::fail(connection, rc);
-    }
+    backend().commit();
 }
 
 void Database::rollback()
 {
-    const Connection& connection = require(m_connection);
-    if (!sqlite3_get_autocommit(connection.db()))
-        sql::exec(connection, QStringLiteral("ROLLBACK"));
+    backend().rollback();
 }
 
 bool Database::inTransaction() const
 {
-    return m_connection && !sqlite3_get_autocommit(m_connection->db());
+    return m_backend && m_backend->inTransaction();
 }
 
 void Database::copyTo(const QString& targetFile) const
 {
-    const Connection& connection = require(m_connection);
+    Backend& source = backend();
+    if (isServerLocation(targetFile)) {
+        copyTables(*this, create(targetFile));
+        return;
+    }
     const QFileInfo target(targetFile);
     if (!target.absoluteDir().exists())
         throw Error(QStringLiteral("Папка \"%1\" для копии базы данных не найдена.").arg(target.absolutePath()));
@@ -350,7 +281,10 @@ void Database::copyTo(const QString& targetFile) const
     flock(temporary.handle(), LOCK_EX);
 #endif
 
-    {
+    if (!source.sqliteHandle()) {
+        copyTables(*this, Database(std::make_shared<SqliteBackend>(openConnection(temporary.fileName(), SQLITE_OPEN_READWRITE))));
+    } else {
+        const Connection& connection = *static_cast<SqliteBackend&>(source).connection();
         auto copy = openConnection(temporary.fileName(), SQLITE_OPEN_READWRITE);
         sqlite3_backup* backup = sqlite3_backup_init(copy->db(), "main", connection.db(), "main");
         if (!backup)
@@ -365,7 +299,8 @@ void Database::copyTo(const QString& targetFile) const
 
     // A temporary file is private to its writer; the copy is opened by every workstation of the
     // department, so it takes the source's permissions.
-    QFile::setPermissions(temporary.fileName(), QFileInfo(fileName()).permissions());
+    if (source.sqliteHandle())
+        QFile::setPermissions(temporary.fileName(), QFileInfo(fileName()).permissions());
     removeStaleJournal(target.absoluteFilePath());
     std::error_code error;
     std::filesystem::rename(nativePath(temporary.fileName()), nativePath(target.absoluteFilePath()), error);
@@ -377,6 +312,8 @@ void Database::copyTo(const QString& targetFile) const
 
 qint64 Database::commitCounter(const QString& fileName)
 {
+    if (isServerLocation(fileName))
+        return -1;
     // The file header keeps a big-endian change counter at offset 24, bumped by every commit.
     QFile file(fileName);
     uchar counter[4];
@@ -393,6 +330,10 @@ void Database::copyDatabase(const QString& sourceFile, const QString& targetFile
 
 void Database::deleteDatabase(const QString& fileName)
 {
+    if (isServerLocation(fileName)) {
+        pg::dropTables(fileName);
+        return;
+    }
     if (!QFileInfo::exists(fileName))
         throw Error(missingFileMessage(fileName));
     if (!isEngineDatabase(fileName))
@@ -405,13 +346,27 @@ void Database::deleteDatabase(const QString& fileName)
 
 bool Database::databaseExists(const QString& fileName)
 {
+    if (isServerLocation(fileName))
+        return pg::holdsTables(fileName);
     return QFileInfo(fileName).isFile() && isEngineDatabase(fileName);
 }
 
 bool Database::isEngineDatabase(const QString& fileName)
 {
+    if (isServerLocation(fileName))
+        return pg::holdsTables(fileName);
     QFile file(fileName);
     return file.open(QIODevice::ReadOnly) && file.read(kHeader.size()) == kHeader;
+}
+
+} // namespace engine
+
+namespace engine {
+
+bool isServerLocation(const QString& location)
+{
+    return location.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+        || location.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
 }
 
 } // namespace engine

@@ -10,24 +10,27 @@ struct sqlite3;
 
 namespace engine {
 
-class Connection;
+class Backend;
 
-// A connection to one database file, shared (never exclusive). Copies share the connection.
-// A connection may be used from several threads: SQLite serialises the calls.
+// A connection to one database, shared (never exclusive). Copies share the connection, which
+// may be used from several threads. A location is an engine file (SQLite underneath) or a
+// "postgresql://" URL of a database on a server (libpq; see isServerLocation).
 class Database
 {
 public:
     Database() = default;
 
     // Opens an existing engine database; throws Error naming the file when it is missing,
-    // unreadable or not a database of the engine.
-    static Database open(const QString& fileName);
-    // Creates a new, empty database file (refuses an existing file).
-    static Database create(const QString& fileName);
+    // unreadable or not a database of the engine, or naming the server that cannot be reached.
+    static Database open(const QString& location);
+    // Creates a new, empty database file (refuses an existing file). On a server, opens an
+    // existing database that holds no tables (creating databases needs rights a department
+    // should not have).
+    static Database create(const QString& location);
 
-    bool isOpen() const { return m_connection != nullptr; }
-    void close() { m_connection.reset(); }
-    QString fileName() const;
+    bool isOpen() const { return m_backend != nullptr; }
+    void close() { m_backend.reset(); }
+    QString fileName() const; // the location it was opened by
 
     // Lock retries: a locked file is retried this many times, this far apart, then reported.
     void setLockRetries(int count, int intervalMs);
@@ -39,6 +42,7 @@ public:
     // The table's layout as the file holds it (its own spelling of names); throws when absent.
     TableSchema schema(const QString& tableName) const;
     void createTable(const TableSchema& schema);
+    void dropTable(const QString& name);
 
     // Runs fn inside one write transaction: committed when fn returns, rolled back when it throws.
     template <typename Fn> void transaction(Fn&& fn);
@@ -47,25 +51,32 @@ public:
     void rollback();
     bool inTransaction() const;
 
-    // Copies this database, every table with its structure and contents, to a new file.
-    void copyTo(const QString& targetFile) const;
+    // Copies this database, every table with its structure and contents, to a new file or
+    // into an empty database on a server; the counts of rows are checked before it is kept.
+    void copyTo(const QString& target) const;
 
-    static void copyDatabase(const QString& sourceFile, const QString& targetFile);
-    // Removes a database file; refuses a file that is not an engine database.
-    static void deleteDatabase(const QString& fileName);
-    static bool databaseExists(const QString& fileName);
-    static bool isEngineDatabase(const QString& fileName);
+    static void copyDatabase(const QString& source, const QString& target);
+    // Removes a database file; refuses a file that is not an engine database. On a server,
+    // drops the engine's tables in one transaction, refusing a database with other tables.
+    static void deleteDatabase(const QString& location);
+    static bool databaseExists(const QString& location);
+    static bool isEngineDatabase(const QString& location);
     // The file's own count of committed transactions, whichever connection made them; read
-    // without a lock, so callers can tell cheaply that nothing changed. -1 when unreadable.
+    // without a lock, so callers can tell cheaply that nothing changed. -1 when unreadable
+    // and for a database on a server.
     static qint64 commitCounter(const QString& fileName);
 
-    sqlite3* handle() const;
-    std::shared_ptr<Connection> connection() const { return m_connection; }
+    sqlite3* handle() const; // the SQLite handle of a file; null on a server
+    Backend& backend() const;
 
 private:
-    explicit Database(std::shared_ptr<Connection> c) : m_connection(std::move(c)) {}
-    std::shared_ptr<Connection> m_connection;
+    explicit Database(std::shared_ptr<Backend> backend) : m_backend(std::move(backend)) {}
+    std::shared_ptr<Backend> m_backend;
 };
+
+// Whether a location names a database on a PostgreSQL server ("postgresql://..." or
+// "postgres://...") rather than a file.
+bool isServerLocation(const QString& location);
 
 template <typename Fn> void Database::transaction(Fn&& fn)
 {

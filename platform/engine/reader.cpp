@@ -1,4 +1,4 @@
-#include "sql.h"
+#include "backend.h"
 #include "table.h"
 
 #include <QDate>
@@ -7,9 +7,6 @@
 namespace engine {
 
 namespace {
-
-// Column 0 of every select is the rowid; field i is column i + 1.
-constexpr int kFirstField = 1;
 
 int digits(const char* text, int count)
 {
@@ -55,52 +52,28 @@ QDateTime parseDateTime(QByteArrayView text)
 
 } // namespace
 
-Reader::Reader(const Table& table, sqlite3_stmt* statement) : m_table(&table), m_statement(statement) {}
+Reader::Reader(const Table& table, std::unique_ptr<Cursor> cursor) : m_table(&table), m_cursor(std::move(cursor)) {}
 
-Reader::Reader(Reader&& other) noexcept : m_table(other.m_table), m_statement(other.m_statement)
-{
-    other.m_statement = nullptr;
-}
-
-Reader& Reader::operator=(Reader&& other) noexcept
-{
-    if (this != &other) {
-        sqlite3_finalize(m_statement);
-        m_table = other.m_table;
-        m_statement = other.m_statement;
-        other.m_statement = nullptr;
-    }
-    return *this;
-}
-
-Reader::~Reader()
-{
-    sqlite3_finalize(m_statement);
-}
+Reader::Reader(Reader&& other) noexcept = default;
+Reader& Reader::operator=(Reader&& other) noexcept = default;
+Reader::~Reader() = default;
 
 bool Reader::next()
 {
-    if (!m_statement)
+    if (!m_cursor)
         return false;
-    for (;;) {
-        const int rc = sqlite3_step(m_statement);
-        if (rc == SQLITE_ROW) {
-            if (m_table->m_filtered && m_table->m_filter && !m_table->m_filter(*this))
-                continue;
-            return true;
-        }
-        // Finalized at the end: stepping a finished statement again would start the pass over.
-        sqlite3_finalize(m_statement);
-        m_statement = nullptr;
-        if (rc != SQLITE_DONE)
-            sql::fail(*m_table->database().connection(), rc, QStringLiteral("чтение таблицы \"%1\"").arg(m_table->name()));
-        return false;
+    while (m_cursor->step()) {
+        if (m_table->m_filtered && m_table->m_filter && !m_table->m_filter(*this))
+            continue;
+        return true;
     }
+    m_cursor.reset();
+    return false;
 }
 
 qint64 Reader::rowId() const
 {
-    return sqlite3_column_int64(m_statement, 0);
+    return m_cursor->rowId();
 }
 
 int Reader::fieldCount() const
@@ -110,38 +83,37 @@ int Reader::fieldCount() const
 
 bool Reader::isNull(int field) const
 {
-    if (sqlite3_column_type(m_statement, field + kFirstField) == SQLITE_NULL)
+    if (m_cursor->isNull(field))
         return true;
     return m_table->m_schema.fields[std::size_t(field)].type == FieldType::Char && utf8(field).isEmpty();
 }
 
 qint64 Reader::integer(int field) const
 {
-    return sqlite3_column_int64(m_statement, field + kFirstField);
+    return m_cursor->integer(field);
 }
 
 QByteArrayView Reader::utf8(int field) const
 {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, field + kFirstField));
-    qsizetype size = sqlite3_column_bytes(m_statement, field + kFirstField);
+    const QByteArrayView text = m_cursor->text(field);
+    qsizetype size = text.size();
     while (size > 0 && text[size - 1] == ' ')
         --size;
-    return QByteArrayView(text, size);
+    return text.first(size);
 }
 
 QVariant Reader::value(int field) const
 {
-    const int column = field + kFirstField;
-    if (sqlite3_column_type(m_statement, column) == SQLITE_NULL)
+    if (m_cursor->isNull(field))
         return {};
     switch (m_table->m_schema.fields[std::size_t(field)].type) {
     case FieldType::AutoInc:
     case FieldType::Integer:
     case FieldType::SmallInt:
     case FieldType::BigInt:
-        return QVariant(qlonglong(sqlite3_column_int64(m_statement, column)));
+        return QVariant(qlonglong(m_cursor->integer(field)));
     case FieldType::Boolean:
-        return QVariant(sqlite3_column_int64(m_statement, column) != 0);
+        return QVariant(m_cursor->integer(field) != 0);
     case FieldType::Char: {
         const QByteArrayView text = utf8(field);
         if (text.isEmpty())

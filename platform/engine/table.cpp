@@ -1,47 +1,24 @@
 #include "error.h"
-#include "sql.h"
+#include "backend.h"
 #include "table.h"
 #include "values.h"
 
-#include <string>
-#include <unordered_map>
 
 namespace engine {
 
-// Prepared once per table and kept: edits are applied by the thousand.
-struct Table::Statements
-{
-    sql::Statement insert;
-    sql::Statement remove;
-    sql::Statement exists;
-    std::unordered_map<std::string, sql::Statement> updates; // by the set of changed columns
-    std::string changed; // the key of the update at hand, '1' for each changed column
-};
-
 namespace {
 
-const Connection& connectionOf(const Database& database)
+const Database& openDatabase(const Database& database)
 {
     if (!database.isOpen())
         throw Error(QStringLiteral("База данных не открыта."));
-    return *database.connection();
-}
-
-// Old files may keep trailing blanks and empty text where we keep null: both are no value.
-// The value compared is checked (no trailing blanks, never empty), so a cell holding exactly
-// it matches at once and only the other cells pay for trimming.
-QString sameValue(const Field& field, const QString& position)
-{
-    const QString column = sql::quote(field.name);
-    if (field.type != FieldType::Char)
-        return QStringLiteral("%1 IS ?%2").arg(column, position);
-    return QStringLiteral("(%1 IS ?%2 COLLATE BINARY OR nullif(rtrim(%1), '') IS ?%2)").arg(column, position);
+    return database;
 }
 
 } // namespace
 
 Table::Table(Database database, const QString& tableName, const QString& indexName)
-    : m_database(std::move(database)), m_schema(m_database.schema(tableName)), m_statements(std::make_unique<Statements>())
+    : m_database(std::move(database)), m_schema(m_database.schema(tableName)), m_access(m_database.backend().table(m_schema))
 {
     if (!indexName.isEmpty())
         setIndex(indexName);
@@ -93,43 +70,26 @@ void Table::clearRange()
     m_rangeValue.clear();
 }
 
-static QString rangeCondition(const Field& field, const QVariant& value)
+Selection Table::selection() const
 {
-    if (value.isNull())
-        return QStringLiteral("%1 IS NULL").arg(sql::quote(field.name));
-    // Values that differ only in trailing blanks lie between the value and the value followed by
-    // "!", the first character above the blank: that bound lets an index find the range.
-    if (field.type == FieldType::Char)
-        return QStringLiteral("(%1 >= ?1 AND %1 < (?1 || '!') AND rtrim(%1) = ?1)").arg(sql::quote(field.name));
-    return QStringLiteral("%1 = ?1").arg(sql::quote(field.name));
-}
-
-QString Table::selectSql() const
-{
-    QString text = QStringLiteral("SELECT rowid");
-    for (const Field& field : m_schema.fields)
-        text += QStringLiteral(", ") + sql::quote(field.name);
-    text += QStringLiteral(" FROM ") + sql::quote(m_schema.name);
-    if (hasRange())
-        text += QStringLiteral(" WHERE ") + rangeCondition(m_schema.fields[std::size_t(m_rangeField)], m_rangeValue);
-    QStringList order;
+    Selection selection;
+    if (hasRange()) {
+        selection.rangeField = m_rangeField;
+        selection.rangeValue = m_rangeValue;
+    }
     if (const Index* index = m_index.isEmpty() ? nullptr : m_schema.index(m_index)) {
         for (const QString& field : index->fields)
-            order << sql::quote(field);
+            selection.orderFields.push_back(m_schema.fieldIndex(field));
     } else if (!m_orderBy.isEmpty()) {
-        order << sql::quote(m_orderBy);
+        selection.orderFields.push_back(m_schema.fieldIndex(m_orderBy));
     }
-    order << QStringLiteral("rowid");
-    return text + QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    return selection;
 }
 
 Reader Table::read() const
 {
-    const Connection& connection = connectionOf(m_database);
-    sql::Statement statement(connection, selectSql());
-    if (hasRange() && !m_rangeValue.isNull())
-        sql::bind(statement.get(), 1, m_rangeValue);
-    return Reader(*this, statement.release());
+    openDatabase(m_database);
+    return Reader(*this, m_access->read(selection()));
 }
 
 std::vector<Table::Row> Table::rows() const
@@ -149,16 +109,8 @@ std::vector<Table::Row> Table::rows() const
 
 qint64 Table::recordCount() const
 {
-    const Connection& connection = connectionOf(m_database);
-    QString text = QStringLiteral("SELECT count(*) FROM ") + sql::quote(m_schema.name);
-    if (hasRange())
-        text += QStringLiteral(" WHERE ") + rangeCondition(m_schema.fields[std::size_t(m_rangeField)], m_rangeValue);
-    sql::Lock lock(connection);
-    sql::Statement statement(connection, text);
-    if (hasRange() && !m_rangeValue.isNull())
-        sql::bind(statement.get(), 1, m_rangeValue);
-    sql::step(connection, statement.get());
-    return sqlite3_column_int64(statement.get(), 0);
+    openDatabase(m_database);
+    return m_access->count(selection());
 }
 
 namespace {
@@ -180,7 +132,7 @@ Table::Row coerceRow(const Table& table, const Table::Row& values)
 // A row in its columns' form for a matched write, which needs every column so that a short row
 // cannot silently match or write nulls. Values already in that form, as rows read from a table
 // hold them, are referred to, not copied; order maps columns to the given values.
-class CheckedRow
+class CheckedRow : public Cells
 {
 public:
     CheckedRow(const Table& table, const Table::Row& values, const std::vector<int>* order)
@@ -212,84 +164,23 @@ public:
     CheckedRow(const CheckedRow&) = delete;
     CheckedRow& operator=(const CheckedRow&) = delete;
 
-    std::size_t size() const { return m_cells.size(); }
-    const QVariant& operator[](std::size_t column) const { return *m_cells[column]; }
+    std::size_t size() const override { return m_cells.size(); }
+    const QVariant& operator[](std::size_t column) const override { return *m_cells[column]; }
 
 private:
     std::vector<const QVariant*> m_cells;
     std::vector<QVariant> m_converted;
 };
 
-// Finds one row holding every before-value: ?1..?n. With an AutoInc column the key is
-// compared exactly and alone picks the row, so SQLite looks it up by its primary key;
-// without one, LIMIT 1 picks one of several equal rows.
-QString matchOneRow(const TableSchema& schema)
-{
-    QStringList conditions;
-    bool keyed = false;
-    for (std::size_t i = 0; i < schema.fields.size(); ++i) {
-        const Field& field = schema.fields[i];
-        const QString position = QString::number(i + 1);
-        if (field.type == FieldType::AutoInc) {
-            conditions.prepend(QStringLiteral("%1 = ?%2").arg(sql::quote(field.name), position));
-            keyed = true;
-        } else {
-            conditions << sameValue(field, position);
-        }
-    }
-    const QString all = conditions.join(QStringLiteral(" AND "));
-    if (keyed)
-        return all;
-    return QStringLiteral("rowid = (SELECT rowid FROM %1 WHERE %2 LIMIT 1)").arg(sql::quote(schema.name), all);
-}
-
-template <typename Values>
-void bindRow(sqlite3_stmt* statement, const Values& row, int first = 1)
-{
-    for (std::size_t i = 0; i < row.size(); ++i)
-        sql::bind(statement, first + int(i), row[i]);
-}
-
-sqlite3_stmt* prepared(sql::Statement& slot, const Connection& connection, const auto& makeSql)
-{
-    if (!slot.get())
-        slot = sql::Statement(connection, makeSql(), true);
-    sqlite3_reset(slot.get());
-    sqlite3_clear_bindings(slot.get());
-    return slot.get();
-}
-
-// Runs a write statement and resets it so it holds no lock while it waits in the cache.
-void run(const Connection& connection, sqlite3_stmt* statement, const QString& tableName)
-{
-    const int rc = sqlite3_step(statement);
-    sqlite3_reset(statement);
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-        sql::fail(connection, rc, QStringLiteral("запись в таблицу \"%1\"").arg(tableName));
-}
-
 } // namespace
 
 qint64 Table::insert(Row values)
 {
-    const Connection& connection = connectionOf(m_database);
+    openDatabase(m_database);
     Row row = coerceRow(*this, values);
     if (hasRange())
         row[std::size_t(m_rangeField)] = m_rangeValue;
-
-    sql::Lock lock(connection);
-    sqlite3_stmt* statement = prepared(m_statements->insert, connection, [&] {
-        QStringList columns, positions;
-        for (const Field& field : m_schema.fields) {
-            columns << sql::quote(field.name);
-            positions << QStringLiteral("?");
-        }
-        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-            .arg(sql::quote(m_schema.name), columns.join(QStringLiteral(", ")), positions.join(QStringLiteral(", ")));
-    });
-    bindRow(statement, row);
-    run(connection, statement, m_schema.name);
-    return sqlite3_last_insert_rowid(connection.db());
+    return m_access->insert(row);
 }
 
 bool Table::updateMatching(const Row& before, const Row& after)
@@ -314,67 +205,30 @@ bool Table::removeMatching(const Row& before, const std::vector<int>& fieldOfCol
 
 bool Table::updateMatchingIn(const Row& before, const Row& after, const std::vector<int>* order)
 {
-    const Connection& connection = connectionOf(m_database);
+    openDatabase(m_database);
     const CheckedRow old(*this, before, order);
     const CheckedRow fresh(*this, after, order);
 
-    sql::Lock lock(connection);
     // Only the columns that differ are written; the key is reused so a lookup allocates nothing.
-    std::string& changed = m_statements->changed;
-    changed.assign(old.size(), '0');
+    m_changed.assign(old.size(), '0');
     bool anyChanged = false;
     for (std::size_t i = 0; i < old.size(); ++i) {
         if (!(old[i] == fresh[i])) {
-            changed[i] = '1';
+            m_changed[i] = '1';
             anyChanged = true;
         }
     }
-
-    if (!anyChanged) {
-        // Nothing to write, but the caller still learns whether the row is there as it was.
-        sqlite3_stmt* statement = prepared(m_statements->exists, connection, [&] {
-            return QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(sql::quote(m_schema.name), matchOneRow(m_schema));
-        });
-        bindRow(statement, old);
-        const bool found = sql::step(connection, statement) == SQLITE_ROW;
-        sqlite3_reset(statement);
-        return found;
-    }
-    auto slot = m_statements->updates.find(changed);
-    if (slot == m_statements->updates.end())
-        slot = m_statements->updates.emplace(changed, sql::Statement()).first;
-    sqlite3_stmt* statement = prepared(slot->second, connection, [&] {
-        QStringList assignments;
-        for (std::size_t i = 0; i < changed.size(); ++i) {
-            if (changed[i] == '1') {
-                assignments << QStringLiteral("%1 = ?%2").arg(sql::quote(m_schema.fields[i].name))
-                                   .arg(old.size() + std::size_t(assignments.size()) + 1);
-            }
-        }
-        return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-            .arg(sql::quote(m_schema.name), assignments.join(QStringLiteral(", ")), matchOneRow(m_schema));
-    });
-    bindRow(statement, old);
-    int position = int(old.size());
-    for (std::size_t i = 0; i < fresh.size(); ++i) {
-        if (changed[i] == '1')
-            sql::bind(statement, ++position, fresh[i]);
-    }
-    run(connection, statement, m_schema.name);
-    return sqlite3_changes(connection.db()) > 0;
+    // Nothing to write, but the caller still learns whether the row is there as it was.
+    if (!anyChanged)
+        return m_access->exists(old);
+    return m_access->update(old, fresh, m_changed);
 }
 
 bool Table::removeMatchingIn(const Row& before, const std::vector<int>* order)
 {
-    const Connection& connection = connectionOf(m_database);
+    openDatabase(m_database);
     const CheckedRow old(*this, before, order);
-    sql::Lock lock(connection);
-    sqlite3_stmt* statement = prepared(m_statements->remove, connection, [&] {
-        return QStringLiteral("DELETE FROM %1 WHERE %2").arg(sql::quote(m_schema.name), matchOneRow(m_schema));
-    });
-    bindRow(statement, old);
-    run(connection, statement, m_schema.name);
-    return sqlite3_changes(connection.db()) > 0;
+    return m_access->remove(old);
 }
 
 } // namespace engine

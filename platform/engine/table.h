@@ -7,13 +7,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
-
-struct sqlite3_stmt;
 
 namespace engine {
 
+class Cursor;
+struct Selection;
 class Table;
+class TableAccess;
 
 // Forward-only pass over the rows a table currently selects (order, range, record filter).
 // Cells are read without conversion; the views stay valid until the next call to next().
@@ -34,9 +36,9 @@ public:
 
 private:
     friend class Table;
-    Reader(const Table& table, sqlite3_stmt* statement);
+    Reader(const Table& table, std::unique_ptr<Cursor> cursor);
     const Table* m_table = nullptr;
-    sqlite3_stmt* m_statement = nullptr;
+    std::unique_ptr<Cursor> m_cursor;
 };
 
 // One table of an open database, opened by name with an optional index selecting its order.
@@ -98,7 +100,7 @@ public:
 
 private:
     friend class Reader;
-    QString selectSql() const;
+    Selection selection() const;
     bool updateMatchingIn(const Row& before, const Row& after, const std::vector<int>* fieldOfColumn);
     bool removeMatchingIn(const Row& before, const std::vector<int>* fieldOfColumn);
     Database m_database;
@@ -109,8 +111,8 @@ private:
     QVariant m_rangeValue;
     RecordFilter m_filter;
     bool m_filtered = false;
-    struct Statements;
-    std::unique_ptr<Statements> m_statements;
+    std::unique_ptr<TableAccess> m_access;
+    std::string m_changed; // the changed columns of the update at hand, '1' for each
 };
 
 } // namespace engine

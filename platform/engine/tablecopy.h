@@ -1,0 +1,13 @@
+#pragma once
+
+#include "database.h"
+
+namespace engine {
+
+// Copies every table of source, layout and rows, into target, which holds none of them yet,
+// as one transaction of target; source is read in one consistent state and left untouched.
+// The rows of every table are counted on both sides before the copy is committed; a count
+// that differs fails the copy and leaves target as it was.
+void copyTables(const Database& source, const Database& target);
+
+} // namespace engine
