@@ -24,28 +24,44 @@ if(TEST_TEMP_DIR)
   list(APPEND TEST_ENVIRONMENT "TMPDIR=${TEST_TEMP_DIR}")
 endif()
 
-# project_test(name sources... LIBS libs... [FUNCTIONS f...]): one QtTest executable registered
-# with CTest; with FUNCTIONS, each of those test functions is a CTest test of its own
-# (name:function), so that long ones run side by side.
+# project_test(name sources... LIBS libs... [FUNCTIONS f...] [BOTH_ENGINES]): one QtTest
+# executable registered with CTest; with FUNCTIONS, each of those test functions is a CTest test
+# of its own (name:function), so that long ones run side by side. BOTH_ENGINES registers every
+# test twice: as itself on database files (label "file") and with "_postgresql" appended on the
+# PostgreSQL server of ORVANTA_TEST_POSTGRESQL (label "postgresql"; see
+# tests/support/testlocation.h).
 function(project_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;FUNCTIONS" ${ARGN})
+  cmake_parse_arguments(T "BOTH_ENGINES" "TIMEOUT" "SOURCES;LIBS;FUNCTIONS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   project_warnings(${name})
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+  if(T_BOTH_ENGINES)
+    target_link_libraries(${name} PRIVATE test_location)
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
   math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${TEST_TIMEOUT_SCALE}")
-  set(tests ${name})
+  set(functions "-")
   if(T_FUNCTIONS)
-    set(tests "")
-    foreach(function IN LISTS T_FUNCTIONS)
-      add_test(NAME ${name}:${function} COMMAND ${name} ${function})
-      list(APPEND tests ${name}:${function})
-    endforeach()
-  else()
-    add_test(NAME ${name} COMMAND ${name})
+    set(functions ${T_FUNCTIONS})
   endif()
-  set_tests_properties(${tests} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${TEST_ENVIRONMENT}")
+  foreach(function IN LISTS functions)
+    if(function STREQUAL "-")
+      set(test ${name})
+      set(arguments "")
+    else()
+      set(test ${name}:${function})
+      set(arguments ${function})
+    endif()
+    add_test(NAME ${test} COMMAND ${name} ${arguments})
+    set_tests_properties(${test} PROPERTIES TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${TEST_ENVIRONMENT}")
+    if(T_BOTH_ENGINES)
+      set_tests_properties(${test} PROPERTIES LABELS file)
+      add_test(NAME ${test}_postgresql COMMAND ${name} ${arguments})
+      set_tests_properties(${test}_postgresql PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS postgresql
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${TEST_ENVIRONMENT};ORVANTA_TEST_ENGINE=postgresql")
+    endif()
+  endforeach()
 endfunction()

@@ -8,6 +8,7 @@ packages=(
   qt6-translations-l10n libqt6sql6-sqlite libgl-dev
   libqt6svg6
   libsqlite3-dev sqlite3 libssl-dev openssl
+  libpq-dev postgresql
   zlib1g-dev libbz2-dev liblzma-dev
   libzip-dev zipcmp zipmerge ziptool
   libxlsxwriter-dev libfreexl-dev

@@ -74,6 +74,7 @@ public:
     // Creates a checked layout; the table does not exist yet.
     virtual void createTable(const TableSchema& schema) = 0;
     virtual void dropTable(const QString& spelledName) = 0;
+    virtual void clearTable(const QString& spelledName) = 0; // every row, in the transaction at hand
     virtual std::unique_ptr<TableAccess> table(const TableSchema& schema) const = 0;
     virtual void begin() = 0; // a write transaction, waiting for other writers with the lock retries
     virtual void beginReading() = 0; // a read transaction: one committed state, ended by rollback()

@@ -4,10 +4,13 @@
 #include "databasesnapshot.h"
 #include "filebeside.h"
 #include "sql.h"
+#include "tablecopy.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
+#include <optional>
 #include <vector>
 
 namespace engine {
@@ -161,6 +164,26 @@ template <typename Sink> void decodeArchive(ArchiveReader& reader, const Reporte
 
 } // namespace
 
+// The archive is decoded and checked in a private file, which then replaces the tables of the
+// database on the server in one transaction of it.
+static void restoreToServer(const QString& archiveFile, const QString& location, const BackupProgress& progress)
+{
+    QFile in(archiveFile);
+    openArchive(in);
+    ArchiveReader reader(in, archiveFile);
+    const Database target = Database::open(location);
+
+    const Reporter reporter(progress, BackupOperation::Restore, QStringLiteral("Восстановление прервано."));
+    FileBeside decoded(QFileInfo(QDir::temp().filePath(QStringLiteral("restore"))), "restore");
+    decodeArchive(reader, reporter, [&](const char* data, int size) {
+        if (decoded.file().write(data, size) != size)
+            throw Error(writeFailure(decoded.fileName(), decoded.file().errorString()));
+    });
+    decoded.sync(decoded.fileName());
+    checkIntegrity(decoded.fileName(), archiveFile);
+    replaceTables(Database::open(decoded.fileName()), target);
+}
+
 QString compressionMethodName(CompressionMethod method)
 {
     switch (method) {
@@ -172,10 +195,48 @@ QString compressionMethodName(CompressionMethod method)
     return {};
 }
 
+namespace {
+
+void backupFile(const QString& databaseFile, const QString& archiveFile, const BackupOptions& options,
+                const BackupProgress& progress, const QString& sourceName);
+
+// A database on a server is first copied, as one committed state, into a private engine file
+// beside the archive; the archive then holds that file, as it would for a department file, so
+// that it restores into either.
+QString exportedCopy(const QString& location, const QFileInfo& archive, std::optional<FileBeside>& file)
+{
+    file.emplace(archive, "export");
+    Database::open(location).copyTo(file->fileName());
+    return file->fileName();
+}
+
+QString serverDatabaseName(const QString& location)
+{
+    const QString name = QUrl(location).path().section(QLatin1Char('/'), -1);
+    return name.isEmpty() ? location.section(QLatin1Char('?'), 0, 0) : name;
+}
+
+} // namespace
+
 void backupDatabase(const QString& databaseFile, const QString& archiveFile, const BackupOptions& options,
                     const BackupProgress& progress)
 {
     checkOptions(options);
+    if (isServerLocation(databaseFile)) {
+        requireFolder(QFileInfo(archiveFile));
+        std::optional<FileBeside> exported;
+        backupFile(exportedCopy(databaseFile, QFileInfo(archiveFile), exported), archiveFile, options, progress,
+                   serverDatabaseName(databaseFile));
+        return;
+    }
+    backupFile(databaseFile, archiveFile, options, progress, QFileInfo(databaseFile).fileName());
+}
+
+namespace {
+
+void backupFile(const QString& databaseFile, const QString& archiveFile, const BackupOptions& options,
+                const BackupProgress& progress, const QString& sourceName)
+{
     const QFileInfo archive(archiveFile);
     requireFolder(archive);
     if (sameFile(databaseFile, archiveFile))
@@ -194,7 +255,7 @@ void backupDatabase(const QString& databaseFile, const QString& archiveFile, con
     header.blockSize = options.blockSize;
     header.sourceSize = snapshot.size();
     header.created = QDateTime::currentDateTimeUtc();
-    header.sourceName = QFileInfo(databaseFile).fileName();
+    header.sourceName = sourceName;
     reporter.report(0, header.sourceSize);
 
     FileBeside part(archive, "part");
@@ -215,8 +276,14 @@ void backupDatabase(const QString& databaseFile, const QString& archiveFile, con
     part.putInPlace(archive.absoluteFilePath(), QFileInfo(databaseFile).permissions());
 }
 
+} // namespace
+
 void restoreDatabase(const QString& archiveFile, const QString& targetFile, const BackupProgress& progress)
 {
+    if (isServerLocation(targetFile)) {
+        restoreToServer(archiveFile, targetFile, progress);
+        return;
+    }
     const QFileInfo target(targetFile);
     requireFolder(target);
     if (sameFile(archiveFile, targetFile))

@@ -50,6 +50,10 @@ public:
     using Error::Error;
 };
 
+// A database on a server (a "postgresql://" location) goes into the same container: its tables
+// are first copied, as one committed state, into a private engine file, which the archive holds;
+// a restore onto a server replaces its tables from the archive in one transaction.
+
 // Writes a consistent snapshot of the database into the archive. An existing archive is
 // replaced only once the new one is complete; an existing database is never overwritten.
 // Throws Error (BackupAborted when stopped).

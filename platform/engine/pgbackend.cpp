@@ -184,6 +184,11 @@ public:
         m_connection->exec(QStringLiteral("DROP TABLE ") + sql::quote(spelledName));
     }
 
+    void clearTable(const QString& spelledName) override
+    {
+        m_connection->exec(QStringLiteral("DELETE FROM ") + sql::quote(spelledName));
+    }
+
     std::unique_ptr<TableAccess> table(const TableSchema& schema) const override;
 
     void begin() override
@@ -339,32 +344,28 @@ public:
             QStringList columns, positions;
             std::vector<Oid> types;
             for (std::size_t i = 0; i < m_schema.fields.size(); ++i) {
-                if (int(i) == m_keyField && !given)
-                    continue;
                 columns << sql::quote(m_schema.fields[i].name);
+                if (int(i) == m_keyField && !given) {
+                    // The next key lies past every key in the table, also those other programs
+                    // (or copies) wrote themselves, as a file's counter does.
+                    types.push_back(parameterType(FieldType::Char));
+                    positions << QStringLiteral("setval($%1::regclass, greatest(nextval($%1::regclass), "
+                                                "(SELECT coalesce(max(%2), 0) + 1 FROM %3)))")
+                                     .arg(types.size())
+                                     .arg(m_rowId, sql::quote(m_schema.name));
+                    continue;
+                }
                 types.push_back(parameterType(m_schema.fields[i].type));
                 positions << QStringLiteral("$%1").arg(types.size());
             }
-            QString returning = m_rowId;
-            // A key given (a copy, a restore) moves the counter past it, as a file's does.
-            if (given) {
-                types.push_back(parameterType(FieldType::Char));
-                returning += QStringLiteral(", setval($%1::regclass, greatest(%2, coalesce(pg_sequence_last_value($%1::regclass), 0)))")
-                                 .arg(types.size())
-                                 .arg(m_rowId);
-            }
             statement = m_connection->prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
                                                   .arg(sql::quote(m_schema.name), columns.join(QStringLiteral(", ")),
-                                                       positions.join(QStringLiteral(", ")), returning),
+                                                       positions.join(QStringLiteral(", ")), m_rowId),
                                               types);
         }
         m_params.clear();
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            if (int(i) != m_keyField || given)
-                m_params.add(row[i]);
-        }
-        if (given)
-            m_params.add(m_sequence);
+        for (std::size_t i = 0; i < row.size(); ++i)
+            m_params.add(int(i) == m_keyField && !given ? QVariant(m_sequence) : row[i]);
         const Result result = m_connection->execPrepared(statement, m_params, writing());
         return integerOf(result.text(0, 0));
     }

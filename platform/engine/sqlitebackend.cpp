@@ -116,6 +116,11 @@ void SqliteBackend::dropTable(const QString& spelledName)
     sql::exec(*m_connection, QStringLiteral("DROP TABLE ") + sql::quote(spelledName));
 }
 
+void SqliteBackend::clearTable(const QString& spelledName)
+{
+    sql::exec(*m_connection, QStringLiteral("DELETE FROM ") + sql::quote(spelledName));
+}
+
 void SqliteBackend::begin()
 {
     sql::exec(*m_connection, QStringLiteral("BEGIN IMMEDIATE"));

@@ -18,6 +18,7 @@ public:
     TableSchema schema(const QString& spelledName) const override;
     void createTable(const TableSchema& schema) override;
     void dropTable(const QString& spelledName) override;
+    void clearTable(const QString& spelledName) override;
     std::unique_ptr<TableAccess> table(const TableSchema& schema) const override;
     void begin() override;
     void beginReading() override;

@@ -20,6 +20,39 @@ private:
     Backend& m_backend;
 };
 
+bool sameLayout(const TableSchema& a, const TableSchema& b)
+{
+    const auto sameField = [](const Field& x, const Field& y) {
+        return x.name == y.name && x.type == y.type && x.size == y.size;
+    };
+    const auto sameIndex = [](const Index& x, const Index& y) { return x.name == y.name && x.fields == y.fields; };
+    return std::equal(a.fields.begin(), a.fields.end(), b.fields.begin(), b.fields.end(), sameField)
+        && std::equal(a.indexes.begin(), a.indexes.end(), b.indexes.begin(), b.indexes.end(), sameIndex);
+}
+
+// Every row of one table of source into the same table of target, then both counted.
+void copyRows(const Database& source, const Database& target, const QString& name)
+{
+    const Table from(source, name);
+    Table to(target, name);
+    qint64 copied = 0;
+    Reader reader = from.read();
+    const int count = reader.fieldCount();
+    Table::Row row(static_cast<std::size_t>(count));
+    while (reader.next()) {
+        for (int i = 0; i < count; ++i)
+            row[std::size_t(i)] = reader.value(i);
+        to.insert(row);
+        ++copied;
+    }
+    const qint64 held = from.recordCount();
+    const qint64 written = to.recordCount();
+    if (copied != held || written != held) {
+        throw Error(QStringLiteral("Копия таблицы \"%1\" не совпадает с исходной: записей %2, скопировано %3.")
+                        .arg(name).arg(held).arg(written));
+    }
+}
+
 } // namespace
 
 void copyTables(const Database& source, const Database& target)
@@ -28,25 +61,32 @@ void copyTables(const Database& source, const Database& target)
     Database writer = target;
     writer.transaction([&] {
         for (const QString& name : source.tableNames()) {
-            const Table from(source, name);
-            writer.createTable(from.schema());
-            Table to(writer, name);
-            qint64 copied = 0;
-            Reader reader = from.read();
-            const int count = reader.fieldCount();
-            Table::Row row(static_cast<std::size_t>(count));
-            while (reader.next()) {
-                for (int i = 0; i < count; ++i)
-                    row[std::size_t(i)] = reader.value(i);
-                to.insert(row);
-                ++copied;
+            writer.createTable(source.schema(name));
+            copyRows(source, writer, name);
+        }
+    });
+}
+
+void replaceTables(const Database& source, const Database& target)
+{
+    const ReadSnapshot still(source.backend());
+    Database writer = target;
+    const QStringList names = source.tableNames();
+    writer.transaction([&] {
+        for (const QString& name : writer.tableNames()) {
+            if (!names.contains(name))
+                writer.dropTable(name);
+        }
+        for (const QString& name : names) {
+            const TableSchema layout = source.schema(name);
+            if (writer.hasTable(name) && sameLayout(writer.schema(name), layout)) {
+                writer.backend().clearTable(writer.schema(name).name);
+            } else {
+                if (writer.hasTable(name))
+                    writer.dropTable(name);
+                writer.createTable(layout);
             }
-            const qint64 held = from.recordCount();
-            const qint64 written = to.recordCount();
-            if (copied != held || written != held) {
-                throw Error(QStringLiteral("Копия таблицы \"%1\" не совпадает с исходной: записей %2, скопировано %3.")
-                                .arg(name).arg(held).arg(written));
-            }
+            copyRows(source, writer, name);
         }
     });
 }

@@ -10,4 +10,9 @@ namespace engine {
 // that differs fails the copy and leaves target as it was.
 void copyTables(const Database& source, const Database& target);
 
+// Makes target hold exactly the tables and rows of source, in one transaction of target: a
+// table of the same layout keeps its structure and gets the rows (so connections holding it
+// open read the new rows), others are dropped or created. Counts are checked as by copyTables.
+void replaceTables(const Database& source, const Database& target);
+
 } // namespace engine

@@ -2,14 +2,19 @@
 
 #include "engine/database.h"
 #include "engine/error.h"
+#include "engine/sql.h"
 #include "engine/table.h"
+
+#include "testlocation.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
-// Real database files in a temporary folder, and a raw SQLite handle for what the engine
-// itself must not be used to check (file contents, other connections, old files).
+// Real databases (files in a temporary folder, or databases on the test server), and a raw
+// connection for what the engine itself must not be used to check (stored contents, other
+// connections, rows other programs wrote).
 namespace fixture {
 
 // A register-like table whose names carry blanks, "№", "-" and "(": quoting must hold.
@@ -29,25 +34,54 @@ inline engine::TableSchema sampleSchema(const QString& name = QStringLiteral("У
              {QStringLiteral("b"), {QStringLiteral("Имя №1"), QStringLiteral("НомерПП")}}}};
 }
 
-// A raw connection of its own, as another program (or workstation) would hold.
+// A raw connection of its own, as another program (or workstation) would hold: SQLite for a
+// file, libpq for a database on a server.
 class RawConnection
 {
 public:
-    explicit RawConnection(const QString& file)
+    explicit RawConnection(const QString& location) : m_server(engine::isServerLocation(location))
     {
-        if (sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-            SQLITE_OK)
-            qFatal("cannot open %s", qPrintable(file));
+        if (m_server) {
+            m_pg = PQconnectdb(location.toUtf8().constData());
+            if (PQstatus(m_pg) != CONNECTION_OK)
+                qFatal("cannot connect to %s: %s", qPrintable(location), PQerrorMessage(m_pg));
+        } else if (sqlite3_open_v2(location.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                   nullptr) != SQLITE_OK) {
+            qFatal("cannot open %s", qPrintable(location));
+        }
     }
-    ~RawConnection() { sqlite3_close(m_db); }
+    ~RawConnection()
+    {
+        sqlite3_close(m_db);
+        PQfinish(m_pg);
+    }
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;
 
-    int exec(const QString& sql) { return sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr); }
+    // SQLITE_OK (0) when it ran.
+    int exec(const QString& sql)
+    {
+        if (!m_server)
+            return sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        PGresult* result = PQexec(m_pg, sql.toUtf8().constData());
+        const ExecStatusType status = PQresultStatus(result);
+        PQclear(result);
+        return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK ? SQLITE_OK : SQLITE_ERROR;
+    }
 
     // The first column of the first row as text ("<null>" for null, "<none>" without a row).
     QString text(const QString& sql)
     {
+        if (m_server) {
+            PGresult* result = PQexec(m_pg, sql.toUtf8().constData());
+            QString text = QStringLiteral("<none>");
+            if (PQresultStatus(result) != PGRES_TUPLES_OK)
+                text = QStringLiteral("<error: %1>").arg(QString::fromUtf8(PQerrorMessage(m_pg)));
+            else if (PQntuples(result) > 0)
+                text = PQgetisnull(result, 0, 0) ? QStringLiteral("<null>") : QString::fromUtf8(PQgetvalue(result, 0, 0));
+            PQclear(result);
+            return text;
+        }
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK)
             return QStringLiteral("<error: %1>").arg(QString::fromUtf8(sqlite3_errmsg(m_db)));
@@ -62,12 +96,50 @@ public:
     }
 
 private:
+    bool m_server;
     sqlite3* m_db = nullptr;
+    PGconn* m_pg = nullptr;
 };
+
+// Every row of a table on a server in the form tableContents gives for a file: numbers bare,
+// text and dates quoted, booleans 0 and 1, in natural order; the engine's own row column left out.
+inline QString serverTableContents(const QString& location, const QString& table)
+{
+    PGconn* connection = PQconnectdb(location.toUtf8().constData());
+    const QString quoted = engine::sql::quote(table);
+    PGresult* columns = PQexec(connection, QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(quoted).toUtf8().constData());
+    const QString rowId = PQfnumber(columns, "engine_rowid") >= 0 ? QStringLiteral("engine_rowid") : QStringLiteral("1");
+    PQclear(columns);
+    PGresult* result = PQexec(connection, QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(quoted, rowId).toUtf8().constData());
+    QStringList rows;
+    for (int row = 0; row < PQntuples(result); ++row) {
+        QStringList cells;
+        for (int column = 0; column < PQnfields(result); ++column) {
+            if (qstrcmp(PQfname(result, column), "engine_rowid") == 0)
+                continue;
+            const Oid type = PQftype(result, column);
+            const QString text = QString::fromUtf8(PQgetvalue(result, row, column));
+            if (PQgetisnull(result, row, column))
+                cells << QStringLiteral("NULL");
+            else if (type == 16)
+                cells << (text == QLatin1String("t") ? QStringLiteral("1") : QStringLiteral("0"));
+            else if (type == 20 || type == 21 || type == 23)
+                cells << text;
+            else
+                cells << QLatin1Char('\'') + text + QLatin1Char('\'');
+        }
+        rows << cells.join(QLatin1Char(','));
+    }
+    PQclear(result);
+    PQfinish(connection);
+    return rows.join(QLatin1Char('|'));
+}
 
 // Every row of a table as stored, for "nothing changed" checks: values typed as SQLite holds them.
 inline QString tableContents(const QString& file, const QString& table)
 {
+    if (engine::isServerLocation(file))
+        return serverTableContents(file, table);
     sqlite3* db = nullptr;
     sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* statement = nullptr;

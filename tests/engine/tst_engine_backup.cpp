@@ -19,6 +19,7 @@ using engine::BackupAborted;
 using engine::BackupOperation;
 using engine::BackupOptions;
 using engine::CompressionMethod;
+using engine::Table;
 using engine::Database;
 using engine::Error;
 using fixture::RawConnection;
@@ -110,6 +111,8 @@ private:
 
 private slots:
     void initTestCase();
+    void init();
+    void archiveCarriesADatabaseBetweenEngines();
     void roundTripIsByteForByte_data();
     void roundTripIsByteForByte();
     void backupWhileAnotherConnectionWritesIsOneCommittedState();
@@ -131,8 +134,51 @@ private slots:
 
 void EngineBackupTest::initTestCase()
 {
+    REQUIRE_TEST_SERVER();
     QVERIFY(m_dir.isValid());
     Database::setDefaultLockRetries(3, 20);
+}
+
+// The other cases are about the archive's bytes and files: once, on files, is enough.
+void EngineBackupTest::init()
+{
+    if (testlocation::onServer() && qstrcmp(QTest::currentTestFunction(), "archiveCarriesADatabaseBetweenEngines") != 0)
+        QSKIP("about the archive's bytes and files: run on the file engine");
+}
+
+// An archive of either engine restores into a file and onto a server; restored onto its own
+// database, a connection holding it open reads the restored rows.
+void EngineBackupTest::archiveCarriesADatabaseBetweenEngines()
+{
+    const QString source = testlocation::fresh(m_dir.path(), QStringLiteral("source.adb"));
+    Database database = Database::create(source);
+    database.createTable(fixture::sampleSchema());
+    Table table(database, fixture::sampleSchema().name);
+    for (int i = 1; i <= 50; ++i)
+        table.insert({{}, i, i % 3, QStringLiteral("Датчик %1").arg(i), QDate(2020, 1, 1 + i % 28), {}, i % 2 == 0});
+    const QString stored = fixture::tableContents(source, fixture::sampleSchema().name);
+    const QString archive = path(QStringLiteral("moved.abk"));
+    engine::backupDatabase(source, archive, {engine::CompressionMethod::Zlib, 6});
+    QVERIFY(engine::isBackupFile(archive));
+
+    QStringList targets{path(QStringLiteral("restored.adb"))};
+    if (testlocation::onServer())
+        targets << testlocation::fresh(m_dir.path(), QString());
+    for (const QString& target : targets) {
+        engine::restoreDatabase(archive, target);
+        QCOMPARE(fixture::tableContents(target, fixture::sampleSchema().name), stored);
+        QCOMPARE(Database::open(target).schema(fixture::sampleSchema().name).indexes.size(), std::size_t(2));
+    }
+
+    database.transaction([&] {
+        for (const Table::Row& row : table.rows())
+            table.removeMatching(row);
+    });
+    QCOMPARE(table.recordCount(), 0);
+    engine::restoreDatabase(archive, source);
+    QCOMPARE(table.recordCount(), 50);
+    QCOMPARE(fixture::tableContents(source, fixture::sampleSchema().name), stored);
+    QCOMPARE(table.insert({}), 51); // the counter goes on past the restored rows
 }
 
 void EngineBackupTest::roundTripIsByteForByte_data()

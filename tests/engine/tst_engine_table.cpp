@@ -42,6 +42,7 @@ private:
     QString contents() const { return fixture::tableContents(m_file, fixture::sampleSchema().name); }
 
 private slots:
+    void initTestCase() { REQUIRE_TEST_SERVER(); }
     void init();
     void cleanup();
 
@@ -67,7 +68,7 @@ private slots:
 
 void EngineTableTest::init()
 {
-    m_file = m_dir.filePath(QStringLiteral("%1.adb").arg(QLatin1String(QTest::currentTestFunction())));
+    m_file = testlocation::fresh(m_dir.path(), QStringLiteral("%1.adb").arg(QLatin1String(QTest::currentTestFunction())));
     QFile::remove(m_file);
     m_database = Database::create(m_file);
     m_database.createTable(fixture::sampleSchema());
@@ -190,8 +191,9 @@ void EngineTableTest::textIsCutToWidthInCharacters()
     // Ten Cyrillic letters are twenty bytes: the width counts characters.
     m_table->insert({{}, {}, {}, QString(25, QChar(0x0416))});
     RawConnection raw(m_file);
-    QCOMPARE(raw.text(QStringLiteral("SELECT length(\"Имя №1\") || '/' || length(CAST(\"Имя №1\" AS BLOB)) "
-                                     "FROM \"Учёт (тест)\"")),
+    const QString bytes = testlocation::onServer() ? QStringLiteral("octet_length(\"Имя №1\")")
+                                                   : QStringLiteral("length(CAST(\"Имя №1\" AS BLOB))");
+    QCOMPARE(raw.text(QStringLiteral("SELECT length(\"Имя №1\") || '/' || %1 FROM \"Учёт (тест)\"").arg(bytes)),
              QStringLiteral("10/20"));
     // A character outside the basic plane is one character, never split in half.
     const QString wide = QString(9, QLatin1Char('x')) + QString::fromUcs4(U"\U0001F600") + QStringLiteral("yz");
@@ -451,15 +453,13 @@ void EngineTableTest::storedFormReadableByOtherTools()
     QVERIFY(m_table->updateMatching(empty, updated));
 
     RawConnection raw(m_file);
-    const QString expected =
-        QStringLiteral("text:") + QString::fromLatin1(stored.toHex().toUpper());
+    // A server keeps its own types: what other programs read there is its text of the value.
+    const QString expected = testlocation::onServer() ? QString::fromUtf8(stored)
+                                                      : QStringLiteral("text:") + QString::fromLatin1(stored.toHex().toUpper());
+    const QString query = testlocation::onServer() ? QStringLiteral("SELECT %1::text FROM \"Учёт (тест)\" WHERE \"N\" = %2")
+                                                   : QStringLiteral("SELECT typeof(%1) || ':' || hex(%1) FROM \"Учёт (тест)\" WHERE N = %2");
     for (const qint64 id : {qint64(1), second})
-        QCOMPARE(
-            raw.text(QStringLiteral(
-                         "SELECT typeof(%1) || ':' || hex(%1) FROM \"Учёт (тест)\" WHERE N = %2")
-                         .arg(engine::sql::quote(column))
-                         .arg(id)),
-            expected);
+        QCOMPARE(raw.text(query.arg(engine::sql::quote(column)).arg(id)), expected);
 
     const std::vector<Row> rows = m_table->rows();
     QCOMPARE(rows.size(), std::size_t(2));
