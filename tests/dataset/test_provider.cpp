@@ -3,6 +3,7 @@
 #include "engine/database.h"
 #include "engine/error.h"
 #include "engine/table.h"
+#include "testlocation.h"
 
 #include <QDate>
 #include <QTemporaryDir>
@@ -62,10 +63,11 @@ class TestProvider : public QObject
     Row item(int n) const { return m_items->rows().at(std::size_t(n - 1)); }
 
 private slots:
+    void initTestCase() { REQUIRE_TEST_SERVER(); }
     void init()
     {
         m_items.reset();
-        m_db = engine::Database::create(m_dir.filePath(u"%1.adb"_s.arg(++m_files)));
+        m_db = engine::Database::create(testlocation::fresh(m_dir.path(), u"%1.adb"_s.arg(++m_files)));
         m_db.createTable(itemsSchema);
         for (const char* t : {"Pred", "Clients", "Clients1"})
             m_db.createTable(configurationTable(QString::fromLatin1(t)));

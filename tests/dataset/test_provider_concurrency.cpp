@@ -2,6 +2,7 @@
 #include "dataset/workingcopy.h"
 #include "engine/database.h"
 #include "engine/table.h"
+#include "testlocation.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,10 +61,11 @@ class TestProviderConcurrency : public QObject
     QString m_file;
 
 private slots:
+    void initTestCase() { REQUIRE_TEST_SERVER(); }
     void init()
     {
         static int files = 0;
-        m_file = m_dir.filePath(u"%1.adb"_s.arg(++files));
+        m_file = testlocation::fresh(m_dir.path(), u"%1.adb"_s.arg(++files));
         engine::Database db = engine::Database::create(m_file);
         db.createTable(itemsSchema);
         engine::Table items(db, u"Items"_s);

@@ -1,6 +1,7 @@
 // Eight processes, each with a working copy of one department file, save random inserts, edits
 // and deletions over the same rows. Each writes down what it saved and what was refused;
 // afterwards the file must hold exactly the accepted changes, in the order they were accepted.
+#include "testlocation.h"
 #include "workfile.h"
 
 #include "dataset/tableprovider.h"
@@ -103,10 +104,11 @@ class ConcurrentSavesTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { REQUIRE_TEST_SERVER(); }
     void everyAcceptedChangeIsInTheFileAndNothingElse()
     {
         QTemporaryDir dir;
-        const QString file = dir.filePath(u"Цех.adb"_s);
+        const QString file = testlocation::fresh(dir.path(), u"Цех.adb"_s);
         createWorkFile(file);
         const int saves = scaled(150);
         std::vector<std::unique_ptr<QProcess>> workers;

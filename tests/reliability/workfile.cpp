@@ -1,5 +1,6 @@
 #include "workfile.h"
 
+#include "engine/error.h"
 #include "engine/table.h"
 
 #include <sqlite3.h>
@@ -28,6 +29,16 @@ void createWorkFile(const QString& fileName)
 QString integrity(const QString& fileName)
 {
     engine::Database database = engine::Database::open(fileName);
+    if (!database.handle()) {
+        // A server keeps its own pages: what can be checked is that every row reads back.
+        try {
+            for (const QString& table : database.tableNames())
+                engine::Table(database, table).rows();
+        } catch (const engine::Error& error) {
+            return error.message();
+        }
+        return QStringLiteral("ok");
+    }
     QStringList found;
     sqlite3_exec(
         database.handle(), "PRAGMA integrity_check",

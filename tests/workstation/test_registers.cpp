@@ -1,6 +1,7 @@
 #include "data-model/registers.h"
 #include "data-model/schema.h"
 #include "engine/error.h"
+#include "testlocation.h"
 #include "workstation/registers/departmentregisters.h"
 
 #include <QDate>
@@ -82,12 +83,13 @@ class TestRegisters : public QObject
     }
 
 private slots:
+    void initTestCase() { REQUIRE_TEST_SERVER(); }
     // A department file like the template, its ASUTP columns spelled as some old files have them.
     void init()
     {
         static int files = 0;
         m_registers.reset();
-        m_file = m_dir.filePath(u"dept%1.adb"_s.arg(++files));
+        m_file = testlocation::fresh(m_dir.path(), u"dept%1.adb"_s.arg(++files));
         engine::Database db = engine::Database::create(m_file);
         for (engine::TableSchema schema : datamodel::departmentTables()) {
             if (schema.name == u"ASUTP"_s) {
@@ -390,7 +392,7 @@ private slots:
     void fileWithoutARegisterTable()
     {
         {
-            engine::Database db = engine::Database::create(m_dir.filePath(u"partial.adb"_s));
+            engine::Database db = engine::Database::create(testlocation::fresh(m_dir.path(), u"partial.adb"_s));
             for (const engine::TableSchema& schema : datamodel::departmentTables()) {
                 if (schema.name != u"UCHET4"_s)
                     db.createTable(schema);

@@ -12,6 +12,7 @@
 #include "platform/widgets/messageservice.h"
 #include "platform/widgets/recordeditor.h"
 #include "platform/widgets/searchdialog.h"
+#include "testlocation.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -225,6 +226,7 @@ class TestRegisterPage : public QObject
 private slots:
     void initTestCase()
     {
+        REQUIRE_TEST_SERVER();
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(u"config"_s)));
         m_template = m_dir.filePath(u"template.adb"_s);
         makeDepartment(m_template);
@@ -247,9 +249,8 @@ private slots:
         m_tabs.reset();
         m_registers.reset();
         m_db = {};
-        m_file = m_dir.filePath(u"dept%1.adb"_s.arg(++files));
-        QVERIFY(QFile::copy(m_template, m_file));
-        QFile::setPermissions(m_file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        m_file = testlocation::fresh(m_dir.path(), u"dept%1.adb"_s.arg(++files));
+        engine::Database::copyDatabase(m_template, m_file);
         m_registers = std::make_unique<registers::DepartmentRegisters>();
         m_progress = std::make_unique<QProgressBar>();
         m_progress->setRange(0, 100);
