@@ -527,8 +527,6 @@ void dropTables(const QString& location)
 {
     auto backend = open(location);
     const QStringList names = backend->tableNames();
-    if (names.isEmpty())
-        throw Error(QStringLiteral("В базе данных \"%1\" нет таблиц.").arg(location));
     for (const QString& name : names) {
         try {
             backend->schema(name);

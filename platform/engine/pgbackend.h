@@ -13,7 +13,7 @@ std::shared_ptr<Backend> open(const QString& location);
 // The same for a database that must hold no tables yet.
 std::shared_ptr<Backend> createIn(const QString& location);
 // Drops every table in one transaction; refuses a database holding a table that is not of the
-// engine's layout, and one that holds no tables.
+// engine's layout. A database without tables is left as it is, as a missing file would be.
 void dropTables(const QString& location);
 // Whether the server answers and the database holds at least one table.
 bool holdsTables(const QString& location);

@@ -1,5 +1,7 @@
 #include "server/core/databasepath.h"
 
+#include "platform/engine/database.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -8,7 +10,7 @@ namespace kelmarin {
 QString resolveDatabasePath(const QString& storedPath, const QString& configurationFile)
 {
     const QString path = QDir::fromNativeSeparators(storedPath);
-    if (path.isEmpty() || QDir::isAbsolutePath(path))
+    if (path.isEmpty() || QDir::isAbsolutePath(path) || engine::isServerLocation(storedPath))
         return storedPath;
     return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(configurationFile).absoluteDir().filePath(path)));
 }

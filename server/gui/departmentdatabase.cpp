@@ -54,7 +54,10 @@ bool createDepartmentDatabase(const DepartmentDatabaseContext& context)
 {
     dataset::WorkingCopy& pred = *context.departments;
     const QVariant oldPath = pred.value(pathField);
-    if (departmentDatabaseNamed(pred)) {
+    // A URL typed into the path names an existing database on a server: whether it is still
+    // empty, not the row, tells whether the department was made there.
+    const bool onServer = engine::isServerLocation(oldPath.toString().trimmed());
+    if (departmentDatabaseNamed(pred) && !onServer) {
         warning(context.window, u"База данных с таким именем уже создана"_s);
         return false;
     }
@@ -67,12 +70,12 @@ bool createDepartmentDatabase(const DepartmentDatabaseContext& context)
         return false;
     }
 
-    const QString chosen = chooseDatabaseFile(context.window);
+    const QString chosen = onServer ? oldPath.toString().trimmed() : chooseDatabaseFile(context.window);
     if (!chosen.isEmpty()) {
         if (pred.state() == dataset::WorkingCopy::State::Browse)
             pred.edit();
-        // The extension is appended whatever the chosen name ends with.
-        pred.setValue(pathField, QString(chosen + u".adb"_s));
+        // The extension is appended whatever the chosen file name ends with.
+        pred.setValue(pathField, engine::isServerLocation(chosen) ? chosen : QString(chosen + u".adb"_s));
     }
     const QString target = pred.value(pathField).toString();
     if (target.isEmpty()) {
@@ -89,7 +92,7 @@ bool createDepartmentDatabase(const DepartmentDatabaseContext& context)
     }
     // The overwrite question was asked about the name as chosen, not about the name with the
     // extension appended: an existing department database is never replaced unasked.
-    if (QFileInfo::exists(target)) {
+    if (!engine::isServerLocation(target) && QFileInfo::exists(target)) {
         refuseTarget(context, oldPath, u"Файл \"%1\" уже существует. Выберите другое имя базы данных."_s.arg(target));
         return false;
     }
@@ -128,8 +131,9 @@ bool deleteDepartmentDatabase(const DepartmentDatabaseContext& context, int depa
     const bool editing = pred.state() == dataset::WorkingCopy::State::Edit;
     const QString stored = (editing ? pred.value(pred.currentRow(), pathColumn) : pred.value(pathColumn)).toString();
     const QString path = resolveDatabasePath(stored, context.configurationFile);
-    // A missing file lets the row go; one that is there and cannot be removed keeps it.
-    if (!path.isEmpty() && QFileInfo::exists(path)) {
+    // A missing file lets the row go; one that is there and cannot be removed keeps it. A
+    // database on a server that cannot be reached keeps it too.
+    if (!path.isEmpty() && (engine::isServerLocation(path) || QFileInfo::exists(path))) {
         try {
             engine::Database::deleteDatabase(path);
         } catch (const engine::Error& error) {

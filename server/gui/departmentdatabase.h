@@ -30,12 +30,16 @@ struct DepartmentDatabaseContext
 bool departmentDatabaseNamed(const dataset::WorkingCopy& departments);
 
 // "Создать БД": after its refusals, asks for a file name, copies the template to that name with
-// ".adb" appended and saves the department row with the path. True when the database was made.
+// ".adb" appended and saves the department row with the path. A path that is a "postgresql://"
+// URL (typed into the row, or into the dialog) is used as it is: the template's tables are made
+// in that existing, empty database on the server. True when the database was made.
 bool createDepartmentDatabase(const DepartmentDatabaseContext& context);
 
 // "Удалить БД": refused while the department has users in Clients; after the question, removes
 // the database file and then the department row. A file that is missing lets the row go; a file
-// that exists and cannot be removed is reported and the row stays. True when the row went.
+// that exists and cannot be removed is reported and the row stays. On a server the department's
+// tables are dropped; an unreachable server or a database with other tables keeps the row.
+// True when the row went.
 bool deleteDepartmentDatabase(const DepartmentDatabaseContext& context, int departmentUsers);
 
 } // namespace kelmarin

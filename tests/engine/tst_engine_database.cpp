@@ -530,7 +530,7 @@ void EngineDatabaseTest::serverDatabaseIsMadeAndDroppedTableByTable()
     Database::deleteDatabase(location);
     QVERIFY(!Database::databaseExists(location));
     QVERIFY(Database::open(location).tableNames().isEmpty());
-    QVERIFY_THROWS_EXCEPTION(Error, Database::deleteDatabase(location)); // nothing to delete
+    Database::deleteDatabase(location); // nothing left to delete: as a missing file
 
     Database::create(location).createTable(fixture::sampleSchema());
     RawConnection(location).exec(QStringLiteral("CREATE TABLE foreign_notes (note text)"));

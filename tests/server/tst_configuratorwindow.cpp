@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <sqlite3.h>
+#include "testlocation.h"
 
 using namespace Qt::StringLiterals;
 using namespace kelmarin;
@@ -77,6 +78,7 @@ private slots:
     void createRefusals_data();
     void createRefusals();
     void createAfterDeleteCopiesTemplate();
+    void departmentOnAServerIsMadeAndDeleted();
     void createAvailability();
     void deleteDatabase_data();
     void deleteDatabase();
@@ -287,6 +289,49 @@ void ConfiguratorTest::createDatabase()
     QCOMPARE(storedValue(u"Pred"_s, u"Number"_s, 7, u"ПутьКБазеДанных"_s).toString(), path(created));
     QCOMPARE(storedValue(u"Pred"_s, u"Number"_s, 7, u"Предприятие"_s).toString(), u"Новый"_s);
     QCOMPARE(copy("wwDBGrid1").recordCount(), 0);
+}
+
+// A URL typed into the path names an empty database on a server: the template's tables are made
+// there, no file is asked for; made once, it is not empty any more; "Удалить БД" drops them.
+void ConfiguratorTest::departmentOnAServerIsMadeAndDeleted()
+{
+    REQUIRE_SERVER_DATABASE(location);
+    openWindow();
+    dataset::WorkingCopy& pred = copy("wwDBGrid2");
+    pred.append();
+    pred.setValue(u"Number"_s, 8);
+    pred.setValue(u"Предприятие"_s, u"Серверный"_s);
+    pred.setValue(u"ПутьКБазеДанных"_s, location);
+
+    child<QPushButton>(u"XPButton4"_s)->click();
+    QCOMPARE(texts(m_messages->messages), QStringList{u"База данных создана\r"_s});
+    QCOMPARE(m_dialogs->requests.size(), size_t(0));
+    QCOMPARE(engine::Database::open(location).tableNames(), engine::Database::open(templateFile()).tableNames());
+    QCOMPARE(storedValue(u"Pred"_s, u"Number"_s, 8, u"ПутьКБазеДанных"_s).toString(), location);
+
+    m_messages->messages.clear();
+    child<QPushButton>(u"XPButton4"_s)->click();
+    QCOMPARE(m_messages->messages.size(), size_t(1));
+    QVERIFY2(m_messages->messages[0].text.contains(u"не пуста"_s), qPrintable(m_messages->messages[0].text));
+
+    m_messages->messages.clear();
+    selectDepartment(u"Серверный"_s);
+    m_messages->answers = {QMessageBox::Ok};
+    child<QPushButton>(u"XPButton2"_s)->click();
+    QCOMPARE(texts(m_messages->messages).last(), u"База данных удалена\r"_s);
+    QVERIFY(engine::Database::open(location).tableNames().isEmpty());
+    QCOMPARE(storedValue(u"Pred"_s, u"Number"_s, 8, u"Предприятие"_s).toString(), u"<no row>"_s);
+
+    // A server that cannot be reached is named, and the row stays.
+    const QString unreachable = u"postgresql:///nowhere?host=/nonexistent-folder"_s;
+    pred.append();
+    pred.setValue(u"Number"_s, 9);
+    pred.setValue(u"Предприятие"_s, u"Недоступный"_s);
+    pred.setValue(u"ПутьКБазеДанных"_s, unreachable);
+    m_messages->messages.clear();
+    child<QPushButton>(u"XPButton4"_s)->click();
+    QCOMPARE(m_messages->messages.size(), size_t(1));
+    QVERIFY2(m_messages->messages[0].text.contains(u"Не удаётся подключиться"_s), qPrintable(m_messages->messages[0].text));
 }
 
 void ConfiguratorTest::createRefusals_data()

@@ -60,8 +60,13 @@ QString missingServer()
 
 QString fresh(const QString& folder, const QString& fileName)
 {
-    if (!onServer())
-        return QDir(folder).filePath(fileName);
+    return onServer() ? serverDatabase() : QDir(folder).filePath(fileName);
+}
+
+QString serverDatabase()
+{
+    if (serverUrl().isEmpty())
+        return {};
     static int count = 0;
     static std::once_flag cleanup;
     std::call_once(cleanup, [] { std::atexit(dropCreated); });

@@ -14,6 +14,9 @@ QString missingServer();
 // A location for a new, empty database: fileName in folder, or a fresh empty database on the
 // server, dropped when the test program ends.
 QString fresh(const QString& folder, const QString& fileName);
+// A fresh empty database on the server whichever engine the run is on; empty when no server is
+// named, for the cases about databases on a server alone.
+QString serverDatabase();
 
 } // namespace testlocation
 
@@ -23,6 +26,12 @@ QString fresh(const QString& folder, const QString& fileName);
         if (const QString why = testlocation::missingServer(); !why.isEmpty())                 \
             QSKIP(qPrintable(why));                                                            \
     } while (false)
+
+// A case about databases on a server: skipped, saying why, when no server is named.
+#define REQUIRE_SERVER_DATABASE(location)                                                      \
+    const QString location = testlocation::serverDatabase();                                   \
+    if (location.isEmpty())                                                                    \
+        QSKIP("ORVANTA_TEST_POSTGRESQL is not set: no PostgreSQL server for this case");
 
 // A case about files themselves (their bytes, locks, permissions, journals).
 #define FILE_ENGINE_ONLY()                                                                     \
