@@ -1,4 +1,7 @@
 #include "engine/backup.h"
+#include "engine/database.h"
+#include "engine/table.h"
+#include "testlocation.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,6 +71,7 @@ private slots:
     void failuresExitWithOneAndTheReason_data();
     void failuresExitWithOneAndTheReason();
     void terminationStopsAndLeavesNothing();
+    void copyMovesADepartmentToAServerAndBack();
 };
 
 void BackupToolTest::initTestCase()
@@ -84,7 +88,7 @@ void BackupToolTest::usageErrorsExitWithTwo_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("expected");
     QTest::newRow("nothing") << QStringList{} << QStringLiteral("не указана команда");
-    QTest::newRow("unknown command") << QStringList{QStringLiteral("copy"), QStringLiteral("a"), QStringLiteral("b")}
+    QTest::newRow("unknown command") << QStringList{QStringLiteral("move"), QStringLiteral("a"), QStringLiteral("b")}
                                      << QStringLiteral("неизвестная команда");
     QTest::newRow("one file too few") << QStringList{QStringLiteral("backup"), QStringLiteral("a.adb")}
                                       << QStringLiteral("нужно файлов: 2");
@@ -214,6 +218,54 @@ void BackupToolTest::terminationStopsAndLeavesNothing()
     QCOMPARE(process.exitCode(), 1);
     QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("прервано")));
     QCOMPARE(files(), filesBefore);
+}
+
+// A department moves to a server and back: every row arrives, the counts are shown, the source
+// stays byte for byte; a target that is not empty, or a file that exists, is refused.
+void BackupToolTest::copyMovesADepartmentToAServerAndBack()
+{
+    REQUIRE_SERVER_DATABASE(server);
+    const QString source = path(QStringLiteral("Отдел.adb"));
+    {
+        engine::Database database = engine::Database::create(source);
+        using engine::FieldType;
+        database.createTable({QStringLiteral("UCHET"),
+                              {{QStringLiteral("N"), FieldType::AutoInc, 0},
+                               {QStringLiteral("НомерПП"), FieldType::Integer, 0},
+                               {QStringLiteral("Тип1"), FieldType::Char, 30},
+                               {QStringLiteral("ДатаИзготовления1"), FieldType::Date, 0}},
+                              {{QStringLiteral("a"), {QStringLiteral("НомерПП")}}}});
+        database.createTable({QStringLiteral("Pred"), {{QStringLiteral("Number"), FieldType::Integer, 0}}, {}});
+        engine::Table table(database, QStringLiteral("UCHET"));
+        database.transaction([&] {
+            for (int i = 1; i <= 300; ++i)
+                table.insert({{}, i, QStringLiteral("Метран-%1").arg(i), i % 7 ? QVariant(QDate(2001, 1, 1 + i % 28)) : QVariant()});
+        });
+        engine::Table(database, QStringLiteral("Pred")).insert({5});
+    }
+    const QByteArray before = bytesOf(source);
+
+    Result result = run({QStringLiteral("copy"), source, server});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QCOMPARE(result.out, QStringLiteral("Скопировано таблиц: 2, записей: 301\n"));
+    QCOMPARE(bytesOf(source), before);
+
+    result = run({QStringLiteral("copy"), source, server});
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("не пуста")), qPrintable(result.err));
+
+    const QString back = path(QStringLiteral("Обратно.adb"));
+    result = run({QStringLiteral("copy"), server, back});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    for (const QString& table : {QStringLiteral("UCHET"), QStringLiteral("Pred")}) {
+        QCOMPARE(engine::Table(engine::Database::open(back), table).rows(),
+                 engine::Table(engine::Database::open(source), table).rows());
+    }
+    QCOMPARE(engine::Database::open(back).schema(QStringLiteral("UCHET")).indexes.size(), std::size_t(1));
+
+    result = run({QStringLiteral("copy"), server, back});
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("уже существует")), qPrintable(result.err));
 }
 
 QTEST_GUILESS_MAIN(BackupToolTest)

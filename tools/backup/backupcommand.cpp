@@ -1,6 +1,9 @@
 #include "backupcommand.h"
 #include "terminalprogress.h"
 
+#include "engine/database.h"
+#include "engine/table.h"
+
 #include <QFileInfo>
 #include <QLocale>
 
@@ -28,7 +31,24 @@ const ActionName kActions[] = {
     {"restore", Action::Restore, 2},
     {"verify", Action::Verify, 1},
     {"list", Action::List, 1},
+    {"copy", Action::Copy, 2},
 };
+
+// Every table and row of source into target, which must not exist yet (a file) or hold no
+// tables (a database on a server); the engine checks the counts of every table before it keeps
+// the copy. A summary goes to out.
+void copyDepartment(const QString& source, const QString& target, std::FILE* out)
+{
+    if (!engine::isServerLocation(target) && QFileInfo::exists(target))
+        throw engine::Error(QStringLiteral("Файл \"%1\" уже существует: копия в него не записывается.").arg(target));
+    engine::Database::copyDatabase(source, target);
+    const engine::Database copy = engine::Database::open(target);
+    qint64 rows = 0;
+    const QStringList tables = copy.tableNames();
+    for (const QString& table : tables)
+        rows += engine::Table(copy, table).recordCount();
+    print(out, QStringLiteral("Скопировано таблиц: %1, записей: %2\n").arg(tables.size()).arg(rows));
+}
 
 bool parseMethod(const QString& text, CompressionMethod& method)
 {
@@ -88,6 +108,7 @@ QString usage()
         "  kelmarin-backup restore КОПИЯ.abk БАЗА.adb\n"
         "  kelmarin-backup verify КОПИЯ.abk\n"
         "  kelmarin-backup list КОПИЯ.abk\n"
+        "  kelmarin-backup copy ИСТОЧНИК ЦЕЛЬ\n"
         "\n"
         "backup   записывает резервную копию базы данных; по умолчанию --method zlib --level 6.\n"
         "         Базой данных можно пользоваться во время копирования; прежняя копия с тем же\n"
@@ -97,10 +118,14 @@ QString usage()
         "         открывшие её программы видят восстановленные данные.\n"
         "verify   читает копию целиком и проверяет контрольные суммы, ничего не записывая.\n"
         "list     выводит поля заголовка копии.\n"
+        "copy     копирует все таблицы и записи базы данных подразделения: из файла .adb в\n"
+        "         пустую базу данных на сервере PostgreSQL (postgresql://сервер/база) или\n"
+        "         обратно в новый файл. Число записей каждой таблицы сверяется; источник\n"
+        "         не изменяется. Пароль в пути не указывается (файл .pgpass).\n"
         "\n"
         "Коды завершения: 0 - выполнено; 1 - отказ или ошибка (причина в stderr);\n"
         "2 - неверные аргументы. На терминале показывается ход работы, без терминала\n"
-        "программа при успехе ничего не выводит.\n");
+        "программа при успехе ничего не выводит (copy выводит число таблиц и записей).\n");
 }
 
 QString parse(const QStringList& arguments, Invocation& invocation)
@@ -186,6 +211,9 @@ int run(const Invocation& invocation, std::FILE* out, std::FILE* err, const std:
             break;
         case Action::List:
             listHeader(files[0], out);
+            break;
+        case Action::Copy:
+            copyDepartment(files[0], files[1], out);
             break;
         }
     } catch (const engine::Error& error) {

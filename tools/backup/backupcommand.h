@@ -7,10 +7,11 @@
 #include <atomic>
 #include <cstdio>
 
-// kelmarin-backup: backs up, restores, verifies and lists engine backups from a script.
+// kelmarin-backup: backs up, restores, verifies and lists engine backups from a script, and
+// copies a department between a file and a database on a PostgreSQL server.
 namespace backuptool {
 
-enum class Action { Help, Backup, Restore, Verify, List };
+enum class Action { Help, Backup, Restore, Verify, List, Copy };
 
 struct Invocation
 {
