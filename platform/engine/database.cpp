@@ -154,6 +154,12 @@ sqlite3* Database::handle() const
     return m_backend ? m_backend->sqliteHandle() : nullptr;
 }
 
+std::shared_ptr<Connection> Database::connection() const
+{
+    const auto* file = dynamic_cast<const SqliteBackend*>(m_backend.get());
+    return file ? file->connection() : nullptr;
+}
+
 Backend& Database::backend() const
 {
     if (!m_backend)

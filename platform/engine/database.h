@@ -11,6 +11,7 @@ struct sqlite3;
 namespace engine {
 
 class Backend;
+class Connection;
 
 // A connection to one database, shared (never exclusive). Copies share the connection, which
 // may be used from several threads. A location is an engine file (SQLite underneath) or a
@@ -67,6 +68,7 @@ public:
     static qint64 commitCounter(const QString& fileName);
 
     sqlite3* handle() const; // the SQLite handle of a file; null on a server
+    std::shared_ptr<Connection> connection() const; // the same, for sql:: helpers; null on a server
     Backend& backend() const;
 
 private:
