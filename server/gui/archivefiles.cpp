@@ -2,6 +2,8 @@
 
 #include "server/core/backupname.h"
 
+#include "platform/engine/database.h"
+
 using namespace Qt::StringLiterals;
 using widgets::FileDialogRequest;
 
@@ -40,6 +42,9 @@ FileDialogRequest backupRequest(FileDialogRequest::Kind kind, const QString& fol
 
 bool isPattern(const QString& path)
 {
+    // A URL's "?" starts its parameters.
+    if (engine::isServerLocation(path))
+        return false;
     return namePart(path).isEmpty() || path.contains(u'*') || path.contains(u'?');
 }
 

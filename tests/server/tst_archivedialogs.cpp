@@ -6,6 +6,7 @@
 #include "server/gui/restoredialog.h"
 #include "server/gui/trayicon.h"
 #include "tests/server/serversupport.h"
+#include "testlocation.h"
 
 #include "platform/automation/endpoint.h"
 #include "platform/engine/database.h"
@@ -394,6 +395,37 @@ private slots:
         QVERIFY(!progress()->isVisible());
         for (const QString& table : {u"Pred"_s, u"Clients"_s, u"Clients1"_s})
             QCOMPARE(rowsOf(target, table), rowsOf(source, table));
+    }
+
+    // A department on a server is named by its URL, "?" and all: backed up and restored from the
+    // dialogs as a file is.
+    void databaseOnAServerIsBackedUpAndRestored()
+    {
+        REQUIRE_SERVER_DATABASE(location);
+        {
+            engine::Database database = engine::Database::create(location);
+            database.createTable({u"Pred"_s, {{u"Number"_s, engine::FieldType::Integer, 0}}, {}});
+            engine::Table(database, u"Pred"_s).insert({7});
+        }
+        startServer();
+        const QString archive = dataFile(u"server.abk"_s);
+        m_server->trayIcon()->backupAction()->trigger();
+        edit(backup(), "edDBFileName")->setText(location);
+        edit(backup(), "edBackupFileName")->setText(archive);
+        button(backup(), "bnBackup")->click();
+        QVERIFY(waitForMessage(1));
+        QCOMPARE(messages()[0].text, u"Файл '"_s + location + u"' резервный файл создан"_s);
+
+        engine::Table(engine::Database::open(location), u"Pred"_s).insert({8});
+        m_server->trayIcon()->restoreAction()->trigger();
+        edit(restore(), "edBackupFileName1")->setText(archive);
+        edit(restore(), "edDBFileName1")->setText(location);
+        button(restore(), "bnRestore")->click();
+        QVERIFY(waitForMessage(2));
+        QCOMPARE(messages()[1].text, u"Файл '"_s + archive + u"' восстановлен"_s);
+        const std::vector<engine::Table::Row> restored = rowsOf(location, u"Pred"_s);
+        QCOMPARE(restored.size(), std::size_t(1)); // the row added after the backup is gone
+        QCOMPARE(restored[0][0], QVariant(7LL));
     }
 
     // "Отмена" stops either operation; no success is reported, and the windows go on serving.
