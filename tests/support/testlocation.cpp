@@ -1,6 +1,7 @@
 #include "testlocation.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QUrl>
 #include <QUrlQuery>
 #include <cstdlib>
@@ -70,7 +71,9 @@ QString serverDatabase()
     static int count = 0;
     static std::once_flag cleanup;
     std::call_once(cleanup, [] { std::atexit(dropCreated); });
-    const QByteArray name = "orvanta_test_" + QByteArray::number(getpid()) + '_' + QByteArray::number(++count);
+    // The process id alone may come again, after a run killed before it dropped its databases.
+    const QByteArray name = "orvanta_test_" + QByteArray::number(getpid()) + '_'
+                          + QByteArray::number(QRandomGenerator::global()->generate(), 36) + '_' + QByteArray::number(++count);
     administer("CREATE DATABASE \"" + name + "\" TEMPLATE template0 ENCODING 'UTF8'");
     created().push_back(name);
     QUrl url(serverUrl());
