@@ -18,7 +18,7 @@ packages=(
   xvfb xauth
   poppler-utils
   clang libclang-rt-14-dev valgrind
-  dpkg-dev desktop-file-utils lintian
+  dpkg-dev file desktop-file-utils lintian
 )
 
 missing=()
