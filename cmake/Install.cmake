@@ -5,6 +5,11 @@
 # kelmarin-make-databases writes the demo into a user's data folder on request (--demo).
 install(TARGETS Orvanta Kelmarin kelmarin-backup make-databases RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# Programs beside this mark keep their users' settings in the users' folders, never in bin/.
+file(WRITE ${CMAKE_BINARY_DIR}/${PROGRAM_INSTALL_MARK}
+  "Orvanta and Kelmarin installed here keep each user's settings and data under his XDG folders.\n")
+install(FILES ${CMAKE_BINARY_DIR}/${PROGRAM_INSTALL_MARK} DESTINATION ${PROGRAM_DATA_DIR})
+
 # An installed server copies the template into a user's data folder on first start.
 install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/Data/Шаблон.adb DESTINATION ${PROGRAM_DATA_DIR})
 

@@ -23,11 +23,11 @@ QString prefixDataFolder(const QString& binFolder)
     return QDir::cleanPath(binFolder + u'/' + QStringLiteral(PROGRAM_DATA_FROM_BIN));
 }
 
-// Installed beside its package's data: the prefix's bin is no place for a user's files, also
-// where root may write there.
+// Installed beside its package's data (the install leaves its mark there; a folder alone might
+// be a test's): the prefix's bin is no place for a user's files, also where root may write.
 bool installed(const QString& binFolder)
 {
-    return QFileInfo(prefixDataFolder(binFolder)).isDir();
+    return QFileInfo(prefixDataFolder(binFolder) + u'/' + QStringLiteral(PROGRAM_INSTALL_MARK)).isFile();
 }
 
 } // namespace

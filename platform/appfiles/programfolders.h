@@ -14,8 +14,8 @@ namespace appfiles {
 QStringList installedDataFolders();
 
 // The settings file named fileName: beside the executable while that file (or, before it exists,
-// the folder) is writable and the program is not an installed one (its prefix's data folder
-// beside its bin), else in the package's folder under $XDG_CONFIG_HOME. fileName may name a
+// the folder) is writable and the program is not an installed one (the install's mark in its
+// prefix's data folder), else in the package's folder under $XDG_CONFIG_HOME. fileName may name a
 // subfolder ("import/UCHET.json"); the file's folder is created.
 QString settingsFile(const QString& fileName, const QString& executablePath);
 

@@ -24,8 +24,11 @@ private slots:
         // A build folder, and a prefix whose bin/ root could write to as well.
         for (const char* folder : {"build/bin/Data", "prefix/bin", "prefix/share/orvanta"})
             QVERIFY(root.mkpath(QString::fromLatin1(folder)));
-        QFile file(path(u"prefix/bin/Data"_s)); // a file of that name is no data folder
-        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(root.mkpath(u"stray/bin"_s) && root.mkpath(u"stray/share/orvanta"_s)); // no mark: not installed
+        for (const char* name : {"prefix/bin/Data", "prefix/share/orvanta/installed.txt"}) {
+            QFile file(path(QString::fromLatin1(name))); // a file named Data is no data folder
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
     }
 
     void settingsFile_data()
@@ -35,6 +38,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("build folder") << u"build/bin/Orvanta"_s << u"build/bin/Orvanta.ini"_s << u"Orvanta.ini"_s;
         QTest::newRow("installed, bin writable") << u"prefix/bin/Orvanta"_s << u"config/orvanta/Orvanta.ini"_s << u"Orvanta.ini"_s;
+        QTest::newRow("data folder without the mark") << u"stray/bin/Orvanta"_s << u"stray/bin/Orvanta.ini"_s << u"Orvanta.ini"_s;
         QTest::newRow("folder not writable") << u"gone/bin/Orvanta"_s << u"config/orvanta/Orvanta.ini"_s << u"Orvanta.ini"_s;
         QTest::newRow("subfolder, build folder") << u"build/bin/Orvanta"_s << u"build/bin/import/UCHET.json"_s << u"import/UCHET.json"_s;
         QTest::newRow("subfolder, installed") << u"prefix/bin/Orvanta"_s << u"config/orvanta/import/UCHET.json"_s << u"import/UCHET.json"_s;

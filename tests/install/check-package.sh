@@ -15,13 +15,14 @@ fail=0
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }')
 # Everything the package may hold; Report/ holds whatever report templates the build has.
 allowed='^usr/bin/(Orvanta|Kelmarin|kelmarin-backup|kelmarin-make-databases)$
-^usr/share/orvanta/(Шаблон\.adb|Help/Ulvendor\.hlp|translations/qtbase_ru\.qm|Report/.+)$
+^usr/share/orvanta/(Шаблон\.adb|installed\.txt|Help/Ulvendor\.hlp|translations/qtbase_ru\.qm|Report/.+)$
 ^usr/share/icons/hicolor/scalable/apps/(orvanta|kelmarin)\.svg$
 ^usr/share/applications/(orvanta|kelmarin)\.desktop$
 ^usr/share/doc/orvanta/(copyright|changelog\.gz)$'
 unexpected=$(grep -Ev "$allowed" <<<"$files" || true)
 [ -z "$unexpected" ] || { echo "files the package must not hold:"; echo "$unexpected"; fail=1; }
 for required in usr/bin/Orvanta usr/bin/Kelmarin usr/bin/kelmarin-make-databases usr/share/orvanta/Шаблон.adb \
+    usr/share/orvanta/installed.txt \
     usr/share/orvanta/Help/Ulvendor.hlp usr/share/orvanta/translations/qtbase_ru.qm \
     usr/share/applications/orvanta.desktop usr/share/applications/kelmarin.desktop \
     usr/share/icons/hicolor/scalable/apps/orvanta.svg usr/share/icons/hicolor/scalable/apps/kelmarin.svg; do
