@@ -141,8 +141,9 @@ long long readAll(PGconn* connection, const QByteArray& select, PGresult** keep 
 }
 
 // The bare save: the same update, one per row, every old value as text plus the new one.
-void bareSave(PGconn* connection, const char* name, PGresult* rows, const std::vector<int>& which,
-              const std::function<QByteArray(int)>& newValue)
+// The column set is given by its current values, numbers, as the floor keeps them up to date.
+void bareSave(PGconn* connection, const char* name, PGresult* rows, const std::vector<int>& which, int setField,
+              std::vector<QByteArray>& numbers, const std::function<QByteArray(int)>& newValue)
 {
     run(connection, "BEGIN");
     run(connection, "SELECT pg_advisory_xact_lock(7955402119251014988)");
@@ -151,12 +152,14 @@ void bareSave(PGconn* connection, const char* name, PGresult* rows, const std::v
     for (int row : which) {
         for (int c = 0; c < columns; ++c)
             values[std::size_t(c)] = PQgetisnull(rows, row, c + 1) ? nullptr : PQgetvalue(rows, row, c + 1);
-        const QByteArray fresh = newValue(row);
+        values[std::size_t(setField)] = numbers[std::size_t(row)].constData();
+        QByteArray fresh = newValue(row);
         values[std::size_t(columns)] = fresh.constData();
         PGresult* result = PQexecPrepared(connection, name, columns + 1, values.data(), nullptr, nullptr, 0);
         if (PQresultStatus(result) != PGRES_COMMAND_OK || QByteArray(PQcmdTuples(result)) != "1")
             std::fprintf(stderr, "bare update of row %d: %s", row, PQerrorMessage(connection));
         PQclear(result);
+        numbers[std::size_t(row)] = std::move(fresh);
     }
     run(connection, "COMMIT");
 }
@@ -237,7 +240,11 @@ int main()
         readAll(bare, sorted.select, &rows);
         std::vector<int> all(std::size_t(PQntuples(rows)));
         std::iota(all.begin(), all.end(), 0);
-        bareSave(bare, "renumber", rows, all, [&](int row) { return QByteArray::number((row + 1) * 2 + round % 2); });
+        std::vector<QByteArray> numbers;
+        for (int row : all)
+            numbers.emplace_back(PQgetvalue(rows, row, number + 1));
+        bareSave(bare, "renumber", rows, all, number, numbers,
+                 [&](int row) { return QByteArray::number((row + 1) * 2 + round % 2); });
         PQclear(rows);
     }, 2);
     report("sort and renumber: 50 000 rows in one save", renumberMs, bareRenumberMs);
@@ -262,13 +269,18 @@ int main()
             }
         });
     });
+    // The floor reads the rows once, as the engine's side did, and keeps the edited values itself.
+    PGresult* current = nullptr;
+    readAll(bare, natural.select, &current);
+    std::vector<QByteArray> numbers;
+    for (int row = 0; row < PQntuples(current); ++row)
+        numbers.emplace_back(PQgetvalue(current, row, number + 1));
     const double bareSaveMs = millisecondsOf([&] {
         ++round;
-        PGresult* current = nullptr;
-        readAll(bare, natural.select, &current);
-        bareSave(bare, "edit", current, edited, [&](int row) { return QByteArray::number(round * 100000 + row); });
-        PQclear(current);
+        bareSave(bare, "edit", current, edited, number, numbers,
+                 [&](int row) { return QByteArray::number(round * 100000 + row); });
     });
+    PQclear(current);
     report("save: 5 000 edits in one transaction", saveMs, bareSaveMs);
 
     // Eight workstations saving 5 000 edits each at once, each on its own connection and rows.

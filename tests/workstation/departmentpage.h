@@ -1,7 +1,7 @@
 #pragma once
 
 // What the reference and instrument page tests share: a department file made once and copied
-// for each test, opened on the main window's connection, and what a page takes from the main
+// for each test (into a database on the server for a run there), opened on the main window's connection, and what a page takes from the main
 // window (the session, the rights table, the progress bar), with the messages recorded.
 #include "data-model/schema.h"
 #include "platform/dataset/workingcopy.h"
@@ -10,8 +10,8 @@
 #include "workstation/gui/pagecontext.h"
 #include "workstation/gui/userrightstable.h"
 #include "workstation/session/session.h"
+#include "testlocation.h"
 
-#include <QFile>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <functional>
@@ -69,9 +69,8 @@ public:
         static int files = 0;
         m_context.reset();
         m_session = std::make_unique<session::Session>();
-        m_file = m_dir.filePath(QStringLiteral("dept%1.adb").arg(++files));
-        QFile::copy(m_template, m_file);
-        QFile::setPermissions(m_file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        m_file = testlocation::fresh(m_dir.path(), QStringLiteral("dept%1.adb").arg(++files));
+        engine::Database::copyDatabase(m_template, m_file);
         m_session->department().open(m_file);
         m_rights = std::make_unique<gui::UserRightsTable>();
         m_progress = std::make_unique<QProgressBar>();

@@ -1,4 +1,5 @@
 #include "kelmarinsandbox.h"
+#include "testlocation.h"
 
 #include "data-model/registers.h"
 #include "data-model/schema.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+#include <QUrl>
 #include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
@@ -51,7 +53,7 @@ void KelmarinSandbox::writeConfiguration(const QList<Department>& departments, c
     engine::Table pred(db, u"Pred"_s);
     int code = 1;
     for (const Department& d : departments)
-        pred.insert({code++, d.name, d.database.isEmpty() ? QVariant() : QVariant(filePath(d.database))});
+        pred.insert({code++, d.name, d.database.isEmpty() ? QVariant() : QVariant(location(d.database))});
     engine::Table clients(db, u"Clients"_s);
     int number = 1;
     for (const User& u : users) {
@@ -78,10 +80,23 @@ void KelmarinSandbox::writeConfiguration(const QList<Department>& departments, c
         throw std::runtime_error("the server did not register");
 }
 
+QString KelmarinSandbox::location(const QString& name) const
+{
+    if (!testlocation::onServer())
+        return filePath(name);
+    if (const auto made = m_locations.constFind(name); made != m_locations.cend())
+        return made.value();
+    QUrl absent(qEnvironmentVariable("ORVANTA_TEST_POSTGRESQL"));
+    absent.setPath(u"/orvanta_no_such_database"_s);
+    return absent.toString();
+}
+
 void KelmarinSandbox::writeDepartmentDatabase(const QString& name, int rowsPerRegister) const
 {
+    if (testlocation::onServer())
+        m_locations.insert(name, testlocation::serverDatabase());
     QFile::remove(filePath(name));
-    engine::Database db = engine::Database::create(filePath(name));
+    engine::Database db = engine::Database::create(location(name));
     for (const engine::TableSchema& schema : datamodel::departmentTables())
         db.createTable(schema);
     db.transaction([&] {

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QProcess>
+#include <QHash>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -37,6 +38,10 @@ public:
     ~KelmarinSandbox();
 
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
+    // Where the department database of that name lives: a file in the sandbox, or, for a test run
+    // on the server, the database writeDepartmentDatabase made there (one that does not exist
+    // for a name it never wrote).
+    QString location(const QString& name) const;
 
     // Writes Start.adb and the template and registers the server's class.
     void writeConfiguration(const QList<Department>& departments, const QList<User>& users);
@@ -55,6 +60,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    mutable QHash<QString, QString> m_locations; // department databases on the test server
     QString m_server;
 };
 

@@ -88,6 +88,7 @@ class TestInstrumentPage : public QObject
 private slots:
     void initTestCase()
     {
+        REQUIRE_TEST_SERVER();
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_department.filePath(u"config"_s))); // the import templates
         QApplication::setApplicationDisplayName(u"Велмора"_s);
         m_department.makeTemplate(fill);

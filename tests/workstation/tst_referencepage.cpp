@@ -85,6 +85,7 @@ class TestReferencePage : public QObject
 private slots:
     void initTestCase()
     {
+        REQUIRE_TEST_SERVER();
         QApplication::setApplicationDisplayName(u"Велмора"_s);
         m_department.makeTemplate(fill);
     }

@@ -1,4 +1,5 @@
 #include "kelmarinsandbox.h"
+#include "testlocation.h"
 
 #include "data-model/password.h"
 #include "data-model/registers.h"
@@ -57,6 +58,14 @@ class SessionTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { REQUIRE_TEST_SERVER(); }
+    // On the server only the department's own database differs: the lists come from the
+    // configuration file either way.
+    void init()
+    {
+        if (testlocation::onServer() && qstrcmp(QTest::currentTestFunction(), "departmentDatabaseOpensRenumbersAndStores") != 0)
+            QSKIP("about the configuration server's lists: run on the file engine");
+    }
     void userListFollowsTheDepartment()
     {
         sandbox::KelmarinSandbox box;
@@ -302,7 +311,7 @@ private slots:
     void departmentDatabaseOpensRenumbersAndStores()
     {
         QTemporaryDir dir;
-        const QString file = dir.filePath(u"dept.adb"_s);
+        const QString file = testlocation::fresh(dir.path(), u"dept.adb"_s);
         {
             engine::Database db = engine::Database::create(file);
             for (const engine::TableSchema& schema : datamodel::departmentTables())

@@ -1,4 +1,5 @@
 #include "kelmarinsandbox.h"
+#include "testlocation.h"
 #include "tests/server/serversupport.h"
 
 #include "data-model/password.h"
@@ -138,6 +139,7 @@ class ShellTest : public QObject
     }
 
 private slots:
+    void initTestCase() { REQUIRE_TEST_SERVER(); }
     void cleanup()
     {
         m_workstation.reset();
@@ -213,7 +215,7 @@ private slots:
 
         // Back on the first department: its renumbering is in the file.
         departmentBox()->choose(0);
-        engine::Database reader = engine::Database::open(m_box->filePath(u"cex1.adb"_s));
+        engine::Database reader = engine::Database::open(m_box->location(u"cex1.adb"_s));
         engine::Table asutp(reader, u"ASUTP"_s);
         QList<qint64> numbers;
         for (const auto& row : asutp.rows())
@@ -403,7 +405,7 @@ private slots:
         QCOMPARE(messages()[0].buttons, QMessageBox::Yes | QMessageBox::No);
         QVERIFY(!signIn().isVisible());
 
-        engine::Database reader = engine::Database::open(m_box->filePath(u"cex1.adb"_s));
+        engine::Database reader = engine::Database::open(m_box->location(u"cex1.adb"_s));
         engine::Table table(reader, u"UCHET"_s);
         QCOMPARE(table.rows().front()[std::size_t(table.requireField(u"НомерПП"_s))].toLongLong(), stored);
         QCOMPARE(engine::Table(reader, u"Instrument"_s).recordCount(), instruments);
@@ -425,7 +427,7 @@ private slots:
         zzu.post();
         {
             // Someone else deletes that row meanwhile: the edit finds nothing to change.
-            engine::Database other = engine::Database::open(m_box->filePath(u"cex1.adb"_s));
+            engine::Database other = engine::Database::open(m_box->location(u"cex1.adb"_s));
             engine::Table table(other, u"ZZU"_s);
             QVERIFY(table.removeMatching(table.rows().at(1)));
         }

@@ -10,11 +10,11 @@
 #include "workstation/gui/streamentry/countbox.h"
 #include "workstation/gui/streamentry/streamentrypage.h"
 #include "workstation/gui/streamentry/streamentrypanel.h"
+#include "testlocation.h"
 #include "workstation/session/departmentdatabase.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -131,9 +131,8 @@ class StreamEntryTest : public QObject
     void openDepartment()
     {
         static int files = 0;
-        const QString file = m_dir.filePath(u"dept%1.adb"_s.arg(++files));
-        QVERIFY(QFile::copy(m_template, file));
-        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const QString file = testlocation::fresh(m_dir.path(), u"dept%1.adb"_s.arg(++files));
+        engine::Database::copyDatabase(m_template, file);
         m_department->open(file);
         QVERIFY(m_department->renumberAndSave().empty());
     }
@@ -146,6 +145,7 @@ class StreamEntryTest : public QObject
 private slots:
     void initTestCase()
     {
+        REQUIRE_TEST_SERVER();
         m_template = m_dir.filePath(u"template.adb"_s);
         makeDepartment(m_template);
         QApplication::setApplicationDisplayName(u"Велмора"_s);
@@ -482,6 +482,7 @@ private slots:
     // the table sees all its rows again.
     void duplicateFailingMidwayLiftsTheRestriction()
     {
+        FILE_ENGINE_ONLY(); // a server's integer column cannot hold the value at all
         openDepartment();
         dataset::WorkingCopy& c = copy(1);
         c.setCurrentRow(1);
@@ -508,8 +509,12 @@ private slots:
         openDepartment();
         dataset::WorkingCopy& c = copy(1);
         c.setCurrentRow(0);
-        const QByteArray remove = "DELETE FROM UCHET WHERE N = " + c.value(c.requireField(u"N"_s)).toByteArray();
-        QCOMPARE(sqlite3_exec(m_department->database().handle(), remove.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        const QVariant key = c.value(c.requireField(u"N"_s));
+        engine::Table other(engine::Database::open(m_department->database().fileName()), u"UCHET"_s);
+        for (const engine::Table::Row& row : other.rows()) {
+            if (row[std::size_t(other.requireField(u"N"_s))] == key)
+                QVERIFY(other.removeMatching(row));
+        }
         entry(1).duplicateButton()->click();
         QCOMPARE(messages().size(), std::size_t(1));
         QVERIFY2(messages().front().text.startsWith(u"Выбранной записи нет в базе данных"_s), qPrintable(messages().front().text));
