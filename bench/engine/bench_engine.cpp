@@ -3,6 +3,7 @@
 // bound UPDATEs by key. Prints both times and their ratio.
 #include "engine/database.h"
 #include "engine/table.h"
+#include "uchetschema.h"
 
 #include <QDate>
 #include <QTemporaryDir>
@@ -17,20 +18,6 @@ namespace {
 constexpr int kRows = 50000;
 constexpr int kEdits = 5000;
 constexpr int kRounds = 7;
-
-engine::TableSchema uchet()
-{
-    using engine::FieldType;
-    const auto text = [](const char* name, int size) { return engine::Field{QString::fromUtf8(name), FieldType::Char, size}; };
-    const auto plain = [](const char* name, FieldType type) { return engine::Field{QString::fromUtf8(name), type, 0}; };
-    return {QStringLiteral("UCHET"),
-            {plain("N", FieldType::AutoInc), plain("НомерПП", FieldType::Integer), plain("КодВида", FieldType::Integer),
-             text("ИзмерПараметр", 50), text("ГдеИзмеряется", 100), text("ПределИзмерения", 12), text("Тип1", 30),
-             text("Погрешность1", 5), plain("ДатаИзготовления1", FieldType::Date), text("Завод№1", 20),
-             text("Тип2", 30), text("Погрешность2", 5), text("Завод№2", 20), plain("ДатаИзготовления2", FieldType::Date),
-             plain("УчетНомер", FieldType::Integer), text("Pp", 20), text("Tp", 20), text("P", 20)},
-            {{QStringLiteral("a"), {QStringLiteral("НомерПП")}}, {QStringLiteral("b"), {QStringLiteral("ГдеИзмеряется")}}}};
-}
 
 engine::Table::Row sampleRow(int i)
 {
@@ -70,7 +57,7 @@ int main()
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("Отдел.adb"));
     engine::Database database = engine::Database::create(file);
-    const engine::TableSchema schema = uchet();
+    const engine::TableSchema schema = bench::uchetSchema();
     database.createTable(schema);
     {
         engine::Table table(database, schema.name);

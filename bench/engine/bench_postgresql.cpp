@@ -7,6 +7,7 @@
 #include "engine/database.h"
 #include "engine/sql.h"
 #include "engine/table.h"
+#include "uchetschema.h"
 
 #include <QDate>
 #include <QUrl>
@@ -26,20 +27,6 @@ constexpr int kEdits = 5000;
 constexpr int kWorkstations = 8;
 constexpr int kRounds = 3;
 const QString kTable = QStringLiteral("UCHET");
-
-engine::TableSchema uchet()
-{
-    using engine::FieldType;
-    const auto text = [](const char* name, int size) { return engine::Field{QString::fromUtf8(name), FieldType::Char, size}; };
-    const auto plain = [](const char* name, FieldType type) { return engine::Field{QString::fromUtf8(name), type, 0}; };
-    return {kTable,
-            {plain("N", FieldType::AutoInc), plain("НомерПП", FieldType::Integer), plain("КодВида", FieldType::Integer),
-             text("ИзмерПараметр", 50), text("ГдеИзмеряется", 100), text("ПределИзмерения", 12), text("Тип1", 30),
-             text("Погрешность1", 5), plain("ДатаИзготовления1", FieldType::Date), text("Завод№1", 20),
-             text("Тип2", 30), text("Погрешность2", 5), text("Завод№2", 20), plain("ДатаИзготовления2", FieldType::Date),
-             plain("УчетНомер", FieldType::Integer), text("Pp", 20), text("Tp", 20), text("P", 20)},
-            {{QStringLiteral("a"), {QStringLiteral("НомерПП")}}, {QStringLiteral("b"), {QStringLiteral("ГдеИзмеряется")}}}};
-}
 
 engine::Table::Row sampleRow(int i)
 {
@@ -183,7 +170,7 @@ int main()
     url.setPath(QLatin1Char('/') + QString::fromLatin1(name));
     const QString location = url.toString();
 
-    const engine::TableSchema schema = uchet();
+    const engine::TableSchema schema = bench::uchetSchema();
     {
         engine::Database database = engine::Database::create(location);
         database.createTable(schema);
