@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -133,13 +134,18 @@ ServerApp::ServerApp(const QString& dataFolder, automation::StartMode mode, Arch
 
 ServerApp::~ServerApp() = default;
 
-void ServerApp::start()
+void ServerApp::start(std::chrono::milliseconds firstClientWait)
 {
     // Read first: a server told to serve the network and unable to is not started half open.
     const auto network = readNetworkConfiguration(m_dataFolder);
     m_endpoint->listen();
     if (network)
         m_endpoint->listenNetwork(*network);
+    if (m_mode == automation::StartMode::Automation)
+        QTimer::singleShot(firstClientWait, this, [this] {
+            if (liveInstances() == 0)
+                instanceReleased(0);
+        });
 }
 
 quint16 ServerApp::networkPort() const

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <memory>
 
 namespace automation {
@@ -33,11 +34,14 @@ public:
     // archives: what the backup and restore dialogs call.
     ServerApp(const QString& dataFolder, automation::StartMode mode,
               ArchiveEngine archives = ArchiveEngine::engine(), QObject* parent = nullptr);
+    // How long a server the system started waits for its first client before it ends: the
+    // workstation that asked for it may have gone before it connected.
+    static constexpr std::chrono::milliseconds FirstClientWait{60000};
     ~ServerApp() override;
 
     // Starts serving clients on this machine and, when kelmarin.conf says so, on the network.
     // Throws automation::Error when the endpoint cannot listen.
-    void start();
+    void start(std::chrono::milliseconds firstClientWait = FirstClientWait);
     // The TCP port served, 0 when the server answers on this machine only.
     quint16 networkPort() const;
 

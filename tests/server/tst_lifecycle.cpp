@@ -215,6 +215,34 @@ private slots:
         QVERIFY(m_sandbox->recorded().messages().empty());
     }
 
+    // A server the system started for a workstation that went before connecting does not wait
+    // for it for ever; one started by a user does, and a client that came in time keeps it.
+    void endWithoutFirstClient_data()
+    {
+        QTest::addColumn<automation::StartMode>("mode");
+        QTest::addColumn<bool>("clientInTime");
+        QTest::addColumn<int>("finishes");
+        QTest::newRow("automation, nobody came") << automation::StartMode::Automation << false << 1;
+        QTest::newRow("automation, a client came") << automation::StartMode::Automation << true << 0;
+        QTest::newRow("user, nobody came") << automation::StartMode::User << false << 0;
+    }
+    void endWithoutFirstClient()
+    {
+        QFETCH(automation::StartMode, mode);
+        QFETCH(bool, clientInTime);
+        QFETCH(int, finishes);
+        m_server = std::make_unique<ServerApp>(m_sandbox->dataFolder(), mode);
+        QSignalSpy finished(m_server.get(), &ServerApp::finished);
+        m_server->start(std::chrono::milliseconds(300));
+        decltype(connectClient()) client;
+        if (clientInTime) {
+            client = connectClient();
+            QTRY_COMPARE(m_server->liveInstances(), 1);
+        }
+        QTest::qWait(600);
+        QCOMPARE(finished.size(), finishes);
+    }
+
     // The system ends a server whose clients have gone even while its window is open: what was
     // typed there is saved first, as closing the window would.
     void endOfLastClientKeepsTypedEdits()
