@@ -30,6 +30,17 @@ bool sameLayout(const TableSchema& a, const TableSchema& b)
         && std::equal(a.indexes.begin(), a.indexes.end(), b.indexes.begin(), b.indexes.end(), sameIndex);
 }
 
+// A table of another program in the same database on a server is not ours to drop.
+bool isEngineTable(const Database& database, const QString& name)
+{
+    try {
+        database.schema(name);
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
 // Every row of one table of source into the same table of target, then both counted.
 void copyRows(const Database& source, const Database& target, const QString& name)
 {
@@ -74,7 +85,7 @@ void replaceTables(const Database& source, const Database& target)
     const QStringList names = source.tableNames();
     writer.transaction([&] {
         for (const QString& name : writer.tableNames()) {
-            if (!names.contains(name))
+            if (!names.contains(name) && isEngineTable(writer, name))
                 writer.dropTable(name);
         }
         for (const QString& name : names) {

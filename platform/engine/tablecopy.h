@@ -12,7 +12,9 @@ void copyTables(const Database& source, const Database& target);
 
 // Makes target hold exactly the tables and rows of source, in one transaction of target: a
 // table of the same layout keeps its structure and gets the rows (so connections holding it
-// open read the new rows), others are dropped or created. Counts are checked as by copyTables.
+// open read the new rows), others are dropped or created; a table not of the engine's layouts
+// (another program's, in a database on a server) is left alone. Counts are checked as by
+// copyTables.
 void replaceTables(const Database& source, const Database& target);
 
 } // namespace engine

@@ -175,10 +175,17 @@ void EngineBackupTest::archiveCarriesADatabaseBetweenEngines()
             table.removeMatching(row);
     });
     QCOMPARE(table.recordCount(), 0);
+    // Tables made after the backup go; another program's table beside them stays.
+    database.createTable({QStringLiteral("Later"), {{QStringLiteral("Number"), engine::FieldType::Integer, 0}}, {}});
+    const QString foreignType = testlocation::onServer() ? QStringLiteral("text") : QStringLiteral("BLOB");
+    QCOMPARE(RawConnection(source).exec(QStringLiteral("CREATE TABLE notes (note %1)").arg(foreignType)), SQLITE_OK);
     engine::restoreDatabase(archive, source);
+    QVERIFY(!database.hasTable(QStringLiteral("Later")));
     QCOMPARE(table.recordCount(), 50);
     QCOMPARE(fixture::tableContents(source, fixture::sampleSchema().name), stored);
     QCOMPARE(table.insert({}), 51); // the counter goes on past the restored rows
+    if (testlocation::onServer())
+        QVERIFY(database.hasTable(QStringLiteral("notes")));
 }
 
 void EngineBackupTest::roundTripIsByteForByte_data()
