@@ -285,7 +285,7 @@ class PgTable : public TableAccess
 {
 public:
     PgTable(std::shared_ptr<Connection> connection, TableSchema schema)
-        : m_connection(std::move(connection)), m_schema(std::move(schema))
+        : m_connection(std::move(connection)), m_schema(std::move(schema)), m_generation(m_connection->generation())
     {
         for (std::size_t i = 0; i < m_schema.fields.size(); ++i) {
             if (m_schema.fields[i].type == FieldType::AutoInc)
@@ -340,6 +340,7 @@ public:
         const bool given = m_keyField >= 0 && !row[std::size_t(m_keyField)].isNull();
         std::string& statement = given || m_keyField < 0 ? m_insertGiven : m_insertAssigned;
         std::lock_guard lock(m_connection->mutex());
+        forgetStatementsOfALostConnection();
         if (statement.empty()) {
             QStringList columns, positions;
             std::vector<Oid> types;
@@ -373,6 +374,7 @@ public:
     bool exists(const Cells& old) override
     {
         std::lock_guard lock(m_connection->mutex());
+        forgetStatementsOfALostConnection();
         if (m_exists.empty()) {
             m_exists = m_connection->prepare(
                 QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(sql::quote(m_schema.name), matchOneRow()), matchTypes());
@@ -384,6 +386,7 @@ public:
     bool update(const Cells& old, const Cells& fresh, const std::string& changed) override
     {
         std::lock_guard lock(m_connection->mutex());
+        forgetStatementsOfALostConnection();
         auto slot = m_updates.find(changed);
         if (slot == m_updates.end()) {
             std::vector<Oid> types = matchTypes();
@@ -411,6 +414,7 @@ public:
     bool remove(const Cells& old) override
     {
         std::lock_guard lock(m_connection->mutex());
+        forgetStatementsOfALostConnection();
         if (m_remove.empty()) {
             m_remove = m_connection->prepare(
                 QStringLiteral("DELETE FROM %1 WHERE %2").arg(sql::quote(m_schema.name), matchOneRow()), matchTypes());
@@ -420,6 +424,17 @@ public:
     }
 
 private:
+    // Statements prepared on a connection the server dropped are gone with it.
+    void forgetStatementsOfALostConnection()
+    {
+        if (m_generation == m_connection->generation())
+            return;
+        m_generation = m_connection->generation();
+        for (std::string* name : {&m_insertAssigned, &m_insertGiven, &m_exists, &m_remove})
+            name->clear();
+        m_updates.clear();
+    }
+
     QString reading() const { return QStringLiteral("чтение таблицы \"%1\"").arg(m_schema.name); }
     QString writing() const { return QStringLiteral("запись в таблицу \"%1\"").arg(m_schema.name); }
 
@@ -500,6 +515,7 @@ private:
     std::string m_exists;
     std::string m_remove;
     std::unordered_map<std::string, std::string> m_updates; // by the set of changed columns
+    int m_generation = 0;
 };
 
 std::unique_ptr<TableAccess> PgBackend::table(const TableSchema& schema) const

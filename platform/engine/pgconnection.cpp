@@ -240,19 +240,44 @@ Result Connection::checked(PGresult* raw, const QString& doing) const
     return result;
 }
 
+// After a restart of the server (or a dropped network) the next call outside a transaction
+// connects again, so a workstation left open goes on working; a transaction that was open is
+// lost and reported.
+bool Connection::reconnect() const
+{
+    PQreset(m_connection);
+    if (PQstatus(m_connection) != CONNECTION_OK)
+        return false;
+    ++m_generation;
+    PQclear(PQexec(m_connection, "SET DateStyle = 'ISO, YMD'"));
+    return true;
+}
+
 Result Connection::exec(const QString& sql, const Params& params, const QString& doing) const
 {
     std::lock_guard lock(m_mutex);
     const QByteArray text = sql.toUtf8();
     const std::vector<const char*> values = params.pointers();
-    return checked(PQexecParams(m_connection, text.constData(), int(values.size()), params.types().data(), values.data(),
-                                nullptr, nullptr, 0),
-                   doing);
+    const auto run = [&] {
+        return PQexecParams(m_connection, text.constData(), int(values.size()), params.types().data(), values.data(),
+                            nullptr, nullptr, 0);
+    };
+    if (PQstatus(m_connection) == CONNECTION_BAD)
+        reconnect();
+    const bool idle = PQtransactionStatus(m_connection) == PQTRANS_IDLE;
+    PGresult* result = run();
+    if (idle && PQstatus(m_connection) == CONNECTION_BAD && reconnect()) {
+        PQclear(result);
+        result = run();
+    }
+    return checked(result, doing);
 }
 
 std::string Connection::prepare(const QString& sql, const std::vector<Oid>& types) const
 {
     std::lock_guard lock(m_mutex);
+    if (PQstatus(m_connection) == CONNECTION_BAD)
+        reconnect();
     const std::string name = "engine_" + std::to_string(++m_statements);
     checked(PQprepare(m_connection, name.c_str(), sql.toUtf8().constData(), int(types.size()), types.data()), {});
     return name;
@@ -261,6 +286,9 @@ std::string Connection::prepare(const QString& sql, const std::vector<Oid>& type
 Result Connection::execPrepared(const std::string& name, const Params& params, const QString& doing) const
 {
     std::lock_guard lock(m_mutex);
+    // Its statement was prepared on a connection that is gone: the caller prepares it again.
+    if (PQstatus(m_connection) == CONNECTION_BAD && !reconnect())
+        fail(nullptr, doing);
     const std::vector<const char*> values = params.pointers();
     return checked(PQexecPrepared(m_connection, name.c_str(), int(values.size()), values.data(), nullptr, nullptr, 0),
                    doing);

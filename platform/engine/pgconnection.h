@@ -82,6 +82,9 @@ public:
     Result execPrepared(const std::string& name, const Params& params, const QString& doing) const;
     void deallocate(const std::string& name) const;
     bool inTransaction() const;
+    // Counts the connections made anew after the server dropped one: statements prepared on an
+    // earlier one are gone.
+    int generation() const { return m_generation; }
 
     void setLockRetries(int count, int intervalMs);
     int lockRetries() const { return m_retries; }
@@ -91,10 +94,12 @@ public:
 
 private:
     Result checked(PGresult* result, const QString& doing) const;
+    bool reconnect() const;
     PGconn* m_connection = nullptr;
     QString m_location;
     mutable std::recursive_mutex m_mutex;
     mutable int m_statements = 0;
+    mutable int m_generation = 0;
     std::atomic<int> m_retries;
     std::atomic<int> m_intervalMs;
 };

@@ -59,6 +59,7 @@ private slots:
     void transactionRollsBackWhenItsBodyThrows();
     void saveInProgressElsewhereIsWaitedForThenReported();
     void serverDatabaseIsMadeAndDroppedTableByTable();
+    void connectionTheServerDroppedIsMadeAgain();
     void serverLocationIsCheckedBeforeUse_data();
     void serverLocationIsCheckedBeforeUse();
     void oneConnectionServesSeveralThreads();
@@ -541,6 +542,36 @@ void EngineDatabaseTest::serverDatabaseIsMadeAndDroppedTableByTable()
         QVERIFY2(error.message().contains(QStringLiteral("foreign_notes")), qPrintable(error.message()));
     }
     QCOMPARE(Database::open(location).tableNames().size(), 2);
+}
+
+// A server restarted under a workstation left open: the next read connects again, and saves
+// go on with their statements prepared anew; a save open at the drop is lost and reported.
+void EngineDatabaseTest::connectionTheServerDroppedIsMadeAgain()
+{
+    if (!testlocation::onServer())
+        QSKIP("about databases on a server");
+    const QString location = createSample(QStringLiteral("dropped"));
+    Database database = Database::open(location);
+    Table table(database, fixture::sampleSchema().name);
+    database.transaction([&] { table.insert({{}, 1}); });
+    const auto dropConnections = [&] {
+        RawConnection(location).exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                                    "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+    };
+    dropConnections();
+    QCOMPARE(table.recordCount(), 1);
+    database.transaction([&] { table.insert({{}, 2}); });
+    const Table::Row first = table.rows().at(0);
+    Table::Row changed = first;
+    changed[1] = 10;
+    QVERIFY(table.updateMatching(first, changed));
+
+    database.begin();
+    table.insert({{}, 3});
+    dropConnections();
+    QVERIFY_THROWS_EXCEPTION(Error, table.insert({{}, 4}));
+    database.rollback();
+    QCOMPARE(table.recordCount(), 2);
 }
 
 void EngineDatabaseTest::serverLocationIsCheckedBeforeUse_data()
