@@ -1369,6 +1369,17 @@ QByteArrayView WorkingCopy::storedUtf8(int storedRow, int field) const
     return d->rows[std::size_t(storedRow)].current.utf8(d->layout, field);
 }
 
+std::optional<qint64> WorkingCopy::storedNumber(int storedRow, int field) const
+{
+    if (storedRow < 0 || storedRow >= int(d->rows.size()) || field < 0 || field >= int(d->fields.size())
+        || d->layout.slot(field) == RowLayout::Slot::Text)
+        return {};
+    const PackedRow& row = d->rows[std::size_t(storedRow)].current;
+    if (row.isNull(d->layout, field))
+        return {};
+    return row.number(d->layout, field);
+}
+
 int WorkingCopy::storedRow(int row) const
 {
     return row >= 0 && row < recordCount() ? d->visible[std::size_t(row)] : -1;

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace dataset {
@@ -120,6 +121,9 @@ public:
     // A text cell's UTF-8 bytes in place, without making a value: empty for null and for a
     // column that is not text. Valid until the row changes.
     QByteArrayView storedUtf8(int storedRow, int field) const;
+    // A number, logical, date (its Julian day) or date-time cell as it is kept, without making a
+    // value: none for null and for a text column.
+    std::optional<qint64> storedNumber(int storedRow, int field) const;
     int storedRow(int row) const; // of a visible row; -1 when out of range
     int rowOfStored(int storedRow) const; // the visible row; -1 when it is not shown
     // Every stored row the copy holds as it stands, whatever its filter and range show: pending

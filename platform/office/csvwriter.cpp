@@ -6,22 +6,27 @@ namespace office {
 
 namespace {
 
-// RFC 4180 with ";" between fields, as a Russian spreadsheet program reads it.
+// RFC 4180 with ";" between fields, as a Russian spreadsheet program reads it. Written into room
+// made once for the field: a quoted field grows at most to twice its size and its two quotes.
 void appendField(QByteArray& out, QByteArrayView text)
 {
-    const bool quote = text.contains(';')
-        || std::any_of(text.begin(), text.end(), [](char c) { return c == '"' || c == '\n' || c == '\r'; });
+    const auto special = [](char c) { return c == ';' || c == '"' || c == '\n' || c == '\r'; };
+    const bool quote = std::any_of(text.begin(), text.end(), special);
     if (!quote) {
         out += text;
         return;
     }
-    out += '"';
+    const qsizetype at = out.size();
+    out.resize(at + 2 * text.size() + 2);
+    char* o = out.data() + at;
+    *o++ = '"';
     for (const char c : text) {
         if (c == '"')
-            out += '"';
-        out += c;
+            *o++ = '"';
+        *o++ = c;
     }
-    out += '"';
+    *o++ = '"';
+    out.truncate(o - out.constData());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <charconv>
 
 using namespace Qt::StringLiterals;
 
@@ -21,18 +22,30 @@ int defaultWidth(const dataset::FieldDef& field)
     }
 }
 
-// dd.MM.yyyy without QDate::toString(), which parses its format at every call.
-QString dateText(const QDate& date)
+// dd.MM.yyyy into its 10 characters, without QDate::toString(), which parses its format at
+// every call.
+void putDate(char* text, const QDate& date)
 {
-    QString text(10, u'.');
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
     const auto put = [&](int at, int value, int digits) {
         for (int i = digits - 1; i >= 0; --i, value /= 10)
-            text[at + i] = QChar(u'0' + value % 10);
+            text[at + i] = char('0' + value % 10);
     };
-    put(0, date.day(), 2);
-    put(3, date.month(), 2);
-    put(6, date.year(), 4);
-    return text;
+    put(0, day, 2);
+    text[2] = '.';
+    put(3, month, 2);
+    text[5] = '.';
+    put(6, year, 4);
+}
+
+QString dateText(const QDate& date)
+{
+    char text[10];
+    putDate(text, date);
+    return QString::fromLatin1(text, sizeof text);
 }
 
 } // namespace
@@ -77,16 +90,31 @@ QByteArrayView WorkingCopySource::utf8(int row, int column) const
 {
     // Text is kept as UTF-8 in the copy: written as it is, without a QString between.
     const int field = m_fields[std::size_t(column)];
-    switch (m_columns[std::size_t(column)].type) {
-    case engine::FieldType::Char: return m_copy.storedUtf8(m_copy.storedRow(row), field);
+    const engine::FieldType type = m_columns[std::size_t(column)].type;
+    if (type == engine::FieldType::Char)
+        return m_copy.storedUtf8(m_copy.storedRow(row), field);
+    // Numbers, dates and logical values made from the stored number into a buffer of the
+    // source: no value, no QString and no allocation a cell.
+    const std::optional<qint64> number = m_copy.storedNumber(m_copy.storedRow(row), field);
+    switch (type) {
     case engine::FieldType::Integer:
     case engine::FieldType::SmallInt:
     case engine::FieldType::BigInt:
-    case engine::FieldType::AutoInc: {
-        const QVariant number = m_copy.value(row, field);
-        m_number = number.isNull() ? QByteArray() : QByteArray::number(number.toLongLong());
-        return m_number;
+    case engine::FieldType::AutoInc:
+        if (!number)
+            return {};
+        return QByteArrayView(m_digits, std::to_chars(m_digits, m_digits + sizeof m_digits, *number).ptr - m_digits);
+    case engine::FieldType::Date: {
+        const QDate date = number ? QDate::fromJulianDay(*number) : QDate();
+        if (!date.isValid())
+            return {};
+        putDate(m_digits, date);
+        return QByteArrayView(m_digits, 10);
     }
+    case engine::FieldType::Boolean:
+        if (!number)
+            return {};
+        return *number != 0 ? QByteArrayView("Да") : QByteArrayView("Нет");
     default: return ExportSource::utf8(row, column);
     }
 }

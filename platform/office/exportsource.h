@@ -49,13 +49,13 @@ public:
     const std::vector<ExportColumn>& columns() const override { return m_columns; }
     int rowCount() const override;
     QVariant value(int row, int column) const override;
-    QByteArrayView utf8(int row, int column) const override; // text columns as stored
+    QByteArrayView utf8(int row, int column) const override; // text as stored, numbers and dates made in place
 
 private:
     const dataset::WorkingCopy& m_copy;
     std::vector<ExportColumn> m_columns;
     std::vector<int> m_fields;
-    mutable QByteArray m_number;
+    mutable char m_digits[24]; // a number or a date of the last call
 };
 
 // A value as the text formats write it: dates as 31.12.2024, logical values as Да and Нет,

@@ -1,6 +1,7 @@
 #include "exportfile.h"
 
 #include <charconv>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -13,75 +14,66 @@ constexpr int pageWidth = 16838;
 constexpr int pageHeight = 11906;
 constexpr int margin = 567;
 
-QByteArray unitText(char16_t u)
+// Writes \uN? for one UTF-16 unit (N as a signed 16-bit number); at most 8 characters.
+char* putUnit(char* out, char16_t u)
 {
-    char digits[16] = {'\\', 'u'};
-    char* end = std::to_chars(digits + 2, digits + sizeof digits - 1, int(qint16(u))).ptr;
-    *end++ = '?';
-    return QByteArray(digits, end - digits);
+    *out++ = '\\';
+    *out++ = 'u';
+    out = std::to_chars(out, out + 6, int(qint16(u))).ptr;
+    *out++ = '?';
+    return out;
 }
 
-void appendUnit(QByteArray& out, char16_t u)
-{
-    // Cyrillic and the other two-byte characters come from a table made once.
-    static const std::vector<QByteArray> common = [] {
-        std::vector<QByteArray> table(0x800);
-        for (char16_t c = 0x80; c < 0x800; ++c)
-            table[c] = unitText(c);
-        return table;
-    }();
-    out += u < 0x800 ? common[u] : unitText(u);
-}
-
-// Every character beyond ASCII as \uN? (N as a signed 16-bit number, each half of a surrogate
-// pair on its own), so no reader depends on a code page; control characters are dropped.
-// Read straight from UTF-8, which the text arrives in.
+// Every character beyond ASCII as \uN? (each half of a surrogate pair on its own), so no reader
+// depends on a code page; control characters are dropped. Read straight from the UTF-8 the text
+// arrives in and written into room made once for the text, not a character at a time.
 void appendText(QByteArray& out, QByteArrayView text)
 {
+    // The most a byte of UTF-8 grows to is a line break's 6 characters.
+    constexpr qsizetype growth = 6;
+    const qsizetype at = out.size();
+    out.resize(at + text.size() * growth);
+    char* o = out.data() + at;
     const auto* p = reinterpret_cast<const uchar*>(text.data());
     const auto* end = p + text.size();
-    const auto* plain = p; // start of the printable ASCII not yet copied
-    const auto flush = [&] {
-        out.append(reinterpret_cast<const char*>(plain), p - plain);
+    const auto put = [&](const char* literal, std::size_t size) {
+        std::memcpy(o, literal, size);
+        o += size;
     };
     while (p < end) {
         const uchar c = *p;
         if (c >= 0x20 && c < 0x7F && c != '\\' && c != '{' && c != '}') {
+            *o++ = char(c);
             ++p;
             continue;
         }
-        flush();
         if (c < 0x80) {
             ++p;
             if (c == '\\' || c == '{' || c == '}') {
-                out += '\\';
-                out += char(c);
+                *o++ = '\\';
+                *o++ = char(c);
             } else if (c == '\n') {
-                out += "\\line ";
+                put("\\line ", 6);
             } else if (c == '\t') {
-                out += "\\tab ";
+                put("\\tab ", 5);
             }
-            plain = p;
             continue;
         }
         const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-        if (end - p < length) { // a cut sequence: the text ends here
-            plain = p = end;
+        if (end - p < length) // a cut sequence: the text ends here
             break;
-        }
         char32_t code = c & (0xFF >> (length + 1));
         for (int i = 1; i < length; ++i)
             code = (code << 6) | (p[i] & 0x3F);
         p += length;
-        plain = p;
         if (code >= 0x10000) {
-            appendUnit(out, char16_t(0xD800 + ((code - 0x10000) >> 10)));
-            appendUnit(out, char16_t(0xDC00 + ((code - 0x10000) & 0x3FF)));
+            o = putUnit(o, char16_t(0xD800 + ((code - 0x10000) >> 10)));
+            o = putUnit(o, char16_t(0xDC00 + ((code - 0x10000) & 0x3FF)));
         } else {
-            appendUnit(out, char16_t(code));
+            o = putUnit(o, char16_t(code));
         }
     }
-    flush();
+    out.truncate(o - out.constData());
 }
 
 QByteArray rowStart(const std::vector<int>& widths, bool header)

@@ -302,6 +302,49 @@ private slots:
         QCOMPARE(table[2][1], u"10"_s);
         QCOMPARE(table[3][1], u"30"_s);
     }
+
+    // A working copy's cells are written from what it keeps, without a value between: the same
+    // text as cellText() of the value, for each kind of column and for empty cells.
+    void workingCopyCellsAsTheirValues()
+    {
+        MemoryProvider provider;
+        provider.packet.fields = {{u"Номер"_s, FieldType::Integer}, {u"Большое"_s, FieldType::BigInt},
+                                  {u"Дата"_s, FieldType::Date}, {u"Момент"_s, FieldType::DateTime},
+                                  {u"Годен"_s, FieldType::Boolean}, {u"Имя"_s, FieldType::Char, 20}};
+        provider.packet.rows = {
+            {qint64(-42), qint64(9007199254740993), QDate(2024, 12, 31), QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)), true, u"Щит"_s},
+            {qint64(0), qint64(-9223372036854775807LL - 1), QDate(1, 1, 1), QVariant(), false, u""_s},
+            {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+        };
+        dataset::WorkingCopy copy;
+        copy.setProvider(&provider);
+        copy.open();
+        const office::WorkingCopySource source(copy, {});
+        for (int r = 0; r < source.rowCount(); ++r) {
+            for (int c = 0; c < int(source.columns().size()); ++c)
+                QCOMPARE(source.utf8(r, c).toByteArray(), office::cellText(source.value(r, c)).toUtf8());
+        }
+        QCOMPARE(source.utf8(0, 2).toByteArray(), QByteArray("31.12.2024"));
+        QCOMPARE(source.utf8(0, 4).toByteArray(), QByteArray("Да"));
+        QCOMPARE(source.utf8(1, 4).toByteArray(), QByteArray("Нет"));
+    }
+
+    // RTF escapes: tabs, line breaks (the most a character grows), a character beyond the
+    // first plane as its two halves, braces and backslashes.
+    void rtfEscapes()
+    {
+        MemorySource source;
+        source.cols = {{u"Текст"_s, 10, FieldType::Char}};
+        source.rows = {{u"a\tb\nЖ😀{}\\"_s}, {QString(300, u'\n')}, {u"\u0001x"_s}};
+        const QString path = m_folder.filePath(u"escapes.rtf"_s);
+        office::ExportOptions options;
+        options.header = false;
+        office::exportTable(ExportFormat::Rtf, source, path, options);
+        const QByteArray bytes = contents(path);
+        QVERIFY(bytes.contains("\\pard\\intbl a\\tab b\\line \\u1046?\\u-10179?\\u-8704?\\{\\}\\\\\\cell\n"));
+        QVERIFY(bytes.contains("\\pard\\intbl " + QByteArray("\\line ").repeated(300) + "\\cell\n"));
+        QVERIFY(bytes.contains("\\pard\\intbl x\\cell\n"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTableExport)
