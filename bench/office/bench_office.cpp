@@ -2,8 +2,11 @@
 // against the library alone on the same data in the same run: for the .xlsx import, libzip and
 // QXmlStreamReader over the same parts; for the .xlsx export, libxlsxwriter writing the same
 // cells; for .docx, libzip packing the same document; for RTF and CSV, the same bytes written
-// with stdio from text made beforehand. Prints the best of five rounds and the ratio. Name
-// measurements (import, xlsx, docx, rtf, csv) to run only those.
+// with stdio from text made beforehand. An export writes a new file and syncs it before it
+// replaces the old one (QSaveFile): each writer's file is written anew and synced too, so both
+// sides pay the same disk. Prints
+// the best of five rounds and the ratio. Name measurements (import, xlsx, docx, rtf, csv) to run
+// only those.
 #include "office/sheetimport.h"
 #include "office/tableexport.h"
 #include "office/workbook.h"
@@ -17,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 #include <zip.h>
 
@@ -100,6 +105,14 @@ void compare(const char* what, Ours&& ours, const char* floorName, Floor&& floor
     }
     std::printf("%-28s %9.1f ms   %-34s %9.1f ms   ratio %.2f\n", what, bestOurs, floorName, bestFloor, bestOurs / bestFloor);
     std::fflush(stdout);
+}
+
+// A writer's file to disk, as QSaveFile puts an export before it replaces the target.
+void syncFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    ::fdatasync(fd);
+    ::close(fd);
 }
 
 // The cells written with libxlsxwriter alone: also the workbook the import reads.
@@ -203,7 +216,11 @@ int main(int argc, char** argv)
     const auto file = [&](const char* suffix) { return folder.filePath(u"export."_s + QLatin1StringView(suffix)); };
     if (wanted(u"xlsx"_s)) {
         compare("xlsx export", [&] { office::exportTable(office::ExportFormat::Xlsx, source, file("xlsx"), {}); },
-                "libxlsxwriter alone", [&] { writeWithLibrary(file("lib.xlsx"), texts); });
+                "libxlsxwriter alone", [&] {
+            QFile::remove(file("lib.xlsx"));
+            writeWithLibrary(file("lib.xlsx"), texts);
+            syncFile(file("lib.xlsx"));
+        });
     }
     if (wanted(u"docx"_s)) {
         office::exportTable(office::ExportFormat::Docx, source, file("docx"), {});
@@ -225,21 +242,27 @@ int main(int argc, char** argv)
             zip_t* archive = zip_open(QFile::encodeName(file("lib.docx")).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
             zip_file_add(archive, "word/document.xml", zip_source_buffer(archive, document.constData(), zip_uint64_t(document.size()), 0), 0);
             zip_close(archive);
+            syncFile(file("lib.docx"));
         });
     }
     const auto plainFloor = [&](const char* name, const std::vector<QByteArray>& cells, const QByteArray& between,
                                 const QByteArray& rowStart, const QByteArray& rowEnd) {
         return [&, name, between, rowStart, rowEnd] {
+            QFile::remove(file(name));
             FILE* out = std::fopen(QFile::encodeName(file(name)).constData(), "wb");
+            std::setvbuf(out, nullptr, _IOFBF, 1 << 20); // written in pieces as large as ours
             for (int r = 0; r < kRows; ++r) {
                 std::fwrite(rowStart.constData(), 1, std::size_t(rowStart.size()), out);
                 for (int c = 0; c < kColumns; ++c) {
                     const QByteArray& cell = cells[std::size_t(r * kColumns + c)];
+                    if (c > 0)
+                        std::fwrite(between.constData(), 1, std::size_t(between.size()), out);
                     std::fwrite(cell.constData(), 1, std::size_t(cell.size()), out);
-                    std::fwrite(between.constData(), 1, std::size_t(between.size()), out);
                 }
                 std::fwrite(rowEnd.constData(), 1, std::size_t(rowEnd.size()), out);
             }
+            std::fflush(out);
+            ::fdatasync(fileno(out));
             std::fclose(out);
         };
     };
@@ -263,14 +286,14 @@ int main(int argc, char** argv)
                     else
                         escaped += "\\u" + QByteArray::number(qint16(ch.unicode())) + '?';
                 }
-                cells.push_back(escaped + "\\cell");
+                cells.push_back(escaped + "\\cell\n");
             }
         }
         QByteArray rowStart = "\\trowd\\trgaph57\\trleft0";
         for (int c = 0; c < kColumns; ++c)
             rowStart += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\cellx" + QByteArray::number((c + 1) * 900);
         compare("rtf export", [&] { office::exportTable(office::ExportFormat::Rtf, source, file("rtf"), {}); },
-                "stdio, text made beforehand", plainFloor("lib.rtf", cells, "\n", rowStart + "\n", "\\row\n"));
+                "stdio, text made beforehand", plainFloor("lib.rtf", cells, {}, rowStart + "\n", "\\row\n"));
     }
     return 0;
 }
