@@ -32,9 +32,21 @@ WorkingCopyModel::WorkingCopyModel(WorkingCopy* copy, QStringList columns, QObje
         endResetModel();
     });
     connect(m_copy, &WorkingCopy::rowChanged, this, [this](int row) {
-        if (row >= 0 && row < rowCount() && columnCount() > 0)
+        if (m_rowChangesHeld)
+            m_rowsChangedWhileHeld = true;
+        else if (row >= 0 && row < rowCount() && columnCount() > 0)
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
+}
+
+void WorkingCopyModel::holdRowChanges(bool held)
+{
+    m_rowChangesHeld = held;
+    if (held || !m_rowsChangedWhileHeld)
+        return;
+    m_rowsChangedWhileHeld = false;
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 void WorkingCopyModel::resolveColumns()

@@ -29,6 +29,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    // Held: a walk that posts row after row tells the views nothing per row; released, they
+    // learn once that the rows changed. Rows inserted, removed, moved or reset are told always.
+    void holdRowChanges(bool held);
+
 signals:
     // setData could not write the value (a read-only column, or leaving the previous row
     // failed its post); the text names the column and the reason.
@@ -42,6 +46,8 @@ private:
     WorkingCopy* m_copy;
     QStringList m_columns;
     std::vector<int> m_fields;
+    bool m_rowChangesHeld = false;
+    bool m_rowsChangedWhileHeld = false;
 };
 
 } // namespace dataset

@@ -414,6 +414,7 @@ void DataGrid::setSource(dataset::WorkingCopy* copy, const ColumnLayout& layout)
             copy->requireField(column.field);
     }
     m_model = std::make_unique<GridModel>(copy, layout);
+    m_model->holdRowChanges(m_bulkChange);
     attachModel(true);
     applyColumnWidths();
 
@@ -569,9 +570,21 @@ void DataGrid::commitEditor()
         commitData(editor);
 }
 
+void DataGrid::setBulkChange(bool on)
+{
+    if (m_bulkChange == on)
+        return;
+    m_bulkChange = on;
+    if (!m_model)
+        return;
+    m_model->holdRowChanges(on);
+    if (!on && m_copy)
+        followCopyCursor(m_copy->currentRow());
+}
+
 void DataGrid::followCopyCursor(int row)
 {
-    if (m_leavingRow || m_followingCopy || !m_model)
+    if (m_leavingRow || m_followingCopy || m_bulkChange || !m_model)
         return;
     const QModelIndex current = currentIndex();
     if (row >= 0 && current.isValid() && current.row() == row) {

@@ -88,6 +88,10 @@ public:
     bool settleCurrentRow();
     // Commits the open editor into the copy without posting, before an outside command.
     void commitEditor();
+    // On for a walk over many rows (renumbering, saving): the view hears nothing of each row
+    // changed and does not follow each move of the copy's cursor. Off: it repaints what changed
+    // and takes the copy's current row once.
+    void setBulkChange(bool on);
     // Puts the cursor in the current row's first editable cell with its editor focused, so
     // that typing goes there (after an insert).
     void editFirstCell();
@@ -159,6 +163,7 @@ private:
     QPersistentModelIndex m_editorIndex;
     bool m_followingCopy = false;
     bool m_leavingRow = false;
+    bool m_bulkChange = false;
     int m_rowHeightFactor = 1;
     int m_normalRowHeight = 0;
     QBrush m_currentRowBackground;

@@ -308,6 +308,7 @@ RegisterPage::Freeze::Freeze(RegisterPage& page)
     page.m_grid->setAutoScroll(false);
     page.m_grid->setUpdatesEnabled(false);
     m_cursorSignals.emplace(page.m_grid->selectionModel());
+    page.m_grid->setBulkChange(true);
 }
 
 RegisterPage::Freeze::~Freeze()
@@ -315,6 +316,7 @@ RegisterPage::Freeze::~Freeze()
     if (--m_page.m_freezes > 0)
         return;
     widgets::DataGrid* grid = m_page.m_grid;
+    grid->setBulkChange(false); // the cursor taken as the walk's last move did, signals still held
     m_cursorSignals.reset();
     grid->setUpdatesEnabled(true);
     grid->setAutoScroll(m_autoScroll);
