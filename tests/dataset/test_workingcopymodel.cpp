@@ -170,6 +170,36 @@ private slots:
         QCOMPARE(model.rowCount(), 3);
     }
 
+    // A walk posting every row of a sorted copy: the rows still move as they are posted, and
+    // the views hear of the changed values once, over every row, when the hold ends.
+    void heldRowChangesToldOnceWhenReleased()
+    {
+        WorkingCopyModel model(m_copy.get(), {u"Имя"_s});
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m_copy->setSortField(u"Имя"_s); // а, б, в
+        QSignalSpy changed(&model, &WorkingCopyModel::dataChanged);
+        QSignalSpy moved(&model, &WorkingCopyModel::rowsMoved);
+        model.holdRowChanges(true);
+        m_copy->first();
+        m_copy->setValue(1, u"я"_s);
+        m_copy->post();
+        QCOMPARE(moved.count(), 1);
+        QCOMPARE(changed.count(), 0);
+        model.holdRowChanges(false);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.first().at(0).value<QModelIndex>(), model.index(0, 0));
+        QCOMPARE(changed.first().at(1).value<QModelIndex>(), model.index(2, 0));
+        QCOMPARE(model.data(model.index(2, 0)), QVariant(u"я"_s));
+        // Released with nothing changed meanwhile: nothing to tell.
+        model.holdRowChanges(true);
+        model.holdRowChanges(false);
+        QCOMPARE(changed.count(), 1);
+        m_copy->first();
+        m_copy->setValue(1, u"аа"_s);
+        m_copy->post();
+        QVERIFY(changed.count() > 1); // told again row by row
+    }
+
     void columnsFollowACopyWithoutDeclaredFields()
     {
         WorkingCopy copy;
