@@ -13,6 +13,10 @@ inline const QString CreateOrOpenDatabase = QStringLiteral("Создайте и�
 inline const QString ChooseDepartment = QStringLiteral("Выберите подразделение");
 inline const QString ChooseUser = QStringLiteral("Выберите пользователя");
 inline const QString WrongPassword = QStringLiteral("Забыли пароль? Повторите ввод пароля или закройте программу.");
+inline const QString WarningCaption = QStringLiteral("Внимание");
+inline const QString QuestionCaption = QStringLiteral("СООБЩЕНИЕ");
+inline const QString NotSortable = QStringLiteral("Это поле не сортируется");
+inline const QString DataSaved = QStringLiteral("Данные сохранены на сервере");
 inline const QString SaveOnClose = QStringLiteral("Внимание!\n\nВы хотите сохранить данные?");
 
 // "Внимание", warning icon, OK.

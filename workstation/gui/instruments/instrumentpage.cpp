@@ -44,9 +44,9 @@ namespace instruments {
 namespace {
 
 const QString forms = u":/workstation/instruments/"_s;
-const QString questionCaption = u"СООБЩЕНИЕ"_s;
-const QString notSortable = u"Это поле не сортируется"_s;
-const QString saved = u"Данные сохранены на сервере"_s;
+const QString& questionCaption = gui::messages::QuestionCaption;
+const QString& notSortable = gui::messages::NotSortable;
+const QString& saved = gui::messages::DataSaved;
 const QString counted = u"Расчет произведен"_s;
 const QString nothingToCount = u"Нет данных для расчета"_s;
 const QString modelRowRefused = u"Такая запись уже существует. Измените запись"_s;

@@ -16,7 +16,7 @@ namespace references {
 
 namespace {
 
-const QString notSortable = u"Это поле не сортируется"_s;
+const QString& notSortable = gui::messages::NotSortable;
 
 // The twelve buttons of a list's navigator: all but the bookmarks.
 std::vector<widgets::DBNavigator::Button> navigatorButtons()

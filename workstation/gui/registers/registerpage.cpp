@@ -1,5 +1,6 @@
 #include "workstation/gui/registers/registerpage.h"
 
+#include "workstation/gui/messages.h"
 #include "workstation/gui/registers/progresspump.h"
 #include "workstation/gui/registers/selecteddeletion.h"
 #include "workstation/registers/registerchain.h"
@@ -36,12 +37,12 @@ namespace registers {
 
 namespace {
 
-const QString warningCaption = u"Внимание"_s;
-const QString questionCaption = u"СООБЩЕНИЕ"_s;
-const QString noConnection = u"Нет связи с базой данных"_s;
-const QString openDatabase = u"Создайте или откройте базу данных"_s;
-const QString notSortable = u"Это поле не сортируется"_s;
-const QString saved = u"Данные сохранены на сервере"_s;
+const QString& warningCaption = gui::messages::WarningCaption;
+const QString& questionCaption = gui::messages::QuestionCaption;
+const QString& noConnection = gui::messages::NoDatabaseConnection;
+const QString& openDatabase = gui::messages::CreateOrOpenDatabase;
+const QString& notSortable = gui::messages::NotSortable;
+const QString& saved = gui::messages::DataSaved;
 const QString gridFont = u"Verdana"_s;
 constexpr int gridFontPoints = 8;
 

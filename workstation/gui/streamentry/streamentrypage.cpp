@@ -1,5 +1,6 @@
 #include "workstation/gui/streamentry/streamentrypage.h"
 
+#include "workstation/gui/messages.h"
 #include "platform/engine/error.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/dateedit.h"
@@ -27,9 +28,9 @@ namespace streamentry {
 
 namespace {
 
-const QString warningCaption = u"Внимание"_s;
-const QString noConnection = u"Нет связи с базой данных"_s;
-const QString openDatabase = u"Создайте или откройте базу данных"_s;
+const QString& warningCaption = gui::messages::WarningCaption;
+const QString& noConnection = gui::messages::NoDatabaseConnection;
+const QString& openDatabase = gui::messages::CreateOrOpenDatabase;
 const QString fromDelta = u"Нельзя дублировать записи из дельты. Передайте данные на сервер"_s;
 const QString notStored = u"Выбранной записи нет в базе данных: ее удалили или изменили с другого рабочего места. "
                           u"Сохраните журнал, чтобы увидеть записи такими, как они хранятся."_s;
