@@ -38,31 +38,20 @@ bool PartReader::next()
     }
 }
 
-QString PartReader::text()
+QStringView PartReader::text()
 {
-    // Mostly one piece of text and the end: taken without gathering.
-    if (!next() || m_xml.isEndElement())
-        return {};
-    QString collected;
+    m_text.resize(0); // keeps its room
     int depth = 0;
-    if (m_xml.isCharacters()) {
-        collected = m_xml.text().toString();
-        if (!next() || m_xml.isEndElement())
-            return collected;
-    }
-    for (;;) {
+    while (next()) {
         if (m_xml.isStartElement())
             ++depth;
         else if (m_xml.isEndElement() && depth-- == 0)
             break;
         else if (m_xml.isCharacters() && depth == 0)
-            collected += m_xml.text();
-        if (!next())
-            break;
+            m_text += m_xml.text();
     }
-    return collected;
+    return m_text;
 }
-
 
 void PartReader::skip()
 {

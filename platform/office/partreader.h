@@ -23,8 +23,9 @@ public:
     QXmlStreamReader& xml() { return m_xml; }
     bool isStart(QStringView localName) const { return m_xml.isStartElement() && sameName(m_xml.name(), localName); }
     bool isEnd(QStringView localName) const { return m_xml.isEndElement() && sameName(m_xml.name(), localName); }
-    // The text of the current element up to its end, child elements skipped.
-    QString text();
+    // The text of the current element up to its end, child elements skipped; valid until the
+    // next call (it is kept in one buffer, not made anew for every element).
+    QStringView text();
     // Leaves the current element with everything inside it.
     void skip();
 
@@ -39,6 +40,7 @@ private:
     QString m_part;
     QXmlStreamReader m_xml;
     bool m_ended = false;
+    QString m_text;
 };
 
 } // namespace office

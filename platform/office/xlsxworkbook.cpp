@@ -6,6 +6,10 @@
 #include <QDir>
 #include <QHash>
 #include <QRegularExpression>
+#include <array>
+#include <charconv>
+#include <limits>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -18,6 +22,7 @@ constexpr int maxRows = 1048576;
 // Shared strings are held in memory: a part claiming more text than any sheet can hold is a
 // bomb, not a workbook.
 constexpr qint64 maxSharedText = qint64(256) * 1024 * 1024;
+constexpr qint64 maxStyle = std::numeric_limits<int>::max();
 
 // A part named by a relationship: relative to the folder of the part that names it, or from
 // the root of the package when it starts with "/".
@@ -99,6 +104,47 @@ SheetCell errorCell(const QString& why)
     return cell;
 }
 
+// Numbers as workbooks write them (plain digits, a point, an exponent) are read without
+// QString's parsing, which costs more than the rest of a cell; anything else goes to it.
+std::optional<qint64> wholeNumber(QStringView text)
+{
+    if (!text.isEmpty() && text.size() <= 18) {
+        qint64 n = 0;
+        qsizetype i = 0;
+        for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+            n = n * 10 + (text[i].unicode() - u'0');
+        if (i == text.size())
+            return n;
+    }
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    return ok ? std::optional(n) : std::nullopt;
+}
+
+std::optional<double> decimalNumber(QStringView text)
+{
+    constexpr qsizetype longest = 64;
+    if (!text.isEmpty() && text.size() <= longest) {
+        std::array<char, longest> ascii;
+        bool plain = true;
+        for (qsizetype i = 0; i < text.size() && plain; ++i) {
+            const char16_t c = text[i].unicode();
+            plain = (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e' || c == u'E';
+            ascii[std::size_t(i)] = char(c);
+        }
+        double number = 0;
+        const char* end = ascii.data() + text.size();
+        if (plain) {
+            const auto [stop, error] = std::from_chars(ascii.data(), end, number);
+            if (error == std::errc() && stop == end)
+                return number;
+        }
+    }
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    return ok ? std::optional(number) : std::nullopt;
+}
+
 int rowOfReference(QStringView reference)
 {
     qsizetype i = 0;
@@ -108,6 +154,23 @@ int rowOfReference(QStringView reference)
 }
 
 } // namespace
+
+XlsxWorkbook::ValueType XlsxWorkbook::valueType(QStringView t)
+{
+    if (t == u"s")
+        return ValueType::Shared;
+    if (t == u"inlineStr")
+        return ValueType::Inline;
+    if (t == u"str")
+        return ValueType::Formula;
+    if (t == u"b")
+        return ValueType::Boolean;
+    if (t == u"e")
+        return ValueType::Error;
+    if (t == u"d")
+        return ValueType::Date;
+    return ValueType::Number;
+}
 
 XlsxWorkbook::XlsxWorkbook(const QString& path) : m_path(path), m_zip(path)
 {
@@ -226,85 +289,87 @@ int XlsxWorkbook::lastRowHint(int sheet) const
 
 void XlsxWorkbook::readCell(PartReader& reader, SheetRow& row, int& column) const
 {
-    const QXmlStreamAttributes a = reader.xml().attributes();
-    const QStringView reference = a.value("r"_L1);
-    if (!reference.isEmpty()) {
-        qsizetype letters = 0;
-        while (letters < reference.size() && reference[letters].isLetter())
-            ++letters;
-        column = columnIndex(reference.first(letters));
-    } else {
-        ++column;
+    ValueType type = ValueType::Number;
+    int style = 0;
+    {
+        // Read and let go before the reader moves on: a copy held would make it copy its
+        // attributes at the next element.
+        const QXmlStreamAttributes a = reader.xml().attributes();
+        const QStringView reference = a.value("r"_L1);
+        if (!reference.isEmpty()) {
+            qsizetype letters = 0;
+            while (letters < reference.size() && reference[letters].isLetter())
+                ++letters;
+            column = columnIndex(reference.first(letters));
+        } else {
+            ++column;
+        }
+        if (column < 0 || column >= maxColumns)
+            throw Error(u"Файл повреждён: ячейка \"%1\" в строке %2 вне листа"_s.arg(reference).arg(row.number));
+        type = valueType(a.value("t"_L1));
+        const QStringView styleText = a.value("s"_L1);
+        style = styleText.isEmpty() ? 0 : int(std::clamp<qint64>(wholeNumber(styleText).value_or(0), -1, maxStyle));
     }
-    if (column < 0 || column >= maxColumns)
-        throw Error(u"Файл повреждён: ячейка \"%1\" в строке %2 вне листа"_s.arg(reference).arg(row.number));
-    const QStringView type = a.value("t"_L1); // kept alive by the copy a
-    const int style = a.value("s"_L1).toInt();
 
-    QString value;
-    QString inlineText;
+    SheetCell cell;
     bool hasValue = false;
     bool hasFormula = false;
-    bool hasInline = false;
     while (reader.next() && !reader.isEnd(u"c")) {
         if (reader.isStart(u"v")) {
-            value = reader.text();
-            hasValue = true;
+            // Converted where it is read: the text is the reader's until its next element.
+            const QStringView value = reader.text();
+            hasValue = !value.isEmpty();
+            if (type != ValueType::Inline)
+                cell = hasValue ? valueCell(type, style, value) : SheetCell();
         } else if (reader.isStart(u"f")) {
             hasFormula = true;
             reader.skip();
         } else if (reader.isStart(u"is")) {
-            inlineText = stringItem(reader, u"is");
-            hasInline = true;
+            QString text = stringItem(reader, u"is");
+            if (type == ValueType::Inline)
+                cell = text.isEmpty() ? SheetCell() : SheetCell{SheetCell::Kind::Text, std::move(text), 0, {}};
         } else if (reader.xml().isStartElement()) {
             reader.skip();
         }
     }
-
-    SheetCell cell;
-    if (type == u"inlineStr") {
-        if (hasInline && !inlineText.isEmpty()) {
-            cell.kind = SheetCell::Kind::Text;
-            cell.text = std::move(inlineText);
-        }
-    } else if (!hasValue || value.isEmpty()) {
-        if (hasFormula)
-            cell.kind = SheetCell::Kind::Uncalculated;
-    } else if (type == u"s") {
-        bool ok = false;
-        const qint64 index = value.toLongLong(&ok);
-        if (!ok || index < 0 || index >= qint64(m_strings.size()))
-            cell = errorCell(u"ссылка на строку %1 вне таблицы строк книги"_s.arg(value));
-        else if (!m_strings[std::size_t(index)].isEmpty())
-            cell = {SheetCell::Kind::Text, m_strings[std::size_t(index)], 0, {}};
-    } else if (type == u"str") {
-        cell = {SheetCell::Kind::Text, decodeEscapes(std::move(value)), 0, {}};
-    } else if (type == u"b") {
-        cell = {SheetCell::Kind::Boolean, {}, value == u"1"_s || value == u"true"_s ? 1.0 : 0.0, {}};
-    } else if (type == u"e") {
-        cell = errorCell(value);
-    } else if (type == u"d") {
-        QDateTime moment = QDateTime::fromString(value, Qt::ISODateWithMs);
-        moment = QDateTime(moment.date(), moment.time(), Qt::UTC);
-        if (!moment.isValid())
-            cell = errorCell(u"дата \"%1\" не читается"_s.arg(value));
-        else
-            cell = {moment.time() == QTime(0, 0) ? SheetCell::Kind::Date : SheetCell::Kind::DateTime, {}, 0, moment};
-    } else {
-        bool ok = false;
-        const double number = value.toDouble(&ok);
-        if (!ok)
-            cell = errorCell(u"число \"%1\" не читается"_s.arg(value));
-        else if (style >= 0 && style < int(m_dateStyles.size()) && m_dateStyles[std::size_t(style)])
-            cell = dateCell(number, m_dates);
-        else
-            cell = {SheetCell::Kind::Number, {}, number, {}};
-    }
+    if (type != ValueType::Inline && !hasValue && hasFormula)
+        cell.kind = SheetCell::Kind::Uncalculated;
     if (cell.isEmpty())
         return;
     if (int(row.cells.size()) <= column)
         row.cells.resize(std::size_t(column) + 1);
     row.cells[std::size_t(column)] = std::move(cell);
+}
+
+SheetCell XlsxWorkbook::valueCell(ValueType type, int style, QStringView value) const
+{
+    switch (type) {
+    case ValueType::Shared: {
+        const std::optional<qint64> index = wholeNumber(value);
+        if (!index || *index < 0 || *index >= qint64(m_strings.size()))
+            return errorCell(u"ссылка на строку %1 вне таблицы строк книги"_s.arg(value));
+        const QString& text = m_strings[std::size_t(*index)];
+        return text.isEmpty() ? SheetCell() : SheetCell{SheetCell::Kind::Text, text, 0, {}};
+    }
+    case ValueType::Formula: return {SheetCell::Kind::Text, decodeEscapes(value.toString()), 0, {}};
+    case ValueType::Boolean: return {SheetCell::Kind::Boolean, {}, value == u"1" || value == u"true" ? 1.0 : 0.0, {}};
+    case ValueType::Error: return errorCell(value.toString());
+    case ValueType::Date: {
+        QDateTime moment = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+        moment = QDateTime(moment.date(), moment.time(), Qt::UTC);
+        if (!moment.isValid())
+            return errorCell(u"дата \"%1\" не читается"_s.arg(value));
+        return {moment.time() == QTime(0, 0) ? SheetCell::Kind::Date : SheetCell::Kind::DateTime, {}, 0, moment};
+    }
+    case ValueType::Inline: return {};
+    case ValueType::Number: break;
+    }
+    const std::optional<double> number = decimalNumber(value);
+    if (!number)
+        return errorCell(u"число \"%1\" не читается"_s.arg(value));
+    if (style >= 0 && style < int(m_dateStyles.size()) && m_dateStyles[std::size_t(style)])
+        return dateCell(*number, m_dates);
+    return {SheetCell::Kind::Number, {}, *number, {}};
 }
 
 void XlsxWorkbook::readRows(int sheet, const RowVisitor& visit) const
@@ -318,7 +383,7 @@ void XlsxWorkbook::readRows(int sheet, const RowVisitor& visit) const
         if (!reader.isStart(u"row"))
             continue;
         const QStringView number = reader.xml().attributes().value("r"_L1);
-        row.number = number.isEmpty() ? previous + 1 : number.toInt();
+        row.number = number.isEmpty() ? previous + 1 : int(std::clamp<qint64>(wholeNumber(number).value_or(0), 0, maxRows + 1));
         if (row.number <= previous || row.number > maxRows)
             throw Error(u"Файл повреждён: строка %1 листа \"%2\" не на своём месте"_s.arg(number).arg(sheetAt(sheet).name));
         previous = row.number;

@@ -31,7 +31,11 @@ private:
     void readWorkbook(const QString& part);
     void readSharedStrings(const QString& part);
     void readStyles(const QString& part);
+    // What a cell's t attribute says its value is.
+    enum class ValueType { Number, Shared, Inline, Formula, Boolean, Error, Date };
+    static ValueType valueType(QStringView t);
     void readCell(class PartReader& reader, SheetRow& row, int& column) const;
+    SheetCell valueCell(ValueType type, int style, QStringView value) const;
     const Sheet& sheetAt(int sheet) const;
 
     QString m_path;

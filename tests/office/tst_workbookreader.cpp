@@ -190,6 +190,15 @@ private slots:
         QTest::newRow("formula without cached value") << dates << 1 << 7 << int(Kind::Uncalculated) << QVariant();
         QTest::newRow("false") << dates << 1 << 8 << int(Kind::Boolean) << QVariant(0.0);
 
+        SheetParts numbers;
+        numbers.sheetData = R"(<row r="1"><c r="A1"><v>1.5E-3</v></c><c r="B1"><v>-2.5e+10</v></c><c r="C1"><v> +7 </v></c>)"
+                            R"(<c r="D1"><v>12,5</v></c><c r="E1"><v>123456789012345678901</v></c></row>)";
+        QTest::newRow("exponent") << numbers << 1 << 0 << int(Kind::Number) << QVariant(0.0015);
+        QTest::newRow("signed exponent") << numbers << 1 << 1 << int(Kind::Number) << QVariant(-2.5e10);
+        QTest::newRow("blanks and a plus sign") << numbers << 1 << 2 << int(Kind::Number) << QVariant(7.0);
+        QTest::newRow("decimal comma is no number") << numbers << 1 << 3 << int(Kind::Error) << QVariant();
+        QTest::newRow("21 digits") << numbers << 1 << 4 << int(Kind::Number) << QVariant(123456789012345678901.0);
+
         SheetParts mac = dates;
         mac.date1904 = true;
         mac.sheetData = R"(<row r="1"><c r="A1" s="1"><v>0</v></c><c r="B1" s="1"><v>43538</v></c></row>)";
