@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "errorlog.h"
+#include "rowfeed.h"
 #include "workbook.h"
 
 #include "../dataset/workingcopy.h"
@@ -90,11 +91,9 @@ ImportReport importSheet(const Workbook& workbook, const ImportMapping& mapping,
     try {
         copy.settle();
         const ResolvedColumns columns = resolveColumns(mapping, copy);
-        workbook.readRows(sheet, [&](const SheetRow& row) {
-            if (row.number < mapping.firstRow)
-                return true;
-            if (mapping.lastRow > 0 && row.number > mapping.lastRow)
-                return false;
+        // Read ahead on another thread; a stop or a failure here ends it as the feed goes.
+        RowFeed feed(workbook, sheet, mapping.firstRow, mapping.lastRow);
+        const auto take = [&](const SheetRow& row) {
             if (progress && !progress(row.number, lastRow)) {
                 report.stopped = true;
                 return false;
@@ -120,8 +119,15 @@ ImportReport importSheet(const Workbook& workbook, const ImportMapping& mapping,
             if (block.size() >= blockSize)
                 flush();
             return true;
-        });
+        };
+        for (std::vector<SheetRow> rows = feed.next(); !rows.empty() && !report.stopped; rows = feed.next()) {
+            for (const SheetRow& row : rows) {
+                if (!take(row))
+                    break;
+            }
+        }
         if (report.stopped) {
+            feed.stop();
             block.clear();
             takeBack();
             log.finish(u"Импорт прерван пользователем: строки не загружены"_s);

@@ -205,6 +205,78 @@ private slots:
         QVERIFY(!copy.hasChanges());
     }
 
+    // Thousands of rows are read ahead of the conversion: the rows keep their order and every
+    // count is exact; a stop deep in the sheet and a sheet damaged after many rows both leave
+    // the copy as it was.
+    void longSheetsReadAhead_data()
+    {
+        QTest::addColumn<int>("stopAt");   // 0: never
+        QTest::addColumn<bool>("damaged"); // a row out of its place at the end
+        QTest::newRow("whole sheet") << 0 << false;
+        QTest::newRow("stopped") << 2500 << false;
+        QTest::newRow("damaged at the end") << 0 << true;
+    }
+
+    void longSheetsReadAhead()
+    {
+        QFETCH(int, stopAt);
+        QFETCH(bool, damaged);
+        constexpr int rows = 5000;
+        SheetParts parts;
+        for (int r = 1; r <= rows; ++r) {
+            // Every seventh row holds a fraction in the integer column and is refused.
+            const QByteArray count = r % 7 == 0 ? "2.5" : QByteArray::number(r);
+            parts.sheetData += "<row r=\"" + QByteArray::number(r) + "\">" + inlineCell("A" + QByteArray::number(r), u"Р%1"_s.arg(r))
+                               + "<c r=\"B" + QByteArray::number(r) + "\"><v>" + count + "</v></c></row>";
+        }
+        if (damaged)
+            parts.sheetData += R"(<row r="3"><c r="A3"><v>1</v></c></row>)";
+        const QString book = m_folder.filePath(u"длинный.xlsx"_s);
+        writeZip(book, workbookParts(parts));
+        office::ImportMapping mapping;
+        mapping.firstRow = 1;
+        mapping.columns = {{u"Наименование"_s, 0}, {u"Кол"_s, 1}};
+
+        dataset::WorkingCopy& copy = openCopy();
+        const auto workbook = office::openWorkbook(book);
+        int lastSeen = 0;
+        const auto progress = [&](int row, int) {
+            lastSeen = row;
+            return stopAt == 0 || row < stopAt;
+        };
+        if (damaged) {
+            QVERIFY_THROWS_EXCEPTION(office::Error, office::importSheet(*workbook, mapping, copy, u"error.log"_s, book, progress));
+            QCOMPARE(lastSeen, rows); // every row before the damage was taken first
+            QCOMPARE(names(copy), (QStringList{u"первая"_s, u"вторая"_s}));
+            QVERIFY(!copy.hasChanges());
+            return;
+        }
+        const office::ImportReport report = office::importSheet(*workbook, mapping, copy, u"error.log"_s, book, progress);
+        if (stopAt > 0) {
+            QVERIFY(report.stopped);
+            QCOMPARE(lastSeen, stopAt);
+            QCOMPARE(report.taken, 0);
+            QCOMPARE(names(copy), (QStringList{u"первая"_s, u"вторая"_s}));
+            QVERIFY(!copy.hasChanges());
+            return;
+        }
+        QCOMPARE(report.rejected, rows / 7);
+        QCOMPARE(report.taken, rows - rows / 7);
+        QCOMPARE(copy.recordCount(), 2 + report.taken);
+        int row = 1;
+        for (int r = 1; r <= rows; ++r) {
+            if (r % 7 == 0)
+                continue;
+            QCOMPARE(copy.value(row, 0).toString(), u"Р%1"_s.arg(r));
+            QCOMPARE(copy.value(row, 1), QVariant(qlonglong(r)));
+            ++row;
+        }
+        QCOMPARE(copy.value(row, 0).toString(), u"вторая"_s);
+        QFile log(report.logPath);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll().count("строка не загружена"), rows / 7);
+    }
+
     // Where the current folder cannot take the log, the home folder does.
     void logFallsBackToTheHomeFolder()
     {
