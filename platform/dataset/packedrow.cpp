@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QStringDecoder>
 #include <cstring>
 
 namespace dataset {
@@ -250,10 +251,39 @@ QVariant PackedRow::value(const RowLayout& layout, int field) const
 
 std::vector<QVariant> PackedRow::values(const RowLayout& layout) const
 {
-    std::vector<QVariant> result;
-    result.reserve(std::size_t(layout.fieldCount()));
-    for (int i = 0; i < layout.fieldCount(); ++i)
-        result.push_back(value(layout, i));
+    const int count = layout.fieldCount();
+    std::vector<QVariant> result(static_cast<std::size_t>(count));
+    // A change log makes every cell of thousands of rows: the text of a row is decoded into one
+    // block its cells share, each a terminated piece of it, one allocation a row, not a cell.
+    const auto shared = [&](int field) {
+        return layout.m_slots[std::size_t(field)] == RowLayout::Slot::Text && !isNull(layout, field)
+            && !utf8(layout, field).isEmpty();
+    };
+    qsizetype room = 0;
+    for (int i = 0; i < count; ++i) {
+        if (shared(i))
+            room += utf8(layout, i).size() + 1; // a UTF-16 unit at most for each byte
+    }
+    QString block;
+    QChar* out = nullptr;
+    if (room > 0) {
+        block = QString(room, Qt::Uninitialized);
+        out = block.data();
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    for (int i = 0; i < count; ++i) {
+        if (!shared(i)) {
+            result[std::size_t(i)] = value(layout, i);
+            continue;
+        }
+        QChar* start = out;
+        out = decoder.appendToBuffer(out, utf8(layout, i));
+        QString::DataPointer piece = block.data_ptr(); // a reference to the block
+        piece.setBegin(reinterpret_cast<char16_t*>(start));
+        piece.size = out - start;
+        *out++ = QChar(u'\0');
+        result[std::size_t(i)] = QVariant(QString(std::move(piece)));
+    }
     return result;
 }
 

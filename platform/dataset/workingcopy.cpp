@@ -629,6 +629,9 @@ struct WorkingCopy::Private
         changedRows.clear();
         undo.clear();
         netCount = 0;
+        // The applied values go now, not at the next change: a register's log holds every row.
+        log = {};
+        logRows.clear();
         logValid = false;
 
         const int id = idField();

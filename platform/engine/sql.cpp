@@ -93,19 +93,13 @@ QString dateTimeText(const QDateTime& dateTime)
 
 namespace {
 
-// Rows are written by the thousand: text is encoded into one buffer per thread, reused, and
-// SQLite copies it, so binding a value allocates nothing of ours.
-std::string& textBuffer()
+// UTF-8 of well-formed UTF-16 appended to out; false at a lone surrogate (out as it was), which
+// QString::toUtf8 replaces.
+bool appendUtf8(QStringView text, std::string& out)
 {
-    thread_local std::string buffer;
-    return buffer;
-}
-
-// UTF-8 of well-formed UTF-16; false at a lone surrogate, which QString::toUtf8 replaces.
-bool encodeUtf8(QStringView text, std::string& out)
-{
-    out.resize(std::size_t(text.size()) * 3);
-    char* p = out.data();
+    const std::size_t start = out.size();
+    out.resize(start + std::size_t(text.size()) * 3);
+    char* p = out.data() + start;
     const char16_t* u = text.utf16();
     const char16_t* end = u + text.size();
     while (u < end) {
@@ -120,8 +114,10 @@ bool encodeUtf8(QStringView text, std::string& out)
             *p++ = char(0x80 | ((c >> 6) & 0x3f));
             *p++ = char(0x80 | (c & 0x3f));
         } else {
-            if (c > 0xdbff || u == end || *u < 0xdc00 || *u > 0xdfff)
+            if (c > 0xdbff || u == end || *u < 0xdc00 || *u > 0xdfff) {
+                out.resize(start);
                 return false;
+            }
             const char32_t point = 0x10000 + ((c - 0xd800) << 10) + (char32_t(*u++) - 0xdc00);
             *p++ = char(0xf0 | (point >> 18));
             *p++ = char(0x80 | ((point >> 12) & 0x3f));
@@ -133,20 +129,12 @@ bool encodeUtf8(QStringView text, std::string& out)
     return true;
 }
 
-void bindUtf8(sqlite3_stmt* statement, int position, const char* data, std::size_t size)
+void appendText(QStringView text, std::string& out)
 {
-    sqlite3_bind_text64(statement, position, data, sqlite3_uint64(size), SQLITE_TRANSIENT, SQLITE_UTF8);
-}
-
-void bindText(sqlite3_stmt* statement, int position, QStringView text)
-{
-    std::string& buffer = textBuffer();
-    if (encodeUtf8(text, buffer)) {
-        bindUtf8(statement, position, buffer.data(), buffer.size());
-        return;
+    if (!appendUtf8(text, out)) {
+        const QByteArray utf8 = text.toUtf8();
+        out.append(utf8.constData(), std::size_t(utf8.size()));
     }
-    const QByteArray utf8 = text.toUtf8();
-    bindUtf8(statement, position, utf8.constData(), std::size_t(utf8.size()));
 }
 
 // Fixed-width digits into p; returns the position after them.
@@ -157,63 +145,61 @@ char* digits(char* p, int value, int width)
     return p + width;
 }
 
-char* dateDigits(char* p, const QDate& date)
+char* dateDigits(char* p, int year, int month, int day)
 {
-    p = digits(p, date.year(), 4);
+    p = digits(p, year, 4);
     *p++ = '-';
-    p = digits(p, date.month(), 2);
+    p = digits(p, month, 2);
     *p++ = '-';
-    return digits(p, date.day(), 2);
+    return digits(p, day, 2);
 }
 
 // The stored forms of dateText and dateTimeText for the years a column holds; others go the
 // long way so that their text stays exactly as QDate writes it.
-bool fourDigitYear(const QDate& date)
+void appendDate(const QDate& date, std::string& out)
 {
-    return date.isValid() && date.year() >= 1 && date.year() <= 9999;
-}
-
-void bindDate(sqlite3_stmt* statement, int position, const QDate& date)
-{
-    if (!fourDigitYear(date)) {
-        bindText(statement, position, dateText(date));
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (year < 1 || year > 9999) {
+        appendText(dateText(date), out);
         return;
     }
     char text[10];
-    bindUtf8(statement, position, text, std::size_t(dateDigits(text, date) - text));
+    out.append(text, std::size_t(dateDigits(text, year, month, day) - text));
 }
 
-void bindDateTime(sqlite3_stmt* statement, int position, const QDateTime& moment)
+void appendDateTime(const QDateTime& moment, std::string& out)
 {
     const QDate date = moment.date();
     const QTime time = moment.time();
-    if (!fourDigitYear(date) || !time.isValid()) {
-        bindText(statement, position, dateTimeText(moment));
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (year < 1 || year > 9999 || !time.isValid()) {
+        appendText(dateTimeText(moment), out);
         return;
     }
     char text[19];
-    char* p = dateDigits(text, date);
+    char* p = dateDigits(text, year, month, day);
     *p++ = ' ';
     p = digits(p, time.hour(), 2);
     *p++ = ':';
     p = digits(p, time.minute(), 2);
     *p++ = ':';
     p = digits(p, time.second(), 2);
-    bindUtf8(statement, position, text, std::size_t(p - text));
+    out.append(text, std::size_t(p - text));
 }
 
-} // namespace
-
-void bind(sqlite3_stmt* statement, int position, const QVariant& value)
+// Binds a value that is not stored as text; false for text, whose bytes the caller binds.
+bool bindNumber(sqlite3_stmt* statement, int position, const QVariant& value)
 {
     if (!value.isValid() || value.isNull()) {
         sqlite3_bind_null(statement, position);
-        return;
+        return true;
     }
     switch (value.typeId()) {
     case QMetaType::Bool:
         sqlite3_bind_int(statement, position, value.toBool() ? 1 : 0);
-        return;
+        return true;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -223,23 +209,69 @@ void bind(sqlite3_stmt* statement, int position, const QVariant& value)
     case QMetaType::Long:
     case QMetaType::ULong:
         sqlite3_bind_int64(statement, position, value.toLongLong());
-        return;
+        return true;
     case QMetaType::Double:
         sqlite3_bind_double(statement, position, value.toDouble());
-        return;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The stored text of a value bindNumber leaves: UTF-8 text, ISO date text.
+void appendStoredText(const QVariant& value, std::string& out)
+{
+    switch (value.typeId()) {
     case QMetaType::QString:
-        bindText(statement, position, *static_cast<const QString*>(value.constData()));
+        appendText(*static_cast<const QString*>(value.constData()), out);
         return;
     case QMetaType::QDate:
-        bindDate(statement, position, *static_cast<const QDate*>(value.constData()));
+        appendDate(*static_cast<const QDate*>(value.constData()), out);
         return;
     case QMetaType::QDateTime:
-        bindDateTime(statement, position, *static_cast<const QDateTime*>(value.constData()));
+        appendDateTime(*static_cast<const QDateTime*>(value.constData()), out);
         return;
     default:
-        bindText(statement, position, value.toString());
+        appendText(value.toString(), out);
         return;
     }
+}
+
+} // namespace
+
+void bind(sqlite3_stmt* statement, int position, const QVariant& value)
+{
+    if (bindNumber(statement, position, value))
+        return;
+    // One buffer per thread, reused; SQLite copies the bytes.
+    thread_local std::string text;
+    text.clear();
+    appendStoredText(value, text);
+    sqlite3_bind_text64(statement, position, text.data(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+void RowBinding::add(sqlite3_stmt* statement, int position, const QVariant& value)
+{
+    if (bindNumber(statement, position, value))
+        return;
+    const std::size_t start = m_text.size();
+    appendStoredText(value, m_text);
+    m_pending.push_back({statement, position, start, m_text.size() - start});
+}
+
+void RowBinding::finish()
+{
+    for (const Pending& text : m_pending) {
+        sqlite3_bind_text64(text.statement, text.position, m_text.data() + text.offset, sqlite3_uint64(text.size),
+                            SQLITE_STATIC, SQLITE_UTF8);
+    }
+    m_pending.clear();
+}
+
+void RowBinding::clear()
+{
+    m_text.clear();
+    m_pending.clear();
 }
 
 int step(const Connection& connection, sqlite3_stmt* statement)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 #include <sqlite3.h>
+#include <string>
+#include <vector>
 
 // SQL building blocks shared by the engine's sources (internal).
 namespace engine::sql {
@@ -44,6 +46,28 @@ private:
 
 // Binds a value as the engine stores it: integers, 0/1, UTF-8 text, ISO date text, null.
 void bind(sqlite3_stmt* statement, int position, const QVariant& value);
+
+// Binds the values of row writes as bind() does, text without SQLite's copy of it: the bytes
+// stay here until clear(), so a statement bound through it is bound again in full before it
+// is stepped after a clear().
+class RowBinding
+{
+public:
+    void clear(); // drops the text of the previous row
+    void add(sqlite3_stmt* statement, int position, const QVariant& value);
+    void finish(); // binds the text queued by add()
+
+private:
+    struct Pending
+    {
+        sqlite3_stmt* statement;
+        int position;
+        std::size_t offset;
+        std::size_t size;
+    };
+    std::string m_text;
+    std::vector<Pending> m_pending;
+};
 
 // Runs a statement to completion; returns the last step's result code (SQLITE_ROW or SQLITE_DONE).
 int step(const Connection& connection, sqlite3_stmt* statement);

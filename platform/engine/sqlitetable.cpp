@@ -53,18 +53,19 @@ QString matchOneRow(const TableSchema& schema)
     return QStringLiteral("rowid = (SELECT rowid FROM %1 WHERE %2 LIMIT 1)").arg(sql::quote(schema.name), all);
 }
 
-void bindCells(sqlite3_stmt* statement, const Cells& row)
+void addCells(sql::RowBinding& binding, sqlite3_stmt* statement, const Cells& row)
 {
     for (std::size_t i = 0; i < row.size(); ++i)
-        sql::bind(statement, 1 + int(i), row[i]);
+        binding.add(statement, 1 + int(i), row[i]);
 }
 
+// Every parameter of a write statement is bound on each use, so the previous values need no
+// clearing.
 sqlite3_stmt* prepared(sql::Statement& slot, const Connection& connection, const auto& makeSql)
 {
     if (!slot.get())
         slot = sql::Statement(connection, makeSql(), true);
     sqlite3_reset(slot.get());
-    sqlite3_clear_bindings(slot.get());
     return slot.get();
 }
 
@@ -166,8 +167,10 @@ public:
             return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                 .arg(sql::quote(m_schema.name), columns.join(QStringLiteral(", ")), positions.join(QStringLiteral(", ")));
         });
+        m_binding.clear();
         for (std::size_t i = 0; i < row.size(); ++i)
-            sql::bind(statement, 1 + int(i), row[i]);
+            m_binding.add(statement, 1 + int(i), row[i]);
+        m_binding.finish();
         run(connection, statement, m_schema.name);
         return sqlite3_last_insert_rowid(connection.db());
     }
@@ -179,7 +182,9 @@ public:
         sqlite3_stmt* statement = prepared(m_exists, connection, [&] {
             return QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(sql::quote(m_schema.name), matchOneRow(m_schema));
         });
-        bindCells(statement, old);
+        m_binding.clear();
+        addCells(m_binding, statement, old);
+        m_binding.finish();
         const bool found = sql::step(connection, statement) == SQLITE_ROW;
         sqlite3_reset(statement);
         return found;
@@ -203,12 +208,14 @@ public:
             return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                 .arg(sql::quote(m_schema.name), assignments.join(QStringLiteral(", ")), matchOneRow(m_schema));
         });
-        bindCells(statement, old);
+        m_binding.clear();
+        addCells(m_binding, statement, old);
         int position = int(old.size());
         for (std::size_t i = 0; i < fresh.size(); ++i) {
             if (changed[i] == '1')
-                sql::bind(statement, ++position, fresh[i]);
+                m_binding.add(statement, ++position, fresh[i]);
         }
+        m_binding.finish();
         run(connection, statement, m_schema.name);
         return sqlite3_changes(connection.db()) > 0;
     }
@@ -220,7 +227,9 @@ public:
         sqlite3_stmt* statement = prepared(m_remove, connection, [&] {
             return QStringLiteral("DELETE FROM %1 WHERE %2").arg(sql::quote(m_schema.name), matchOneRow(m_schema));
         });
-        bindCells(statement, old);
+        m_binding.clear();
+        addCells(m_binding, statement, old);
+        m_binding.finish();
         run(connection, statement, m_schema.name);
         return sqlite3_changes(connection.db()) > 0;
     }
@@ -244,6 +253,7 @@ private:
     sql::Statement m_remove;
     sql::Statement m_exists;
     std::unordered_map<std::string, sql::Statement> m_updates; // by the set of changed columns
+    sql::RowBinding m_binding; // the text of the last write, which its statement points to
 };
 
 } // namespace

@@ -417,6 +417,53 @@ private slots:
         }
     }
 
+    // The text cells of a logged row share one block: each reads as its own terminated text,
+    // and changing one taken from the log changes neither its neighbours nor the log.
+    void loggedTextCellsStandApart()
+    {
+        FakeProvider provider;
+        provider.fields = {{u"N"_s, FieldType::AutoInc, 0, FieldDef::Kind::Value, true}, {u"А"_s, FieldType::Char, 10},
+                           {u"Б"_s, FieldType::Char, 10}, {u"В"_s, FieldType::Char, 10}, {u"Кол"_s, FieldType::SmallInt}};
+        const QStringList texts{u"Ёж"_s, u"😀 и z"_s, u"\uFEFFконец"_s};
+        provider.rows = {{1, texts[0], texts[1], texts[2], 5}, {2, u"x"_s, QVariant(), u"y"_s, 6}};
+        WorkingCopy copy;
+        copy.setProvider(&provider);
+        copy.open();
+        copy.setValue(4, 7);
+        copy.post();
+        copy.setCurrentRow(1);
+        copy.setValue(1, u"w"_s);
+        copy.post();
+        copy.setCurrentRow(0);
+        copy.setValue(2, u"новое"_s);
+        copy.post(); // the same row again: its before-values stay those loaded
+
+        const dataset::ChangeLog& log = copy.changeLog();
+        QCOMPARE(log.changes.size(), std::size_t(2));
+        const Change& first = log.changes[0];
+        for (int i = 0; i < 3; ++i) {
+            const QString text = first.before[std::size_t(i + 1)].toString();
+            QCOMPARE(text, texts[i]);
+            QCOMPARE(text.utf16()[text.size()], u'\0');
+        }
+        QCOMPARE(first.after[1], QVariant(texts[0]));
+        QCOMPARE(first.after[2], QVariant(u"новое"_s));
+        QCOMPARE(first.after[3], QVariant(texts[2]));
+        QCOMPARE(first.after[4], QVariant(qint64(7)));
+        QCOMPARE(log.changes[1].before[2], QVariant());
+        QCOMPARE(log.changes[1].before[3], QVariant(u"y"_s));
+
+        QString taken = first.before[1].toString();
+        taken.append(u"!!!!!!!!"_s);
+        taken[0] = u'Z';
+        QString prepended = first.before[3].toString();
+        prepended.prepend(u"ab"_s);
+        QCOMPARE(taken, u"Zж!!!!!!!!"_s);
+        QCOMPARE(prepended, u"ab"_s + texts[2]);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(first.before[std::size_t(i + 1)].toString(), texts[i]);
+        QCOMPARE(first.after[3], QVariant(texts[2]));
+    }
     void cancelAllReturnsToTheLoad()
     {
         WorkingCopy& copy = openAbc();
