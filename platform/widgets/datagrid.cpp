@@ -5,6 +5,7 @@
 #include "dataset/workingcopymodel.h"
 #include "engine/error.h"
 #include "celleditorwidget.h"
+#include "celltextcache.h"
 #include "confirmation.h"
 #include "datecelleditor.h"
 #include "gridheader.h"
@@ -15,6 +16,7 @@
 #include "spincelleditor.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -120,16 +122,26 @@ public:
     {
         const bool check = m_grid->isCheckColumn(index.column());
         const bool masked = m_grid->m_layout.columns[index.column()].masked;
-        if (!check && !masked) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
         QStyleOptionViewItem item = option;
         initStyleOption(&item, index);
+        const QStyle* style = m_grid->style();
+        if (!check && !masked) {
+            // The style lays a cell's text out five times each paint; a plain cell is drawn here as
+            // the style draws it, from a layout made once.
+            const bool plain = item.showDecorationSelected
+                && !(item.state & (QStyle::State_HasFocus | QStyle::State_Editing))
+                && !(item.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration));
+            if (!plain) {
+                style->drawControl(QStyle::CE_ItemViewItem, &item, painter, m_grid);
+                return;
+            }
+            style->drawPrimitive(QStyle::PE_PanelItemViewItem, &item, painter, m_grid);
+            m_texts.draw(painter, item, m_grid);
+            return;
+        }
         const QString mask = item.text;
         item.text.clear();
         item.features &= ~QStyleOptionViewItem::HasCheckIndicator;
-        const QStyle* style = m_grid->style();
         style->drawControl(QStyle::CE_ItemViewItem, &item, painter, m_grid);
         if (check) {
             QStyleOptionButton box;
@@ -317,6 +329,7 @@ public:
 private:
     DataGrid* m_grid;
     mutable QPointer<QWidget> m_editor;
+    mutable CellTextCache m_texts;
     mutable QString m_outlineText;
     mutable QFont m_outlineFont;
     mutable QRectF m_outline;
@@ -334,6 +347,7 @@ DataGrid::DataGrid(QWidget* parent)
     // The editor is kept open on the current cell by the grid itself (openRowEditor).
     setEditTriggers(AnyKeyPressed | EditKeyPressed | SelectedClicked | DoubleClicked);
     setHorizontalScrollMode(ScrollPerPixel);
+    setGridStyle(Qt::NoPen); // the lines are drawn solid by paintGridLines()
     // The selected rows stay marked while another control has the focus.
     QPalette colours = palette();
     for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})
@@ -1062,10 +1076,65 @@ void DataGrid::paintEvent(QPaintEvent* event)
     // A row cut off at the bottom is left out, unless it is the only one in view.
     if (lastRow < 0 || top + rowHeight(lastRow) <= height || top <= 0) {
         QTableView::paintEvent(event);
+        paintGridLines(event->region());
         return;
     }
     QPaintEvent whole(event->region().intersected(QRect(0, 0, viewport()->width(), top)));
     QTableView::paintEvent(&whole);
+    paintGridLines(whole.region());
+}
+
+// The lines the view would draw with a solid pen, along the bottom of every row and the right of
+// every column as far as the table reaches, as filled rectangles: the view's pen goes a pixel at a
+// time, and that was an eighth of painting the grid.
+void DataGrid::paintGridLines(const QRegion& region)
+{
+    const QHeaderView* rows = verticalHeader();
+    const QHeaderView* columns = horizontalHeader();
+    if (gridStyle() != Qt::NoPen || !showGrid() || !model() || rows->count() == 0 || columns->count() == 0)
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor colour = QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    const bool leftToRight = isLeftToRight();
+    const int tableRight = columns->length() - columns->offset() - (leftToRight ? 1 : 0);
+    const int tableBottom = rows->length() - rows->offset() - 1;
+    QPainter painter(viewport());
+    for (QRect dirty : region) {
+        dirty.setBottom(std::min(dirty.bottom(), tableBottom));
+        if (leftToRight)
+            dirty.setRight(std::min(dirty.right(), tableRight));
+        else
+            dirty.setLeft(std::max(dirty.left(), viewport()->width() - tableRight));
+        if (!dirty.isValid())
+            continue;
+        const int top = rows->visualIndexAt(dirty.top());
+        int bottom = rows->visualIndexAt(dirty.bottom());
+        if (bottom < 0)
+            bottom = rows->count() - 1;
+        if (top < 0 || top > bottom)
+            continue;
+        for (int visual = top; visual <= bottom; ++visual) {
+            const int row = rows->logicalIndex(visual);
+            if (!rows->isSectionHidden(row))
+                painter.fillRect(QRect(dirty.left(), rowViewportPosition(row) + rowHeight(row) - 1, dirty.width(), 1), colour);
+        }
+        int left = columns->visualIndexAt(dirty.left());
+        int right = columns->visualIndexAt(dirty.right());
+        if (!leftToRight)
+            std::swap(left, right);
+        if (left < 0)
+            left = 0;
+        if (right < 0)
+            right = columns->count() - 1;
+        for (int visual = left; visual <= right; ++visual) {
+            const int column = columns->logicalIndex(visual);
+            if (columns->isSectionHidden(column))
+                continue;
+            const int x = columnViewportPosition(column) + (leftToRight ? columnWidth(column) - 1 : 0);
+            painter.fillRect(QRect(x, dirty.top(), 1, dirty.height()), colour);
+        }
+    }
 }
 
 void DataGrid::changeEvent(QEvent* event)

@@ -27,6 +27,7 @@ class LookupSource;
 // selection alone; moving with the keyboard never selects. Insert adds a row; Ctrl+Delete
 // deletes the current one after asking; Escape abandons the changes of the row (or asks first,
 // under confirmCancel). The options and the layout format are described in docs/grid.md.
+// The grid draws its lines itself, solid; a grid style other than Qt::NoPen is left to the view.
 class DataGrid : public QTableView
 {
     Q_OBJECT
@@ -144,6 +145,7 @@ private:
     bool escape(); // false when there was nothing to abandon
     bool rowHasPostedChanges() const;
     void updateRow(int row);
+    void paintGridLines(const QRegion& region);
     bool isCheckColumn(int column) const;
     bool isEditableColumn(int column) const;
     int fieldOfColumn(int column) const;

@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QDialog>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QToolTip>
@@ -443,6 +444,35 @@ private slots:
         options.wholeRowsOnly = false;
         grid->setOptions(options);
         QVERIFY(grid->viewport()->grab().toImage().pixel(x, 5 * rowHeight + rowHeight / 4) != base);
+    }
+
+    // The grid's own lines are the view's solid ones to the pixel, painted whole or in part,
+    // scrolled and with the row cut off at the bottom left out.
+    void gridLinesAsTheViewDrawsThem()
+    {
+        provider.packet = samplePacket(40);
+        copy->reload();
+        grid->resize(260, 300);
+        grid->horizontalScrollBar()->setValue(7);
+        grid->verticalScrollBar()->setValue(3);
+        const auto drawn = [this](const QRegion& region) {
+            QImage image(grid->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::magenta);
+            grid->viewport()->render(&image, QPoint(), region);
+            return image;
+        };
+        for (const bool wholeRows : {false, true}) {
+            widgets::GridOptions options = grid->options();
+            options.wholeRowsOnly = wholeRows;
+            grid->setOptions(options);
+            for (const QRegion& region : {QRegion(grid->viewport()->rect()), QRegion(13, 7, 150, 60) + QRegion(40, 120, 90, 200)}) {
+                grid->setGridStyle(Qt::NoPen);
+                const QImage own = drawn(region);
+                grid->setGridStyle(Qt::SolidLine);
+                QVERIFY(own == drawn(region));
+            }
+        }
+        grid->setGridStyle(Qt::NoPen);
     }
 
     void refusedPostKeepsTheRowInEditing()
