@@ -13,6 +13,7 @@
 #include "lookupcelleditor.h"
 #include "messageservice.h"
 #include "passwordmask.h"
+#include "rowheader.h"
 #include "spincelleditor.h"
 
 #include <QApplication>
@@ -340,6 +341,7 @@ DataGrid::DataGrid(QWidget* parent)
 {
     m_header = new GridHeader(this);
     setHorizontalHeader(m_header);
+    setVerticalHeader(new RowHeader(this));
     m_delegate = new Delegate(this);
     setItemDelegate(m_delegate);
     setSelectionBehavior(SelectRows);

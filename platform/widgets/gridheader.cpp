@@ -26,6 +26,7 @@ GridHeader::GridHeader(QWidget* parent)
     setSectionsClickable(true);
     setHighlightSections(false);
     setDefaultAlignment(Qt::AlignCenter);
+    connect(this, &QHeaderView::sectionCountChanged, this, [this] { m_sizeHint = QSize(); });
 }
 
 void GridHeader::setColumnLayout(const ColumnLayout& layout)
@@ -33,6 +34,7 @@ void GridHeader::setColumnLayout(const ColumnLayout& layout)
     m_layout = layout;
     m_bands = titleBands(layout);
     m_runs = groupRuns(layout.columns);
+    m_sizeHint = QSize();
     updateGeometry();
     viewport()->update();
 }
@@ -42,11 +44,28 @@ int GridHeader::lineHeight() const
     return fontMetrics().height();
 }
 
+// Kept across resets of the model: the view would measure every title anew after each, and the
+// titles are the layout's.
 QSize GridHeader::sizeHint() const
 {
-    QSize size = QHeaderView::sizeHint();
-    size.setHeight((m_bands.groupLines + m_bands.titleLines) * lineHeight() + 2 * verticalMargin);
-    return size;
+    if (!m_sizeHint.isValid()) {
+        m_sizeHint = QHeaderView::sizeHint();
+        m_sizeHint.setHeight((m_bands.groupLines + m_bands.titleLines) * lineHeight() + 2 * verticalMargin);
+    }
+    return m_sizeHint;
+}
+
+void GridHeader::setModel(QAbstractItemModel* model)
+{
+    QHeaderView::setModel(model);
+    m_sizeHint = QSize();
+}
+
+void GridHeader::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        m_sizeHint = QSize();
+    QHeaderView::changeEvent(event);
 }
 
 QRect GridHeader::groupRect(const GroupRun& run) const

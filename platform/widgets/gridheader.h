@@ -27,8 +27,10 @@ public:
     QRect groupRect(const GroupRun& run) const;
 
     QSize sizeHint() const override;
+    void setModel(QAbstractItemModel* model) override;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 
@@ -39,6 +41,7 @@ private:
     ColumnLayout m_layout;
     TitleBands m_bands;
     std::vector<GroupRun> m_runs;
+    mutable QSize m_sizeHint; // invalid until asked for
 };
 
 } // namespace widgets

@@ -1,4 +1,5 @@
 #include "widgets/gridheader.h"
+#include "widgets/rowheader.h"
 
 #include <QStandardItemModel>
 #include <QTableView>
@@ -6,6 +7,7 @@
 
 using widgets::ColumnLayout;
 using widgets::GridHeader;
+using widgets::RowHeader;
 
 class GridHeaderTest : public QObject
 {
@@ -67,6 +69,37 @@ private slots:
         QVERIFY(metrics.horizontalAdvance(cut[0]) <= narrow);
         const QStringList whole = widgets::fittedTitleLines(QStringLiteral("Класс~точности"), metrics, 1000);
         QCOMPARE(whole, (QStringList{QStringLiteral("Класс"), QStringLiteral("точности")}));
+    }
+
+    // The row indicator is as wide as the view's own would be, for short and long registers and
+    // after rows come and go; the title row's height follows its layout and its font.
+    void sizeHintsAsTheViewsOwn()
+    {
+        QStandardItemModel model(0, 1);
+        QHeaderView plain(Qt::Vertical);
+        RowHeader rows;
+        plain.setModel(&model);
+        rows.setModel(&model);
+        for (const int count : {0, 1, 9, 10, 99, 100, 150, 999, 10001, 50000, 1200, 7}) {
+            model.setRowCount(count);
+            QCOMPARE(rows.sizeHint(), plain.sizeHint());
+        }
+        QFont big = rows.font();
+        big.setPointSize(big.pointSize() + 6);
+        rows.setFont(big);
+        plain.setFont(big);
+        QCOMPARE(rows.sizeHint(), plain.sizeHint());
+
+        GridHeader titles;
+        QStandardItemModel columns(0, 2);
+        titles.setModel(&columns);
+        titles.setColumnLayout(ColumnLayout::fromJson(R"({"titleLines": 2, "columns": [{"field": "a"}, {"field": "b"}]})"));
+        const int twoLines = titles.sizeHint().height();
+        titles.setColumnLayout(ColumnLayout::fromJson(R"({"titleLines": 4, "columns": [{"field": "a"}, {"field": "b"}]})"));
+        QCOMPARE(titles.sizeHint().height() - twoLines, 2 * titles.lineHeight());
+        const int normal = titles.sizeHint().height();
+        titles.setFont(big);
+        QVERIFY(titles.sizeHint().height() > normal);
     }
 };
 

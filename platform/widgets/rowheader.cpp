@@ -1,0 +1,84 @@
+#include "rowheader.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+
+namespace widgets {
+
+RowHeader::RowHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent)
+{
+    // The labels are the numbers of the rows: they change only with their count.
+    connect(this, &QHeaderView::sectionCountChanged, this, &RowHeader::forgetSizeHint);
+}
+
+void RowHeader::setModel(QAbstractItemModel* model)
+{
+    if (this->model())
+        disconnect(this->model(), &QAbstractItemModel::headerDataChanged, this, &RowHeader::forgetSizeHint);
+    QHeaderView::setModel(model);
+    if (model)
+        connect(model, &QAbstractItemModel::headerDataChanged, this, &RowHeader::forgetSizeHint);
+    forgetSizeHint();
+}
+
+void RowHeader::forgetSizeHint()
+{
+    m_sizeHint = QSize();
+}
+
+void RowHeader::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        forgetSizeHint();
+        m_advances.clear();
+    }
+    QHeaderView::changeEvent(event);
+}
+
+QSize RowHeader::sizeHint() const
+{
+    if (m_sizeHint.isValid())
+        return m_sizeHint;
+    m_sizeHint = QSize(0, 0);
+    if (!model())
+        return m_sizeHint;
+    // The sections the view samples; the style measures a label in bold. The first hundred are
+    // the same after every reset, so the widths of labels are kept.
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetricsF metrics(bold);
+    if (m_advances.size() > 4096)
+        m_advances.clear();
+    int widest = -1;
+    qreal widestAdvance = -1;
+    const auto measure = [&](int section) {
+        const QString label = model()->headerData(section, orientation()).toString();
+        auto kept = m_advances.constFind(label);
+        if (kept == m_advances.cend())
+            kept = m_advances.insert(label, metrics.horizontalAdvance(label));
+        const qreal advance = *kept;
+        if (advance > widestAdvance) {
+            widestAdvance = advance;
+            widest = section;
+        }
+    };
+    const int sections = count();
+    int section = 0;
+    for (int checked = 0; checked < 100 && section < sections; ++section) {
+        if (!isSectionHidden(section)) {
+            measure(section);
+            ++checked;
+        }
+    }
+    for (int last = sections - 1, checked = 0; last >= std::max(section, sections - 100) && checked < 100; --last) {
+        if (!isSectionHidden(last)) {
+            measure(last);
+            ++checked;
+        }
+    }
+    if (widest >= 0)
+        m_sizeHint = sectionSizeFromContents(widest);
+    return m_sizeHint;
+}
+
+} // namespace widgets
