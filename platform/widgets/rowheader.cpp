@@ -7,6 +7,9 @@ namespace widgets {
 
 RowHeader::RowHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent)
 {
+    // As the table view's own: a selected row's number is drawn bold.
+    setSectionsClickable(true);
+    setHighlightSections(true);
     // The labels are the numbers of the rows: they change only with their count.
     connect(this, &QHeaderView::sectionCountChanged, this, &RowHeader::forgetSizeHint);
 }
