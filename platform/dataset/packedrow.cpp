@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QStringDecoder>
 #include <cstring>
 
 namespace dataset {
@@ -10,6 +9,7 @@ namespace dataset {
 namespace {
 
 constexpr qint64 msPerDay = 86'400'000;
+constexpr QByteArrayView byteOrderMark("\xEF\xBB\xBF");
 
 std::uint32_t readU32(const std::uint8_t* at)
 {
@@ -55,6 +55,32 @@ std::uint8_t* writeUtf8(std::uint8_t* out, QStringView text)
     return out;
 }
 
+// Reads back what writeUtf8 wrote, always well-formed, into UTF-16 at out; returns the end.
+char16_t* readUtf8(char16_t* out, QByteArrayView bytes)
+{
+    const auto* in = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const std::uint8_t* const end = in + bytes.size();
+    while (in < end) {
+        const char32_t lead = *in++;
+        if (lead < 0x80) {
+            *out++ = char16_t(lead);
+        } else if (lead < 0xE0) {
+            *out++ = char16_t(((lead & 0x1F) << 6) | (*in++ & 0x3F));
+        } else if (lead < 0xF0) {
+            const char32_t code = ((lead & 0x0F) << 12) | (char32_t(in[0] & 0x3F) << 6) | (in[1] & 0x3F);
+            in += 2;
+            *out++ = char16_t(code);
+        } else {
+            const char32_t code = ((lead & 0x07) << 18) | (char32_t(in[0] & 0x3F) << 12) | (char32_t(in[1] & 0x3F) << 6)
+                | (in[2] & 0x3F);
+            in += 3;
+            *out++ = QChar::highSurrogate(code);
+            *out++ = QChar::lowSurrogate(code);
+        }
+    }
+    return out;
+}
+
 RowLayout::Slot slotOf(const FieldDef& field)
 {
     if (field.kind == FieldDef::Kind::Dataset)
@@ -95,20 +121,63 @@ Cell Cell::of(RowLayout::Slot slot, const QVariant& value)
     if (!value.isValid() || value.isNull())
         return {};
     switch (slot) {
-    case RowLayout::Slot::Number: return {Kind::Number, value.toLongLong(), {}};
-    case RowLayout::Slot::Boolean: return {Kind::Number, value.toBool() ? 1 : 0, {}};
-    case RowLayout::Slot::Date: return {Kind::Number, value.toDate().toJulianDay(), {}};
+    case RowLayout::Slot::Number: return {Kind::Number, value.toLongLong(), {}, {}};
+    case RowLayout::Slot::Boolean: return {Kind::Number, value.toBool() ? 1 : 0, {}, {}};
+    case RowLayout::Slot::Date: return {Kind::Number, value.toDate().toJulianDay(), {}, {}};
     case RowLayout::Slot::DateTime: {
         const QDateTime moment = value.toDateTime();
-        return {Kind::Number, moment.date().toJulianDay() * msPerDay + moment.time().msecsSinceStartOfDay(), {}};
+        return {Kind::Number, moment.date().toJulianDay() * msPerDay + moment.time().msecsSinceStartOfDay(), {}, {}};
     }
     case RowLayout::Slot::Text:
         if (value.typeId() == QMetaType::QString)
-            return {Kind::Text, 0, QStringView(*static_cast<const QString*>(value.constData()))};
+            return {Kind::Text, 0, QStringView(*static_cast<const QString*>(value.constData())), {}};
         return {};
     case RowLayout::Slot::None: return {};
     }
     return {};
+}
+
+std::optional<Cell> Cell::ofUtf8(QByteArrayView bytes)
+{
+    if (bytes.startsWith(byteOrderMark))
+        return std::nullopt; // which a QString drops
+
+    // Well-formed sequences as Unicode lists them: no overlong forms, no surrogates, nothing
+    // above U+10FFFF.
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const std::uint8_t* const end = p + bytes.size();
+    while (p < end) {
+        const std::uint8_t lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        std::ptrdiff_t length = 0;
+        std::uint8_t low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return std::nullopt;
+        }
+        if (end - p < length || p[1] < low || p[1] > high)
+            return std::nullopt;
+        for (std::ptrdiff_t i = 2; i < length; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return std::nullopt;
+        }
+        p += length;
+    }
+    if (bytes.isEmpty())
+        return Cell();
+    return Cell{Kind::Utf8, 0, {}, bytes};
 }
 
 PackedRow PackedRow::pack(const RowLayout& layout, const Cell* cells, const PackedRow* base,
@@ -133,6 +202,8 @@ PackedRow PackedRow::pack(const RowLayout& layout, const Cell* cells, const Pack
             room += std::size_t(base->utf8(layout, i).size());
         else if (cells[i].kind == Cell::Kind::Text)
             room += std::size_t(cells[i].text.size()) * 3;
+        else if (cells[i].kind == Cell::Kind::Utf8)
+            room += std::size_t(cells[i].utf8.size());
     }
     if (scratch.size() < room)
         scratch.resize(room);
@@ -151,8 +222,8 @@ PackedRow PackedRow::pack(const RowLayout& layout, const Cell* cells, const Pack
             null = !base || base->isNull(layout, i);
         if (slot == RowLayout::Slot::Text) {
             if (!null) {
-                if (cell.kind == Cell::Kind::Keep) {
-                    const QByteArrayView bytes = base->utf8(layout, i);
+                if (cell.kind == Cell::Kind::Keep || cell.kind == Cell::Kind::Utf8) {
+                    const QByteArrayView bytes = cell.kind == Cell::Kind::Keep ? base->utf8(layout, i) : cell.utf8;
                     if (!bytes.isEmpty())
                         std::memcpy(end, bytes.data(), std::size_t(bytes.size()));
                     end += bytes.size();
@@ -255,9 +326,10 @@ std::vector<QVariant> PackedRow::values(const RowLayout& layout) const
     std::vector<QVariant> result(static_cast<std::size_t>(count));
     // A change log makes every cell of thousands of rows: the text of a row is decoded into one
     // block its cells share, each a terminated piece of it, one allocation a row, not a cell.
+    // A leading byte order mark is left to value(), which drops it as QString::fromUtf8 does.
     const auto shared = [&](int field) {
         return layout.m_slots[std::size_t(field)] == RowLayout::Slot::Text && !isNull(layout, field)
-            && !utf8(layout, field).isEmpty();
+            && !utf8(layout, field).isEmpty() && !utf8(layout, field).startsWith(byteOrderMark);
     };
     qsizetype room = 0;
     for (int i = 0; i < count; ++i) {
@@ -265,23 +337,22 @@ std::vector<QVariant> PackedRow::values(const RowLayout& layout) const
             room += utf8(layout, i).size() + 1; // a UTF-16 unit at most for each byte
     }
     QString block;
-    QChar* out = nullptr;
+    char16_t* out = nullptr;
     if (room > 0) {
         block = QString(room, Qt::Uninitialized);
-        out = block.data();
+        out = reinterpret_cast<char16_t*>(block.data());
     }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     for (int i = 0; i < count; ++i) {
         if (!shared(i)) {
             result[std::size_t(i)] = value(layout, i);
             continue;
         }
-        QChar* start = out;
-        out = decoder.appendToBuffer(out, utf8(layout, i));
+        char16_t* start = out;
+        out = readUtf8(out, utf8(layout, i));
         QString::DataPointer piece = block.data_ptr(); // a reference to the block
-        piece.setBegin(reinterpret_cast<char16_t*>(start));
+        piece.setBegin(start);
         piece.size = out - start;
-        *out++ = QChar(u'\0');
+        *out++ = u'\0';
         result[std::size_t(i)] = QVariant(QString(std::move(piece)));
     }
     return result;

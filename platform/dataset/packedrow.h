@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace dataset {
@@ -37,14 +38,19 @@ private:
 // or Keep to take the cell of the row being replaced.
 struct Cell
 {
-    enum class Kind : std::uint8_t { Null, Number, Text, Keep };
+    enum class Kind : std::uint8_t { Null, Number, Text, Utf8, Keep };
     Kind kind = Kind::Null;
     qint64 number = 0;
-    QStringView text; // without trailing blanks; the QString must outlive the packing
+    QStringView text;    // without trailing blanks; the QString must outlive the packing
+    QByteArrayView utf8; // the same as UTF-8 bytes, for Utf8; they too must outlive it
 
-    static Cell keep() { return {Kind::Keep, 0, {}}; }
+    static Cell keep() { return {Kind::Keep, 0, {}, {}}; }
     // value: as checkedValue gives it for a field of the slot's kind.
     static Cell of(RowLayout::Slot slot, const QVariant& value);
+    // Text as UTF-8 without trailing blanks, taken byte for byte (null when empty); none when
+    // the bytes are not well-formed UTF-8 or begin with a byte order mark, which only a QString
+    // mends or drops as the copy must.
+    static std::optional<Cell> ofUtf8(QByteArrayView bytes);
 };
 
 // The values of one row in a single allocation; QVariants are made only when a cell is read.

@@ -4,6 +4,11 @@
 #include "packet.h"
 
 #include <QVariantMap>
+#include <functional>
+
+namespace engine {
+class Reader;
+}
 
 namespace dataset {
 
@@ -28,6 +33,14 @@ public:
     virtual DataPacket getRecords(int count, const QVariantMap& params = {}) = 0;
     // Applies every change in one transaction, tolerating maxErrors refusals (0 here).
     virtual ApplyResult applyUpdates(const ChangeLog& log, int maxErrors = 0) = 0;
+    // The rows getRecords(-1, params) delivers, read in place for a copy that keeps them in a
+    // form of its own: fieldsRead is given the packet's fields, then rowRead each row, its cells
+    // in their order. False, having read nothing, where the packet is the only way.
+    virtual bool readRecords(const QVariantMap& /*params*/, const std::function<void(const Fields&)>& /*fieldsRead*/,
+                             const std::function<void(const engine::Reader&)>& /*rowRead*/)
+    {
+        return false;
+    }
 };
 
 } // namespace dataset

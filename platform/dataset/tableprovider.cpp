@@ -185,16 +185,7 @@ DataPacket TableProvider::getRecords(int count, const QVariantMap& params)
         return packet;
 
     RangeGuard guard(m_table);
-    m_table.clearRange();
-    // The table takes one range: the first declared parameter that the caller gave.
-    for (const Param& p : m_params) {
-        const auto it = params.constFind(p.name);
-        if (it != params.constEnd()) {
-            m_table.setRange(m_table.schema().fields[std::size_t(p.field)].name, it.value());
-            break;
-        }
-    }
-
+    selectRange(params);
     packet.rows = readRows(m_table, count, packet.fields.size());
     if (m_details.empty())
         return packet;
@@ -215,6 +206,33 @@ DataPacket TableProvider::getRecords(int count, const QVariantMap& params)
         packet.details.push_back(std::move(nested));
     }
     return packet;
+}
+
+void TableProvider::selectRange(const QVariantMap& params)
+{
+    m_table.clearRange();
+    // The table takes one range: the first declared parameter that the caller gave.
+    for (const Param& p : m_params) {
+        const auto it = params.constFind(p.name);
+        if (it != params.constEnd()) {
+            m_table.setRange(m_table.schema().fields[std::size_t(p.field)].name, it.value());
+            break;
+        }
+    }
+}
+
+bool TableProvider::readRecords(const QVariantMap& params, const std::function<void(const Fields&)>& fieldsRead,
+                                const std::function<void(const engine::Reader&)>& rowRead)
+{
+    if (!m_details.empty())
+        return false; // nested rows travel in the packet
+    fieldsRead(tableFields(m_table));
+    RangeGuard guard(m_table);
+    selectRange(params);
+    engine::Reader reader = m_table.read();
+    while (reader.next())
+        rowRead(reader);
+    return true;
 }
 
 QString TableProvider::rowCaption(const ChangeLog& log, const std::vector<int>& columnOfField,

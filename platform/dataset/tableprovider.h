@@ -34,6 +34,9 @@ public:
     bool isReadOnly() const { return m_readOnly; }
 
     DataPacket getRecords(int count, const QVariantMap& params = {}) override;
+    // Without details: the table's own reader hands over each row.
+    bool readRecords(const QVariantMap& params, const std::function<void(const Fields&)>& fieldsRead,
+                     const std::function<void(const engine::Reader&)>& rowRead) override;
     // Log fields are matched to the table's columns by name (case-insensitively) and must cover
     // every column; an unknown or missing column, a read-only provider or a tolerance other than
     // zero throw engine::Error before anything is written.
@@ -54,6 +57,7 @@ private:
     };
 
     Fields tableFields(const engine::Table& table) const;
+    void selectRange(const QVariantMap& params);
     QString rowCaption(const ChangeLog& log, const std::vector<int>& columnOfField, const Change& change) const;
 
     engine::Table& m_table;

@@ -1,5 +1,6 @@
 #include "workingcopy.h"
 
+#include "loadedrows.h"
 #include "packedrow.h"
 #include "textorder.h"
 #include "valuecheck.h"
@@ -647,7 +648,7 @@ struct WorkingCopy::Private
             if (change < 0 || change >= int(rowsOfChanges.size()))
                 continue;
             const int row = rowsOfChanges[std::size_t(change)];
-            cells[std::size_t(id)] = Cell{Cell::Kind::Number, value, {}};
+            cells[std::size_t(id)] = Cell{Cell::Kind::Number, value, {}, {}};
             RowRecord& rec = rows[std::size_t(row)];
             rec.current = PackedRow::pack(layout, cells.data(), &rec.current, scratch);
             if (id == sortField)
@@ -757,59 +758,16 @@ void WorkingCopy::open()
     d->requireProvider();
     // The rows held stay until the new ones are in hand: a table that cannot be read leaves
     // the copy as it was.
-    DataPacket packet = d->provider->getRecords(-1, d->params);
-
-    Fields fields = d->declared.empty() ? packet.fields : d->declared;
-    std::vector<int> source(fields.size(), -1);
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        source[i] = dataset::fieldIndex(packet.fields, fields[i].name);
-        if (source[i] < 0 && fields[i].kind == FieldDef::Kind::Value)
-            throw engine::Error(u"В данных нет поля \"%1\""_s.arg(fields[i].name));
-    }
-    RowLayout layout(fields);
-
-    // Cells come in the column's own form; anything else is converted as a write would, but
-    // loaded text keeps its full length: cutting it here would lose stored data unasked.
-    std::vector<RowRecord> rows;
-    rows.reserve(packet.rows.size());
-    std::vector<Cell> cells(fields.size());
-    std::vector<QVariant> converted(fields.size());
-    std::vector<std::uint8_t> scratch;
-    for (std::vector<QVariant>& values : packet.rows) {
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            const RowLayout::Slot slot = layout.slot(int(i));
-            const QVariant* value = source[i] >= 0 && source[i] < int(values.size()) ? &values[std::size_t(source[i])] : nullptr;
-            // A packet's null is an invalid QVariant.
-            if (!value || slot == RowLayout::Slot::None || !value->isValid()) {
-                cells[i] = Cell();
-                continue;
-            }
-            const int type = value->typeId();
-            const void* data = value->constData();
-            if (slot == RowLayout::Slot::Text && type == QMetaType::QString) {
-                cells[i] = {Cell::Kind::Text, 0, withoutTrailingBlanks(*static_cast<const QString*>(data))};
-            } else if (slot == RowLayout::Slot::Number && type == QMetaType::LongLong) {
-                cells[i] = {Cell::Kind::Number, *static_cast<const qint64*>(data), {}};
-            } else if (slot == RowLayout::Slot::Date && type == QMetaType::QDate) {
-                const QDate& date = *static_cast<const QDate*>(data);
-                cells[i] = date.isValid() ? Cell{Cell::Kind::Number, date.toJulianDay(), {}} : Cell();
-            } else {
-                converted[i] = slot == RowLayout::Slot::Text ? QVariant(value->toString()) : checkedValue(fields[i], *value);
-                cells[i] = Cell::of(slot, converted[i]);
-                if (slot == RowLayout::Slot::Text)
-                    cells[i].text = withoutTrailingBlanks(cells[i].text);
-            }
-        }
-        RowRecord record;
-        record.current = PackedRow::pack(layout, cells.data(), nullptr, scratch);
-        rows.push_back(std::move(record));
-        values = {};
-    }
+    LoadedRows loaded = loadRows(*d->provider, d->params, d->declared);
+    std::vector<RowRecord> rows(loaded.rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i].current = std::move(loaded.rows[i]);
+    loaded.rows = std::vector<PackedRow>();
 
     close();
     emit aboutToReset();
-    d->fields = std::move(fields);
-    d->layout = layout;
+    d->fields = std::move(loaded.fields);
+    d->layout = std::move(loaded.layout);
     d->rows = std::move(rows);
     d->natural.resize(d->rows.size());
     for (std::size_t i = 0; i < d->natural.size(); ++i)

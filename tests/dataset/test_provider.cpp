@@ -1,5 +1,6 @@
 #include "data-model/schema.h"
 #include "dataset/tableprovider.h"
+#include "dataset/workingcopy.h"
 #include "engine/database.h"
 #include "engine/error.h"
 #include "engine/table.h"
@@ -8,6 +9,7 @@
 #include <QDate>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sqlite3.h>
 
 using namespace Qt::Literals::StringLiterals;
 using dataset::Change;
@@ -156,6 +158,46 @@ private slots:
             got.sort();
             QCOMPARE(got, users);
             QVERIFY(!clients.hasRange());
+
+            dataset::WorkingCopy copy; // which reads the rows in place
+            copy.setProvider(&provider);
+            copy.setParams(params);
+            copy.open();
+            QStringList copied;
+            for (int row = 0; row < copy.recordCount(); ++row)
+                copied << copy.value(row, user).toString();
+            copied.sort();
+            QCOMPARE(copied, users);
+            QVERIFY(!clients.hasRange());
+        }
+    }
+
+    // A copy reads the table in place; it must hold what the packet delivers: text without its
+    // trailing blanks, blank text as null, bytes that are not UTF-8 mended as a QString mends them.
+    void copyHoldsWhatThePacketDelivers()
+    {
+        if (sqlite3* handle = m_db.handle()) {
+            // Cells only an older program or another tool would leave in a file.
+            const char* rows = "INSERT INTO Items (\"НомерПП\", \"Имя\", \"Дата\", \"Код\") VALUES"
+                               " (4, 'Ёж   ', '2020-02-30', '12'), (5, '   ', NULL, 'x'),"
+                               " (6, CAST(x'C328D0B6' AS TEXT), NULL, NULL), (7, CAST(x'EDA080' AS TEXT), NULL, NULL),"
+                               " (8, CAST(x'EFBFBFF09F9880C0AF' AS TEXT), NULL, NULL), (9, CAST(x'41E282' AS TEXT), NULL, NULL),"
+                               " (10, CAST(x'EFBBBFF48F8080' AS TEXT), NULL, NULL), (11, CAST(x'F4908080' AS TEXT), NULL, NULL)";
+            QCOMPARE(sqlite3_exec(handle, rows, nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        TableProvider provider(*m_items);
+        const DataPacket packet = provider.getRecords(-1);
+        dataset::WorkingCopy copy;
+        copy.setProvider(&provider);
+        copy.open();
+        QCOMPARE(copy.recordCount(), int(packet.rows.size()));
+        for (int row = 0; row < copy.recordCount(); ++row) {
+            for (int field = 0; field < int(packet.fields.size()); ++field) {
+                const QVariant& delivered = packet.rows[std::size_t(row)][std::size_t(field)];
+                QCOMPARE(copy.value(row, field), delivered);
+                if (packet.fields[std::size_t(field)].type == FieldType::Char) // as exports write it
+                    QCOMPARE(copy.storedUtf8(copy.storedRow(row), field).toByteArray(), delivered.toString().toUtf8());
+            }
         }
     }
 

@@ -424,7 +424,7 @@ private slots:
         FakeProvider provider;
         provider.fields = {{u"N"_s, FieldType::AutoInc, 0, FieldDef::Kind::Value, true}, {u"А"_s, FieldType::Char, 10},
                            {u"Б"_s, FieldType::Char, 10}, {u"В"_s, FieldType::Char, 10}, {u"Кол"_s, FieldType::SmallInt}};
-        const QStringList texts{u"Ёж"_s, u"😀 и z"_s, u"\uFEFFконец"_s};
+        const QStringList texts{u"Ёж"_s, u"😀 и z"_s, u"кон\uFEFFец"_s};
         provider.rows = {{1, texts[0], texts[1], texts[2], 5}, {2, u"x"_s, QVariant(), u"y"_s, 6}};
         WorkingCopy copy;
         copy.setProvider(&provider);
