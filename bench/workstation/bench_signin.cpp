@@ -2,7 +2,8 @@
 // shown (server started by the broker, then already running), and the department choice with
 // the password to main window shown over 8 registers × 20 000 rows, renumbered and saved (first
 // with every number to rewrite, then again with the numbers in place), against reading the
-// eight tables with the engine alone in the same run.
+// eight tables with the engine alone in the same run; also against the engine alone reading the
+// eight tables and renumbering every row with the same row-matched updates.
 #include "kelmarinsandbox.h"
 
 #include "data-model/registers.h"
@@ -81,6 +82,29 @@ double engineReadMs(const QString& file)
     return ms;
 }
 
+// The engine's share of a first opening: the eight tables read and every row's number
+// rewritten by a row-matched update, one transaction a table, as the workstation saves them.
+double engineRenumberMs(const QString& file)
+{
+    QElapsedTimer timer;
+    timer.start();
+    engine::Database db = engine::Database::open(file);
+    for (const datamodel::RegisterChain& chain : datamodel::registerChains()) {
+        engine::Table table(db, chain.table);
+        const std::size_t number = std::size_t(table.requireField(datamodel::rowNumberColumn()));
+        const std::vector<engine::Table::Row> rows = table.rows();
+        db.transaction([&] {
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                engine::Table::Row after = rows[i];
+                after[number] = qint64(i + 1);
+                if (!table.updateMatching(rows[i], after))
+                    qFatal("a row was not found by its values");
+            }
+        });
+    }
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 struct Run
 {
     double startMs;
@@ -137,6 +161,8 @@ int main(int argc, char* argv[])
     const Run warm = startAndSignIn(box);    // numbers already in place
     const double floorAgain = engineReadMs(box.filePath(u"department.adb"_s));
     const double floor = std::min(floorFirst, floorAgain);
+    writeDepartment(box.filePath(u"again.adb"_s));
+    const double renumberFloor = engineRenumberMs(box.filePath(u"again.adb"_s));
 
     std::printf("rows: 8 registers x %d\n", RowsPerRegister);
     std::printf("start to sign-in window shown:   %8.1f ms (server started by the broker)\n", cold.startMs);
@@ -146,5 +172,7 @@ int main(int argc, char* argv[])
     std::printf("engine alone, eight tables read: %8.1f ms\n", floor);
     std::printf("ratio, numbers in place:         %8.2f (target at most 3)\n", warm.signInMs / floor);
     std::printf("ratio, every row renumbered:     %8.2f\n", cold.signInMs / floor);
+    std::printf("engine alone, read and renumber: %8.1f ms (ratio %.2f to it)\n", renumberFloor,
+                cold.signInMs / renumberFloor);
     return 0;
 }

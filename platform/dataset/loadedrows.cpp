@@ -51,12 +51,14 @@ Cell cellOf(const FieldDef& field, RowLayout::Slot slot, const QVariant& value, 
 Cell cellOf(const FieldDef& field, RowLayout::Slot slot, const engine::Reader& reader, int column,
             engine::FieldType columnType, QVariant& converted)
 {
-    if (slot == RowLayout::Slot::None || reader.isNull(column))
+    if (slot == RowLayout::Slot::None)
         return {};
     if (slot == RowLayout::Slot::Text && columnType == engine::FieldType::Char) {
-        const QByteArrayView bytes = reader.utf8(column);
+        const QByteArrayView bytes = reader.utf8(column); // empty for null and for blanks
         if (const std::optional<Cell> cell = Cell::ofUtf8(bytes))
             return *cell;
+    } else if (reader.isNull(column)) {
+        return {};
     } else if (slot == RowLayout::Slot::Number && isInteger(columnType)) {
         return {Cell::Kind::Number, reader.integer(column), {}, {}};
     } else if (slot == RowLayout::Slot::Boolean && columnType == engine::FieldType::Boolean) {

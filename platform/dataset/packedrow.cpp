@@ -152,11 +152,15 @@ std::optional<Cell> Cell::ofUtf8(QByteArrayView bytes)
             ++p;
             continue;
         }
+        if (lead >= 0xC2 && lead <= 0xDF) { // two bytes, as Cyrillic letters are
+            if (end - p < 2 || (p[1] & 0xC0) != 0x80)
+                return std::nullopt;
+            p += 2;
+            continue;
+        }
         std::ptrdiff_t length = 0;
         std::uint8_t low = 0x80, high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
+        if (lead >= 0xE0 && lead <= 0xEF) {
             length = 3;
             low = lead == 0xE0 ? 0xA0 : 0x80;
             high = lead == 0xED ? 0x9F : 0xBF;
