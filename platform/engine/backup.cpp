@@ -86,6 +86,7 @@ void openArchive(QFile& file)
 
 std::shared_ptr<Connection> openConnection(const QString& fileName, int flags)
 {
+    sql::prepareLibrary();
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {

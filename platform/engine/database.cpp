@@ -29,10 +29,7 @@ QString missingFileMessage(const QString& fileName)
 
 std::shared_ptr<Connection> openConnection(const QString& fileName, int flags)
 {
-    // SQLite counts every allocation under a global mutex unless told before it starts; the
-    // engine never asks for those figures, and rows are written by the thousand.
-    static const bool unmetered = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
-    Q_UNUSED(unmetered);
+    sql::prepareLibrary();
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {

@@ -37,6 +37,7 @@ DatabaseSnapshot::DatabaseSnapshot(const QString& fileName)
     if (!info.isFile())
         throw Error(sql::notDatabaseMessage(fileName));
 
+    sql::prepareLibrary();
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
                                    nullptr);

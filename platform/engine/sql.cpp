@@ -54,6 +54,14 @@ void fail(const Connection& connection, int rc, const QString& doing)
     throw Error(text);
 }
 
+void prepareLibrary()
+{
+    // SQLite counts every allocation under a global mutex unless told before it starts; the
+    // engine never asks for those figures, and rows are written by the thousand.
+    static const bool prepared = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    Q_UNUSED(prepared);
+}
+
 Statement::Statement(const Connection& connection, const QString& sql, bool persistent)
 {
     const QByteArray text = sql.toUtf8();

@@ -20,6 +20,10 @@ QString quote(const QString& identifier);
 QString lockedMessage(const QString& fileName);
 QString notDatabaseMessage(const QString& fileName);
 
+// Settings of the SQLite library for the whole process, made once before its first connection:
+// every place that opens one calls it first.
+void prepareLibrary();
+
 // A prepared statement, finalized when it goes out of scope.
 class Statement
 {
