@@ -1046,6 +1046,16 @@ void WorkingCopy::remove()
 
 void WorkingCopy::insertRows(const std::vector<std::vector<QVariant>>& values)
 {
+    addRows(values, false);
+}
+
+void WorkingCopy::appendRows(const std::vector<std::vector<QVariant>>& values)
+{
+    addRows(values, true);
+}
+
+void WorkingCopy::addRows(const std::vector<std::vector<QVariant>>& values, bool atEnd)
+{
     d->requireOpen();
     d->leaveEdit();
     if (values.empty())
@@ -1068,16 +1078,17 @@ void WorkingCopy::insertRows(const std::vector<std::vector<QVariant>>& values)
     if (d->autoApply) {
         // Direct editing applies each row as it is posted, so each goes on its own.
         for (const std::vector<QVariant>& row : checked) {
-            insert();
+            atEnd ? append() : insert();
             for (std::size_t f = 0; f < count; ++f)
                 setValue(int(f), row[f]);
             post();
-            next();
+            if (!atEnd)
+                next();
         }
         return;
     }
 
-    const int before = d->currentStored();
+    const int before = atEnd ? -1 : d->currentStored();
     std::size_t at = d->natural.size();
     if (before >= 0)
         at = std::size_t(std::find(d->natural.begin(), d->natural.end(), before) - d->natural.begin());
@@ -1100,20 +1111,29 @@ void WorkingCopy::insertRows(const std::vector<std::vector<QVariant>>& values)
         // Undo puts the values of an empty new row back before the row leaves, as after post().
         d->record(stored, Change::Kind::Insert, PackedRow::pack(d->layout, empty.data(), nullptr, d->scratch));
     }
-    d->natural.insert(d->natural.begin() + std::ptrdiff_t(at), added.begin(), added.end());
-    d->rankNatural();
+    if (at == d->natural.size()) {
+        for (const int row : added)
+            d->insertNatural(d->natural.size(), row); // ranked after the last: the others keep theirs
+    } else {
+        d->natural.insert(d->natural.begin() + std::ptrdiff_t(at), added.begin(), added.end());
+        d->rankNatural();
+    }
 
     if (d->sortField >= 0 || d->filter || d->rangeField >= 0) {
         d->resetView([] {});
+        // As append() and post() of each would leave it: on the last new row, where it shows.
+        const int shown = atEnd ? d->positionOf(added.back()) : -1;
+        if (shown >= 0 && shown != d->current)
+            d->setCurrent(shown);
         return;
     }
-    const int position = d->current < 0 ? d->visibleCount() : d->current;
+    const int position = atEnd || d->current < 0 ? d->visibleCount() : d->current;
     const int last = position + int(added.size()) - 1;
     emit rowsAboutToBeInserted(position, last);
     d->visible.insert(d->visible.begin() + position, added.begin(), added.end());
     for (const int row : added)
         d->setFlag(row, Visible, true);
-    d->current = d->current < 0 ? position : d->current + int(added.size());
+    d->current = atEnd ? last : d->current < 0 ? position : d->current + int(added.size());
     emit rowsInserted(position, last);
     emit currentRowChanged(d->current);
 }

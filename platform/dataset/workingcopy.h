@@ -85,6 +85,9 @@ public:
     // Each row is one insert of the log, so undo takes them back one at a time. Views see one
     // insertion of the whole block (a reset when the copy is sorted or filtered).
     void insertRows(const std::vector<std::vector<QVariant>>& rows);
+    // The same after the last row in the copy's order, as append() and post() of each would add
+    // them; the last new row becomes current.
+    void appendRows(const std::vector<std::vector<QVariant>>& rows);
 
     // Change log.
     const ChangeLog& changeLog() const;
@@ -148,6 +151,8 @@ signals:
     void stateChanged(dataset::WorkingCopy::State state);
 
 private:
+    void addRows(const std::vector<std::vector<QVariant>>& rows, bool atEnd);
+
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -344,6 +344,35 @@ private slots:
         QCOMPARE(m_provider.rows.size(), std::size_t(2));
     }
 
+    // An appended block lands after the last row whatever is current, its last row current, as
+    // append() and post() of each would leave it; sorted, each goes to its place.
+    void appendedBlockEndsOnItsLastRow()
+    {
+        WorkingCopy& copy = openAbc();
+        copy.setCurrentRow(0);
+        QSignalSpy inserted(&copy, &WorkingCopy::rowsInserted);
+        copy.appendRows({{{}, {}, u"Г"_s}, {{}, {}, u"Д"_s}});
+        QCOMPARE(names(copy), (QStringList{u"А"_s, u"Б"_s, u"В"_s, u"Г"_s, u"Д"_s}));
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(copy.currentRow(), 4);
+        QCOMPARE(kinds(copy.changeLog()), u"II"_s);
+        copy.undoLastChange();
+        QCOMPARE(names(copy), (QStringList{u"А"_s, u"Б"_s, u"В"_s, u"Г"_s}));
+        // Ranked after the rows before them: a row inserted before the first keeps the order.
+        copy.setCurrentRow(0);
+        copy.insertRows({{{}, {}, u"Ж"_s}});
+        copy.setSortField(u"Кол"_s); // all empty: the delivered order
+        QCOMPARE(names(copy), (QStringList{u"Ж"_s, u"А"_s, u"Б"_s, u"В"_s, u"Г"_s}));
+
+        copy.setSortField(u"Имя"_s);
+        copy.setCurrentRow(0);
+        copy.appendRows({{{}, {}, u"Я"_s}, {{}, {}, u"Аа"_s}});
+        QCOMPARE(names(copy), (QStringList{u"А"_s, u"Аа"_s, u"Б"_s, u"В"_s, u"Г"_s, u"Ж"_s, u"Я"_s}));
+        QCOMPARE(copy.currentRow(), 1);
+        QVERIFY(copy.applyUpdates().ok);
+        QCOMPARE(m_provider.rows.size(), std::size_t(7));
+    }
+
     void undoRestoresTheRow_data()
     {
         QTest::addColumn<QString>("script");
