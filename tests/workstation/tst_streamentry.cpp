@@ -478,9 +478,9 @@ private slots:
     }
 
     // A stored value the register's column cannot take (written past the engine by another
-    // program) ends the command with the guard's message: no copy stays, the bar is back at 0 and
-    // the table sees all its rows again.
-    void duplicateFailingMidwayLiftsTheRestriction()
+    // program) ends the command with the guard's message: no copy is added, the bar is back at 0
+    // and the table sees all its rows again.
+    void duplicateFailingLiftsTheRestriction()
     {
         FILE_ENGINE_ONLY(); // a server's integer column cannot hold the value at all
         openDepartment();
@@ -495,8 +495,9 @@ private slots:
         entry(1).duplicateButton()->click();
         QCOMPARE(texts(messages()), QStringList{openDatabase});
         QCOMPARE(messages().front().caption, u"Внимание"_s);
-        QCOMPARE(bar, (QList<int>{1, 0}));
+        QCOMPARE(bar.last(), 0);
         QCOMPARE(c.recordCount(), 3);
+        QVERIFY(!c.hasChanges());
         QCOMPARE(c.state(), dataset::WorkingCopy::State::Browse);
         QVERIFY(!registerPage(1).chain().table()->isFiltered());
         QVERIFY(!registerPage(1).chain().table()->hasRange());

@@ -50,25 +50,24 @@ int firstUnfitValue(const dataset::WorkingCopy& copy, const std::vector<FieldVal
     return -1;
 }
 
+namespace {
+
+// One new row of the copy, in the order of its fields, holding the given values.
+std::vector<QVariant> rowOf(const dataset::WorkingCopy& copy, const std::vector<FieldValue>& values)
+{
+    std::vector<QVariant> row(copy.fields().size());
+    for (const FieldValue& v : values)
+        row[std::size_t(copy.requireField(v.field))] = v.value;
+    return row;
+}
+
+} // namespace
+
 void appendRows(dataset::WorkingCopy& copy, const std::vector<FieldValue>& values, int count)
 {
-    std::vector<int> fields;
-    fields.reserve(values.size());
-    for (const FieldValue& v : values)
-        fields.push_back(copy.requireField(v.field));
-    for (int i = 0; i < count; ++i) {
-        copy.append();
-        try {
-            for (std::size_t f = 0; f < fields.size(); ++f)
-                copy.setValue(fields[f], values[f].value);
-            // Posted at once: a row left open with nothing typed would be dropped when the user
-            // moves off it, and the count told would no longer be what the register holds.
-            copy.post();
-        } catch (const engine::Error&) {
-            copy.cancel(); // the refused row goes; those posted before it stay
-            throw;
-        }
-    }
+    // One block: views are told once, and a value the copy refuses leaves it as it was. Each row
+    // is a posted insert of its own, as after append() and post().
+    copy.appendRows(std::vector<std::vector<QVariant>>(std::size_t(std::max(count, 0)), rowOf(copy, values)));
 }
 
 bool hasUnsavedNewRows(const dataset::WorkingCopy& copy)
@@ -117,11 +116,16 @@ void appendCopies(RegisterChain& chain, const std::vector<QVariant>& stored, con
             throw engine::Error(QStringLiteral("Запись таблицы \"%1\" неполна").arg(chain.info().table));
         values.push_back({name, stored[std::size_t(field)]});
     }
+    // The copies are made one by one, the bar telling each, and join the register as one block.
+    const std::vector<QVariant> row = rowOf(copy, values);
+    std::vector<std::vector<QVariant>> copies;
+    copies.reserve(std::size_t(std::max(count, 0)));
     for (int i = 1; i <= count; ++i) {
         if (progress)
             progress(i);
-        appendRows(copy, values, 1);
+        copies.push_back(row);
     }
+    copy.appendRows(copies);
 }
 
 } // namespace registers

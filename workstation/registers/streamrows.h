@@ -21,9 +21,8 @@ struct FieldValue
 // reason: the engine's words for the refusal.
 int firstUnfitValue(const dataset::WorkingCopy& copy, const std::vector<FieldValue>& values, QString* reason);
 
-// Appends count rows to the working copy, each set from values in their order and posted, so the
-// register holds them all as pending inserts. Throws engine::Error; the rows posted before the
-// failure stay, the refused one is cancelled.
+// Appends count rows to the working copy, each set from values, so the register holds them all
+// as pending inserts. Throws engine::Error for a value a column refuses, adding no row.
 void appendRows(dataset::WorkingCopy& copy, const std::vector<FieldValue>& values, int count);
 
 // True while the working copy holds new rows that are not in the engine table yet.
@@ -35,9 +34,9 @@ bool hasUnsavedNewRows(const dataset::WorkingCopy& copy);
 // when reading fails (engine::Error).
 std::vector<QVariant> storedRowOfCurrent(RegisterChain& chain);
 
-// Appends count copies of the given fields of a stored row (in the table's field order) and posts
-// each; progress is told 1..count before each copy. Throws engine::Error; copies posted before
-// the failure stay.
+// Appends count copies of the given fields of a stored row (in the table's field order) as pending
+// inserts; progress is told 1..count as each copy is made. Throws engine::Error for a value a
+// column refuses, adding no copy.
 void appendCopies(RegisterChain& chain, const std::vector<QVariant>& stored, const QStringList& fields, int count,
                   const std::function<void(int)>& progress = {});
 
