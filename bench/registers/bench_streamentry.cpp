@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -24,7 +25,7 @@ namespace {
 
 constexpr int kRows = 50000;
 constexpr int kCopies = 100;
-constexpr int kRounds = 11; // a loaded machine wanders: the best of several
+constexpr int kRounds = 31; // a loaded machine wanders: the best of several
 constexpr int kSelected = kRows / 2;
 
 void fill(const QString& file)
@@ -54,22 +55,41 @@ void fill(const QString& file)
     });
 }
 
-template <typename Prepare, typename Run> double bestOf(Prepare&& prepare, Run&& run)
+// What the event loop does between two clicks: pending layouts and paints done, editors the grid
+// closed deleted. The bench runs no loop of its own, so without this every round would pay for
+// the rounds before it.
+void settleWindow()
 {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+struct Timed
+{
+    std::function<void()> prepare;
+    std::function<void()> run;
     double best = 1e300;
+};
+
+// Rounds of each in turn, so that both meet the same load of the machine and neither finds its
+// rows still in the cache from its own round before; each starts from a settled window.
+void bestOfEach(std::initializer_list<Timed*> all)
+{
     for (int round = 0; round < kRounds; ++round) {
-        prepare();
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        const auto end = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(end - start).count());
+        for (Timed* timed : all) {
+            timed->prepare();
+            settleWindow();
+            const auto start = std::chrono::steady_clock::now();
+            timed->run();
+            const auto end = std::chrono::steady_clock::now();
+            timed->best = std::min(timed->best, std::chrono::duration<double, std::milli>(end - start).count());
+        }
     }
-    return best;
 }
 
 // The data layer's duplicate: the stored row as the copy holds it, appended and posted field by
-// field a hundred times, then renumbered.
-void appendAndRenumber(registers::RegisterChain& chain, const QStringList& copied)
+// field a hundred times, then renumbered. Out of line, so that a profiler can count it on its own.
+[[gnu::noinline]] void appendAndRenumber(registers::RegisterChain& chain, const QStringList& copied)
 {
     dataset::WorkingCopy& copy = *chain.workingCopy();
     std::vector<std::pair<int, QVariant>> values;
@@ -98,10 +118,15 @@ int main(int argc, char** argv)
     fill(file);
     std::printf("UCHET: %d rows, %d copies of one row\n", kRows, kCopies);
 
-    session::DepartmentDatabase bare;
-    bare.open(file);
+    // Where a register's rows land in memory changes a walk over them by a fifth, the copy opened
+    // first being the faster: the data layer runs on one copy opened before the page's and one
+    // after, and the faster counts.
+    session::DepartmentDatabase bareBefore;
+    bareBefore.open(file);
     session::DepartmentDatabase shown;
     shown.open(file);
+    session::DepartmentDatabase bareAfter;
+    bareAfter.open(file);
     QWidget window;
     auto* row = new QHBoxLayout(&window);
     auto* progress = new QProgressBar(&window);
@@ -121,25 +146,29 @@ int main(int argc, char** argv)
 
     streamentry::StreamEntryPage& page = *panel->pages().front();
     page.countBox()->setValue(kCopies);
-    registers::RegisterChain& bareChain = *bare.registers().chain(u"UCHET"_s);
     registers::RegisterChain& shownChain = *shown.registers().chain(u"UCHET"_s);
-
-    const double floor = bestOf([&] { bareChain.workingCopy()->cancelChanges(); },
-                                [&] { appendAndRenumber(bareChain, page.settings().copied); });
-    const double command = bestOf(
-        [&] {
-            shownChain.workingCopy()->cancelChanges();
-            shownChain.workingCopy()->setCurrentRow(kSelected);
-            messages->messages.clear();
-        },
-        [&] { page.duplicateButton()->click(); });
+    const auto floorOn = [&](session::DepartmentDatabase& bare) {
+        registers::RegisterChain& chain = *bare.registers().chain(u"UCHET"_s);
+        return Timed{[&chain] { chain.workingCopy()->cancelChanges(); },
+                     [&chain, &page] { appendAndRenumber(chain, page.settings().copied); }};
+    };
+    Timed floorBefore = floorOn(bareBefore);
+    Timed floorAfter = floorOn(bareAfter);
+    Timed command{[&] {
+                      shownChain.workingCopy()->cancelChanges();
+                      shownChain.workingCopy()->setCurrentRow(kSelected);
+                      messages->messages.clear();
+                  },
+                  [&] { page.duplicateButton()->click(); }};
+    bestOfEach({&floorBefore, &command, &floorAfter});
+    const double floor = std::min(floorBefore.best, floorAfter.best);
     const QString told = messages->messages.empty() ? u"nothing"_s : messages->messages.back().text;
     if (shownChain.workingCopy()->recordCount() != kRows + kCopies || !told.startsWith(u"Задублировано"_s)) {
         std::printf("the command did not duplicate: %s\n", qPrintable(told));
         return 1;
     }
-    const double ratio = command / floor;
+    const double ratio = command.best / floor;
     std::printf("%-40s command %9.2f ms   data layer %9.2f ms   ratio %5.2f (target <= 1.5)%s\n",
-                "duplicate 100 times with renumbering", command, floor, ratio, ratio <= 1.5 ? "" : "  MISSED");
+                "duplicate 100 times with renumbering", command.best, floor, ratio, ratio <= 1.5 ? "" : "  MISSED");
     return 0;
 }
