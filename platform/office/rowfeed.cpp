@@ -44,51 +44,78 @@ bool RowFeed::hand(std::vector<SheetRow>&& batch)
     return true;
 }
 
+std::vector<SheetRow> RowFeed::spare()
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_spare.empty()) {
+        std::vector<SheetRow> fresh;
+        fresh.reserve(batchRows);
+        return fresh;
+    }
+    std::vector<SheetRow> batch = std::move(m_spare.back());
+    m_spare.pop_back();
+    return batch;
+}
+
 void RowFeed::read(const Workbook& workbook, int sheet, int firstRow, int lastRow)
 {
     std::exception_ptr error;
     std::vector<SheetRow> batch;
-    batch.reserve(batchRows);
+    std::size_t filled = 0;
     bool going = true;
+    const auto handFilled = [&] {
+        batch.resize(filled);
+        going = hand(std::move(batch));
+        batch = spare();
+        filled = 0;
+    };
     try {
-        workbook.readRows(sheet, [&](const SheetRow& row) {
+        workbook.readRows(sheet, [&](SheetRow& row) {
             if (row.number < firstRow)
                 return true;
             if (lastRow > 0 && row.number > lastRow)
                 return false;
-            batch.push_back(row);
-            if (batch.size() >= batchRows) {
-                going = hand(std::move(batch));
-                batch = {};
-                batch.reserve(batchRows);
-            }
+            // The row's cells change places with the emptied ones of a batch handed back: this
+            // thread, which has the parsing to do, neither copies nor frees a cell.
+            if (filled == batch.size())
+                batch.emplace_back();
+            SheetRow& taken = batch[filled];
+            taken.number = row.number;
+            std::swap(taken.cells, row.cells);
+            if (++filled == batchRows)
+                handFilled();
             return going;
         });
     } catch (...) {
         error = std::current_exception();
     }
     // The rows read before a failure are taken before it is told, as when reading in place.
-    if (going && !batch.empty())
-        hand(std::move(batch));
+    if (going && filled > 0)
+        handFilled();
     const std::lock_guard lock(m_mutex);
     m_error = error;
     m_done = true;
     m_changed.notify_all();
 }
 
-std::vector<SheetRow> RowFeed::next()
+bool RowFeed::next(std::vector<SheetRow>& rows)
 {
+    for (SheetRow& row : rows)
+        row.cells.clear(); // here, not on the reading thread; the room stays for the next cells
     std::unique_lock lock(m_mutex);
+    if (!rows.empty() && m_spare.size() < waitingBatches)
+        m_spare.push_back(std::move(rows));
+    rows.clear();
     m_changed.wait(lock, [this] { return !m_ready.empty() || m_done; });
     if (!m_ready.empty()) {
-        std::vector<SheetRow> batch = std::move(m_ready.front());
+        rows = std::move(m_ready.front());
         m_ready.pop_front();
         m_changed.notify_all();
-        return batch;
+        return true;
     }
     if (m_error)
         std::rethrow_exception(std::exchange(m_error, nullptr));
-    return {};
+    return false;
 }
 
 } // namespace office

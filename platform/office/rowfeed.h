@@ -27,19 +27,23 @@ public:
     RowFeed(const RowFeed&) = delete;
     RowFeed& operator=(const RowFeed&) = delete;
 
-    // The next rows in the sheet's order, waiting for them; empty at the end. Throws what the
-    // reader threw once the rows read before it are taken.
-    std::vector<SheetRow> next();
+    // The next rows in the sheet's order, waiting for them; false at the end. Throws what the
+    // reader threw once the rows read before it are taken. The rows given in are emptied here
+    // and go back to the reader, whose cells fill their room: after the first batches the
+    // reading thread allocates, copies and frees no cell.
+    bool next(std::vector<SheetRow>& rows);
     // The reader leaves off at its next row.
     void stop();
 
 private:
     void read(const Workbook& workbook, int sheet, int firstRow, int lastRow);
     bool hand(std::vector<SheetRow>&& batch); // false once stopped
+    std::vector<SheetRow> spare();
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<std::vector<SheetRow>> m_ready;
+    std::vector<std::vector<SheetRow>> m_spare;
     bool m_done = false;
     bool m_stopped = false;
     std::exception_ptr m_error;

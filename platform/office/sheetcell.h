@@ -38,8 +38,9 @@ struct SheetRow
     std::vector<SheetCell> cells;
 };
 
-// Called for each row that holds anything, in order; returns false to stop reading.
-using RowVisitor = std::function<bool(const SheetRow& row)>;
+// Called for each row that holds anything, in order; returns false to stop reading. The visitor
+// may take the row's cells (or swap in others): the reader starts each row anew.
+using RowVisitor = std::function<bool(SheetRow& row)>;
 
 // "A", "B", ... "AA" for a column counted from 0; -1 for a name that is not a column's.
 QString columnName(int column);

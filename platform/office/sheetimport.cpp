@@ -120,7 +120,8 @@ ImportReport importSheet(const Workbook& workbook, const ImportMapping& mapping,
                 flush();
             return true;
         };
-        for (std::vector<SheetRow> rows = feed.next(); !rows.empty() && !report.stopped; rows = feed.next()) {
+        std::vector<SheetRow> rows;
+        while (!report.stopped && feed.next(rows)) {
             for (const SheetRow& row : rows) {
                 if (!take(row))
                     break;
