@@ -1,6 +1,7 @@
 // A 50 000-row UCHET register shown on its register page against the same operation of the data
 // layer without any grid, in one run: opening, scrolling from top to bottom, a title click with
-// renumbering, a filter on a text column and a search that reaches the last row. Then the
+// renumbering, a filter on a text column (the same each round, and a new one each round, whose rows
+// the grid has not painted before) and a search that reaches the last row. Then the
 // longest time the event loop waited while the page renumbered and saved, with a timer asking
 // every 10 ms. Run with QT_QPA_PLATFORM=offscreen; name measurements (open, scroll, sort, filter,
 // search, pauses) to run only those.
@@ -95,11 +96,12 @@ void clearOrder(dataset::WorkingCopy& copy)
     copy.first();
 }
 
-dataset::WorkingCopy::RowPredicate textFilter(const dataset::WorkingCopy& copy)
+// Rows whose parameter starts with the prefix ("Давление пара 1" by default).
+dataset::WorkingCopy::RowPredicate textFilter(const dataset::WorkingCopy& copy, const QString& prefix = u"Давление пара 1"_s)
 {
     const int field = copy.fieldIndex(kFilterColumn);
-    return [field](const dataset::WorkingCopy& c, int stored) {
-        return c.storedValue(stored, field).toString().startsWith(u"Давление пара 1"_s);
+    return [field, prefix](const dataset::WorkingCopy& c, int stored) {
+        return c.storedValue(stored, field).toString().startsWith(prefix);
     };
 }
 
@@ -214,6 +216,17 @@ int main(int argc, char** argv)
         grid.repaint();
     });
     report("filter on a text column", filterPage, filterFloor);
+    // Each round another filter, so that the grid paints rows it has not painted before.
+    int floorRound = 0;
+    int pageRound = 0;
+    const auto prefix = [](int round) { return u"Давление пара %1"_s.arg(round % 9 + 1); };
+    const double newFloor = bestOf([&] { clearOrder(bare.copy()); },
+                                   [&] { bare.copy().setFilter(textFilter(bare.copy(), prefix(floorRound++))); });
+    const double newPage = bestOf([&] { clearOrder(shown.copy()); }, [&] {
+        shown.copy().setFilter(textFilter(shown.copy(), prefix(pageRound++)));
+        grid.repaint();
+    });
+    report("a new filter each round", newPage, newFloor);
     }
     if (wanted(u"search"_s)) {
 

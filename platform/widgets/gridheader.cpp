@@ -63,8 +63,10 @@ void GridHeader::setModel(QAbstractItemModel* model)
 
 void GridHeader::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         m_sizeHint = QSize();
+        m_fitted.clear();
+    }
     QHeaderView::changeEvent(event);
 }
 
@@ -114,9 +116,19 @@ void GridHeader::paintCell(QPainter* painter, const QRect& rect, const QString& 
     painter->setPen(palette().color(QPalette::ButtonText));
     painter->setFont(font());
     const QRect textRect = rect.adjusted(horizontalMargin, 1, -horizontalMargin, -1);
-    painter->drawText(textRect, Qt::AlignCenter,
-                      fittedTitleLines(text, fontMetrics(), textRect.width()).join(QLatin1Char('\n')));
+    m_titles.draw(painter, textRect, fittedTitle(text, textRect.width()));
     painter->restore();
+}
+
+// Titles cut to their cells are kept: a header paints all of them every time.
+QString GridHeader::fittedTitle(const QString& title, int width) const
+{
+    const std::pair<QString, int> key(title, width);
+    if (const auto kept = m_fitted.constFind(key); kept != m_fitted.cend())
+        return *kept;
+    if (m_fitted.size() > 1024)
+        m_fitted.clear();
+    return *m_fitted.insert(key, fittedTitleLines(title, fontMetrics(), width).join(QLatin1Char('\n')));
 }
 
 } // namespace widgets

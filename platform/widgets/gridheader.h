@@ -1,7 +1,9 @@
 #pragma once
 
+#include "centredtextcache.h"
 #include "columnlayout.h"
 
+#include <QHash>
 #include <QHeaderView>
 
 class QFontMetrics;
@@ -37,11 +39,14 @@ protected:
 private:
     // The cell of a title or group, drawn as a raised header section with centred lines.
     void paintCell(QPainter* painter, const QRect& rect, const QString& text, int section) const;
+    QString fittedTitle(const QString& title, int width) const; // lines joined by "\n"
 
     ColumnLayout m_layout;
     TitleBands m_bands;
     std::vector<GroupRun> m_runs;
     mutable QSize m_sizeHint; // invalid until asked for
+    mutable QHash<std::pair<QString, int>, QString> m_fitted; // by title and width
+    mutable CentredTextCache m_titles;
 };
 
 } // namespace widgets

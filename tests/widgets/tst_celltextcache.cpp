@@ -61,14 +61,17 @@ private slots:
         QTableView view;
         QStyle* style = view.style();
         CellTextCache cache;
+        QFont bold = view.font();
+        bold.setBold(true);
+        for (const QFont& font : {view.font(), bold})
         for (const Cell& cell : cells) {
             QStyleOptionViewItem option;
             option.initFrom(&view);
             option.widget = &view;
             option.rect = QRect(QPoint(3, 2), cell.size);
             option.text = cell.text;
-            option.font = view.font();
-            option.fontMetrics = view.fontMetrics();
+            option.font = font;
+            option.fontMetrics = QFontMetrics(font);
             option.features = QStyleOptionViewItem::HasDisplay;
             if (cell.wrap)
                 option.features |= QStyleOptionViewItem::WrapText;
