@@ -8,7 +8,6 @@ namespace registers {
 
 namespace {
 constexpr int pumpIntervalMs = 40;
-constexpr unsigned checkEvery = 15; // a mask: every 16th call
 }
 
 ProgressPump::ProgressPump(QProgressBar* bar, std::function<int()> total)
@@ -29,11 +28,8 @@ ProgressPump::~ProgressPump()
     }
 }
 
-void ProgressPump::operator()(int done)
+void ProgressPump::advance(int done)
 {
-    // A walk calls for every row; the clock and the total are asked every few rows only.
-    if ((++m_calls & checkEvery) != 1 && m_calls != 1 && done < m_nextValueAt)
-        return;
     if (m_bar) {
         // The bar tells how far through the register the operation is, whatever its size.
         const int total = std::max(1, m_total ? m_total() : 1);

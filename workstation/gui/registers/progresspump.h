@@ -21,9 +21,19 @@ public:
     ProgressPump(const ProgressPump&) = delete;
     ProgressPump& operator=(const ProgressPump&) = delete;
 
-    void operator()(int done);
+    // Inline: a walk calls for every row, and only every few rows is there more to do.
+    void operator()(int done)
+    {
+        if ((++m_calls & checkEvery) != 1 && m_calls != 1 && done < m_nextValueAt)
+            return;
+        advance(done);
+    }
 
 private:
+    static constexpr unsigned checkEvery = 15; // a mask: the clock and the total every 16th call
+
+    void advance(int done);
+
     QPointer<QProgressBar> m_bar;
     std::function<int()> m_total;
     QElapsedTimer m_sincePump;
