@@ -3,6 +3,7 @@
 // by a text column with renumbering (collation keys, std::stable_sort, one pass), applying
 // 5 000 edits (one transaction of bound UPDATEs by key) and the copy's memory (the raw bytes
 // of the values). Prints each pair and the ratio.
+#include "bench/common/timing.h"
 #include "data-model/schema.h"
 #include "workstation/registers/registerchain.h"
 
@@ -69,20 +70,6 @@ engine::Table::Row sampleRow(QRandomGenerator& random, const engine::TableSchema
     set(u"Tp", maybe(QString::number(random.bounded(20, 560))));
     set(u"P", maybe(u"%1,25"_s.arg(random.bounded(1, 99))));
     return row;
-}
-
-template <typename Prepare, typename Run>
-double bestOf(Prepare&& prepare, Run&& run)
-{
-    double best = 1e300;
-    for (int round = 0; round < kRounds; ++round) {
-        prepare(round);
-        const auto start = std::chrono::steady_clock::now();
-        run(round);
-        const auto end = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(end - start).count());
-    }
-    return best;
 }
 
 void report(const char* what, double ours, double floor, double target, const char* unit = "ms")
@@ -163,11 +150,11 @@ int main(int argc, char** argv)
     std::printf("UCHET: %d rows, %zu columns\n", kRows, schema.fields.size());
 
     // Loading.
-    const double loadMs = bestOf([&](int) { copy.close(); }, [&](int) { chain.openWorkingCopy(); });
+    const double loadMs = bench::bestOf(kRounds, [&](int) { copy.close(); }, [&](int) { chain.openWorkingCopy(); });
     std::size_t floorCells = 0;
-    const double floorLoadMs = bestOf([](int) {}, [&](int) { floorCells += selectAll(raw.db).size(); });
+    const double floorLoadMs = bench::bestOf(kRounds, [](int) {}, [&](int) { floorCells += selectAll(raw.db).size(); });
     report("load the working copy", loadMs, floorLoadMs, 2.0);
-    const double providerMs = bestOf([](int) {}, [&](int) { floorCells += chain.provider()->getRecords(-1).rows.size(); });
+    const double providerMs = bench::bestOf(kRounds, [](int) {}, [&](int) { floorCells += chain.provider()->getRecords(-1).rows.size(); });
     std::printf("  of which the provider's packet             %10.2f ms\n", providerMs);
 
     // Memory: what the copy holds against the bytes of the values themselves.
@@ -189,7 +176,7 @@ int main(int argc, char** argv)
     std::printf("  heap growth while opening (malloc)        %10.2f MB\n", double(heapAfter - heapBefore) / 1048576.0);
 
     // Ordering by a text column and renumbering.
-    const double sortMs = bestOf(
+    const double sortMs = bench::bestOf(kRounds, 
         [&](int) {
             copy.setSortField({});
             copy.cancelChanges();
@@ -209,7 +196,7 @@ int main(int argc, char** argv)
         }
     }
     std::vector<int> numbers(texts.size());
-    const double floorSortMs = bestOf([](int) {}, [&](int) {
+    const double floorSortMs = bench::bestOf(kRounds, [](int) {}, [&](int) {
         QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
         std::vector<std::optional<QCollatorSortKey>> keys;
         keys.reserve(texts.size());
@@ -241,7 +228,7 @@ int main(int argc, char** argv)
     const int placeField = copy.requireField(kSortColumn);
     const int typeField = copy.requireField(u"Тип2"_s);
     auto editText = [](int round, int e) { return u"Изменено %1-%2"_s.arg(round).arg(e); };
-    const double applyMs = bestOf(
+    const double applyMs = bench::bestOf(kRounds, 
         [&](int round) {
             for (int e = 0; e < kEdits; ++e) {
                 copy.setCurrentRow(e * (kRows / kEdits));
@@ -257,7 +244,7 @@ int main(int argc, char** argv)
         });
     const QByteArray updateSql = u"UPDATE UCHET SET \"ГдеИзмеряется\" = ?1, \"Тип2\" = ?2 WHERE \"N\" = ?3"_s.toUtf8();
     std::vector<QByteArray> bound;
-    const double floorApplyMs = bestOf(
+    const double floorApplyMs = bench::bestOf(kRounds, 
         [&](int round) {
             bound.clear();
             for (int e = 0; e < kEdits; ++e)
@@ -283,7 +270,7 @@ int main(int argc, char** argv)
     // Rows put in the middle (an import at the current row) and deletions undone one by one:
     // each costs about what its row costs, not what the register does.
     const auto addRows = [&](bool middle) {
-        return bestOf([&](int) { copy.cancelChanges(); copy.setCurrentRow(kRows / 2); }, [&](int) {
+        return bench::bestOf(kRounds, [&](int) { copy.cancelChanges(); copy.setCurrentRow(kRows / 2); }, [&](int) {
             for (int e = 0; e < kEdits; ++e) {
                 if (middle)
                     copy.insert();
@@ -297,7 +284,7 @@ int main(int argc, char** argv)
     const double appendMs = addRows(false);
     const double insertMs = addRows(true);
     std::printf("  5 000 rows inserted mid-register          %10.2f ms (appended: %.2f ms)\n", insertMs, appendMs);
-    const double undoMs = bestOf(
+    const double undoMs = bench::bestOf(kRounds, 
         [&](int) {
             copy.cancelChanges();
             copy.setCurrentRow(0);

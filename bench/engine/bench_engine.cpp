@@ -1,6 +1,7 @@
 // Reading every row of a 50 000-row register through engine::Reader against a bare
 // sqlite3_step loop reading the same columns; applying 5 000 matched edits against bare
 // bound UPDATEs by key. Prints both times and their ratio.
+#include "bench/common/timing.h"
 #include "engine/database.h"
 #include "engine/table.h"
 #include "uchetschema.h"
@@ -9,7 +10,6 @@
 #include <QTemporaryDir>
 #include <sqlite3.h>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 
@@ -28,18 +28,6 @@ engine::Table::Row sampleRow(int i)
             text("Котлоагрегат ТП-%1, паропровод острого пара, отметка 12,5 м"), text("0-%1 кПа"), text("Метран-100-ДИ-%1"),
             QVariant(QStringLiteral("0,5")), made, text("%1-А"), text("Диск-250-%1"), QVariant(QStringLiteral("1,0")), text("%1-Б"),
             made.addYears(1), number(100000 + i), text("%1,5"), text("%1"), text("%1,25")};
-}
-
-double millisecondsOf(const std::function<void()>& run)
-{
-    double best = 1e300;
-    for (int round = 0; round < kRounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        const auto end = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(end - start).count());
-    }
-    return best;
 }
 
 void report(const char* what, double engineMs, double floorMs, double target)
@@ -72,7 +60,7 @@ int main()
     const int columns = int(schema.fields.size());
 
     long long engineSum = 0, floorSum = 0;
-    const double engineMs = millisecondsOf([&] {
+    const double engineMs = bench::bestOf(kRounds, [&] {
         engine::Table table(database, schema.name);
         engine::Reader reader = table.read();
         while (reader.next()) {
@@ -88,7 +76,7 @@ int main()
         select += (i ? QStringLiteral(", \"") : QStringLiteral("\"")) + schema.fields[std::size_t(i)].name + QLatin1Char('"');
     select += QStringLiteral(" FROM UCHET");
     const QByteArray selectSql = select.toUtf8();
-    const double floorMs = millisecondsOf([&] {
+    const double floorMs = bench::bestOf(kRounds, [&] {
         sqlite3_stmt* statement = nullptr;
         sqlite3_prepare_v2(raw, selectSql.constData(), -1, &statement, nullptr);
         while (sqlite3_step(statement) == SQLITE_ROW) {
@@ -108,7 +96,7 @@ int main()
 
     // Typed values, as a working copy loads them: informative, no target here.
     long long typedCount = 0;
-    const double typedMs = millisecondsOf([&] {
+    const double typedMs = bench::bestOf(kRounds, [&] {
         engine::Table table(database, schema.name);
         engine::Reader reader = table.read();
         while (reader.next()) {
@@ -122,7 +110,7 @@ int main()
     engine::Table table(database, schema.name);
     std::vector<engine::Table::Row> rows = table.rows();
     int round = 0;
-    const double editMs = millisecondsOf([&] {
+    const double editMs = bench::bestOf(kRounds, [&] {
         ++round;
         database.transaction([&] {
             for (int e = 0; e < kEdits; ++e) {
@@ -138,7 +126,7 @@ int main()
     });
     const QByteArray updateSql =
         QStringLiteral("UPDATE UCHET SET \"НомерПП\" = ?1, \"ГдеИзмеряется\" = ?2 WHERE \"N\" = ?3").toUtf8();
-    const double bareEditMs = millisecondsOf([&] {
+    const double bareEditMs = bench::bestOf(kRounds, [&] {
         ++round;
         sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_stmt* statement = nullptr;

@@ -2,6 +2,7 @@
 // the data layer's count over the two working copies, the page's count button (grids, progress
 // bar, message) and an SQL GROUP BY over the same Instrument table. Run with
 // QT_QPA_PLATFORM=offscreen.
+#include "bench/common/timing.h"
 #include "data-model/schema.h"
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/sql.h"
@@ -20,7 +21,6 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
@@ -65,25 +65,9 @@ void fill(const QString& file)
     });
 }
 
-template <typename Prepare, typename Run>
-double bestOf(Prepare&& prepare, Run&& run)
-{
-    double best = 1e300;
-    for (int round = 0; round < kRounds; ++round) {
-        prepare();
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        const auto end = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(end - start).count());
-    }
-    return best;
-}
-
 void report(const char* what, double ours, double sql)
 {
-    const double ratio = ours / sql;
-    std::printf("%-28s %9.2f ms   SQL GROUP BY %9.2f ms   ratio %5.2f (target <= 2)%s\n", what, ours, sql, ratio,
-                ratio <= 2.0 ? "" : "  MISSED");
+    bench::report(28, what, "", ours, "SQL GROUP BY", sql, 2);
 }
 
 } // namespace
@@ -105,7 +89,7 @@ int main(int argc, char** argv)
     const QString sql = u"SELECT %1, count(*) FROM %2 WHERE %3 IS NOT ?1 GROUP BY %1"_s.arg(
         engine::sql::quote(u"Наименование"_s), engine::sql::quote(u"Instrument"_s), engine::sql::quote(u"Индикатор"_s));
     QHash<QByteArray, int> groupedCounts;
-    const double grouped = bestOf([] {}, [&] {
+    const double grouped = bench::bestOf(kRounds, [] {}, [&] {
         engine::sql::Statement statement(*database.connection(), sql);
         engine::sql::bind(statement.get(), 1, u"Да"_s);
         QHash<QByteArray, int> counts;
@@ -119,7 +103,7 @@ int main(int argc, char** argv)
     instruments::InstrumentLists lists;
     lists.reconnect(file);
     lists.openModels(database);
-    const double layer = bestOf([&] { lists.models()->cancelChanges(); },
+    const double layer = bench::bestOf(kRounds, [&] { lists.models()->cancelChanges(); },
                                 [&] { instruments::countInstrumentsPerModel(*lists.models(), *lists.instruments()); });
 
     // Both give the same numbers.
@@ -140,7 +124,7 @@ int main(int argc, char** argv)
     page.activate(context);
     QCoreApplication::processEvents();
     auto* count = qobject_cast<QToolButton*>(page.control(u"modelCount"_s));
-    const double onPage = bestOf([&] { page.lists().models()->cancelChanges(); QCoreApplication::processEvents(); },
+    const double onPage = bench::bestOf(kRounds, [&] { page.lists().models()->cancelChanges(); QCoreApplication::processEvents(); },
                                  [&] { count->click(); });
 
     std::printf("%d models, %d instruments; %lld names grouped; counts %s\n", kModels, kInstruments,

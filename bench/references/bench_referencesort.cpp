@@ -3,6 +3,7 @@
 // (grid and navigator frozen meanwhile), against the data layer's own sort (the engine reading
 // the table in that order) and one transaction of updates writing the new numbers. Each round
 // starts from the same file. Run with QT_QPA_PLATFORM=offscreen.
+#include "bench/common/timing.h"
 #include "data-model/schema.h"
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/table.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
@@ -62,25 +62,9 @@ struct Round
     }
 };
 
-template <typename Prepare, typename Run>
-double bestOf(Prepare&& prepare, Run&& run)
-{
-    double best = 1e300;
-    for (int round = 0; round < kRounds; ++round) {
-        prepare();
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        const auto end = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(end - start).count());
-    }
-    return best;
-}
-
 void report(const char* what, double ours, double floor)
 {
-    const double ratio = ours / floor;
-    std::printf("%-34s %9.2f ms   data layer %9.2f ms   ratio %5.2f (target <= 2)%s\n", what, ours, floor, ratio,
-                ratio <= 2.0 ? "" : "  MISSED");
+    bench::report(34, what, "", ours, "data layer", floor, 2);
 }
 
 } // namespace
@@ -96,7 +80,7 @@ int main(int argc, char** argv)
 
     // The floor: the engine reads the table in the new order, and one transaction writes each
     // row's new number, matched by all its values as every write of the data layer is.
-    const double floor = bestOf([&] { round.reset(); }, [&] {
+    const double floor = bench::bestOf(kRounds, [&] { round.reset(); }, [&] {
         engine::Table table(round.database, kTable);
         table.setOrderBy(kValue);
         const std::vector<engine::Table::Row> rows = table.rows();
@@ -113,7 +97,7 @@ int main(int argc, char** argv)
     });
 
     references::ReferenceList list(info);
-    const double layer = bestOf([&] { list.close(); round.reset(); list.open(round.database); },
+    const double layer = bench::bestOf(kRounds, [&] { list.close(); round.reset(); list.open(round.database); },
                                 [&] { list.sortBy(kValue, true); });
     list.close();
 
@@ -121,7 +105,7 @@ int main(int argc, char** argv)
     references::ReferenceListView view(shown, 6, 44);
     view.resize(345, 400);
     view.show();
-    const double page = bestOf([&] { shown.close(); round.reset(); shown.open(round.database); QCoreApplication::processEvents(); },
+    const double page = bench::bestOf(kRounds, [&] { shown.close(); round.reset(); shown.open(round.database); QCoreApplication::processEvents(); },
                                [&] { view.sortBy(kValue); });
 
     std::printf("%d rows of %s, sorted by %s and renumbered\n", kRows, qPrintable(kTable), qPrintable(kValue));

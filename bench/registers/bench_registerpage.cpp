@@ -5,6 +5,7 @@
 // longest time the event loop waited while the page renumbered and saved, with a timer asking
 // every 10 ms. Run with QT_QPA_PLATFORM=offscreen; name measurements (open, scroll, sort, filter,
 // search, pauses) to run only those.
+#include "bench/common/timing.h"
 #include "data-model/schema.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/messageservice.h"
@@ -18,7 +19,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
@@ -54,25 +54,9 @@ void fill(const QString& file)
     });
 }
 
-template <typename Prepare, typename Run>
-double bestOf(Prepare&& prepare, Run&& run, int rounds = kRounds)
-{
-    double best = 1e300;
-    for (int round = 0; round < rounds; ++round) {
-        prepare();
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        const auto end = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(end - start).count());
-    }
-    return best;
-}
-
 void report(const char* what, double page, double floor)
 {
-    const double ratio = page / floor;
-    std::printf("%-34s page %9.2f ms   data layer %9.2f ms   ratio %5.2f (target <= 1.5)%s\n", what, page, floor,
-                ratio, ratio <= 1.5 ? "" : "  MISSED");
+    bench::report(34, what, "page ", page, "data layer", floor, 1.5);
 }
 
 // One department: the registers, and (for the page side) the tabs over them.
@@ -163,8 +147,8 @@ int main(int argc, char** argv)
     bare.uchet().openWorkingCopy();
     shown.uchet().openWorkingCopy();
     if (wanted(u"open"_s)) {
-    const double openFloor = bestOf([&] { bare.copy().close(); }, [&] { bare.uchet().openWorkingCopy(); });
-    const double openPage = bestOf([&] { shown.copy().close(); }, [&] {
+    const double openFloor = bench::bestOf(kRounds, [&] { bare.copy().close(); }, [&] { bare.uchet().openWorkingCopy(); });
+    const double openPage = bench::bestOf(kRounds, [&] { shown.copy().close(); }, [&] {
         shown.uchet().openWorkingCopy();
         grid.repaint();
     });
@@ -177,7 +161,7 @@ int main(int argc, char** argv)
     std::vector<int> shownFields;
     for (const QString& f : fields)
         shownFields.push_back(bare.copy().fieldIndex(f));
-    const double scrollFloor = bestOf([] {}, [&] {
+    const double scrollFloor = bench::bestOf(kRounds, [] {}, [&] {
         qsizetype characters = 0;
         for (int row = 0; row < bare.copy().recordCount(); ++row)
             for (int f : shownFields)
@@ -185,24 +169,24 @@ int main(int argc, char** argv)
         if (characters == 0)
             std::printf("no text\n");
     });
-    const double scrollPage = bestOf([&] { grid.verticalScrollBar()->setValue(0); }, [&] {
+    const double scrollPage = bench::bestOf(kScrollRounds, [&] { grid.verticalScrollBar()->setValue(0); }, [&] {
         QScrollBar* bar = grid.verticalScrollBar();
         while (bar->value() < bar->maximum()) {
             bar->setValue(bar->value() + bar->pageStep());
             grid.viewport()->repaint();
         }
-    }, kScrollRounds);
+    });
     report("scroll from top to bottom", scrollPage, scrollFloor);
     const int steps = std::max(1, grid.verticalScrollBar()->maximum() / std::max(1, grid.verticalScrollBar()->pageStep()));
     std::printf("  %d pages painted, %.2f ms a page\n", steps, scrollPage / steps);
     }
     if (wanted(u"sort"_s)) {
 
-    const double sortFloor = bestOf([&] { clearOrder(bare.copy()); }, [&] {
+    const double sortFloor = bench::bestOf(kRounds, [&] { clearOrder(bare.copy()); }, [&] {
         bare.copy().setSortField(kSortColumn);
         bare.uchet().renumberRows();
     });
-    const double sortPage = bestOf([&] { clearOrder(shown.copy()); }, [&] {
+    const double sortPage = bench::bestOf(kRounds, [&] { clearOrder(shown.copy()); }, [&] {
         page.titleClicked(kSortColumn);
         grid.repaint();
     });
@@ -210,8 +194,8 @@ int main(int argc, char** argv)
     }
     if (wanted(u"filter"_s)) {
 
-    const double filterFloor = bestOf([&] { clearOrder(bare.copy()); }, [&] { bare.copy().setFilter(textFilter(bare.copy())); });
-    const double filterPage = bestOf([&] { clearOrder(shown.copy()); }, [&] {
+    const double filterFloor = bench::bestOf(kRounds, [&] { clearOrder(bare.copy()); }, [&] { bare.copy().setFilter(textFilter(bare.copy())); });
+    const double filterPage = bench::bestOf(kRounds, [&] { clearOrder(shown.copy()); }, [&] {
         shown.copy().setFilter(textFilter(shown.copy()));
         grid.repaint();
     });
@@ -220,9 +204,9 @@ int main(int argc, char** argv)
     int floorRound = 0;
     int pageRound = 0;
     const auto prefix = [](int round) { return u"Давление пара %1"_s.arg(round % 9 + 1); };
-    const double newFloor = bestOf([&] { clearOrder(bare.copy()); },
+    const double newFloor = bench::bestOf(kRounds, [&] { clearOrder(bare.copy()); },
                                    [&] { bare.copy().setFilter(textFilter(bare.copy(), prefix(floorRound++))); });
-    const double newPage = bestOf([&] { clearOrder(shown.copy()); }, [&] {
+    const double newPage = bench::bestOf(kRounds, [&] { clearOrder(shown.copy()); }, [&] {
         shown.copy().setFilter(textFilter(shown.copy(), prefix(pageRound++)));
         grid.repaint();
     });
@@ -230,8 +214,8 @@ int main(int argc, char** argv)
     }
     if (wanted(u"search"_s)) {
 
-    const double searchFloor = bestOf([&] { clearOrder(bare.copy()); }, [&] { searchLast(bare.copy()); });
-    const double searchPage = bestOf([&] { clearOrder(shown.copy()); }, [&] {
+    const double searchFloor = bench::bestOf(kRounds, [&] { clearOrder(bare.copy()); }, [&] { searchLast(bare.copy()); });
+    const double searchPage = bench::bestOf(kRounds, [&] { clearOrder(shown.copy()); }, [&] {
         searchLast(shown.copy());
         grid.repaint();
     });

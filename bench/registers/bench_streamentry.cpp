@@ -1,6 +1,7 @@
 // "Дублирование записей" on a 50 000-row UCHET register: the panel's command copying one row a
 // hundred times with the renumbering that follows, against the data layer's own hundred appends
 // of the same fields and its renumbering, in one run. Run with QT_QPA_PLATFORM=offscreen.
+#include "bench/common/timing.h"
 #include "data-model/schema.h"
 #include "platform/widgets/messageservice.h"
 #include "workstation/gui/registers/registertabs.h"
@@ -167,8 +168,6 @@ int main(int argc, char** argv)
         std::printf("the command did not duplicate: %s\n", qPrintable(told));
         return 1;
     }
-    const double ratio = command.best / floor;
-    std::printf("%-40s command %9.2f ms   data layer %9.2f ms   ratio %5.2f (target <= 1.5)%s\n",
-                "duplicate 100 times with renumbering", command.best, floor, ratio, ratio <= 1.5 ? "" : "  MISSED");
+    bench::report(40, "duplicate 100 times with renumbering", "command ", command.best, "data layer", floor, 1.5);
     return 0;
 }

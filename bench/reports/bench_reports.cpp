@@ -2,6 +2,7 @@
 // QPdfWriter drawing the same cells' texts with no layout (fixed rows, no header, no wrapping
 // measure), in one run; then the time from a caption's click to the preview's first page on the
 // screen. Run with QT_QPA_PLATFORM=offscreen.
+#include "bench/common/timing.h"
 #include "data-model/schema.h"
 #include "platform/reports/datasource.h"
 #include "platform/reports/pageview.h"
@@ -54,18 +55,6 @@ void fill(const QString& file)
     });
 }
 
-template <typename Run> double bestOf(Run&& run)
-{
-    double best = 1e300;
-    for (int round = 0; round < kRounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
 // The floor: the same texts onto the same pages, one line a cell at fixed places.
 void barePdf(const reports::DataSource& source, const reports::ReportTemplate& t, const QString& path)
 {
@@ -116,17 +105,17 @@ int main(int argc, char** argv)
         reports::ReportTemplate::load(QStringLiteral(DELIVERED_REPORTS) + u"/Приборы учета тепловой этергии (техучет).frf"_s);
 
     int pages = 0;
-    const double prepare = bestOf([&] { pages = reports::Report(t, inputs).pageCount(); });
+    const double prepare = bench::bestOf(kRounds, [&] { pages = reports::Report(t, inputs).pageCount(); });
     const QString pdf = dir.filePath(u"report.pdf"_s);
-    const double report = bestOf([&] { reports::Report(t, inputs).savePdf(pdf); });
-    const double bare = bestOf([&] { barePdf(source, t, dir.filePath(u"bare.pdf"_s)); });
+    const double report = bench::bestOf(kRounds, [&] { reports::Report(t, inputs).savePdf(pdf); });
+    const double bare = bench::bestOf(kRounds, [&] { barePdf(source, t, dir.filePath(u"bare.pdf"_s)); });
     std::printf("%d rows, %d pages (%lld KB of PDF)\n", kRows, pages, QFile(pdf).size() / 1024);
     std::printf("report to PDF: %9.1f ms (of which prepared: %.1f ms)\n", report, prepare);
     std::printf("bare QPdfWriter: %7.1f ms\n", bare);
     std::printf("ratio: %.2f (at most 2)\n", report / bare);
 
     // From the click to the first page drawn on the screen: prepare, open the window, paint.
-    const double firstPage = bestOf([&] {
+    const double firstPage = bench::bestOf(kRounds, [&] {
         auto* window = new reports::ReportPreview(std::make_unique<reports::Report>(t, inputs), {}, inputs);
         window->show();
         window->pageView()->viewport()->repaint();
