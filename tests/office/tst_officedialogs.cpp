@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -149,6 +150,40 @@ private slots:
         office::ImportWizard again(copy, settings);
         QCOMPARE(columnChoice(again, u"Дата"_s)->currentData().toInt(), 1);
         QCOMPARE(again.findChild<QSpinBox*>(u"spnFirstRow"_s)->value(), 2);
+    }
+
+    // "Прервать" is taken while the rows are read and converted: the progress has moved, the
+    // import stops and the copy is as it was.
+    void stopButtonEndsAnImport()
+    {
+        SheetParts parts;
+        parts.sheetData = "<row r=\"1\">" + inlineCell("A1", u"Тип прибора"_s) + inlineCell("B1", u"Кол"_s) + "</row>";
+        for (int r = 2; r <= 60000; ++r) {
+            const QByteArray n = QByteArray::number(r);
+            parts.sheetData += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>Сапфир</t></is></c><c r=\"B" + n
+                               + "\"><v>" + n + "</v></c></row>";
+        }
+        const QString book = m_folder.filePath(u"длинная.xlsx"_s);
+        writeZip(book, workbookParts(parts));
+        dataset::WorkingCopy& copy = openCopy();
+        office::ImportWizardSettings settings;
+        settings.titles = {{u"Тип1"_s, u"Тип прибора"_s}};
+        office::ImportWizard wizard(copy, settings);
+        wizard.show();
+        QVERIFY(wizard.openWorkbook(book));
+        int progressAtStop = -1;
+        // Runs at the first moment the import lets events through.
+        QTimer::singleShot(0, &wizard, [&] {
+            progressAtStop = wizard.findChild<QProgressBar*>(u"prgImport"_s)->value();
+            QTest::mouseClick(wizard.findChild<QPushButton*>(u"btnStop"_s), Qt::LeftButton);
+        });
+        m_messages->messages.clear();
+        QVERIFY(!wizard.runImport());
+        QVERIFY(progressAtStop > 0);
+        QVERIFY(wizard.lastReport()->stopped);
+        QCOMPARE(m_messages->messages.back().text, u"Импорт прерван: строки не загружены."_s);
+        QCOMPARE(copy.recordCount(), 1);
+        QVERIFY(!copy.hasChanges());
     }
 
     void wizardTellsWhatItCannotRead()
