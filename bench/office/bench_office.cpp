@@ -13,6 +13,8 @@
 
 #include "dataset/workingcopy.h"
 
+#include "bench/common/timing.h"
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
@@ -33,6 +35,7 @@ namespace {
 constexpr int kRows = 50000;
 constexpr int kColumns = 17;
 constexpr int kRounds = 5;
+constexpr double kTarget = 1.5; // each format against its library alone
 
 // A register like UCHET: text of register widths, a few numbers and two dates.
 dataset::Fields registerFields()
@@ -103,7 +106,7 @@ void compare(const char* what, Ours&& ours, const char* floorName, Floor&& floor
         bestFloor = std::min(bestFloor, timed(floor));
         bestOurs = std::min(bestOurs, timed(ours));
     }
-    std::printf("%-28s %9.1f ms   %-34s %9.1f ms   ratio %.2f\n", what, bestOurs, floorName, bestFloor, bestOurs / bestFloor);
+    bench::report(28, what, "", bestOurs, floorName, bestFloor, kTarget);
     std::fflush(stdout);
 }
 
