@@ -2,8 +2,8 @@
 // the data layer's count over the two working copies, the page's count button (grids, progress
 // bar, message) and an SQL GROUP BY over the same Instrument table. Run with
 // QT_QPA_PLATFORM=offscreen.
+#include "bench/common/department.h"
 #include "bench/common/timing.h"
-#include "data-model/schema.h"
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/sql.h"
 #include "platform/engine/table.h"
@@ -38,30 +38,17 @@ QString modelName(int i)
 
 void fill(const QString& file)
 {
-    engine::Database database = engine::Database::create(file);
-    for (const engine::TableSchema& schema : datamodel::departmentTables())
-        database.createTable(schema);
-    engine::Table models(database, u"Marki"_s);
-    engine::Table instruments(database, u"Instrument"_s);
-    const auto at = [](const engine::Table& t, const char16_t* name) {
-        return std::size_t(t.schema().fieldIndex(QString::fromUtf16(name)));
-    };
-    database.transaction([&] {
-        for (int i = 0; i < kModels; ++i) {
-            engine::Table::Row row(models.schema().fields.size());
-            row[at(models, u"NRec")] = i + 1;
-            row[at(models, u"NameMarki")] = modelName(i);
-            models.insert(std::move(row));
-        }
-        for (int i = 0; i < kInstruments; ++i) {
-            engine::Table::Row row(instruments.schema().fields.size());
-            row[at(instruments, u"Num")] = i + 1;
-            // A few names match no model; every tenth instrument is an indicator.
-            row[at(instruments, u"Наименование")] = modelName((i * 7919) % (kModels + 20));
-            row[at(instruments, u"Индикатор")] = i % 10 == 0 ? u"Да"_s : u"Нет"_s;
-            row[at(instruments, u"Место уст-ки")] = u"Котлоагрегат ТП-%1"_s.arg(i % 12);
-            instruments.insert(std::move(row));
-        }
+    engine::Database database = bench::createDepartment(file);
+    bench::writeRows(database, u"Marki"_s, kModels, [](int i, bench::RowMaker& row) {
+        row.set(u"NRec"_s, i + 1);
+        row.set(u"NameMarki"_s, modelName(i));
+    });
+    bench::writeRows(database, u"Instrument"_s, kInstruments, [](int i, bench::RowMaker& row) {
+        row.set(u"Num"_s, i + 1);
+        // A few names match no model; every tenth instrument is an indicator.
+        row.set(u"Наименование"_s, modelName((i * 7919) % (kModels + 20)));
+        row.set(u"Индикатор"_s, i % 10 == 0 ? u"Да"_s : u"Нет"_s);
+        row.set(u"Место уст-ки"_s, u"Котлоагрегат ТП-%1"_s.arg(i % 12));
     });
 }
 

@@ -3,6 +3,7 @@
 // (grid and navigator frozen meanwhile), against the data layer's own sort (the engine reading
 // the table in that order) and one transaction of updates writing the new numbers. Each round
 // starts from the same file. Run with QT_QPA_PLATFORM=offscreen.
+#include "bench/common/department.h"
 #include "bench/common/timing.h"
 #include "data-model/schema.h"
 #include "platform/dataset/workingcopy.h"
@@ -29,20 +30,12 @@ const QString kValue = u"ИзмеряемыйПараметр"_s;
 
 void fill(const QString& file)
 {
-    engine::Database database = engine::Database::create(file);
-    for (const engine::TableSchema& schema : datamodel::departmentTables())
-        database.createTable(schema);
-    engine::Table table(database, kTable);
     static const QStringList words{u"Давление"_s, u"Температура"_s, u"Расход"_s, u"Уровень"_s, u"Ёмкость"_s,
                                    u"Перепад"_s, u"Разрежение"_s, u"Вибрация"_s};
-    database.transaction([&] {
-        for (int i = 0; i < kRows; ++i) {
-            engine::Table::Row row(table.schema().fields.size());
-            row[std::size_t(table.requireField(kNumber))] = i + 1;
-            row[std::size_t(table.requireField(kValue))] =
-                u"%1 %2 точка %3"_s.arg(words.at((i * 7) % words.size())).arg((i * 7919) % 997).arg(i % 13);
-            table.insert(std::move(row));
-        }
+    engine::Database database = bench::createDepartment(file);
+    bench::writeRows(database, kTable, kRows, [](int i, bench::RowMaker& row) {
+        row.set(kNumber, i + 1);
+        row.set(kValue, u"%1 %2 точка %3"_s.arg(words.at((i * 7) % words.size())).arg((i * 7919) % 997).arg(i % 13));
     });
 }
 

@@ -5,8 +5,8 @@
 // longest time the event loop waited while the page renumbered and saved, with a timer asking
 // every 10 ms. Run with QT_QPA_PLATFORM=offscreen; name measurements (open, scroll, sort, filter,
 // search, pauses) to run only those.
+#include "bench/common/department.h"
 #include "bench/common/timing.h"
-#include "data-model/schema.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/messageservice.h"
 #include "workstation/gui/registers/registertabs.h"
@@ -33,24 +33,15 @@ const QString kFilterColumn = u"ИзмерПараметр"_s;
 
 void fill(const QString& file)
 {
-    engine::Database database = engine::Database::create(file);
-    for (const engine::TableSchema& schema : datamodel::departmentTables())
-        database.createTable(schema);
-    engine::Table table(database, u"UCHET"_s);
-    const engine::TableSchema& schema = table.schema();
-    const auto at = [&](const char16_t* name) { return std::size_t(schema.fieldIndex(QString::fromUtf16(name))); };
     static const QStringList places{u"Котлоагрегат ТП-%1, паропровод острого пара"_s, u"Турбина Т-%1, маслосистема"_s,
                                     u"Деаэратор ДСА-%1"_s, u"Ёмкость запаса конденсата %1"_s};
-    database.transaction([&] {
-        for (int i = 0; i < kRows; ++i) {
-            engine::Table::Row row(schema.fields.size());
-            row[at(u"НомерПП")] = i + 1;
-            row[at(u"ИзмерПараметр")] = i == kRows - 1 ? u"Последний параметр"_s : u"Давление пара %1"_s.arg(i % 97);
-            row[at(u"ГдеИзмеряется")] = places.at(i % places.size()).arg((i * 7919) % 900);
-            row[at(u"Тип1")] = u"Метран-100-ДИ"_s;
-            row[at(u"Завод№1")] = QString::number(100000 + (i * 31) % 899999);
-            table.insert(std::move(row));
-        }
+    engine::Database database = bench::createDepartment(file);
+    bench::writeRows(database, u"UCHET"_s, kRows, [](int i, bench::RowMaker& row) {
+        row.set(u"НомерПП"_s, i + 1);
+        row.set(u"ИзмерПараметр"_s, i == kRows - 1 ? u"Последний параметр"_s : u"Давление пара %1"_s.arg(i % 97));
+        row.set(u"ГдеИзмеряется"_s, places.at(i % places.size()).arg((i * 7919) % 900));
+        row.set(u"Тип1"_s, u"Метран-100-ДИ"_s);
+        row.set(u"Завод№1"_s, QString::number(100000 + (i * 31) % 899999));
     });
 }
 

@@ -1,8 +1,8 @@
 // "Дублирование записей" on a 50 000-row UCHET register: the panel's command copying one row a
 // hundred times with the renumbering that follows, against the data layer's own hundred appends
 // of the same fields and its renumbering, in one run. Run with QT_QPA_PLATFORM=offscreen.
+#include "bench/common/department.h"
 #include "bench/common/timing.h"
-#include "data-model/schema.h"
 #include "platform/widgets/messageservice.h"
 #include "workstation/gui/registers/registertabs.h"
 #include "workstation/gui/streamentry/countbox.h"
@@ -31,28 +31,19 @@ constexpr int kSelected = kRows / 2;
 
 void fill(const QString& file)
 {
-    engine::Database database = engine::Database::create(file);
-    for (const engine::TableSchema& schema : datamodel::departmentTables())
-        database.createTable(schema);
-    engine::Table table(database, u"UCHET"_s);
-    const engine::TableSchema& schema = table.schema();
-    const auto at = [&](const char16_t* name) { return std::size_t(schema.fieldIndex(QString::fromUtf16(name))); };
-    database.transaction([&] {
-        for (int i = 0; i < kRows; ++i) {
-            engine::Table::Row row(schema.fields.size());
-            row[at(u"НомерПП")] = i + 1;
-            row[at(u"КодВида")] = 1 + i % 5;
-            row[at(u"ИзмерПараметр")] = u"Давление пара %1"_s.arg(i % 97);
-            row[at(u"ГдеИзмеряется")] = u"Котлоагрегат ТП-%1, паропровод острого пара"_s.arg(i % 900);
-            row[at(u"ПределИзмерения")] = u"0-16 МПа"_s;
-            row[at(u"Тип1")] = u"Метран-100-ДИ"_s;
-            row[at(u"Погрешность1")] = u"0,25"_s;
-            row[at(u"Завод№1")] = QString::number(100000 + (i * 31) % 899999);
-            row[at(u"ДатаИзготовления1")] = QDate(2000 + i % 20, 1 + i % 12, 1 + i % 28);
-            row[at(u"Тип2")] = u"Диск-250"_s;
-            row[at(u"УчетНомер")] = QString::number(i);
-            table.insert(std::move(row));
-        }
+    engine::Database database = bench::createDepartment(file);
+    bench::writeRows(database, u"UCHET"_s, kRows, [](int i, bench::RowMaker& row) {
+        row.set(u"НомерПП"_s, i + 1);
+        row.set(u"КодВида"_s, 1 + i % 5);
+        row.set(u"ИзмерПараметр"_s, u"Давление пара %1"_s.arg(i % 97));
+        row.set(u"ГдеИзмеряется"_s, u"Котлоагрегат ТП-%1, паропровод острого пара"_s.arg(i % 900));
+        row.set(u"ПределИзмерения"_s, u"0-16 МПа"_s);
+        row.set(u"Тип1"_s, u"Метран-100-ДИ"_s);
+        row.set(u"Погрешность1"_s, u"0,25"_s);
+        row.set(u"Завод№1"_s, QString::number(100000 + (i * 31) % 899999));
+        row.set(u"ДатаИзготовления1"_s, QDate(2000 + i % 20, 1 + i % 12, 1 + i % 28));
+        row.set(u"Тип2"_s, u"Диск-250"_s);
+        row.set(u"УчетНомер"_s, QString::number(i));
     });
 }
 

@@ -6,6 +6,7 @@
 // eight tables and renumbering every row with the same row-matched updates.
 #include "kelmarinsandbox.h"
 
+#include "bench/common/department.h"
 #include "data-model/registers.h"
 #include "data-model/schema.h"
 #include "platform/engine/table.h"
@@ -30,9 +31,7 @@ int RowsPerRegister = 20000; // the first argument may change it
 // Every column filled as a register in use would be.
 void writeDepartment(const QString& file)
 {
-    engine::Database db = engine::Database::create(file);
-    for (const engine::TableSchema& schema : datamodel::departmentTables())
-        db.createTable(schema);
+    engine::Database db = bench::createDepartment(file);
     db.transaction([&] {
         for (const datamodel::RegisterChain& chain : datamodel::registerChains()) {
             engine::Table table(db, chain.table);
