@@ -9,6 +9,7 @@
 #include "bench/common/timing.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/messageservice.h"
+#include "platform/widgets/programstyle.h"
 #include "workstation/gui/registers/registertabs.h"
 #include "workstation/registers/departmentregisters.h"
 
@@ -116,6 +117,7 @@ int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
+    app.setStyle(new widgets::ProgramStyle(500)); // the page drawn as the program draws it
     widgets::MessageService::install(std::make_unique<widgets::RecordingMessageService>());
     QTemporaryDir dir;
     const QString file = dir.filePath(u"Отдел.adb"_s);

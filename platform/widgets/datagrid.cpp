@@ -1161,6 +1161,11 @@ bool DataGrid::viewportEvent(QEvent* event)
                                visualRect(index));
         return true;
     }
+    // The cell editor's showing and hiding asks the viewport for a layout. The scroll area
+    // would lay out its scroll bars again for it, raising them and so repainting them and all
+    // beneath on every move of the cursor; what is in the viewport never moves them.
+    if (event->type() == QEvent::LayoutRequest)
+        return true;
     return QTableView::viewportEvent(event);
 }
 

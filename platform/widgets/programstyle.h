@@ -2,17 +2,26 @@
 
 #include <QProxyStyle>
 
+class QStyleOptionSlider;
+
 namespace widgets {
 
-// The look a program keeps all over: hints after the given delay.
+// The look a program keeps all over: hints after the given delay. A scroll bar's groove, which
+// the style fills with a gradient pixel by pixel and which does not move with the value, is drawn
+// once per size, state and palette and kept; the slider and the buttons are drawn over it anew.
 class ProgramStyle : public QProxyStyle
 {
 public:
     explicit ProgramStyle(int hintDelayMs, QStyle* base = nullptr);
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
                   QStyleHintReturn* returnData = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
 
 private:
+    bool canKeepGroove(const QStyleOptionSlider& bar, const QPainter& painter, const QWidget* widget) const;
+    QPixmap groove(const QStyleOptionSlider& bar, qreal devicePixelRatio, const QWidget* widget) const;
+
     int m_hintDelayMs;
 };
 

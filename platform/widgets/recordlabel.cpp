@@ -2,6 +2,8 @@
 
 #include "dataset/workingcopy.h"
 
+#include <QEvent>
+
 namespace widgets {
 
 RecordLabel::RecordLabel(QWidget* parent)
@@ -26,9 +28,30 @@ void RecordLabel::setWorkingCopy(dataset::WorkingCopy* copy)
         refresh();
 }
 
+void RecordLabel::setText(const QString& text)
+{
+    QLabel::setText(text);
+    fitText(false);
+}
+
+void RecordLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitText(true);
+}
+
 void RecordLabel::refresh()
 {
     setText(m_copy->positionText());
+}
+
+void RecordLabel::fitText(bool shrink)
+{
+    const QSize hint = sizeHint();
+    const QSize fitted(shrink ? hint.width() : std::max(hint.width(), minimumWidth()), hint.height());
+    if (fitted != minimumSize() || fitted != maximumSize())
+        setFixedSize(fitted);
 }
 
 } // namespace widgets

@@ -128,6 +128,33 @@ private slots:
         QCOMPARE(grid->currentIndex().row(), copy->currentRow());
     }
 
+    // A move of the cursor repaints the rows it leaves and enters; the editor moving with it
+    // leaves the scroll bars, and what lies beneath them, alone.
+    void movingTheCursorRepaintsOnlyItsRows()
+    {
+        struct Paints : QObject
+        {
+            int count = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                count += event->type() == QEvent::Paint;
+                return false;
+            }
+        } paints;
+        grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        copy->setCurrentRow(1);
+        QTest::qWait(10); // the scroll bars shown and painted
+        grid->verticalScrollBar()->installEventFilter(&paints);
+        grid->horizontalScrollBar()->installEventFilter(&paints);
+        for (int row : {2, 3, 4}) {
+            copy->setCurrentRow(row);
+            QCoreApplication::sendPostedEvents();
+            QVERIFY(editor());
+        }
+        QCOMPARE(paints.count, 0);
+    }
+
     void selection_data()
     {
         QTest::addColumn<QString>("script"); // row: plain click, cN: Ctrl, sN: Shift, off: multi-select off

@@ -7,8 +7,10 @@
 
 #include <QAccessible>
 #include <QLineEdit>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QToolButton>
+#include <QHBoxLayout>
 #include <QtTest>
 
 using dataset::WorkingCopy;
@@ -352,6 +354,49 @@ private slots:
         QCOMPARE(label.text(), QStringLiteral("11/24"));
         copy->close();
         QCOMPARE(label.text(), QStringLiteral("0/0"));
+    }
+
+    // Moving the cursor lays nothing out again: the label keeps its size while its text fits,
+    // grows when it does not, and fits the text anew in another font.
+    void recordLabelKeepsTheLayout()
+    {
+        struct LayoutRequests : QObject
+        {
+            int count = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                count += event->type() == QEvent::LayoutRequest;
+                return false;
+            }
+        } requests;
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        row->addStretch(1);
+        auto* label = new widgets::RecordLabel(&window);
+        row->addWidget(label);
+        label->setText(QStringLiteral("Текущая/Все"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const int captionWidth = label->width();
+        window.installEventFilter(&requests);
+        label->setWorkingCopy(copy.get());
+        navigator->trigger(Button::Next);
+        navigator->trigger(Button::Forward10);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(requests.count, 0);
+        QCOMPARE(label->width(), captionWidth);
+
+        label->setText(QStringLiteral("Текущая/Все записи регистра"));
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(label->width() >= label->sizeHint().width());
+        QVERIFY(label->width() > captionWidth);
+
+        QFont larger = label->font();
+        larger.setPointSize(larger.pointSize() * 2);
+        label->setText(QStringLiteral("1/25"));
+        label->setFont(larger);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(label->size(), label->sizeHint());
     }
 };
 

@@ -1,0 +1,137 @@
+#include "widgets/programstyle.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QtTest>
+
+using widgets::ProgramStyle;
+
+namespace {
+
+struct Bar
+{
+    const char* name;
+    Qt::Orientation orientation;
+    QSize size;
+    QPoint at; // where in the window it is drawn
+    int value = 0;
+    bool enabled = true;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+};
+
+QImage render(QScrollBar& bar, QPoint at)
+{
+    QImage image(bar.size() + QSize(at.x(), at.y()) + QSize(5, 5), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    bar.render(&image, at);
+    return image;
+}
+
+void setUp(QScrollBar& bar, const Bar& wanted, QStyle* style)
+{
+    bar.setStyle(style);
+    bar.setOrientation(wanted.orientation);
+    bar.setRange(0, 50000);
+    bar.setPageStep(30);
+    bar.setValue(wanted.value);
+    bar.setEnabled(wanted.enabled);
+    bar.setLayoutDirection(wanted.direction);
+    bar.resize(wanted.size);
+}
+
+} // namespace
+
+class ProgramStyleTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QApplication::setStyle(QStringLiteral("Fusion")); }
+
+    // A scroll bar looks as the style draws it, to the pixel, with its groove drawn anew and kept.
+    void scrollBarsLookAsTheStyleDrawsThem()
+    {
+        std::unique_ptr<QStyle> plain(QStyleFactory::create(QStringLiteral("Fusion")));
+        ProgramStyle program(500, QStyleFactory::create(QStringLiteral("Fusion")));
+        const std::vector<Bar> bars{
+            {"vertical, at the top", Qt::Vertical, {14, 727}, {1382, 2}},
+            {"vertical, midway", Qt::Vertical, {14, 727}, {1382, 2}, 25000},
+            {"vertical, at the end", Qt::Vertical, {14, 727}, {1382, 2}, 50000},
+            {"vertical, short", Qt::Vertical, {16, 60}, {3, 7}, 100},
+            {"horizontal", Qt::Horizontal, {1380, 14}, {2, 729}, 900},
+            {"horizontal, right to left", Qt::Horizontal, {600, 14}, {11, 3}, 20000, true, Qt::RightToLeft},
+            {"disabled", Qt::Vertical, {14, 300}, {5, 5}, 0, false},
+        };
+        for (const Bar& wanted : bars) {
+            QScrollBar expected;
+            setUp(expected, wanted, plain.get());
+            QScrollBar bar;
+            setUp(bar, wanted, &program);
+            const QImage first = render(bar, wanted.at);
+            QCOMPARE_EQ(first, render(expected, wanted.at));
+            QVERIFY2(render(bar, wanted.at) == first, wanted.name); // from the kept groove
+        }
+    }
+
+    // The groove follows the state it is drawn in: hovered, pressed and inactive look as the style's.
+    void keptGrooveFollowsTheState()
+    {
+        std::unique_ptr<QStyle> plain(QStyleFactory::create(QStringLiteral("Fusion")));
+        ProgramStyle program(500, QStyleFactory::create(QStringLiteral("Fusion")));
+        QScrollBar expected(Qt::Vertical);
+        QScrollBar bar(Qt::Vertical);
+        for (QScrollBar* each : {&expected, &bar}) {
+            each->setStyle(each == &bar ? static_cast<QStyle*>(&program) : plain.get());
+            each->setRange(0, 100);
+            each->resize(16, 400);
+            each->setValue(50);
+            each->show();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        const QImage idle = render(bar, {});
+        QCOMPARE_EQ(idle, render(expected, {}));
+        // Over the slider and pressed on it.
+        for (QScrollBar* each : {&expected, &bar}) {
+            const QPoint slider(8, 200);
+            QMouseEvent move(QEvent::MouseMove, slider, each->mapToGlobal(slider), Qt::NoButton, {}, {});
+            QApplication::sendEvent(each, &move);
+            QTest::mousePress(each, Qt::LeftButton, {}, slider);
+        }
+        QCOMPARE_EQ(render(bar, {}), render(expected, {}));
+        QVERIFY(render(bar, {}) != idle);
+        for (QScrollBar* each : {&expected, &bar})
+            QTest::mouseRelease(each, Qt::LeftButton, {}, {8, 200});
+        // Another palette is another groove.
+        QPalette dark = bar.palette();
+        dark.setColor(QPalette::Button, QColor(40, 40, 60));
+        for (QScrollBar* each : {&expected, &bar})
+            each->setPalette(dark);
+        QCOMPARE_EQ(render(bar, {}), render(expected, {}));
+    }
+
+    // A scaled painter gets the style's own drawing, not a kept groove stretched.
+    void scaledPainterDrawsAnew()
+    {
+        std::unique_ptr<QStyle> plain(QStyleFactory::create(QStringLiteral("Fusion")));
+        ProgramStyle program(500, QStyleFactory::create(QStringLiteral("Fusion")));
+        QScrollBar expected(Qt::Vertical);
+        QScrollBar bar(Qt::Vertical);
+        const auto scaled = [](QScrollBar& each) {
+            QImage image(60, 500, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.scale(1.5, 1.25);
+            each.render(&painter);
+            return image;
+        };
+        setUp(expected, {"", Qt::Vertical, {16, 300}, {}}, plain.get());
+        setUp(bar, {"", Qt::Vertical, {16, 300}, {}}, &program);
+        render(bar, {}); // keeps the groove at its own size
+        QCOMPARE_EQ(scaled(bar), scaled(expected));
+    }
+};
+
+QTEST_MAIN(ProgramStyleTest)
+#include "tst_programstyle.moc"
