@@ -3,8 +3,32 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QStyleOptionSlider>
+#include <QStyleOptionTabWidgetFrame>
 
 namespace widgets {
+
+namespace {
+
+// Qt's raster engine strokes an unclipped painter's long lines a pixel at a time, handing each
+// batch of pixels to its thread pool; under a clip rectangle it draws them at once. The elements
+// clipped so stay inside their rectangle.
+class ClippedTo
+{
+public:
+    ClippedTo(QPainter& painter, const QRect& rect) : m_painter(painter)
+    {
+        m_painter.save();
+        m_painter.setClipRect(rect, Qt::IntersectClip);
+    }
+    ~ClippedTo() { m_painter.restore(); }
+    ClippedTo(const ClippedTo&) = delete;
+    ClippedTo& operator=(const ClippedTo&) = delete;
+
+private:
+    QPainter& m_painter;
+};
+
+} // namespace
 
 ProgramStyle::ProgramStyle(int hintDelayMs, QStyle* base) : QProxyStyle(base), m_hintDelayMs(hintDelayMs)
 {
@@ -18,12 +42,29 @@ int ProgramStyle::styleHint(StyleHint hint, const QStyleOption* option, const QW
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 
+void ProgramStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                 const QWidget* widget) const
+{
+    const auto* frame = qstyleoption_cast<const QStyleOptionTabWidgetFrame*>(option);
+    if (element != PE_FrameTabWidget || !frame) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    // The style joins the pane to the selected tab.
+    const ClippedTo clipped(*painter, frame->rect | frame->tabBarRect | frame->selectedTabRect);
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
 void ProgramStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                                       const QWidget* widget) const
 {
     const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
-    if (control != CC_ScrollBar || !bar || !(bar->subControls & SC_ScrollBarGroove)
-        || !canKeepGroove(*bar, *painter, widget)) {
+    if (control != CC_ScrollBar || !bar) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    const ClippedTo clipped(*painter, bar->rect);
+    if (!(bar->subControls & SC_ScrollBarGroove) || !canKeepGroove(*bar, *painter, widget)) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
     }

@@ -9,12 +9,16 @@ namespace widgets {
 // The look a program keeps all over: hints after the given delay. A scroll bar's groove, which
 // the style fills with a gradient pixel by pixel and which does not move with the value, is drawn
 // once per size, state and palette and kept; the slider and the buttons are drawn over it anew.
+// Scroll bars and the frames of tab widgets are drawn clipped to their rectangles, which Qt's
+// raster engine strokes many times faster; what they look like does not change.
 class ProgramStyle : public QProxyStyle
 {
 public:
     explicit ProgramStyle(int hintDelayMs, QStyle* base = nullptr);
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
                   QStyleHintReturn* returnData = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;
 

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleFactory>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QtTest>
 
 using widgets::ProgramStyle;
@@ -109,6 +111,32 @@ private slots:
         for (QScrollBar* each : {&expected, &bar})
             each->setPalette(dark);
         QCOMPARE_EQ(render(bar, {}), render(expected, {}));
+    }
+
+    // A tab widget's frame looks as the style draws it, in each position of its tabs, joined to
+    // the selected one.
+    void tabWidgetFramesLookAsTheStyleDrawsThem()
+    {
+        std::unique_ptr<QStyle> plain(QStyleFactory::create(QStringLiteral("Fusion")));
+        ProgramStyle program(500, QStyleFactory::create(QStringLiteral("Fusion")));
+        for (const QTabWidget::TabPosition position :
+             {QTabWidget::North, QTabWidget::South, QTabWidget::West, QTabWidget::East}) {
+            const auto drawn = [position](QStyle* style) {
+                QTabWidget tabs;
+                tabs.setStyle(style);
+                tabs.setTabPosition(position);
+                tabs.addTab(new QWidget, QStringLiteral("Приборы"));
+                tabs.addTab(new QWidget, QStringLiteral("Регуляторы"));
+                tabs.setCurrentIndex(1);
+                tabs.setCornerWidget(new QToolButton);
+                tabs.resize(700, 400);
+                QImage image(QSize(710, 410), QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::white);
+                tabs.render(&image, QPoint(3, 4));
+                return image;
+            };
+            QCOMPARE_EQ(drawn(&program), drawn(plain.get()));
+        }
     }
 
     // A scaled painter gets the style's own drawing, not a kept groove stretched.
