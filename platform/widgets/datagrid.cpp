@@ -350,6 +350,9 @@ DataGrid::DataGrid(QWidget* parent)
     setEditTriggers(AnyKeyPressed | EditKeyPressed | SelectedClicked | DoubleClicked);
     setHorizontalScrollMode(ScrollPerPixel);
     setGridStyle(Qt::NoPen); // the lines are drawn solid by paintGridLines()
+    // The frame, the headers, the viewport, the scroll bars and the corner between them cover
+    // every pixel, so what lies beneath (a tab widget's pane) is not painted with each repaint.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     // The selected rows stay marked while another control has the focus.
     QPalette colours = palette();
     for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})

@@ -61,6 +61,13 @@ void GridHeader::setModel(QAbstractItemModel* model)
     m_sizeHint = QSize();
 }
 
+void GridHeader::reset()
+{
+    if (model() && count() > 0 && count() == model()->columnCount(rootIndex()))
+        return;
+    QHeaderView::reset();
+}
+
 void GridHeader::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {

@@ -30,6 +30,9 @@ public:
 
     QSize sizeHint() const override;
     void setModel(QAbstractItemModel* model) override;
+    // A reset of the model that leaves the columns as they are (a filter, a sort, a reload)
+    // keeps the sections and is not repainted: the titles come from the layout.
+    void reset() override;
 
 protected:
     void changeEvent(QEvent* event) override;

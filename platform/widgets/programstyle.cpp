@@ -45,13 +45,18 @@ int ProgramStyle::styleHint(StyleHint hint, const QStyleOption* option, const QW
 void ProgramStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                  const QWidget* widget) const
 {
-    const auto* frame = qstyleoption_cast<const QStyleOptionTabWidgetFrame*>(option);
-    if (element != PE_FrameTabWidget || !frame) {
+    QRect inside;
+    if (element == PE_Frame) {
+        inside = option->rect;
+    } else if (const auto* frame = qstyleoption_cast<const QStyleOptionTabWidgetFrame*>(option);
+               frame && element == PE_FrameTabWidget) {
+        inside = frame->rect | frame->tabBarRect | frame->selectedTabRect; // joined to the selected tab
+    }
+    if (inside.isEmpty()) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
-    // The style joins the pane to the selected tab.
-    const ClippedTo clipped(*painter, frame->rect | frame->tabBarRect | frame->selectedTabRect);
+    const ClippedTo clipped(*painter, inside);
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
@@ -102,7 +107,8 @@ QPixmap ProgramStyle::groove(const QStyleOptionSlider& bar, qreal devicePixelRat
         return pixmap;
     pixmap = QPixmap((QSizeF(bar.rect.size()) * devicePixelRatio).toSize());
     pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
+    // Opaque, it is copied as it is; the groove's fill covers it all.
+    pixmap.fill(Qt::white);
     QStyleOptionSlider groove = bar;
     groove.rect.moveTo(0, 0);
     groove.subControls = SC_ScrollBarGroove;

@@ -9,7 +9,7 @@ namespace widgets {
 // The look a program keeps all over: hints after the given delay. A scroll bar's groove, which
 // the style fills with a gradient pixel by pixel and which does not move with the value, is drawn
 // once per size, state and palette and kept; the slider and the buttons are drawn over it anew.
-// Scroll bars and the frames of tab widgets are drawn clipped to their rectangles, which Qt's
+// Scroll bars, plain frames and the frames of tab widgets are drawn clipped to their rectangles, which Qt's
 // raster engine strokes many times faster; what they look like does not change.
 class ProgramStyle : public QProxyStyle
 {

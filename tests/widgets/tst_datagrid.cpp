@@ -155,6 +155,25 @@ private slots:
         QCOMPARE(paints.count, 0);
     }
 
+    // The grid paints each of its pixels itself, with and without scroll bars, so nothing beneath
+    // it needs painting.
+    void gridCoversItsWholeArea()
+    {
+        for (const Qt::ScrollBarPolicy bars : {Qt::ScrollBarAlwaysOn, Qt::ScrollBarAlwaysOff}) {
+            grid->setVerticalScrollBarPolicy(bars);
+            grid->setHorizontalScrollBarPolicy(bars);
+            QTest::qWait(10);
+            QImage image(grid->size(), QImage::Format_ARGB32_Premultiplied);
+            const QColor unpainted(255, 0, 255);
+            image.fill(unpainted);
+            grid->render(&image, {}, {}, QWidget::DrawChildren);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    QVERIFY2(image.pixelColor(x, y) != unpainted, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+        }
+        QVERIFY(grid->testAttribute(Qt::WA_OpaquePaintEvent));
+    }
+
     void selection_data()
     {
         QTest::addColumn<QString>("script"); // row: plain click, cN: Ctrl, sN: Shift, off: multi-select off

@@ -57,6 +57,56 @@ private slots:
         QVERIFY(differs(inner - 1, lower) || differs(inner, lower));
     }
 
+    // A reset of the rows keeps the sections as the user left them and does not repaint the
+    // titles; a reset with other columns takes them.
+    void resetOfTheRowsKeepsTheTitles()
+    {
+        struct Paints : QObject
+        {
+            int count = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                count += event->type() == QEvent::Paint;
+                return false;
+            }
+        } paints;
+        struct Table : QAbstractTableModel
+        {
+            int rows = 20;
+            int columns = 3;
+            int rowCount(const QModelIndex&) const override { return rows; }
+            int columnCount(const QModelIndex&) const override { return columns; }
+            QVariant data(const QModelIndex&, int) const override { return {}; }
+            void resetTo(int newRows, int newColumns)
+            {
+                beginResetModel();
+                rows = newRows;
+                columns = newColumns;
+                endResetModel();
+            }
+        } model;
+        QTableView view;
+        auto* header = new GridHeader(&view);
+        view.setHorizontalHeader(header);
+        view.setModel(&model);
+        header->resizeSection(1, 97);
+        view.resize(400, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTest::qWait(10);
+        header->viewport()->installEventFilter(&paints);
+        model.resetTo(15, 3); // as many digits: the row numbers keep their width
+        QTest::qWait(10);
+        QCOMPARE(paints.count, 0);
+        QCOMPARE(header->sectionSize(1), 97);
+        QCOMPARE(header->count(), 3);
+
+        model.resetTo(15, 4);
+        QCOMPARE(header->count(), 4);
+        QTest::qWait(10);
+        QVERIFY(paints.count > 0);
+    }
+
     // A title wider than its cell keeps its start and ends in "…"; one that fits stays whole.
     void titleTooWideIsCutAtItsEnd()
     {

@@ -1,6 +1,7 @@
 #include "widgets/programstyle.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -133,6 +134,26 @@ private slots:
                 QImage image(QSize(710, 410), QImage::Format_ARGB32_Premultiplied);
                 image.fill(Qt::white);
                 tabs.render(&image, QPoint(3, 4));
+                return image;
+            };
+            QCOMPARE_EQ(drawn(&program), drawn(plain.get()));
+        }
+    }
+
+    // A framed view's frame looks as the style draws it.
+    void framesLookAsTheStyleDrawThem()
+    {
+        std::unique_ptr<QStyle> plain(QStyleFactory::create(QStringLiteral("Fusion")));
+        ProgramStyle program(500, QStyleFactory::create(QStringLiteral("Fusion")));
+        for (const QFrame::Shadow shadow : {QFrame::Sunken, QFrame::Plain, QFrame::Raised}) {
+            const auto drawn = [shadow](QStyle* style) {
+                QFrame frame;
+                frame.setStyle(style);
+                frame.setFrameStyle(QFrame::StyledPanel | shadow);
+                frame.resize(600, 300);
+                QImage image(QSize(610, 310), QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::white);
+                frame.render(&image, QPoint(2, 5));
                 return image;
             };
             QCOMPARE_EQ(drawn(&program), drawn(plain.get()));
