@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <initializer_list>
 #include <type_traits>
 
 namespace bench {
@@ -35,6 +37,29 @@ template <typename Run>
 double bestOf(int rounds, Run&& run)
 {
     return bestOf(rounds, [] {}, std::forward<Run>(run));
+}
+
+// An operation measured in turns with others: prepare runs before each round, outside the clock.
+struct Timed
+{
+    std::function<void()> prepare;
+    std::function<void()> run;
+    double best = 1e300;
+};
+
+// Rounds of each in turn, so that all meet the same load of the machine and none finds its data
+// still in the cache from its own round before.
+inline void bestOfEach(int rounds, std::initializer_list<Timed*> all)
+{
+    for (int round = 0; round < rounds; ++round) {
+        for (Timed* timed : all) {
+            timed->prepare();
+            const auto start = std::chrono::steady_clock::now();
+            timed->run();
+            const auto end = std::chrono::steady_clock::now();
+            timed->best = std::min(timed->best, std::chrono::duration<double, std::milli>(end - start).count());
+        }
+    }
 }
 
 // "what  <ours>N ms   <floor> N ms   ratio R (target <= T)", marked when the target is missed.

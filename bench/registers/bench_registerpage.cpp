@@ -1,12 +1,14 @@
 // A 50 000-row UCHET register shown on its register page against the same operation of the data
 // layer without any grid, in one run: opening, scrolling from top to bottom, a title click with
 // renumbering, a filter on a text column (the same each round, and a new one each round, whose rows
-// the grid has not painted before) and a search that reaches the last row. Then the
-// longest time the event loop waited while the page renumbered and saved, with a timer asking
-// every 10 ms. Run with QT_QPA_PLATFORM=offscreen; name measurements (open, scroll, sort, filter,
-// search, pauses) to run only those.
+// the grid has not painted before) and a search that reaches the last row, the page and the data
+// layer taking their rounds in turn, each page round from a settled window. Then the longest time
+// the event loop waited while the page renumbered and saved, with a timer asking every 10 ms.
+// Run with QT_QPA_PLATFORM=offscreen; name measurements (open, scroll, sort, filter, search,
+// pauses) to run only those.
 #include "bench/common/department.h"
 #include "bench/common/timing.h"
+#include "bench/common/window.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/messageservice.h"
 #include "platform/widgets/programstyle.h"
@@ -27,7 +29,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kRows = 50000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9; // each of the page and the two floors, in turns
 constexpr int kScrollRounds = 1; // painting every page of 50 000 rows takes seconds
 const QString kSortColumn = u"ГдеИзмеряется"_s;
 const QString kFilterColumn = u"ИзмерПараметр"_s;
@@ -51,7 +53,7 @@ void report(const char* what, double page, double floor)
     bench::report(34, what, "page ", page, "data layer", floor, 1.5);
 }
 
-// One department: the registers, and (for the page side) the tabs over them.
+// One department: the registers, and (for the page's) the tabs over them.
 struct Department
 {
     engine::Database database;
@@ -124,8 +126,12 @@ int main(int argc, char** argv)
     fill(file);
     std::printf("UCHET: %d rows\n", kRows);
 
-    Department bare(file);
+    // Where a register's rows land in memory changes a walk over them by a fifth, the copy opened
+    // first being the faster: the data layer runs on one copy opened before the page's and one
+    // after, in turns with the page, and the faster counts.
+    Department before(file);
     Department shown(file);
+    Department after(file);
     QProgressBar progress;
     progress.setRange(0, 100);
     registers::RegisterTabs tabs(shown.registers, {&shown.database, &progress});
@@ -136,93 +142,83 @@ int main(int argc, char** argv)
     const QStringList chosen = app.arguments().mid(1);
     const auto wanted = [&chosen](const QString& name) { return chosen.isEmpty() || chosen.contains(name); };
     widgets::DataGrid& grid = *page.grid();
+    for (Department* each : {&before, &shown, &after})
+        each->uchet().openWorkingCopy();
 
-    bare.uchet().openWorkingCopy();
-    shown.uchet().openWorkingCopy();
+    using Step = std::function<void(Department&)>;
+    const auto compare = [&](const char* what, const Step& prepare, const Step& floor, const std::function<void()>& onPage) {
+        bench::Timed floorBefore{[&] { prepare(before); }, [&] { floor(before); }};
+        bench::Timed pageTimed{[&] {
+                                   prepare(shown);
+                                   bench::settleWindow();
+                               },
+                               [&] {
+                                   onPage();
+                                   grid.repaint();
+                               }};
+        bench::Timed floorAfter{[&] { prepare(after); }, [&] { floor(after); }};
+        bench::bestOfEach(kRounds, {&floorBefore, &pageTimed, &floorAfter});
+        report(what, pageTimed.best, std::min(floorBefore.best, floorAfter.best));
+    };
+    const Step clear = [](Department& d) { clearOrder(d.copy()); };
+
     if (wanted(u"open"_s)) {
-    const double openFloor = bench::bestOf(kRounds, [&] { bare.copy().close(); }, [&] { bare.uchet().openWorkingCopy(); });
-    const double openPage = bench::bestOf(kRounds, [&] { shown.copy().close(); }, [&] {
-        shown.uchet().openWorkingCopy();
-        grid.repaint();
-    });
-    report("open the register", openPage, openFloor);
+        const Step close = [](Department& d) { d.copy().close(); };
+        compare("open the register", close, [](Department& d) { d.uchet().openWorkingCopy(); },
+                [&] { shown.uchet().openWorkingCopy(); });
     }
     if (wanted(u"scroll"_s)) {
-
-    // Scrolling: every row's shown cells painted against every row's shown cells read.
-    const QStringList fields = grid.columnLayout().fieldNames();
-    std::vector<int> shownFields;
-    for (const QString& f : fields)
-        shownFields.push_back(bare.copy().fieldIndex(f));
-    const double scrollFloor = bench::bestOf(kRounds, [] {}, [&] {
-        qsizetype characters = 0;
-        for (int row = 0; row < bare.copy().recordCount(); ++row)
-            for (int f : shownFields)
-                characters += bare.copy().value(row, f).toString().size();
-        if (characters == 0)
-            std::printf("no text\n");
-    });
-    const double scrollPage = bench::bestOf(kScrollRounds, [&] { grid.verticalScrollBar()->setValue(0); }, [&] {
-        QScrollBar* bar = grid.verticalScrollBar();
-        while (bar->value() < bar->maximum()) {
-            bar->setValue(bar->value() + bar->pageStep());
-            grid.viewport()->repaint();
-        }
-    });
-    report("scroll from top to bottom", scrollPage, scrollFloor);
-    const int steps = std::max(1, grid.verticalScrollBar()->maximum() / std::max(1, grid.verticalScrollBar()->pageStep()));
-    std::printf("  %d pages painted, %.2f ms a page\n", steps, scrollPage / steps);
+        // Every row's shown cells painted against every row's shown cells read.
+        const QStringList fields = grid.columnLayout().fieldNames();
+        std::vector<int> shownFields;
+        for (const QString& f : fields)
+            shownFields.push_back(before.copy().fieldIndex(f));
+        const double scrollFloor = bench::bestOf(kRounds, [] {}, [&] {
+            qsizetype characters = 0;
+            for (int row = 0; row < before.copy().recordCount(); ++row)
+                for (int f : shownFields)
+                    characters += before.copy().value(row, f).toString().size();
+            if (characters == 0)
+                std::printf("no text\n");
+        });
+        const double scrollPage = bench::bestOf(kScrollRounds, [&] { grid.verticalScrollBar()->setValue(0); }, [&] {
+            QScrollBar* bar = grid.verticalScrollBar();
+            while (bar->value() < bar->maximum()) {
+                bar->setValue(bar->value() + bar->pageStep());
+                grid.viewport()->repaint();
+            }
+        });
+        report("scroll from top to bottom", scrollPage, scrollFloor);
+        const int steps = std::max(1, grid.verticalScrollBar()->maximum() / std::max(1, grid.verticalScrollBar()->pageStep()));
+        std::printf("  %d pages painted, %.2f ms a page\n", steps, scrollPage / steps);
     }
     if (wanted(u"sort"_s)) {
-
-    const double sortFloor = bench::bestOf(kRounds, [&] { clearOrder(bare.copy()); }, [&] {
-        bare.copy().setSortField(kSortColumn);
-        bare.uchet().renumberRows();
-    });
-    const double sortPage = bench::bestOf(kRounds, [&] { clearOrder(shown.copy()); }, [&] {
-        page.titleClicked(kSortColumn);
-        grid.repaint();
-    });
-    report("title click with renumbering", sortPage, sortFloor);
+        compare("title click with renumbering", clear, [](Department& d) {
+            d.copy().setSortField(kSortColumn);
+            d.uchet().renumberRows();
+        }, [&] { page.titleClicked(kSortColumn); });
     }
     if (wanted(u"filter"_s)) {
-
-    const double filterFloor = bench::bestOf(kRounds, [&] { clearOrder(bare.copy()); }, [&] { bare.copy().setFilter(textFilter(bare.copy())); });
-    const double filterPage = bench::bestOf(kRounds, [&] { clearOrder(shown.copy()); }, [&] {
-        shown.copy().setFilter(textFilter(shown.copy()));
-        grid.repaint();
-    });
-    report("filter on a text column", filterPage, filterFloor);
-    // Each round another filter, so that the grid paints rows it has not painted before.
-    int floorRound = 0;
-    int pageRound = 0;
-    const auto prefix = [](int round) { return u"Давление пара %1"_s.arg(round % 9 + 1); };
-    const double newFloor = bench::bestOf(kRounds, [&] { clearOrder(bare.copy()); },
-                                   [&] { bare.copy().setFilter(textFilter(bare.copy(), prefix(floorRound++))); });
-    const double newPage = bench::bestOf(kRounds, [&] { clearOrder(shown.copy()); }, [&] {
-        shown.copy().setFilter(textFilter(shown.copy(), prefix(pageRound++)));
-        grid.repaint();
-    });
-    report("a new filter each round", newPage, newFloor);
+        compare("filter on a text column", clear, [](Department& d) { d.copy().setFilter(textFilter(d.copy())); },
+                [&] { shown.copy().setFilter(textFilter(shown.copy())); });
+        // Each round another filter, so that the page paints rows it has not painted before.
+        int round = 0;
+        const auto prefix = [&round] { return u"Давление пара %1"_s.arg(round++ % 9 + 1); };
+        compare("a new filter each round", clear, [&](Department& d) { d.copy().setFilter(textFilter(d.copy(), prefix())); },
+                [&] { shown.copy().setFilter(textFilter(shown.copy(), prefix())); });
     }
-    if (wanted(u"search"_s)) {
-
-    const double searchFloor = bench::bestOf(kRounds, [&] { clearOrder(bare.copy()); }, [&] { searchLast(bare.copy()); });
-    const double searchPage = bench::bestOf(kRounds, [&] { clearOrder(shown.copy()); }, [&] {
-        searchLast(shown.copy());
-        grid.repaint();
-    });
-    report("search reaching the last row", searchPage, searchFloor);
-    }
+    if (wanted(u"search"_s))
+        compare("search reaching the last row", clear, [](Department& d) { searchLast(d.copy()); },
+                [&] { searchLast(shown.copy()); });
     if (wanted(u"pauses"_s)) {
-
-    clearOrder(shown.copy());
-    const double renumberPause = longestPause([&] { page.titleClicked(u"Завод№1"_s); });
-    std::printf("%-34s longest pause %7.2f ms (target <= 200)%s\n", "renumbering 50 000 rows", renumberPause,
-                renumberPause <= 200 ? "" : "  MISSED");
-    const double savePause = longestPause([&] { page.save(); });
-    std::printf("%-34s longest pause %7.2f ms (target <= 200)%s\n", "saving 50 000 renumbered rows", savePause,
-                savePause <= 200 ? "" : "  MISSED");
+        clearOrder(shown.copy());
+        bench::settleWindow();
+        const double renumberPause = longestPause([&] { page.titleClicked(u"Завод№1"_s); });
+        std::printf("%-34s longest pause %7.2f ms (target <= 200)%s\n", "renumbering 50 000 rows", renumberPause,
+                    renumberPause <= 200 ? "" : "  MISSED");
+        const double savePause = longestPause([&] { page.save(); });
+        std::printf("%-34s longest pause %7.2f ms (target <= 200)%s\n", "saving 50 000 renumbered rows", savePause,
+                    savePause <= 200 ? "" : "  MISSED");
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 // of the same fields and its renumbering, in one run. Run with QT_QPA_PLATFORM=offscreen.
 #include "bench/common/department.h"
 #include "bench/common/timing.h"
+#include "bench/common/window.h"
 #include "platform/widgets/messageservice.h"
 #include "workstation/gui/registers/registertabs.h"
 #include "workstation/gui/streamentry/countbox.h"
@@ -16,9 +17,7 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -45,38 +44,6 @@ void fill(const QString& file)
         row.set(u"Тип2"_s, u"Диск-250"_s);
         row.set(u"УчетНомер"_s, QString::number(i));
     });
-}
-
-// What the event loop does between two clicks: pending layouts and paints done, editors the grid
-// closed deleted. The bench runs no loop of its own, so without this every round would pay for
-// the rounds before it.
-void settleWindow()
-{
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-struct Timed
-{
-    std::function<void()> prepare;
-    std::function<void()> run;
-    double best = 1e300;
-};
-
-// Rounds of each in turn, so that both meet the same load of the machine and neither finds its
-// rows still in the cache from its own round before; each starts from a settled window.
-void bestOfEach(std::initializer_list<Timed*> all)
-{
-    for (int round = 0; round < kRounds; ++round) {
-        for (Timed* timed : all) {
-            timed->prepare();
-            settleWindow();
-            const auto start = std::chrono::steady_clock::now();
-            timed->run();
-            const auto end = std::chrono::steady_clock::now();
-            timed->best = std::min(timed->best, std::chrono::duration<double, std::milli>(end - start).count());
-        }
-    }
 }
 
 // The data layer's duplicate: the stored row as the copy holds it, appended and posted field by
@@ -141,18 +108,22 @@ int main(int argc, char** argv)
     registers::RegisterChain& shownChain = *shown.registers().chain(u"UCHET"_s);
     const auto floorOn = [&](session::DepartmentDatabase& bare) {
         registers::RegisterChain& chain = *bare.registers().chain(u"UCHET"_s);
-        return Timed{[&chain] { chain.workingCopy()->cancelChanges(); },
-                     [&chain, &page] { appendAndRenumber(chain, page.settings().copied); }};
+        return bench::Timed{[&chain] {
+                                chain.workingCopy()->cancelChanges();
+                                bench::settleWindow();
+                            },
+                            [&chain, &page] { appendAndRenumber(chain, page.settings().copied); }};
     };
-    Timed floorBefore = floorOn(bareBefore);
-    Timed floorAfter = floorOn(bareAfter);
-    Timed command{[&] {
-                      shownChain.workingCopy()->cancelChanges();
-                      shownChain.workingCopy()->setCurrentRow(kSelected);
-                      messages->messages.clear();
-                  },
-                  [&] { page.duplicateButton()->click(); }};
-    bestOfEach({&floorBefore, &command, &floorAfter});
+    bench::Timed floorBefore = floorOn(bareBefore);
+    bench::Timed floorAfter = floorOn(bareAfter);
+    bench::Timed command{[&] {
+                             shownChain.workingCopy()->cancelChanges();
+                             shownChain.workingCopy()->setCurrentRow(kSelected);
+                             messages->messages.clear();
+                             bench::settleWindow();
+                         },
+                         [&] { page.duplicateButton()->click(); }};
+    bench::bestOfEach(kRounds, {&floorBefore, &command, &floorAfter});
     const double floor = std::min(floorBefore.best, floorAfter.best);
     const QString told = messages->messages.empty() ? u"nothing"_s : messages->messages.back().text;
     if (shownChain.workingCopy()->recordCount() != kRows + kCopies || !told.startsWith(u"Задублировано"_s)) {
