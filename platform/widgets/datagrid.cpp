@@ -201,6 +201,14 @@ public:
         const GridColumn& column = m_grid->m_layout.columns[index.column()];
         const dataset::FieldDef& field = m_grid->m_copy->fields()[size_t(m_grid->fieldOfColumn(index.column()))];
         QWidget* editor = column.masked ? nullptr : makeCellEditor(column.editor, field, parent);
+        if (!editor && !column.masked && m_spare && m_spare->parent() == parent) {
+            // The plain editor of the row left, set up again rather than made anew each move.
+            QLineEdit* spare = m_spare.data();
+            m_spare.clear();
+            spare->setModified(false); // the view sets the cell's text next
+            m_editor = spare;
+            return spare;
+        }
         QLineEdit* edit = editor ? lineEditOf(editor) : new QLineEdit(parent);
         if (!editor) {
             editor = edit;
@@ -245,6 +253,13 @@ public:
     {
         if (editor == m_editor)
             m_editor = nullptr;
+        // A plain editor, hidden by the view, waits for the next row; others go.
+        auto* edit = qobject_cast<QLineEdit*>(editor);
+        if (edit && !m_spare && edit->echoMode() == QLineEdit::Normal) {
+            edit->setText({}); // no row's text kept, nor its undo history
+            m_spare = edit;
+            return;
+        }
         QStyledItemDelegate::destroyEditor(editor, index);
     }
 
@@ -330,6 +345,7 @@ public:
 private:
     DataGrid* m_grid;
     mutable QPointer<QWidget> m_editor;
+    mutable QPointer<QLineEdit> m_spare; // the plain editor last closed, hidden
     mutable CellTextCache m_texts;
     mutable QString m_outlineText;
     mutable QFont m_outlineFont;

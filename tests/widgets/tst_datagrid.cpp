@@ -310,6 +310,30 @@ private slots:
         QCOMPARE(editor()->text(), QStringLiteral("40"));
     }
 
+    // The plain editor moves with the cursor as one widget, taking nothing of the row it left:
+    // not its text, not what undo would bring back.
+    void editorMovesWithTheCursor()
+    {
+        click(0, Name);
+        QLineEdit* first = editor();
+        QVERIFY(first);
+        first->setFocus();
+        first->selectAll();
+        type(first, QStringLiteral("Новое"));
+        QTest::keyClick(first, Qt::Key_Down);
+        QTest::keyClick(editor(), Qt::Key_Down);
+        QCOMPARE(copy->currentRow(), 2);
+        QCOMPARE(copy->value(0, 0).toString(), QStringLiteral("Новое"));
+        QLineEdit* moved = editor();
+        QCOMPARE(moved, first);
+        QCOMPARE(moved->text(), copy->value(2, 0).toString());
+        QVERIFY(!moved->isUndoAvailable());
+        QVERIFY(!moved->isModified());
+        copy->setCurrentRow(3);
+        QCOMPARE(editor(), first);
+        QCOMPARE(grid->viewport()->findChildren<QLineEdit*>().size(), 1);
+    }
+
     void movingWithTheKeyboardPosts()
     {
         click(0, Count);
