@@ -48,7 +48,12 @@ void RecordLabel::refresh()
 
 void RecordLabel::fitText(bool shrink)
 {
+    // The label's own hint lays its text out; the text's advance is enough to know it still fits.
+    const int advance = fontMetrics().horizontalAdvance(text());
+    if (!shrink && m_padding >= 0 && advance + m_padding <= minimumWidth() && minimumSize() == maximumSize())
+        return;
     const QSize hint = sizeHint();
+    m_padding = hint.width() - advance;
     const QSize fitted(shrink ? hint.width() : std::max(hint.width(), minimumWidth()), hint.height());
     if (fitted != minimumSize() || fitted != maximumSize())
         setFixedSize(fitted);

@@ -28,6 +28,7 @@ private:
     void refresh();
     void fitText(bool shrink);
     dataset::WorkingCopy* m_copy = nullptr;
+    int m_padding = -1; // the label's hint beyond its text's advance; unknown until fitted
 };
 
 } // namespace widgets

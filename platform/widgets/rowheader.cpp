@@ -11,7 +11,7 @@ RowHeader::RowHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent)
     setSectionsClickable(true);
     setHighlightSections(true);
     // The labels are the numbers of the rows: they change only with their count.
-    connect(this, &QHeaderView::sectionCountChanged, this, &RowHeader::forgetSizeHint);
+    connect(this, &QHeaderView::sectionCountChanged, this, &RowHeader::countChanged);
 }
 
 void RowHeader::setModel(QAbstractItemModel* model)
@@ -21,6 +21,15 @@ void RowHeader::setModel(QAbstractItemModel* model)
     QHeaderView::setModel(model);
     if (model)
         connect(model, &QAbstractItemModel::headerDataChanged, this, &RowHeader::forgetSizeHint);
+    m_widest = 0;
+    forgetSizeHint();
+}
+
+void RowHeader::countChanged(int oldCount, int newCount)
+{
+    // Fewer rows numbered from one have no wider number: the hint kept stands.
+    if (newCount < oldCount && m_sizeHint.isValid())
+        return;
     forgetSizeHint();
 }
 
@@ -32,6 +41,7 @@ void RowHeader::forgetSizeHint()
 void RowHeader::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_widest = 0;
         forgetSizeHint();
         m_advances.clear();
     }
@@ -81,6 +91,10 @@ QSize RowHeader::sizeHint() const
     }
     if (widest >= 0)
         m_sizeHint = sectionSizeFromContents(widest);
+    if (m_sizeHint.isValid()) {
+        m_widest = std::max(m_widest, m_sizeHint.width());
+        m_sizeHint.setWidth(m_widest);
+    }
     return m_sizeHint;
 }
 

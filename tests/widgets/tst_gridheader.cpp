@@ -130,10 +130,26 @@ private slots:
         RowHeader rows;
         plain.setModel(&model);
         rows.setModel(&model);
-        for (const int count : {0, 1, 9, 10, 99, 100, 150, 999, 10001, 50000, 1200, 7}) {
+        for (const int count : {0, 1, 9, 10, 99, 100, 150, 999, 10001, 50000}) {
             model.setRowCount(count);
             QCOMPARE(rows.sizeHint(), plain.sizeHint());
         }
+        // Fewer rows leave the indicator as wide as it was; another model or font fits it anew.
+        const QSize widest = rows.sizeHint();
+        for (const int count : {1200, 7, 0}) {
+            model.setRowCount(count);
+            QCOMPARE(rows.sizeHint(), widest);
+            QVERIFY(plain.sizeHint().width() < widest.width());
+        }
+        model.setRowCount(7);
+        QStandardItemModel other(7, 1);
+        rows.setModel(&other);
+        plain.setModel(&other);
+        QCOMPARE(rows.sizeHint(), plain.sizeHint());
+        model.setRowCount(50000);
+        rows.setModel(&model);
+        plain.setModel(&model);
+        model.setRowCount(7);
         QFont big = rows.font();
         big.setPointSize(big.pointSize() + 6);
         rows.setFont(big);
