@@ -4,6 +4,7 @@
 #include <QPixmapCache>
 #include <QStyleOptionSlider>
 #include <QStyleOptionTabWidgetFrame>
+#include <QStyleOptionViewItem>
 
 namespace widgets {
 
@@ -30,7 +31,9 @@ private:
 
 } // namespace
 
-ProgramStyle::ProgramStyle(int hintDelayMs, QStyle* base) : QProxyStyle(base), m_hintDelayMs(hintDelayMs)
+ProgramStyle::ProgramStyle(int hintDelayMs, QStyle* base)
+    : QProxyStyle(base), m_hintDelayMs(hintDelayMs),
+      m_plainItemPanels(baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0)
 {
 }
 
@@ -45,6 +48,12 @@ int ProgramStyle::styleHint(StyleHint hint, const QStyleOption* option, const QW
 void ProgramStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                  const QWidget* widget) const
 {
+    if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+        item && (element == PE_PanelItemViewRow || element == PE_PanelItemViewItem) && m_plainItemPanels
+        && !(item->state & State_Selected)) {
+        drawItemPanel(element, *item, painter, widget);
+        return;
+    }
     QRect inside;
     if (element == PE_Frame) {
         inside = option->rect;
@@ -77,6 +86,30 @@ void ProgramStyle::drawComplexControl(ComplexControl control, const QStyleOption
     QStyleOptionSlider rest = *bar;
     rest.subControls &= ~SC_ScrollBarGroove;
     QProxyStyle::drawComplexControl(control, &rest, painter, widget);
+}
+
+// As Fusion fills a cell or a row of an item view that is not selected: the row's alternate
+// colour, or the cell's own background. Fusion works out its frame colours for every element it
+// draws, twice a cell of a grid, before it comes to these.
+void ProgramStyle::drawItemPanel(PrimitiveElement element, const QStyleOptionViewItem& item, QPainter* painter,
+                                 const QWidget* widget) const
+{
+    if (element == PE_PanelItemViewRow) {
+        if (!(item.features & QStyleOptionViewItem::Alternate))
+            return;
+        QPalette::ColorGroup group =
+            (widget ? widget->isEnabled() : bool(item.state & State_Enabled)) ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(item.state & State_Active))
+            group = QPalette::Inactive;
+        painter->fillRect(item.rect, item.palette.brush(group, QPalette::AlternateBase));
+        return;
+    }
+    if (item.backgroundBrush.style() != Qt::NoBrush) {
+        const QPointF origin = painter->brushOrigin();
+        painter->setBrushOrigin(item.rect.topLeft());
+        painter->fillRect(item.rect, item.backgroundBrush);
+        painter->setBrushOrigin(origin);
+    }
 }
 
 // A kept groove is put down as it is: the painter must not scale, turn, fade or blend it otherwise,

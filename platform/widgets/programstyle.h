@@ -3,14 +3,17 @@
 #include <QProxyStyle>
 
 class QStyleOptionSlider;
+class QStyleOptionViewItem;
 
 namespace widgets {
 
 // The look a program keeps all over: hints after the given delay. A scroll bar's groove, which
 // the style fills with a gradient pixel by pixel and which does not move with the value, is drawn
 // once per size, state and palette and kept; the slider and the buttons are drawn over it anew.
-// Scroll bars, plain frames and the frames of tab widgets are drawn clipped to their rectangles, which Qt's
-// raster engine strokes many times faster; what they look like does not change.
+// Scroll bars, plain frames and the frames of tab widgets are drawn clipped to their rectangles,
+// which Qt's raster engine strokes many times faster; what they look like does not change. Under
+// Fusion the cells and rows of item views that are not selected are filled here as Fusion fills
+// them, without its colour work.
 class ProgramStyle : public QProxyStyle
 {
 public:
@@ -25,8 +28,11 @@ public:
 private:
     bool canKeepGroove(const QStyleOptionSlider& bar, const QPainter& painter, const QWidget* widget) const;
     QPixmap groove(const QStyleOptionSlider& bar, qreal devicePixelRatio, const QWidget* widget) const;
+    void drawItemPanel(PrimitiveElement element, const QStyleOptionViewItem& item, QPainter* painter,
+                       const QWidget* widget) const;
 
     int m_hintDelayMs;
+    bool m_plainItemPanels; // the base style is Fusion, whose unselected cells and rows are known
 };
 
 } // namespace widgets

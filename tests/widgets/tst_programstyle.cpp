@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleFactory>
+#include <QStyleOptionViewItem>
+#include <QTableView>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -157,6 +159,56 @@ private slots:
                 return image;
             };
             QCOMPARE_EQ(drawn(&program), drawn(plain.get()));
+        }
+    }
+
+    // The cells and rows of an item view are filled as the style fills them: selected or not,
+    // alternate, with a background of their own, in an active, inactive or disabled view.
+    void itemViewPanelsLookAsTheStyleDrawsThem()
+    {
+        std::unique_ptr<QStyle> plain(QStyleFactory::create(QStringLiteral("Fusion")));
+        ProgramStyle program(500, QStyleFactory::create(QStringLiteral("Fusion")));
+        QTableView view;
+        QColor tint = view.palette().color(QPalette::Highlight);
+        tint.setAlpha(60);
+        struct Panel
+        {
+            QStyle::State state;
+            bool alternate;
+            QBrush background;
+            bool enabled = true;
+        };
+        const std::vector<Panel> panels{
+            {QStyle::State_Enabled | QStyle::State_Active, false, {}},
+            {QStyle::State_Enabled | QStyle::State_Active, true, {}},
+            {QStyle::State_Enabled | QStyle::State_Active | QStyle::State_Selected, true, {}},
+            {QStyle::State_Enabled | QStyle::State_Selected, false, {}},
+            {QStyle::State_Enabled | QStyle::State_Active, true, tint},
+            {QStyle::State_Enabled | QStyle::State_Active, false, QColor(0, 0, 128)},
+            {QStyle::State_Active, true, {}, false},
+            {QStyle::State_Selected, false, {}, false},
+        };
+        for (const Panel& panel : panels) {
+            view.setEnabled(panel.enabled);
+            for (const QStyle::PrimitiveElement element : {QStyle::PE_PanelItemViewRow, QStyle::PE_PanelItemViewItem}) {
+                const auto drawn = [&](QStyle* style) {
+                    QStyleOptionViewItem option;
+                    option.initFrom(&view);
+                    option.state = panel.state;
+                    option.rect = QRect(7, 3, 90, 21);
+                    option.text = QStringLiteral("Давление пара");
+                    option.features = QStyleOptionViewItem::HasDisplay;
+                    if (panel.alternate)
+                        option.features |= QStyleOptionViewItem::Alternate;
+                    option.backgroundBrush = panel.background;
+                    QImage image(QSize(110, 30), QImage::Format_ARGB32_Premultiplied);
+                    image.fill(Qt::white);
+                    QPainter painter(&image);
+                    style->drawPrimitive(element, &option, &painter, &view);
+                    return image;
+                };
+                QCOMPARE_EQ(drawn(&program), drawn(plain.get()));
+            }
         }
     }
 
