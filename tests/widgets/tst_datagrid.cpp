@@ -1,5 +1,6 @@
 #include "dataset/workingcopy.h"
 #include "dataset/workingcopymodel.h"
+#include "eventcounter.h"
 #include "memoryprovider.h"
 #include "widgets/datagrid.h"
 #include "widgets/gridheader.h"
@@ -132,15 +133,7 @@ private slots:
     // leaves the scroll bars, and what lies beneath them, alone.
     void movingTheCursorRepaintsOnlyItsRows()
     {
-        struct Paints : QObject
-        {
-            int count = 0;
-            bool eventFilter(QObject*, QEvent* event) override
-            {
-                count += event->type() == QEvent::Paint;
-                return false;
-            }
-        } paints;
+        EventCounter paints(QEvent::Paint);
         grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         copy->setCurrentRow(1);

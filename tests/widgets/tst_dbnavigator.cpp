@@ -1,4 +1,5 @@
 #include "dataset/workingcopy.h"
+#include "eventcounter.h"
 #include "memoryprovider.h"
 #include "widgets/datagrid.h"
 #include "widgets/dbnavigator.h"
@@ -360,15 +361,7 @@ private slots:
     // grows when it does not, and fits the text anew in another font.
     void recordLabelKeepsTheLayout()
     {
-        struct LayoutRequests : QObject
-        {
-            int count = 0;
-            bool eventFilter(QObject*, QEvent* event) override
-            {
-                count += event->type() == QEvent::LayoutRequest;
-                return false;
-            }
-        } requests;
+        EventCounter requests(QEvent::LayoutRequest);
         QWidget window;
         auto* row = new QHBoxLayout(&window);
         row->addStretch(1);

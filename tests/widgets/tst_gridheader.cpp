@@ -1,3 +1,4 @@
+#include "eventcounter.h"
 #include "widgets/gridheader.h"
 #include "widgets/rowheader.h"
 
@@ -61,15 +62,7 @@ private slots:
     // titles; a reset with other columns takes them.
     void resetOfTheRowsKeepsTheTitles()
     {
-        struct Paints : QObject
-        {
-            int count = 0;
-            bool eventFilter(QObject*, QEvent* event) override
-            {
-                count += event->type() == QEvent::Paint;
-                return false;
-            }
-        } paints;
+        EventCounter paints(QEvent::Paint);
         struct Table : QAbstractTableModel
         {
             int rows = 20;

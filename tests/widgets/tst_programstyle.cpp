@@ -27,11 +27,12 @@ struct Bar
     Qt::LayoutDirection direction = Qt::LeftToRight;
 };
 
-QImage render(QScrollBar& bar, QPoint at)
+// The widget drawn at a point of a white image a little larger.
+QImage render(QWidget& widget, QPoint at)
 {
-    QImage image(bar.size() + QSize(at.x(), at.y()) + QSize(5, 5), QImage::Format_ARGB32_Premultiplied);
+    QImage image(widget.size() + QSize(at.x(), at.y()) + QSize(5, 5), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
-    bar.render(&image, at);
+    widget.render(&image, at);
     return image;
 }
 
@@ -133,10 +134,7 @@ private slots:
                 tabs.setCurrentIndex(1);
                 tabs.setCornerWidget(new QToolButton);
                 tabs.resize(700, 400);
-                QImage image(QSize(710, 410), QImage::Format_ARGB32_Premultiplied);
-                image.fill(Qt::white);
-                tabs.render(&image, QPoint(3, 4));
-                return image;
+                return render(tabs, {3, 4});
             };
             QCOMPARE_EQ(drawn(&program), drawn(plain.get()));
         }
@@ -153,10 +151,7 @@ private slots:
                 frame.setStyle(style);
                 frame.setFrameStyle(QFrame::StyledPanel | shadow);
                 frame.resize(600, 300);
-                QImage image(QSize(610, 310), QImage::Format_ARGB32_Premultiplied);
-                image.fill(Qt::white);
-                frame.render(&image, QPoint(2, 5));
-                return image;
+                return render(frame, {2, 5});
             };
             QCOMPARE_EQ(drawn(&program), drawn(plain.get()));
         }
