@@ -14,12 +14,6 @@ namespace dataset {
 
 namespace {
 
-bool isInteger(engine::FieldType type)
-{
-    return type == engine::FieldType::AutoInc || type == engine::FieldType::Integer || type == engine::FieldType::SmallInt
-        || type == engine::FieldType::BigInt;
-}
-
 // Cells come in the column's own form; anything else is converted as a write would, but loaded
 // text keeps its full length: cutting it here would lose stored data unasked. A text cell points
 // into value or converted (which may be the same), both kept until the row is packed.
@@ -59,7 +53,7 @@ Cell cellOf(const FieldDef& field, RowLayout::Slot slot, const engine::Reader& r
             return *cell;
     } else if (reader.isNull(column)) {
         return {};
-    } else if (slot == RowLayout::Slot::Number && isInteger(columnType)) {
+    } else if (slot == RowLayout::Slot::Number && engine::isWholeNumber(columnType)) {
         return {Cell::Kind::Number, reader.integer(column), {}, {}};
     } else if (slot == RowLayout::Slot::Boolean && columnType == engine::FieldType::Boolean) {
         return {Cell::Kind::Number, reader.integer(column) != 0 ? 1 : 0, {}, {}};

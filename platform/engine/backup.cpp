@@ -84,25 +84,11 @@ void openArchive(QFile& file)
     }
 }
 
-std::shared_ptr<Connection> openConnection(const QString& fileName, int flags)
-{
-    sql::prepareLibrary();
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString reason = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-        sqlite3_close_v2(db);
-        throw Error(QStringLiteral("Не удаётся открыть базу данных \"%1\": %2").arg(fileName, reason));
-    }
-    sqlite3_extended_result_codes(db, 1);
-    return std::make_shared<Connection>(db, fileName);
-}
-
 // The existing target, opened before anything is decoded, so that a file that is not a database
 // is refused at once. Null for a damaged database, which is replaced by rename instead.
 std::shared_ptr<Connection> openExistingTarget(const QString& targetFile)
 {
-    auto connection = openConnection(targetFile, SQLITE_OPEN_READWRITE);
+    auto connection = sql::openConnection(targetFile, SQLITE_OPEN_READWRITE);
     const int rc = sqlite3_exec(connection->db(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if ((rc & 0xff) == SQLITE_NOTADB)
         throw Error(QStringLiteral("Файл \"%1\" не является базой данных и не будет заменён.").arg(targetFile));
@@ -115,7 +101,7 @@ std::shared_ptr<Connection> openExistingTarget(const QString& targetFile)
 
 void checkIntegrity(const QString& decodedFile, const QString& archiveFile)
 {
-    auto connection = openConnection(decodedFile, SQLITE_OPEN_READONLY);
+    auto connection = sql::openConnection(decodedFile, SQLITE_OPEN_READONLY);
     // The file is private and freshly written: mapping it spares a read call per page.
     sqlite3_exec(connection->db(), "PRAGMA mmap_size=1099511627776", nullptr, nullptr, nullptr);
     sqlite3_stmt* statement = nullptr;
@@ -137,7 +123,7 @@ void checkIntegrity(const QString& decodedFile, const QString& archiveFile)
 // Writes the decoded database into the live target as one transaction under its locks.
 void copyIntoLiveTarget(const Connection& target, const QString& decodedFile)
 {
-    auto source = openConnection(decodedFile, SQLITE_OPEN_READONLY);
+    auto source = sql::openConnection(decodedFile, SQLITE_OPEN_READONLY);
     sqlite3_backup* copy = sqlite3_backup_init(target.db(), "main", source->db(), "main");
     if (!copy)
         sql::fail(target, sqlite3_errcode(target.db()), QStringLiteral("восстановление"));

@@ -27,20 +27,6 @@ QString missingFileMessage(const QString& fileName)
     return QStringLiteral("Файл базы данных \"%1\" не найден.").arg(fileName);
 }
 
-std::shared_ptr<Connection> openConnection(const QString& fileName, int flags)
-{
-    sql::prepareLibrary();
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString reason = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-        sqlite3_close_v2(db);
-        throw Error(QStringLiteral("Не удаётся открыть базу данных \"%1\": %2").arg(fileName, reason));
-    }
-    sqlite3_extended_result_codes(db, 1);
-    return std::make_shared<Connection>(db, fileName);
-}
-
 QString singleText(const Connection& connection, const QString& query)
 {
     sql::Lock lock(connection);
@@ -123,7 +109,7 @@ Database Database::open(const QString& fileName)
     file.close();
 
     // Shared, never created here: a mistyped path must not leave an empty database behind.
-    auto connection = openConnection(fileName, SQLITE_OPEN_READWRITE);
+    auto connection = sql::openConnection(fileName, SQLITE_OPEN_READWRITE);
     singleText(*connection, QStringLiteral("SELECT count(*) FROM sqlite_master"));
     // Rollback journal, not WAL: a department file may sit on a network share.
     if (singleText(*connection, QStringLiteral("PRAGMA journal_mode")).compare(QLatin1String("wal"),
@@ -138,7 +124,7 @@ Database Database::create(const QString& fileName)
         return Database(pg::createIn(fileName));
     if (QFileInfo::exists(fileName))
         throw Error(QStringLiteral("Файл \"%1\" уже существует.").arg(fileName));
-    auto connection = openConnection(fileName, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    auto connection = sql::openConnection(fileName, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     singleText(*connection, QStringLiteral("PRAGMA journal_mode=DELETE"));
     // Writing the format version puts the header on disk, so the new file is a database at once.
     sql::exec(*connection, QStringLiteral("PRAGMA user_version=1"));
@@ -289,10 +275,10 @@ void Database::copyTo(const QString& targetFile) const
 #endif
 
     if (!source.sqliteHandle()) {
-        copyTables(*this, Database(std::make_shared<SqliteBackend>(openConnection(temporary.fileName(), SQLITE_OPEN_READWRITE))));
+        copyTables(*this, Database(std::make_shared<SqliteBackend>(sql::openConnection(temporary.fileName(), SQLITE_OPEN_READWRITE))));
     } else {
         const Connection& connection = *static_cast<SqliteBackend&>(source).connection();
-        auto copy = openConnection(temporary.fileName(), SQLITE_OPEN_READWRITE);
+        auto copy = sql::openConnection(temporary.fileName(), SQLITE_OPEN_READWRITE);
         sqlite3_backup* backup = sqlite3_backup_init(copy->db(), "main", connection.db(), "main");
         if (!backup)
             sql::fail(*copy, sqlite3_errcode(copy->db()), QStringLiteral("копирование"));

@@ -37,17 +37,7 @@ DatabaseSnapshot::DatabaseSnapshot(const QString& fileName)
     if (!info.isFile())
         throw Error(sql::notDatabaseMessage(fileName));
 
-    sql::prepareLibrary();
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
-                                   nullptr);
-    if (rc != SQLITE_OK) {
-        const QString reason = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-        sqlite3_close_v2(db);
-        throw Error(QStringLiteral("Не удаётся открыть базу данных \"%1\": %2").arg(fileName, reason));
-    }
-    sqlite3_extended_result_codes(db, 1);
-    m_connection = std::make_shared<Connection>(db, fileName);
+    m_connection = sql::openConnection(fileName, SQLITE_OPEN_READWRITE);
     const Connection& connection = *m_connection;
 
     // A write-ahead log holds committed pages outside the file; the engine keeps none.
@@ -62,7 +52,7 @@ DatabaseSnapshot::DatabaseSnapshot(const QString& fileName)
     m_size = firstNumber(connection, "PRAGMA page_count") * firstNumber(connection, "PRAGMA page_size");
     if (m_size <= 0)
         throw Error(sql::notDatabaseMessage(fileName));
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &m_file) != SQLITE_OK || !m_file
+    if (sqlite3_file_control(connection.db(), "main", SQLITE_FCNTL_FILE_POINTER, &m_file) != SQLITE_OK || !m_file
         || !m_file->pMethods)
         throw Error(QStringLiteral("Не удаётся прочитать базу данных \"%1\".").arg(fileName));
 }

@@ -71,6 +71,12 @@ bool parseSqlType(const QString& declared, FieldType& type, int& size)
     return false;
 }
 
+bool isWholeNumber(FieldType type)
+{
+    return type == FieldType::AutoInc || type == FieldType::Integer || type == FieldType::SmallInt
+        || type == FieldType::BigInt;
+}
+
 const char* typeName(FieldType type)
 {
     switch (type) {

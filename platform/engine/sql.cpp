@@ -54,12 +54,21 @@ void fail(const Connection& connection, int rc, const QString& doing)
     throw Error(text);
 }
 
-void prepareLibrary()
+std::shared_ptr<Connection> openConnection(const QString& fileName, int flags)
 {
     // SQLite counts every allocation under a global mutex unless told before it starts; the
     // engine never asks for those figures, and rows are written by the thousand.
     static const bool prepared = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
     Q_UNUSED(prepared);
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString reason = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw Error(QStringLiteral("Не удаётся открыть базу данных \"%1\": %2").arg(fileName, reason));
+    }
+    sqlite3_extended_result_codes(db, 1);
+    return std::make_shared<Connection>(db, fileName);
 }
 
 Statement::Statement(const Connection& connection, const QString& sql, bool persistent)

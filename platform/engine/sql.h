@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <memory>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -20,9 +21,10 @@ QString quote(const QString& identifier);
 QString lockedMessage(const QString& fileName);
 QString notDatabaseMessage(const QString& fileName);
 
-// Settings of the SQLite library for the whole process, made once before its first connection:
-// every place that opens one calls it first.
-void prepareLibrary();
+// Opens a connection to the file with the flags (always serialized, extended result codes on);
+// throws Error naming the file when SQLite cannot. The library's process-wide settings are
+// made before the first.
+std::shared_ptr<Connection> openConnection(const QString& fileName, int flags);
 
 // A prepared statement, finalized when it goes out of scope.
 class Statement

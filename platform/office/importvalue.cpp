@@ -21,12 +21,6 @@ bool isTextColumn(FieldType type)
     return type == FieldType::Char;
 }
 
-bool isNumberColumn(FieldType type)
-{
-    return type == FieldType::Integer || type == FieldType::SmallInt || type == FieldType::BigInt
-        || type == FieldType::AutoInc;
-}
-
 ImportedValue refused(QString reason)
 {
     return {ImportedValue::Status::Refused, {}, std::move(reason)};
@@ -77,7 +71,7 @@ QVariant rawValue(const SheetCell& cell, const dataset::FieldDef& field, QString
             if (word.compare(u"False", Qt::CaseInsensitive) == 0)
                 return false;
         }
-        if (field.type == FieldType::Boolean || isNumberColumn(field.type))
+        if (field.type == FieldType::Boolean || engine::isWholeNumber(field.type))
             return word.toString();
         return cell.text;
     }
@@ -93,12 +87,12 @@ ImportedValue importValue(const SheetCell& cell, const dataset::FieldDef& field)
     QVariant value = rawValue(cell, field, refusal);
     if (!refusal.isEmpty())
         return refused(refusal);
-    if (isNumberColumn(field.type) && value.typeId() == QMetaType::Double) {
+    if (engine::isWholeNumber(field.type) && value.typeId() == QMetaType::Double) {
         const double number = value.toDouble();
         if (std::trunc(number) != number)
             return refused(u"дробное число в поле целых чисел"_s);
     }
-    if (isNumberColumn(field.type) && value.typeId() == QMetaType::Bool)
+    if (engine::isWholeNumber(field.type) && value.typeId() == QMetaType::Bool)
         return refused(u"логическое значение в поле чисел"_s);
     ImportedValue result;
     if (isTextColumn(field.type) && value.typeId() == QMetaType::QString) {
