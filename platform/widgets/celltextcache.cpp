@@ -75,14 +75,22 @@ void CellTextCache::draw(QPainter* painter, const QStyleOptionViewItem& option, 
     QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
     if (group == QPalette::Normal && !(option.state & QStyle::State_Active))
         group = QPalette::Inactive;
-    painter->save();
-    painter->setClipRect(option.rect, Qt::IntersectClip);
+    const QPointF origin = room.topLeft() + laid->origin;
+    // Glyphs that stay a pixel inside the cell need no clip, which costs a painter's state.
+    const bool clip = !QRectF(option.rect).contains(laid->bounds.translated(origin).adjusted(-1, -1, 1, 1));
+    const QPen pen = painter->pen();
+    if (clip) {
+        painter->save();
+        painter->setClipRect(option.rect, Qt::IntersectClip);
+    }
     painter->setPen(option.palette.color(group, option.state & QStyle::State_Selected ? QPalette::HighlightedText
                                                                                       : QPalette::Text));
-    const QPointF origin = room.topLeft() + laid->origin;
     for (const QGlyphRun& run : laid->runs)
         painter->drawGlyphRun(origin, run);
-    painter->restore();
+    if (clip)
+        painter->restore();
+    else
+        painter->setPen(pen);
 }
 
 // What the style does: the text is laid out in the room; lines above it (a centred text taller
@@ -148,7 +156,9 @@ CellTextCache::Laid* CellTextCache::laidOut(const Key& key, const QStyleOptionVi
         layout->setTextOption(textOption);
         layOutLines(*layout, room.width());
     }
-    auto* laid = new Laid{layout->glyphRuns(), origin};
+    auto* laid = new Laid{layout->glyphRuns(), origin, {}};
+    for (const QGlyphRun& run : laid->runs)
+        laid->bounds |= run.boundingRect();
     m_layouts.insert(key, laid);
     return laid;
 }

@@ -46,6 +46,7 @@ private:
     {
         QList<QGlyphRun> runs;
         QPointF origin; // where the layout is drawn, from the text room's top left
+        QRectF bounds; // of the glyphs, from the same point as the runs
     };
     Laid* laidOut(const Key& key, const QStyleOptionViewItem& option);
 

@@ -13,6 +13,7 @@
 #include "lookupcelleditor.h"
 #include "messageservice.h"
 #include "passwordmask.h"
+#include "programstyle.h"
 #include "rowheader.h"
 #include "spincelleditor.h"
 
@@ -31,6 +32,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace widgets {
@@ -369,6 +371,7 @@ DataGrid::DataGrid(QWidget* parent)
     // The frame, the headers, the viewport, the scroll bars and the corner between them cover
     // every pixel, so what lies beneath (a tab widget's pane) is not painted with each repaint.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent); // filled by fillBackground()
     // The selected rows stay marked while another control has the focus.
     QPalette colours = palette();
     for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})
@@ -1096,13 +1099,65 @@ void DataGrid::paintEvent(QPaintEvent* event)
     const int top = lastRow >= 0 ? rowViewportPosition(lastRow) : 0;
     // A row cut off at the bottom is left out, unless it is the only one in view.
     if (lastRow < 0 || top + rowHeight(lastRow) <= height || top <= 0) {
+        fillBackground(event->region(), event->region());
         QTableView::paintEvent(event);
         paintGridLines(event->region());
         return;
     }
     QPaintEvent whole(event->region().intersected(QRect(0, 0, viewport()->width(), top)));
+    fillBackground(event->region(), whole.region());
     QTableView::paintEvent(&whole);
     paintGridLines(whole.region());
+}
+
+// Qt would fill all the viewport with the base before each paint, and the style then fills every
+// other row again. The grid's own fill leaves out the rows the style fills whole.
+void DataGrid::fillBackground(const QRegion& dirty, const QRegion& cells)
+{
+    QWidget* area = viewport();
+    if (!area->testAttribute(Qt::WA_OpaquePaintEvent))
+        return; // filled by Qt
+    QRegion base = dirty;
+    const auto* own = dynamic_cast<const ProgramStyle*>(style());
+    const QPalette& colours = palette();
+    if (alternatingRowColors() && own && own->fillsAlternateRows() && colours.brush(QPalette::AlternateBase).isOpaque()
+        && colours.brush(QPalette::Highlight).isOpaque())
+        base -= alternateRows(cells);
+    QPainter painter(area);
+    const QBrush brush = area->palette().brush(area->backgroundRole());
+    for (const QRect& rect : base)
+        painter.fillRect(rect, brush);
+}
+
+// Where the view paints the cells of its alternate rows within the region: every other row by its
+// place in the header, as wide as the columns reach.
+QRegion DataGrid::alternateRows(const QRegion& cells) const
+{
+    const QHeaderView* rows = verticalHeader();
+    const QHeaderView* columns = horizontalHeader();
+    int left = std::numeric_limits<int>::max();
+    int right = std::numeric_limits<int>::min();
+    for (int column = 0; column < columns->count(); ++column) {
+        if (columns->isSectionHidden(column))
+            continue;
+        const int x = columnViewportPosition(column);
+        left = std::min(left, x);
+        right = std::max(right, x + columnWidth(column));
+    }
+    QRegion alternate;
+    if (!model() || left >= right)
+        return alternate;
+    const QRect bounds = cells.boundingRect();
+    const int first = rows->visualIndexAt(bounds.top());
+    int last = rows->visualIndexAt(bounds.bottom());
+    if (last < 0)
+        last = rows->count() - 1;
+    for (int visual = std::max(first, 0) | 1; first >= 0 && visual <= last; visual += 2) {
+        const int row = rows->logicalIndex(visual);
+        if (!rows->isSectionHidden(row))
+            alternate += QRect(left, rowViewportPosition(row), right - left, rowHeight(row));
+    }
+    return alternate & cells;
 }
 
 // The lines the view would draw with a solid pen, along the bottom of every row and the right of

@@ -145,6 +145,8 @@ private:
     bool escape(); // false when there was nothing to abandon
     bool rowHasPostedChanges() const;
     void updateRow(int row);
+    void fillBackground(const QRegion& dirty, const QRegion& cells);
+    QRegion alternateRows(const QRegion& cells) const;
     void paintGridLines(const QRegion& region);
     bool isCheckColumn(int column) const;
     bool isEditableColumn(int column) const;

@@ -123,7 +123,7 @@ void GridHeader::paintCell(QPainter* painter, const QRect& rect, const QString& 
     painter->setPen(palette().color(QPalette::ButtonText));
     painter->setFont(font());
     const QRect textRect = rect.adjusted(horizontalMargin, 1, -horizontalMargin, -1);
-    m_titles.draw(painter, textRect, fittedTitle(text, textRect.width()));
+    m_titles.draw(painter, textRect, Qt::AlignCenter, fittedTitle(text, textRect.width()));
     painter->restore();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "centredtextcache.h"
+#include "alignedtextcache.h"
 #include "columnlayout.h"
 
 #include <QHash>
@@ -49,7 +49,7 @@ private:
     std::vector<GroupRun> m_runs;
     mutable QSize m_sizeHint; // invalid until asked for
     mutable QHash<std::pair<QString, int>, QString> m_fitted; // by title and width
-    mutable CentredTextCache m_titles;
+    mutable AlignedTextCache m_titles;
 };
 
 } // namespace widgets

@@ -5,6 +5,7 @@
 #include <QStyleOptionSlider>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStyleOptionViewItem>
+#include <QThread>
 
 namespace widgets {
 
@@ -33,7 +34,7 @@ private:
 
 ProgramStyle::ProgramStyle(int hintDelayMs, QStyle* base)
     : QProxyStyle(base), m_hintDelayMs(hintDelayMs),
-      m_plainItemPanels(baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0)
+      m_fusionBase(baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0)
 {
 }
 
@@ -49,7 +50,7 @@ void ProgramStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
                                  const QWidget* widget) const
 {
     if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
-        item && (element == PE_PanelItemViewRow || element == PE_PanelItemViewItem) && m_plainItemPanels
+        item && (element == PE_PanelItemViewRow || element == PE_PanelItemViewItem) && m_fusionBase
         && !(item->state & State_Selected)) {
         drawItemPanel(element, *item, painter, widget);
         return;
@@ -86,6 +87,24 @@ void ProgramStyle::drawComplexControl(ComplexControl control, const QStyleOption
     QStyleOptionSlider rest = *bar;
     rest.subControls &= ~SC_ScrollBarGroove;
     QProxyStyle::drawComplexControl(control, &rest, painter, widget);
+}
+
+// As Fusion draws an item's text: in the role's colour at the pen's width, whether enabled or not.
+// The style is shared by every thread that paints; the kept layouts are the interface thread's.
+void ProgramStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                                const QString& text, QPalette::ColorRole textRole) const
+{
+    if (!m_fusionBase || QThread::currentThread() != thread()) {
+        QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+        return;
+    }
+    if (text.isEmpty())
+        return;
+    const QPen saved = painter->pen();
+    if (textRole != QPalette::NoRole)
+        painter->setPen(QPen(palette.brush(textRole), saved.widthF()));
+    m_itemTexts.draw(painter, rect, flags, text);
+    painter->setPen(saved);
 }
 
 // As Fusion fills a cell or a row of an item view that is not selected: the row's alternate

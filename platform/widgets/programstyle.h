@@ -1,5 +1,7 @@
 #pragma once
 
+#include "alignedtextcache.h"
+
 #include <QProxyStyle>
 
 class QStyleOptionSlider;
@@ -13,7 +15,8 @@ namespace widgets {
 // Scroll bars, plain frames and the frames of tab widgets are drawn clipped to their rectangles,
 // which Qt's raster engine strokes many times faster; what they look like does not change. Under
 // Fusion the cells and rows of item views that are not selected are filled here as Fusion fills
-// them, without its colour work.
+// them, without its colour work, and the texts of items (labels, headers' sections, buttons) are
+// laid out once and kept.
 class ProgramStyle : public QProxyStyle
 {
 public:
@@ -24,6 +27,11 @@ public:
                        const QWidget* widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;
+    void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                      const QString& text, QPalette::ColorRole textRole = QPalette::NoRole) const override;
+    // Each cell of an alternate row of an item view is filled whole, selected or not, with the
+    // palette's colours: a view need not fill beneath the rows whose colours are opaque.
+    bool fillsAlternateRows() const { return m_fusionBase; }
 
 private:
     bool canKeepGroove(const QStyleOptionSlider& bar, const QPainter& painter, const QWidget* widget) const;
@@ -32,7 +40,8 @@ private:
                        const QWidget* widget) const;
 
     int m_hintDelayMs;
-    bool m_plainItemPanels; // the base style is Fusion, whose unselected cells and rows are known
+    bool m_fusionBase; // whose unselected cells and rows, and item texts, are drawn here as it draws them
+    mutable AlignedTextCache m_itemTexts;
 };
 
 } // namespace widgets

@@ -91,7 +91,10 @@ private slots:
                 QImage drawn = blank(canvas);
                 QPainter painter(&drawn);
                 style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, &painter, &view);
+                const QPen pen(Qt::darkRed, 3);
+                painter.setPen(pen);
                 cache.draw(&painter, option, &view);
+                QCOMPARE(painter.pen(), pen);
                 painter.end();
                 QVERIFY2(drawn == expected, qPrintable(QStringLiteral("%1 (%2)").arg(QLatin1String(cell.name), QLatin1String(pass))));
             }

@@ -5,6 +5,7 @@
 #include "widgets/datagrid.h"
 #include "widgets/gridheader.h"
 #include "widgets/messageservice.h"
+#include "widgets/programstyle.h"
 
 #include <QAccessible>
 #include <QDialog>
@@ -536,6 +537,50 @@ private slots:
             }
         }
         grid->setGridStyle(Qt::NoPen);
+    }
+
+    // The grid fills its viewport as Qt would to the pixel, under the program's style and Qt's
+    // own, in whole or in part, scrolled, with selected and current rows and the row cut off at
+    // the bottom.
+    void backgroundAsQtFillsIt()
+    {
+        provider.packet = samplePacket(40);
+        copy->reload();
+        grid->resize(260, 300);
+        click(4, Count);
+        click(7, Count, Qt::ControlModifier);
+        grid->horizontalScrollBar()->setValue(7);
+        grid->verticalScrollBar()->setValue(3);
+        QWidget* area = grid->viewport();
+        const auto drawn = [area](const QRegion& region) {
+            QImage image(area->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::magenta);
+            area->render(&image, QPoint(), region);
+            return image;
+        };
+        widgets::ProgramStyle own(500);
+        for (QStyle* style : {static_cast<QStyle*>(&own), QApplication::style()}) {
+            grid->setStyle(style);
+            for (const bool wholeRows : {false, true}) {
+                for (const bool alternating : {true, false}) {
+                    widgets::GridOptions options = grid->options();
+                    options.wholeRowsOnly = wholeRows;
+                    options.alternatingRows = alternating;
+                    options.navyCurrentRow = true;
+                    grid->setOptions(options);
+                    for (const QRegion& region : {QRegion(area->rect()), QRegion(13, 7, 150, 60) + QRegion(40, 120, 90, 200)}) {
+                        const QImage own = drawn(region);
+                        area->setAttribute(Qt::WA_OpaquePaintEvent, false);
+                        area->setAutoFillBackground(true);
+                        const QImage byQt = drawn(region);
+                        area->setAttribute(Qt::WA_OpaquePaintEvent, true);
+                        QVERIFY2(own == byQt, qPrintable(QStringLiteral("whole rows %1, alternating %2, style %3")
+                                                             .arg(wholeRows).arg(alternating).arg(style->name())));
+                    }
+                }
+            }
+        }
+        grid->setStyle(nullptr);
     }
 
     void refusedPostKeepsTheRowInEditing()

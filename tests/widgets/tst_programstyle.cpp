@@ -4,10 +4,13 @@
 #include <QFrame>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QStyleFactory>
 #include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QHeaderView>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -204,6 +207,54 @@ private slots:
                 };
                 QCOMPARE_EQ(drawn(&program), drawn(plain.get()));
             }
+        }
+    }
+
+    // Item texts look as the style draws them, to the pixel: aligned, with a mnemonic or wrapped,
+    // in the role's colour or the pen's, enabled or not, drawn again from the kept layout; and so
+    // do the widgets drawn with them, row numbers bold on a selected row included.
+    void itemTextsLookAsTheStyleDrawsThem()
+    {
+        std::unique_ptr<QStyle> plain(QStyleFactory::create(QStringLiteral("Fusion")));
+        ProgramStyle program(500, QStyleFactory::create(QStringLiteral("Fusion")));
+        const QPalette palette = QApplication::palette();
+        const QList<int> flags{Qt::AlignCenter, Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter,
+                               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
+                               Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap};
+        for (const int flag : flags) {
+            for (const QPalette::ColorRole role : {QPalette::NoRole, QPalette::ButtonText, QPalette::WindowText}) {
+                for (const bool enabled : {true, false}) {
+                    bool penKept = true;
+                    const auto drawn = [&](QStyle* style) {
+                        QImage image(QSize(120, 40), QImage::Format_ARGB32_Premultiplied);
+                        image.fill(Qt::white);
+                        QPainter painter(&image);
+                        painter.setPen(QPen(Qt::darkRed, 2));
+                        for (int pass = 0; pass < 2; ++pass)
+                            style->drawItemText(&painter, QRect(4, 3, 100, 30), flag, palette, enabled,
+                                                QStringLiteral("&Сохранить все изменения"), role);
+                        penKept = penKept && painter.pen() == QPen(Qt::darkRed, 2);
+                        return image;
+                    };
+                    QCOMPARE_EQ(drawn(&program), drawn(plain.get()));
+                    QVERIFY(penKept);
+                }
+            }
+        }
+        QStandardItemModel model(120, 2);
+        QTableView view;
+        view.setModel(&model);
+        view.resize(300, 200);
+        view.selectRow(1);
+        QPushButton button(QStringLiteral("&Сохранить"));
+        for (QWidget* widget : std::initializer_list<QWidget*>{view.verticalHeader(), &button}) {
+            widget->setStyle(plain.get());
+            widget->resize(60, 180);
+            const QImage expected = render(*widget, {});
+            widget->setStyle(&program);
+            widget->resize(60, 180);
+            QCOMPARE_EQ(render(*widget, {}), expected);
+            widget->setStyle(nullptr);
         }
     }
 
