@@ -109,14 +109,30 @@ QVariant WorkingCopyModel::data(const QModelIndex& index, int role) const
 {
     if (!isCell(index))
         return {};
-    const int field = fieldOfColumn(index.column());
+    return cellData(index.row(), fieldOfColumn(index.column()), role);
+}
+
+void WorkingCopyModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const
+{
+    const bool cell = isCell(index);
+    const int field = cell ? fieldOfColumn(index.column()) : -1;
+    for (QModelRoleData& roleData : roleDataSpan) {
+        if (cell)
+            roleData.setData(cellData(index.row(), field, roleData.role()));
+        else
+            roleData.clearData();
+    }
+}
+
+QVariant WorkingCopyModel::cellData(int row, int field, int role) const
+{
     const FieldDef& def = m_copy->fields()[std::size_t(field)];
     const bool boolean = def.type == engine::FieldType::Boolean;
     switch (role) {
     case Qt::DisplayRole: {
         if (boolean)
             return {};
-        const QVariant value = cellValue(index.row(), field);
+        const QVariant value = cellValue(row, field);
         switch (value.typeId()) {
         case QMetaType::QDate:
         case QMetaType::QDateTime:
@@ -125,11 +141,11 @@ QVariant WorkingCopyModel::data(const QModelIndex& index, int role) const
         }
     }
     case Qt::EditRole:
-        return cellValue(index.row(), field);
+        return cellValue(row, field);
     case Qt::CheckStateRole:
         if (!boolean)
             return {};
-        return cellValue(index.row(), field).toBool() ? Qt::Checked : Qt::Unchecked;
+        return cellValue(row, field).toBool() ? Qt::Checked : Qt::Unchecked;
     default:
         return {};
     }

@@ -25,6 +25,8 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // A view asks for a cell's roles all at once: the cell is found once for them.
+    void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
@@ -42,6 +44,7 @@ private:
     void resolveColumns();
     bool isCell(const QModelIndex& index) const;
     QVariant cellValue(int row, int field) const;
+    QVariant cellData(int row, int field, int role) const;
 
     WorkingCopy* m_copy;
     QStringList m_columns;

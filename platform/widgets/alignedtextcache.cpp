@@ -13,6 +13,19 @@ namespace {
 constexpr int kAlignments = Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignTop | Qt::AlignBottom
     | Qt::AlignVCenter;
 
+// Flags the painter honours that change nothing for the text: tabs expanded in a text without
+// them, mnemonics without an ampersand, a single line of one line.
+int withoutInertFlags(int flags, const QString& text)
+{
+    if (!text.contains(QLatin1Char('\t')))
+        flags &= ~Qt::TextExpandTabs;
+    if (!text.contains(QLatin1Char('&')))
+        flags &= ~(Qt::TextShowMnemonic | Qt::TextHideMnemonic);
+    if (!text.contains(QLatin1Char('\n')))
+        flags &= ~Qt::TextSingleLine;
+    return flags;
+}
+
 // The painter's own way with a text that breaks into lengths to choose from.
 bool hasLengthVariants(const QString& text)
 {
@@ -32,14 +45,15 @@ AlignedTextCache::~AlignedTextCache() = default;
 
 void AlignedTextCache::draw(QPainter* painter, const QRect& rect, int flags, const QString& text)
 {
-    if (painter->layoutDirection() == Qt::RightToLeft || (flags & ~kAlignments) || hasLengthVariants(text)) {
+    if (painter->layoutDirection() == Qt::RightToLeft || (withoutInertFlags(flags, text) & ~kAlignments)
+        || hasLengthVariants(text)) {
         painter->drawText(rect, flags, text);
         return;
     }
     if (text.isEmpty() || painter->pen().style() == Qt::NoPen)
         return;
     const QPaintDevice* device = painter->device();
-    const Laid* laid = laidOut({text, rect.size(), flags, painter->font(), device->logicalDpiX(), device->logicalDpiY()},
+    const Laid* laid = laidOut({text, rect.size(), flags & kAlignments, painter->font(), device->logicalDpiX(), device->logicalDpiY()},
                                device);
     // The painter clips to the rectangle only when the lines overflow it.
     const bool clip = !QRectF(QPointF(0, 0), QSizeF(rect.size())).contains(laid->bounds);

@@ -1130,11 +1130,14 @@ void DataGrid::fillBackground(const QRegion& dirty, const QRegion& cells)
 }
 
 // Where the view paints the cells of its alternate rows within the region: every other row by its
-// place in the header, as wide as the columns reach.
+// place in the header, as wide as the columns reach. With rows hidden the view counts only those
+// shown, and the grid fills beneath them all.
 QRegion DataGrid::alternateRows(const QRegion& cells) const
 {
     const QHeaderView* rows = verticalHeader();
     const QHeaderView* columns = horizontalHeader();
+    if (rows->sectionsHidden())
+        return {};
     int left = std::numeric_limits<int>::max();
     int right = std::numeric_limits<int>::min();
     for (int column = 0; column < columns->count(); ++column) {
@@ -1154,8 +1157,7 @@ QRegion DataGrid::alternateRows(const QRegion& cells) const
         last = rows->count() - 1;
     for (int visual = std::max(first, 0) | 1; first >= 0 && visual <= last; visual += 2) {
         const int row = rows->logicalIndex(visual);
-        if (!rows->isSectionHidden(row))
-            alternate += QRect(left, rowViewportPosition(row), right - left, rowHeight(row));
+        alternate += QRect(left, rowViewportPosition(row), right - left, rowHeight(row));
     }
     return alternate & cells;
 }

@@ -73,6 +73,18 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     return WorkingCopyModel::data(index, role);
 }
 
+// A plain column answers as the copy's model does; the others role by role.
+void GridModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const
+{
+    const GridColumn* shown = index.isValid() ? column(index.column()) : nullptr;
+    if (shown && !shown->masked && !isCheckColumn(index.column())) {
+        WorkingCopyModel::multiData(index, roleDataSpan);
+        return;
+    }
+    for (QModelRoleData& roleData : roleDataSpan)
+        roleData.setData(data(index, roleData.role()));
+}
+
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags result = WorkingCopyModel::flags(index);

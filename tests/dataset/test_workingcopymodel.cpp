@@ -66,6 +66,27 @@ private slots:
         QVERIFY(!(model.flags(model.index(0, 3)) & Qt::ItemIsEditable));
     }
 
+    // A view asking for a cell's roles at once gets what it gets asking role by role: every kind
+    // of field, empty values, the row in edit, a cell beyond the rows.
+    void rolesAtOnceAsOneByOne()
+    {
+        WorkingCopyModel model(m_copy.get());
+        QVERIFY(model.setData(model.index(1, 1), u"правка"_s));
+        const QList<int> roles{Qt::FontRole, Qt::TextAlignmentRole, Qt::ForegroundRole, Qt::CheckStateRole,
+                               Qt::DecorationRole, Qt::DisplayRole, Qt::BackgroundRole, Qt::EditRole, Qt::ToolTipRole};
+        for (int row = 0; row <= model.rowCount(); ++row) {
+            for (int column = 0; column < model.columnCount(); ++column) {
+                const QModelIndex index = row < model.rowCount() ? model.index(row, column) : QModelIndex();
+                std::vector<QModelRoleData> asked(roles.cbegin(), roles.cend());
+                for (QModelRoleData& each : asked)
+                    each.setData(u"stale"_s); // a span handed in again
+                model.multiData(index, asked);
+                for (const QModelRoleData& each : asked)
+                    QCOMPARE(each.data(), model.data(index, each.role()));
+            }
+        }
+    }
+
     void setDataWritesThroughTheCopy()
     {
         WorkingCopyModel model(m_copy.get());

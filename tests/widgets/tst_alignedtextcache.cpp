@@ -25,6 +25,8 @@ private slots:
             {QStringLiteral("\n\nпосле пустых"), {90, 4 * line}},
             {QStringLiteral("49999"), {38, line + 6}},
             {QStringLiteral("с\tтабуляцией & знаком"), {150, line}},
+            {QStringLiteral("с\tтабуляцией"), {150, line}},
+            {QStringLiteral("&Сохранить"), {90, line + 4}},
         };
         const QList<int> flags{Qt::AlignCenter,
                                Qt::AlignLeft | Qt::AlignVCenter,
@@ -34,7 +36,9 @@ private slots:
                                Qt::AlignRight,
                                0,
                                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
-                               Qt::AlignCenter | Qt::TextShowMnemonic};
+                               Qt::AlignCenter | Qt::TextShowMnemonic,
+                               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextExpandTabs,
+                               Qt::AlignRight | Qt::AlignVCenter | Qt::TextHideMnemonic | Qt::TextSingleLine};
         AlignedTextCache cache(8); // some texts are laid out again after being dropped
         QFont bold = QApplication::font();
         bold.setBold(true);

@@ -117,6 +117,20 @@ private slots:
         QVERIFY(std::abs(grid->columnWidth(Name) - name) <= 1);
     }
 
+    // Masked, check-box and plain columns answer a view's roles at once as one by one.
+    void cellRolesAtOnceAsOneByOne()
+    {
+        const QAbstractItemModel& model = *grid->model();
+        const QList<int> roles{Qt::DisplayRole, Qt::CheckStateRole, Qt::EditRole, Qt::AccessibleTextRole,
+                               Qt::ForegroundRole};
+        for (int column : {Name, Count, Flag, Password}) {
+            std::vector<QModelRoleData> asked(roles.cbegin(), roles.cend());
+            model.multiData(cell(2, column), asked);
+            for (const QModelRoleData& each : asked)
+                QCOMPARE(each.data(), model.data(cell(2, column), each.role()));
+        }
+    }
+
     void cursorFollowsBothWays()
     {
         copy->setCurrentRow(4);
@@ -540,8 +554,8 @@ private slots:
     }
 
     // The grid fills its viewport as Qt would to the pixel, under the program's style and Qt's
-    // own, in whole or in part, scrolled, with selected and current rows and the row cut off at
-    // the bottom.
+    // own, in whole or in part, scrolled, with selected, current and hidden rows and the row cut
+    // off at the bottom.
     void backgroundAsQtFillsIt()
     {
         provider.packet = samplePacket(40);
@@ -562,6 +576,7 @@ private slots:
         for (QStyle* style : {static_cast<QStyle*>(&own), QApplication::style()}) {
             grid->setStyle(style);
             for (const bool wholeRows : {false, true}) {
+                grid->setRowHidden(5, wholeRows); // the alternation counts rows shown
                 for (const bool alternating : {true, false}) {
                     widgets::GridOptions options = grid->options();
                     options.wholeRowsOnly = wholeRows;
