@@ -13,10 +13,19 @@ namespace {
 constexpr int kAlignments = Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignTop | Qt::AlignBottom
     | Qt::AlignVCenter;
 
+// The cache lays out left to right: as the painter does when it is told to, or when the text
+// itself reads so.
+bool readsLeftToRight(const QPainter& painter, int flags, const QString& text)
+{
+    return painter.layoutDirection() == Qt::LeftToRight && !(flags & Qt::TextForceRightToLeft)
+        && ((flags & Qt::TextForceLeftToRight) || !text.isRightToLeft());
+}
+
 // Flags the painter honours that change nothing for the text: tabs expanded in a text without
 // them, mnemonics without an ampersand, a single line of one line.
 int withoutInertFlags(int flags, const QString& text)
 {
+    flags &= ~(Qt::TextForceLeftToRight | Qt::TextForceRightToLeft);
     if (!text.contains(QLatin1Char('\t')))
         flags &= ~Qt::TextExpandTabs;
     if (!text.contains(QLatin1Char('&')))
@@ -45,7 +54,7 @@ AlignedTextCache::~AlignedTextCache() = default;
 
 void AlignedTextCache::draw(QPainter* painter, const QRect& rect, int flags, const QString& text)
 {
-    if (painter->layoutDirection() == Qt::RightToLeft || (withoutInertFlags(flags, text) & ~kAlignments)
+    if (!readsLeftToRight(*painter, flags, text) || (withoutInertFlags(flags, text) & ~kAlignments)
         || hasLengthVariants(text)) {
         painter->drawText(rect, flags, text);
         return;

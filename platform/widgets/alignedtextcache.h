@@ -18,7 +18,7 @@ namespace widgets {
 // Draws lines of text aligned in a rectangle, to the pixel as QPainter::drawText(rect, flags,
 // text) draws them, but lays each text out once for its size, alignment and font and keeps the
 // lines for the paints after it; least recently drawn first beyond the capacity. Flags other than
-// an alignment that matter for the text, and a painter laying out right to left, are left to the
+// an alignment that matter for the text, and texts laid out right to left, are left to the
 // painter.
 class AlignedTextCache
 {

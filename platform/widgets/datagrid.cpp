@@ -125,7 +125,8 @@ public:
     {
         const bool check = m_grid->isCheckColumn(index.column());
         const bool masked = m_grid->m_layout.columns[index.column()].masked;
-        QStyleOptionViewItem item = option;
+        QStyleOptionViewItem& item = m_item;
+        item = option;
         initStyleOption(&item, index);
         const QStyle* style = m_grid->style();
         if (!check && !masked) {
@@ -349,6 +350,9 @@ private:
     mutable QPointer<QWidget> m_editor;
     mutable QPointer<QLineEdit> m_spare; // the plain editor last closed, hidden
     mutable CellTextCache m_texts;
+    // The option of the cell being painted, kept: a new one makes two fonts from the
+    // application's, which it hands out under a lock.
+    mutable QStyleOptionViewItem m_item;
     mutable QString m_outlineText;
     mutable QFont m_outlineFont;
     mutable QRectF m_outline;

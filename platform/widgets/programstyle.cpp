@@ -1,5 +1,6 @@
 #include "widgets/programstyle.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QStyleOptionSlider>
@@ -57,6 +58,8 @@ void ProgramStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
     }
     QRect inside;
     if (element == PE_Frame) {
+        if (drawOutline(*option, painter, widget))
+            return;
         inside = option->rect;
     } else if (const auto* frame = qstyleoption_cast<const QStyleOptionTabWidgetFrame*>(option);
                frame && element == PE_FrameTabWidget) {
@@ -131,15 +134,73 @@ void ProgramStyle::drawItemPanel(PrimitiveElement element, const QStyleOptionVie
     }
 }
 
-// A kept groove is put down as it is: the painter must not scale, turn, fade or blend it otherwise,
-// and a scroll bar that fades in and out draws its groove by the animation's state.
-bool ProgramStyle::canKeepGroove(const QStyleOptionSlider& bar, const QPainter& painter, const QWidget* widget) const
+// What is kept or found on a small image is put down as it is: the painter must not scale, turn,
+// fade or blend it otherwise.
+bool ProgramStyle::drawsAsIs(const QPainter& painter)
 {
     const QTransform transform = painter.deviceTransform(); // with a redirection to a shared painter
-    return !bar.rect.isEmpty() && transform.type() <= QTransform::TxTranslate && transform.dx() == int(transform.dx())
+    return transform.type() <= QTransform::TxTranslate && transform.dx() == int(transform.dx())
         && transform.dy() == int(transform.dy()) && painter.opacity() == 1.0
-        && painter.compositionMode() == QPainter::CompositionMode_SourceOver
-        && !styleHint(SH_ScrollBar_Transient, &bar, widget);
+        && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
+}
+
+// A scroll bar that fades in and out draws its groove by the animation's state.
+bool ProgramStyle::canKeepGroove(const QStyleOptionSlider& bar, const QPainter& painter, const QWidget* widget) const
+{
+    return !bar.rect.isEmpty() && drawsAsIs(painter) && !styleHint(SH_ScrollBar_Transient, &bar, widget);
+}
+
+// Fusion strokes a plain frame's outline with a pen as wide as a pixel, which costs as much as
+// filling the whole frame. Drawn first on a small image, an outline of one opaque colour is
+// known for the palette and state, and drawn as four lines of that colour.
+bool ProgramStyle::drawOutline(const QStyleOption& option, QPainter* painter, const QWidget* widget) const
+{
+    if (!m_fusionBase || option.rect.width() < 3 || option.rect.height() < 3 || !drawsAsIs(*painter)
+        || painter->device()->devicePixelRatio() != 1.0)
+        return false;
+    const OutlineKey key{option.palette.cacheKey(), int(option.palette.currentColorGroup()), int(option.state),
+                         int(option.direction)};
+    auto found = m_outlines.constFind(key);
+    if (found == m_outlines.cend()) {
+        if (m_outlines.size() >= 64) // palettes made anew for each paint
+            m_outlines.clear();
+        found = m_outlines.insert(key, outlineColour(option, widget));
+    }
+    const QRgb colour = *found;
+    if (qAlpha(colour) != 255)
+        return false;
+    const QRect& r = option.rect;
+    for (const QRect& line : {QRect(r.left(), r.top(), r.width(), 1), QRect(r.left(), r.bottom(), r.width(), 1),
+                              QRect(r.left(), r.top() + 1, 1, r.height() - 2),
+                              QRect(r.right(), r.top() + 1, 1, r.height() - 2)})
+        painter->fillRect(line, QColor::fromRgb(colour));
+    return true;
+}
+
+// The frame's colour when the style draws it as an opaque outline a pixel wide with nothing
+// inside it; else none (transparent).
+QRgb ProgramStyle::outlineColour(const QStyleOption& option, const QWidget* widget) const
+{
+    constexpr int side = 6;
+    QImage probe(side, side, QImage::Format_ARGB32_Premultiplied);
+    probe.fill(Qt::transparent);
+    {
+        QStyleOption small = option;
+        small.rect = QRect(0, 0, side, side);
+        QPainter painter(&probe);
+        QProxyStyle::drawPrimitive(PE_Frame, &small, &painter, widget);
+    }
+    const QRgb colour = probe.pixel(0, 0);
+    if (qAlpha(colour) != 255)
+        return 0;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const bool edge = x == 0 || y == 0 || x == side - 1 || y == side - 1;
+            if (probe.pixel(x, y) != (edge ? colour : 0u))
+                return 0;
+        }
+    }
+    return colour;
 }
 
 QPixmap ProgramStyle::groove(const QStyleOptionSlider& bar, qreal devicePixelRatio, const QWidget* widget) const

@@ -2,6 +2,7 @@
 
 #include "alignedtextcache.h"
 
+#include <QHash>
 #include <QProxyStyle>
 
 class QStyleOptionSlider;
@@ -13,7 +14,8 @@ namespace widgets {
 // the style fills with a gradient pixel by pixel and which does not move with the value, is drawn
 // once per size, state and palette and kept; the slider and the buttons are drawn over it anew.
 // Scroll bars, plain frames and the frames of tab widgets are drawn clipped to their rectangles,
-// which Qt's raster engine strokes many times faster; what they look like does not change. Under
+// which Qt's raster engine strokes many times faster, and a plain frame that is an outline of one
+// colour as four lines; what they look like does not change. Under
 // Fusion the cells and rows of item views that are not selected are filled here as Fusion fills
 // them, without its colour work, and the texts of items (labels, headers' sections, buttons) are
 // laid out once and kept.
@@ -33,7 +35,19 @@ public:
     // palette's colours: a view need not fill beneath the rows whose colours are opaque.
     bool fillsAlternateRows() const { return m_fusionBase; }
 
+    struct OutlineKey
+    {
+        qint64 palette;
+        int group;
+        int state;
+        int direction;
+        bool operator==(const OutlineKey& other) const = default;
+    };
+
 private:
+    static bool drawsAsIs(const QPainter& painter);
+    bool drawOutline(const QStyleOption& option, QPainter* painter, const QWidget* widget) const;
+    QRgb outlineColour(const QStyleOption& option, const QWidget* widget) const;
     bool canKeepGroove(const QStyleOptionSlider& bar, const QPainter& painter, const QWidget* widget) const;
     QPixmap groove(const QStyleOptionSlider& bar, qreal devicePixelRatio, const QWidget* widget) const;
     void drawItemPanel(PrimitiveElement element, const QStyleOptionViewItem& item, QPainter* painter,
@@ -42,6 +56,12 @@ private:
     int m_hintDelayMs;
     bool m_fusionBase; // whose unselected cells and rows, and item texts, are drawn here as it draws them
     mutable AlignedTextCache m_itemTexts;
+    mutable QHash<OutlineKey, QRgb> m_outlines; // of plain frames; transparent when not one colour
 };
+
+inline size_t qHash(const ProgramStyle::OutlineKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.palette, key.group, key.state, key.direction);
+}
 
 } // namespace widgets

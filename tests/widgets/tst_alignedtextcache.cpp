@@ -27,6 +27,9 @@ private slots:
             {QStringLiteral("с\tтабуляцией & знаком"), {150, line}},
             {QStringLiteral("с\tтабуляцией"), {150, line}},
             {QStringLiteral("&Сохранить"), {90, line + 4}},
+            {QStringLiteral("12/48"), {60, line + 4}},
+            {QStringLiteral("שלום 12 мир"), {120, line + 4}},
+            {QStringLiteral("мир שלום 12"), {120, line + 4}},
         };
         const QList<int> flags{Qt::AlignCenter,
                                Qt::AlignLeft | Qt::AlignVCenter,
@@ -38,7 +41,9 @@ private slots:
                                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
                                Qt::AlignCenter | Qt::TextShowMnemonic,
                                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextExpandTabs,
-                               Qt::AlignRight | Qt::AlignVCenter | Qt::TextHideMnemonic | Qt::TextSingleLine};
+                               Qt::AlignRight | Qt::AlignVCenter | Qt::TextHideMnemonic | Qt::TextSingleLine,
+                               Qt::AlignRight | Qt::AlignVCenter | Qt::TextForceLeftToRight,
+                               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextForceRightToLeft};
         AlignedTextCache cache(8); // some texts are laid out again after being dropped
         QFont bold = QApplication::font();
         bold.setBold(true);

@@ -143,20 +143,35 @@ private slots:
         }
     }
 
-    // A framed view's frame looks as the style draws it.
+    // A framed view's frame looks as the style draws it: in every shadow, enabled or not, in
+    // another colour, small, and with a textured palette, whose outline the style blends.
     void framesLookAsTheStyleDrawThem()
     {
         std::unique_ptr<QStyle> plain(QStyleFactory::create(QStringLiteral("Fusion")));
         ProgramStyle program(500, QStyleFactory::create(QStringLiteral("Fusion")));
-        for (const QFrame::Shadow shadow : {QFrame::Sunken, QFrame::Plain, QFrame::Raised}) {
-            const auto drawn = [shadow](QStyle* style) {
-                QFrame frame;
-                frame.setStyle(style);
-                frame.setFrameStyle(QFrame::StyledPanel | shadow);
-                frame.resize(600, 300);
-                return render(frame, {2, 5});
-            };
-            QCOMPARE_EQ(drawn(&program), drawn(plain.get()));
+        QPalette tinted = QApplication::palette();
+        tinted.setColor(QPalette::Window, QColor(40, 90, 160));
+        QPalette textured = QApplication::palette();
+        QImage texture(4, 4, QImage::Format_ARGB32_Premultiplied);
+        texture.fill(QColor(200, 180, 120));
+        textured.setBrush(QPalette::Window, QBrush(texture));
+        for (const QPalette& palette : {QApplication::palette(), tinted, textured}) {
+            for (const QSize size : {QSize(600, 300), QSize(3, 40)}) {
+                for (const bool enabled : {true, false}) {
+                    for (const QFrame::Shadow shadow : {QFrame::Sunken, QFrame::Plain, QFrame::Raised}) {
+                        const auto drawn = [&](QStyle* style) {
+                            QFrame frame;
+                            frame.setStyle(style);
+                            frame.setPalette(palette);
+                            frame.setEnabled(enabled);
+                            frame.setFrameStyle(QFrame::StyledPanel | shadow);
+                            frame.resize(size);
+                            return render(frame, {2, 5});
+                        };
+                        QCOMPARE_EQ(drawn(&program), drawn(plain.get()));
+                    }
+                }
+            }
         }
     }
 
