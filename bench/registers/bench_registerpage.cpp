@@ -29,7 +29,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kRows = 50000;
-constexpr int kRounds = 9; // each of the page and the two floors, in turns
+constexpr int kRounds = 15; // each of the page and the two floors, in turns
 constexpr int kScrollRounds = 1; // painting every page of 50 000 rows takes seconds
 const QString kSortColumn = u"ГдеИзмеряется"_s;
 const QString kFilterColumn = u"ИзмерПараметр"_s;
