@@ -156,7 +156,7 @@ bool ProgramStyle::canKeepGroove(const QStyleOptionSlider& bar, const QPainter& 
 bool ProgramStyle::drawOutline(const QStyleOption& option, QPainter* painter, const QWidget* widget) const
 {
     if (!m_fusionBase || option.rect.width() < 3 || option.rect.height() < 3 || !drawsAsIs(*painter)
-        || painter->device()->devicePixelRatio() != 1.0)
+        || painter->device()->devicePixelRatio() != 1.0 || QThread::currentThread() != thread())
         return false;
     const OutlineKey key{option.palette.cacheKey(), int(option.palette.currentColorGroup()), int(option.state),
                          int(option.direction)};

@@ -14,11 +14,10 @@ namespace widgets {
 // the style fills with a gradient pixel by pixel and which does not move with the value, is drawn
 // once per size, state and palette and kept; the slider and the buttons are drawn over it anew.
 // Scroll bars, plain frames and the frames of tab widgets are drawn clipped to their rectangles,
-// which Qt's raster engine strokes many times faster, and a plain frame that is an outline of one
-// colour as four lines; what they look like does not change. Under
+// which Qt's raster engine strokes many times faster; what they look like does not change. Under
 // Fusion the cells and rows of item views that are not selected are filled here as Fusion fills
-// them, without its colour work, and the texts of items (labels, headers' sections, buttons) are
-// laid out once and kept.
+// them, without its colour work, a plain frame that is an outline of one colour is drawn as four
+// lines, and the texts of items (labels, headers' sections, buttons) are laid out once and kept.
 class ProgramStyle : public QProxyStyle
 {
 public:
