@@ -17,6 +17,8 @@
 #include <QtEndian>
 
 #ifdef Q_OS_LINUX
+#include <cerrno>
+#include <csignal>
 #include <grp.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -130,8 +132,10 @@ private slots:
             memcpy(to.sun_path, path.constData(), size_t(path.size()));
             if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
                 _exit(4);
+            // The server may close before the request is written: a refusal all the same.
+            signal(SIGPIPE, SIG_IGN);
             if (write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
-                _exit(5);
+                _exit(errno == EPIPE || errno == ECONNRESET ? 0 : 5);
             char answer = 0;
             // Closed with the request unread: end of file or a reset, never an answer.
             _exit(read(fd, &answer, 1) > 0 ? 1 : 0);

@@ -149,10 +149,15 @@ private slots:
     void movingTheCursorRepaintsOnlyItsRows()
     {
         EventCounter paints(QEvent::Paint);
+        EventCounter verticalShown(QEvent::Paint), horizontalShown(QEvent::Paint);
+        grid->verticalScrollBar()->installEventFilter(&verticalShown);
+        grid->horizontalScrollBar()->installEventFilter(&horizontalShown);
         grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         copy->setCurrentRow(1);
-        QTest::qWait(10); // the scroll bars shown and painted
+        // Both bars shown and painted, however long a busy machine takes for it.
+        QTRY_VERIFY(verticalShown.count > 0 && horizontalShown.count > 0);
+        QCoreApplication::processEvents();
         grid->verticalScrollBar()->installEventFilter(&paints);
         grid->horizontalScrollBar()->installEventFilter(&paints);
         for (int row : {2, 3, 4}) {
