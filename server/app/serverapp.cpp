@@ -87,6 +87,7 @@ ServerApp::ServerApp(const QString& dataFolder, automation::StartMode mode, Arch
     m_job = std::make_unique<ArchiveJob>(*m_progress);
     m_backup = std::make_unique<BackupDialog>(*m_job, archives);
     m_restore = std::make_unique<RestoreDialog>(*m_job, archives);
+    m_restore->setTargetCheck([this](const QString& target) { return m_form->restoreRefusal(target); });
     m_tray = std::make_unique<TrayIcon>();
 
     m_form->setCloseGuard([this] { return mayClose(); });

@@ -10,6 +10,8 @@ namespace kelmarin {
 namespace {
 // Users belong to a department by the text of its name.
 const QString departmentField = u"Предприятие"_s;
+const QString numberField = u"Number"_s;
+const QString pathField = u"ПутьКБазеДанных"_s;
 
 // The copy's columns as the data model lays the table out, known even while it cannot be opened.
 dataset::Fields layoutFields(const QString& tableName)
@@ -20,6 +22,48 @@ dataset::Fields layoutFields(const QString& tableName)
             fields.push_back({field.name, field.type, field.size, dataset::FieldDef::Kind::Value, false});
     }
     return fields;
+}
+
+// Lets a change log through to a table's provider once its check finds nothing to refuse.
+class CheckedProvider : public dataset::Provider
+{
+public:
+    CheckedProvider(dataset::Provider& provider, StoreCheck check) : m_provider(provider), m_check(std::move(check)) {}
+
+    dataset::DataPacket getRecords(int count, const QVariantMap& params) override
+    {
+        return m_provider.getRecords(count, params);
+    }
+    bool readRecords(const QVariantMap& params, const std::function<void(const dataset::Fields&)>& fieldsRead,
+                     const std::function<void(const engine::Reader&)>& rowRead) override
+    {
+        return m_provider.readRecords(params, fieldsRead, rowRead);
+    }
+    dataset::ApplyResult applyUpdates(const dataset::ChangeLog& log, int maxErrors) override
+    {
+        const QString refusal = m_check(log);
+        if (!refusal.isEmpty()) {
+            dataset::ApplyResult refused;
+            refused.ok = false;
+            refused.refusedChange = 0;
+            refused.reason = refusal;
+            return refused;
+        }
+        return m_provider.applyUpdates(log, maxErrors);
+    }
+
+private:
+    dataset::Provider& m_provider;
+    StoreCheck m_check;
+};
+
+int logField(const dataset::ChangeLog& log, const QString& name)
+{
+    for (int field = 0; field < int(log.fields.size()); ++field) {
+        if (log.fields[std::size_t(field)].name.compare(name, Qt::CaseInsensitive) == 0)
+            return field;
+    }
+    return -1;
 }
 
 } // namespace
@@ -77,11 +121,13 @@ private:
     QVariant m_key;
 };
 
-void DirectTable::open(const engine::Database& database, const QString& name, const QString& index)
+void DirectTable::open(const engine::Database& database, const QString& name, const QString& index, StoreCheck check)
 {
     table = std::make_unique<engine::Table>(database, name, index);
     provider = std::make_unique<dataset::TableProvider>(*table);
-    copy.setProvider(provider.get());
+    if (check)
+        checkedProvider = std::make_unique<CheckedProvider>(*provider, std::move(check));
+    copy.setProvider(checkedProvider ? checkedProvider.get() : provider.get());
     copy.setAutoApply(true);
     copy.open();
 }
@@ -101,7 +147,19 @@ ConfigurationTables::~ConfigurationTables() = default;
 void ConfigurationTables::open(const engine::Database& database)
 {
     m_clients.open(database, u"Clients"_s, u"a"_s);
-    m_pred.open(database, u"Pred"_s, {});
+    m_pred.open(database, u"Pred"_s, {}, [this](const dataset::ChangeLog& log) {
+        const int path = logField(log, pathField);
+        if (!m_pathCheck || path < 0)
+            return QString();
+        for (const dataset::Change& change : log.changes) {
+            if (change.kind == dataset::Change::Kind::Delete)
+                continue;
+            const QString refusal = m_pathCheck(change.after[std::size_t(path)].toString());
+            if (!refusal.isEmpty())
+                return refusal;
+        }
+        return QString();
+    });
     m_clients1.open(database, u"Clients1"_s, u"a"_s);
     m_usersLink->follow();
     m_metrologistsLink->follow();
@@ -110,6 +168,29 @@ void ConfigurationTables::open(const engine::Database& database)
 void ConfigurationTables::setSettleDetail(SettleDetail settle)
 {
     m_settle = std::move(settle);
+}
+
+void ConfigurationTables::setDepartmentPathCheck(PathCheck check)
+{
+    m_pathCheck = std::move(check);
+}
+
+std::vector<DepartmentEntry> ConfigurationTables::otherDepartments() const
+{
+    const dataset::WorkingCopy& pred = m_pred.copy;
+    std::vector<DepartmentEntry> others;
+    if (!pred.isOpen())
+        return others;
+    const int number = pred.requireField(numberField);
+    const int name = pred.requireField(departmentField);
+    const int path = pred.requireField(pathField);
+    const int current = pred.storedRow(pred.currentRow());
+    for (const int row : pred.liveRows()) {
+        if (row != current)
+            others.push_back({pred.storedValue(row, number), pred.storedValue(row, name).toString(),
+                              pred.storedValue(row, path).toString()});
+    }
+    return others;
 }
 
 int ConfigurationTables::departmentUserCount() const

@@ -25,6 +25,8 @@ namespace kelmarin {
 namespace {
 
 const QString passwordField = u"Пароль"_s;
+const QString pathField = u"ПутьКБазеДанных"_s;
+const QString savePathAction = u"Сохранить запись"_s;
 
 } // namespace
 
@@ -138,8 +140,13 @@ void ConfiguratorWindow::setUpGrids()
             detail.cancel();
     });
 
+    // However the row is saved, its path must not name a database someone else keeps data in.
+    tables.setDepartmentPathCheck([this](const QString& path) {
+        return databaseOwners().refusal(savePathAction, path);
+    });
     const auto departmentSaveFailed = [this](const QString& message) {
-        reportDepartmentSaveFailure(this, d->tables.departments(), d->tables.departmentTable(), message);
+        reportDepartmentSaveFailure(this, d->tables.departments(), d->tables.departmentTable(),
+                                    [this] { return departmentPathRefusal(); }, message);
     };
     const auto otherFailure = [this](const QString& message) { reportError(this, message); };
     connect(ui->wwDBGrid2, &widgets::DataGrid::postFailed, this, departmentSaveFailed);
@@ -239,12 +246,31 @@ DepartmentDatabaseContext ConfiguratorWindow::departmentContext()
     context.window = this;
     context.departments = &d->tables.departments();
     context.templateDatabase = &d->templateDatabase;
-    context.templateFile = d->templateFile;
-    context.configurationFile = d->configurationFile;
+    context.owners = databaseOwners();
     context.saveDepartment = [this] {
-        return saveDepartmentRow(this, d->tables.departments(), d->tables.departmentTable());
+        return saveDepartmentRow(this, d->tables.departments(), d->tables.departmentTable(),
+                                 [this] { return departmentPathRefusal(); });
     };
     return context;
+}
+
+DatabaseOwners ConfiguratorWindow::databaseOwners() const
+{
+    return {d->configurationFile, d->templateFile, d->tables.otherDepartments()};
+}
+
+QString ConfiguratorWindow::departmentPathRefusal() const
+{
+    const dataset::WorkingCopy& pred = d->tables.departments();
+    if (!pred.isOpen() || pred.currentRow() < 0)
+        return {};
+    return databaseOwners().refusal(savePathAction, pred.value(pathField).toString());
+}
+
+QString ConfiguratorWindow::restoreRefusal(const QString& target) const
+{
+    // Restoring is what a department's own database is for; the server's two files it keeps open.
+    return DatabaseOwners{d->configurationFile, d->templateFile, {}}.refusal(u"Восстановить базу данных"_s, target);
 }
 
 void ConfiguratorWindow::createDatabase()

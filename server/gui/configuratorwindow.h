@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/core/databaseowners.h"
+
 #include "platform/engine/database.h"
 
 #include <QMainWindow>
@@ -37,6 +39,9 @@ public:
     // Saves the row being edited in each grid, as leaving it would; false when one is refused
     // (the grid has told the user).
     bool saveEditedRows();
+    // The refusal of a restore onto target, naming the configuration or the template it would
+    // replace under the server; empty when target is neither.
+    QString restoreRefusal(const QString& target) const;
 
 signals:
     void closed();
@@ -54,6 +59,10 @@ private:
     void placeWindow();
     void openDatabases();
     kelmarin::DepartmentDatabaseContext departmentContext();
+    // The configuration, the template and every department but the current one.
+    DatabaseOwners databaseOwners() const;
+    // The refusal of the current department's path as typed; empty when it may be saved.
+    QString departmentPathRefusal() const;
 
     void createDatabase();      // "Создать БД"
     void deleteDatabase();      // "Удалить БД"

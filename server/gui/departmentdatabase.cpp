@@ -90,9 +90,15 @@ bool createDepartmentDatabase(const DepartmentDatabaseContext& context)
                      u"Путь к базе данных длиннее %1 символов: \"%2\""_s.arg(width).arg(target));
         return false;
     }
+    if (const QString refusal = context.owners.refusal(u"Создать базу данных"_s, target); !refusal.isEmpty()) {
+        refuseTarget(context, oldPath, refusal);
+        return false;
+    }
+    // The file goes where the path will be looked for: a relative one beside the configuration.
+    const QString location = resolveDatabasePath(target, context.owners.configurationFile);
     // The overwrite question was asked about the name as chosen, not about the name with the
     // extension appended: an existing department database is never replaced unasked.
-    if (!engine::isServerLocation(target) && QFileInfo::exists(target)) {
+    if (!engine::isServerLocation(location) && QFileInfo::exists(location)) {
         refuseTarget(context, oldPath, u"Файл \"%1\" уже существует. Выберите другое имя базы данных."_s.arg(target));
         return false;
     }
@@ -100,7 +106,7 @@ bool createDepartmentDatabase(const DepartmentDatabaseContext& context)
     if (context.templateDatabase)
         context.templateDatabase->close();
     try {
-        engine::Database::copyDatabase(context.templateFile, target);
+        engine::Database::copyDatabase(context.owners.templateFile, location);
     } catch (const engine::Error& error) {
         refuseTarget(context, oldPath, error.message());
         return false;
@@ -118,19 +124,23 @@ bool deleteDepartmentDatabase(const DepartmentDatabaseContext& context, int depa
         notice(context.window, u"Удалите вначале всех пользователей\r"_s);
         return false;
     }
-    const auto answer = widgets::showMessage(
-        context.window, {u"УДАЛЕНИЕ БАЗЫ ДАННЫХ"_s, u"Вы действительно хотите удалить базу данных?"_s,
-                         QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok});
-    if (answer != QMessageBox::Ok)
-        return false;
-
     dataset::WorkingCopy& pred = *context.departments;
     // An edit in progress is abandoned with the row: the file that goes is the one the row was
     // saved with, not a path typed over it.
     const int pathColumn = pred.requireField(pathField);
     const bool editing = pred.state() == dataset::WorkingCopy::State::Edit;
     const QString stored = (editing ? pred.value(pred.currentRow(), pathColumn) : pred.value(pathColumn)).toString();
-    const QString path = resolveDatabasePath(stored, context.configurationFile);
+    if (const QString refusal = context.owners.refusal(u"Удалить базу данных"_s, stored); !refusal.isEmpty()) {
+        warning(context.window, refusal);
+        return false;
+    }
+    const auto answer = widgets::showMessage(
+        context.window, {u"УДАЛЕНИЕ БАЗЫ ДАННЫХ"_s, u"Вы действительно хотите удалить базу данных?"_s,
+                         QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok});
+    if (answer != QMessageBox::Ok)
+        return false;
+
+    const QString path = resolveDatabasePath(stored, context.owners.configurationFile);
     // A missing file lets the row go; one that is there and cannot be removed keeps it. A
     // database on a server that cannot be reached keeps it too.
     if (!path.isEmpty() && (engine::isServerLocation(path) || QFileInfo::exists(path))) {

@@ -32,13 +32,14 @@ QString refusedValue(const dataset::WorkingCopy& departments, const engine::Tabl
 
 } // namespace
 
-bool saveDepartmentRow(QWidget* window, dataset::WorkingCopy& departments, const engine::Table* table)
+bool saveDepartmentRow(QWidget* window, dataset::WorkingCopy& departments, const engine::Table* table,
+                       const std::function<QString()>& pathRefusal)
 {
     try {
         departments.post();
         return true;
     } catch (const engine::Error& error) {
-        reportDepartmentSaveFailure(window, departments, table, error.message());
+        reportDepartmentSaveFailure(window, departments, table, pathRefusal, error.message());
     } catch (const std::exception& error) {
         reportError(window, QString::fromUtf8(error.what()));
     }
@@ -46,8 +47,13 @@ bool saveDepartmentRow(QWidget* window, dataset::WorkingCopy& departments, const
 }
 
 void reportDepartmentSaveFailure(QWidget* window, const dataset::WorkingCopy& departments,
-                                 const engine::Table* table, const QString& message)
+                                 const engine::Table* table, const std::function<QString()>& pathRefusal,
+                                 const QString& message)
 {
+    if (const QString refusal = pathRefusal(); !refusal.isEmpty() && message == refusal) {
+        warning(window, message);
+        return;
+    }
     if (!table) {
         reportError(window, message);
         return;

@@ -6,6 +6,9 @@
 #include "server/gui/progresswindow.h"
 #include "ui_restoredialog.h"
 
+#include "platform/engine/database.h"
+
+#include <QFileInfo>
 #include <QScreen>
 
 using namespace Qt::StringLiterals;
@@ -29,6 +32,11 @@ RestoreDialog::RestoreDialog(ArchiveJob& job, ArchiveEngine engine, QWidget* par
 }
 
 RestoreDialog::~RestoreDialog() = default;
+
+void RestoreDialog::setTargetCheck(TargetCheck check)
+{
+    m_targetCheck = std::move(check);
+}
 
 void RestoreDialog::chooseArchive()
 {
@@ -59,6 +67,13 @@ void RestoreDialog::runRestore()
         return;
     }
     const QString target = ui->edDBFileName1->text();
+    if (m_targetCheck && !archivefiles::isPattern(target)) {
+        const QString written = engine::isServerLocation(target) ? target : QFileInfo(target).absoluteFilePath();
+        if (const QString refusal = m_targetCheck(written); !refusal.isEmpty()) {
+            errorBox(this, refusal);
+            return;
+        }
+    }
     const auto restore = m_engine.restore;
     m_job.start(
         u"Восстановление файла БД\"%1\""_s.arg(namePart(archiveText)),

@@ -4,6 +4,7 @@
 #include "server/gui/archivejob.h"
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -21,6 +22,11 @@ public:
     RestoreDialog(ArchiveJob& job, ArchiveEngine engine, QWidget* parent = nullptr);
     ~RestoreDialog() override;
 
+    // Consulted before a restore with the target as it will be written (a file by its absolute
+    // path): a text refuses it, shown as it is; empty lets it run.
+    using TargetCheck = std::function<QString(const QString& target)>;
+    void setTargetCheck(TargetCheck check);
+
 private:
     void chooseArchive();
     void chooseTarget();
@@ -30,6 +36,7 @@ private:
     std::unique_ptr<Ui::RestoreDialog> ui;
     ArchiveJob& m_job;
     ArchiveEngine m_engine;
+    TargetCheck m_targetCheck;
 };
 
 } // namespace kelmarin

@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -85,6 +86,8 @@ private slots:
     void deleteWhileUserBeingAdded();
     void deleteWhilePathBeingTyped();
     void deleteWhileDepartmentBeingRenamed();
+    void pathInUseRefused_data();
+    void pathInUseRefused();
     void closeButton_data();
     void closeButton();
     void editSavedWhenWindowGoes_data();
@@ -584,6 +587,122 @@ void ConfiguratorTest::deleteWhileDepartmentBeingRenamed()
     QVERIFY(QFile::exists(path(u"kotel.adb"_s)));
     QCOMPARE(pred.state(), State::Edit);
     QCOMPARE(stored(u"Pred"_s).size(), size_t(3));
+}
+
+// ---- Paths in use by someone else
+
+// Deleting, creating or saving a department whose path names the configuration, the template or
+// another department's database by any name would take that data away: refused, naming it.
+// Котельный keeps kotel.adb; Турбинный is given a database on a server.
+void ConfiguratorTest::pathInUseRefused_data()
+{
+    QTest::addColumn<QString>("command"); // "delete", "create" or "save" on Химический
+    QTest::addColumn<QString>("written"); // {dir}: the data folder, {name}: its name
+    QTest::addColumn<QString>("owner");   // in the refusal; empty when allowed
+
+    const QString kotel = u"подразделения \"Котельный\" (код 1)"_s;
+    const QString turbo = u"подразделения \"Турбинный\" (код 2)"_s;
+    const QString configuration = u"конфигурации сервера"_s;
+    const QString templateOwner = u"шаблон баз данных подразделений"_s;
+    const std::vector<std::tuple<const char*, QString, QString>> cases = {
+        {"same path", u"{dir}/kotel.adb"_s, kotel},
+        {"relative", u"kotel.adb"_s, kotel},
+        {"dot", u"./kotel.adb"_s, kotel},
+        {"up and back", u"../{name}/kotel.adb"_s, kotel},
+        {"doubled slash", u"{dir}//kotel.adb"_s, kotel},
+        {"link to the file", u"link.adb"_s, kotel},
+        {"through a linked folder", u"{dir}/folderlink/kotel.adb"_s, kotel},
+        {"configuration", u"Start.adb"_s, configuration},
+        {"configuration by another path", u"{dir}/./Start.adb"_s, configuration},
+        {"template", u"Шаблон.adb"_s, templateOwner},
+        {"host case, default port", u"postgresql://DBHost.Plant.local:5432/ceh_tai"_s, turbo},
+        {"parameter order", u"postgres://dbhost.plant.local/ceh_tai?connect_timeout=5&sslmode=require"_s, turbo},
+        {"host as parameter", u"postgresql:///ceh_tai?port=5432&host=dbhost.plant.local"_s, turbo},
+        {"escaped name", u"postgresql://dbhost.plant.local/%63eh_tai?sslmode=require"_s, turbo},
+        // Linux tells names by their case: another file.
+        {"another case", u"KOTEL.adb"_s, QString()},
+        {"another file", u"new.adb"_s, QString()},
+        {"another server", u"postgresql:///ceh_tai?host=/nonexistent-folder"_s, QString()},
+    };
+    for (const QString& command : {u"delete"_s, u"create"_s, u"save"_s}) {
+        for (const auto& [name, written, owner] : cases)
+            QTest::newRow(qPrintable(command + u": "_s + QString::fromLatin1(name))) << command << written << owner;
+    }
+}
+
+void ConfiguratorTest::pathInUseRefused()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, written);
+    QFETCH(QString, owner);
+    written.replace(u"{dir}"_s, m_dir->path()).replace(u"{name}"_s, QFileInfo(m_dir->path()).fileName());
+    // Relative paths count from the data folder, never from the working folder.
+    QTemporaryDir workingFolder;
+    const QString previousFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(workingFolder.path()));
+    const auto restoreFolder = qScopeGuard([&] { QDir::setCurrent(previousFolder); });
+    QVERIFY(QFile::link(path(u"kotel.adb"_s), path(u"link.adb"_s)));
+    QVERIFY(QFile::link(m_dir->path(), path(u"folderlink"_s)));
+    setDepartmentPath(u"Турбинный"_s, u"postgresql://dbhost.plant.local/ceh_tai?sslmode=require&connect_timeout=5"_s);
+    if (command == u"delete"_s)
+        setDepartmentPath(u"Химический"_s, written);
+    const bool onServer = engine::isServerLocation(written);
+    openWindow();
+    m_window->show();
+    dataset::WorkingCopy& pred = copy("wwDBGrid2");
+    m_messages->answers = {QMessageBox::Ok};
+
+    if (command == u"delete"_s) {
+        selectDepartment(u"Химический"_s);
+        child<QPushButton>(u"XPButton2"_s)->click();
+    } else if (command == u"create"_s) {
+        pred.append();
+        pred.setValue(u"Number"_s, 9);
+        pred.setValue(u"Предприятие"_s, u"Новый"_s);
+        if (onServer)
+            pred.setValue(u"ПутьКБазеДанных"_s, written);
+        else
+            m_dialogs->answers = {written.chopped(4)}; // the command appends ".adb"
+        child<QPushButton>(u"XPButton4"_s)->click();
+    } else {
+        selectDepartment(u"Химический"_s);
+        pred.setValue(u"ПутьКБазеДанных"_s, written);
+        child<QToolButton>(u"wwDBNavigator2_post"_s)->click();
+    }
+
+    const QStringList shown = texts(m_messages->messages);
+    if (!owner.isEmpty()) {
+        const QString action = command == u"delete"_s   ? u"Удалить базу данных"_s
+                               : command == u"create"_s ? u"Создать базу данных"_s
+                                                        : u"Сохранить запись"_s;
+        QCOMPARE(m_messages->messages.size(), size_t(1));
+        QCOMPARE(m_messages->messages[0].caption, attention);
+        QCOMPARE(m_messages->messages[0].icon, QMessageBox::Warning);
+        QVERIFY2(shown[0].startsWith(action + u" нельзя: \""_s + written + u"\" — это "_s) && shown[0].contains(owner),
+                 qPrintable(shown[0]));
+        for (const QString& file : {u"kotel.adb"_s, u"Start.adb"_s, u"Шаблон.adb"_s})
+            QVERIFY(engine::Database::databaseExists(path(file)));
+        QCOMPARE(stored(u"Pred"_s).size(), size_t(3));
+        QCOMPARE(storedValue(u"Pred"_s, u"Number"_s, 3, u"ПутьКБазеДанных"_s).toString(),
+                 command == u"delete"_s ? written : QString());
+        if (command != u"delete"_s)
+            QCOMPARE(pred.state(), command == u"save"_s ? State::Edit : State::Insert);
+        return;
+    }
+    for (const QString& text : shown)
+        QVERIFY2(!text.contains(u" нельзя: "_s), qPrintable(text));
+    if (command == u"delete"_s) {
+        QCOMPARE(shown.value(0), u"Вы действительно хотите удалить базу данных?"_s);
+        QCOMPARE(shown.size(), 2); // deleted, or the server that cannot be reached
+    } else if (command == u"create"_s && !onServer) {
+        QCOMPARE(shown, QStringList{u"База данных создана\r"_s});
+        QVERIFY(engine::Database::databaseExists(path(written)));
+    } else if (command == u"save"_s) {
+        QCOMPARE(shown, QStringList());
+        QCOMPARE(storedValue(u"Pred"_s, u"Number"_s, 3, u"ПутьКБазеДанных"_s).toString(), written);
+    }
+    QVERIFY(engine::Database::databaseExists(path(u"kotel.adb"_s)));
+    QCOMPARE(QDir(workingFolder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
 // ---- "Закрыть"
