@@ -9,6 +9,7 @@
 #include "testlocation.h"
 
 #include "platform/automation/endpoint.h"
+#include "platform/engine/backup.h"
 #include "platform/engine/database.h"
 #include "platform/engine/table.h"
 
@@ -23,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
 
@@ -383,7 +385,8 @@ private slots:
         QCOMPARE(child<QProgressBar>(progress(), u"Indicator"_s)->value(), 100);
         QCOMPARE(engine::readArchiveHeader(archive).method, backup()->options().method);
 
-        const QString target = dataFile(u"Шаблон.adb"_s); // an existing database, replaced
+        const QString target = dataFile(u"department.adb"_s); // an existing database, replaced
+        engine::Database::copyDatabase(dataFile(u"Шаблон.adb"_s), target);
         m_server->trayIcon()->restoreAction()->trigger();
         edit(restore(), "edBackupFileName1")->setText(archive);
         edit(restore(), "edDBFileName1")->setText(target);
@@ -395,6 +398,58 @@ private slots:
         QVERIFY(!progress()->isVisible());
         for (const QString& table : {u"Pred"_s, u"Clients"_s, u"Clients1"_s})
             QCOMPARE(rowsOf(target, table), rowsOf(source, table));
+    }
+
+    // The server keeps its configuration and template open: a restore onto either, by any name,
+    // would replace them under it. Refused before anything is written; a department's database
+    // is what a restore is for.
+    void restoreOntoTheServersFilesRefused_data()
+    {
+        QTest::addColumn<QString>("target"); // {data}: the data folder
+        QTest::addColumn<QString>("owner");  // in the refusal; empty when allowed
+        const QString configuration = u"конфигурации сервера"_s;
+        QTest::newRow("configuration") << u"{data}/Start.adb"_s << configuration;
+        QTest::newRow("configuration through a link") << u"{data}/link.adb"_s << configuration;
+        QTest::newRow("configuration, relative") << u"Data/../Data/Start.adb"_s << configuration;
+        QTest::newRow("template") << u"{data}/Шаблон.adb"_s << u"шаблон баз данных подразделений"_s;
+        QTest::newRow("a department's database") << u"{data}/Цех.adb"_s << QString();
+    }
+    void restoreOntoTheServersFilesRefused()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, owner);
+        target.replace(u"{data}"_s, m_sandbox->dataFolder());
+        // A relative target counts from the working folder, as the restore writes it.
+        const QString previousFolder = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_sandbox->filePath(QString())));
+        const auto restoreFolder = qScopeGuard([&] { QDir::setCurrent(previousFolder); });
+        QVERIFY(QFile::link(dataFile(u"Start.adb"_s), dataFile(u"link.adb"_s)));
+        const QString archive = m_sandbox->filePath(u"Start.abk"_s);
+        engine::backupDatabase(dataFile(u"Start.adb"_s), archive, {});
+        engine::Database::copyDatabase(dataFile(u"Шаблон.adb"_s), dataFile(u"Цех.adb"_s));
+        const auto configurationRows = rowsOf(dataFile(u"Start.adb"_s), u"Pred"_s);
+        const QStringList templateTables = engine::Database::open(dataFile(u"Шаблон.adb"_s)).tableNames();
+        startServer();
+
+        m_server->trayIcon()->restoreAction()->trigger();
+        edit(restore(), "edBackupFileName1")->setText(archive);
+        edit(restore(), "edDBFileName1")->setText(target);
+        button(restore(), "bnRestore")->click();
+
+        if (owner.isEmpty()) {
+            QVERIFY(waitForMessage(1));
+            QCOMPARE(messages()[0].text, u"Файл '"_s + archive + u"' восстановлен"_s);
+            QCOMPARE(rowsOf(target, u"Pred"_s), configurationRows);
+            return;
+        }
+        QCOMPARE(messages().size(), std::size_t(1));
+        QCOMPARE(messages()[0].caption, u"Error"_s);
+        QCOMPARE(messages()[0].icon, QMessageBox::Critical);
+        QVERIFY2(messages()[0].text.startsWith(u"Восстановить базу данных нельзя: \""_s) && messages()[0].text.contains(owner),
+                 qPrintable(messages()[0].text));
+        QVERIFY(!progress()->isVisible());
+        QCOMPARE(rowsOf(dataFile(u"Start.adb"_s), u"Pred"_s), configurationRows);
+        QCOMPARE(engine::Database::open(dataFile(u"Шаблон.adb"_s)).tableNames(), templateTables);
     }
 
     // A department on a server is named by its URL, "?" and all: backed up and restored from the
