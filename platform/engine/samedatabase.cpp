@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 #include <libpq-fe.h>
 #include <sys/stat.h>
+#include <utility>
 
 namespace engine {
 
@@ -24,12 +26,15 @@ struct FileKey
 // A file not there yet: the deepest folder that is there, with its links followed, and the rest.
 QString realPathOfMissing(const QString& absolutePath)
 {
+    // As many links as the system itself follows before it gives up on a loop.
+    constexpr int maxLinks = 40;
     QString folder = QDir::cleanPath(absolutePath);
     QStringList rest;
+    int links = 0;
     while (!QFileInfo::exists(folder) && folder != QDir::rootPath()) {
         const QFileInfo info(folder);
         // A link to nowhere leads where its target will be.
-        if (info.isSymLink()) {
+        if (info.isSymLink() && links++ < maxLinks) {
             const QString target = info.symLinkTarget();
             if (!target.isEmpty() && target != folder) {
                 folder = QDir::cleanPath(target);
