@@ -11,7 +11,7 @@ packages=(
   libpq-dev postgresql
   zlib1g-dev libbz2-dev liblzma-dev
   libzip-dev zipcmp zipmerge ziptool
-  libxlsxwriter-dev libfreexl-dev
+  libxlsxwriter-dev
   libbenchmark-dev
   python3 python3-openpyxl python3-xlwt
   fonts-dejavu-core

@@ -11,4 +11,10 @@ public:
     using UserError::UserError;
 };
 
+// Why a workbook saved with a password to open is refused, whatever its format.
+inline QString encryptedWorkbookMessage()
+{
+    return QStringLiteral("Книга зашифрована паролем: снимите пароль в MS Excel и сохраните книгу снова");
+}
+
 } // namespace office

@@ -42,7 +42,7 @@ std::unique_ptr<Workbook> openWorkbook(const QString& path)
         return std::make_unique<XlsxWorkbook>(path);
     if (head == compoundMagic) {
         if (holdsEncryptedPackage(file))
-            throw Error(u"Книга зашифрована паролем: снимите пароль в MS Excel и сохраните книгу снова"_s);
+            throw Error(encryptedWorkbookMessage());
         return std::make_unique<XlsWorkbook>(path);
     }
     throw Error(u"Файл \"%1\" не является книгой MS Excel"_s.arg(path));

@@ -314,11 +314,13 @@ void XlsxWorkbook::readCell(PartReader& reader, SheetRow& row, int& column) cons
     SheetCell cell;
     bool hasValue = false;
     bool hasFormula = false;
+    bool emptyText = false; // a text result that is empty, not missing
     while (reader.next() && !reader.isEnd(u"c")) {
         if (reader.isStart(u"v")) {
             // Converted where it is read: the text is the reader's until its next element.
             const QStringView value = reader.text();
             hasValue = !value.isEmpty();
+            emptyText = type == ValueType::Formula && !hasValue;
             if (type != ValueType::Inline)
                 cell = hasValue ? valueCell(type, style, value) : SheetCell();
         } else if (reader.isStart(u"f")) {
@@ -332,7 +334,7 @@ void XlsxWorkbook::readCell(PartReader& reader, SheetRow& row, int& column) cons
             reader.skip();
         }
     }
-    if (type != ValueType::Inline && !hasValue && hasFormula)
+    if (type != ValueType::Inline && !hasValue && hasFormula && !emptyText)
         cell.kind = SheetCell::Kind::Uncalculated;
     if (cell.isEmpty())
         return;
