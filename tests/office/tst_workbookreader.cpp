@@ -1,11 +1,14 @@
 #include "workbookfiles.h"
 
+#include "office/biffrecords.h"
 #include "office/error.h"
 #include "office/workbook.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QTest>
+#include <functional>
 #include <map>
 #include <xlsxwriter.h>
 
@@ -95,7 +98,8 @@ class TestWorkbookReader : public QObject
 private slots:
     // Workbooks as the writers users have save them: absolute sheet paths and inline strings
     // (openpyxl), the 1904 date system, shared strings with cached formula results
-    // (libxlsxwriter), inline strings again (its constant-memory mode) and legacy .xls (xlwt).
+    // (libxlsxwriter), inline strings again (its constant-memory mode) and legacy .xls (xlwt):
+    // logical values as such in every format, and no note of values the reader loses.
     void readsWhatWritersProduce_data()
     {
         QTest::addColumn<QString>("file");
@@ -120,7 +124,7 @@ private slots:
         }
         const auto workbook = office::openWorkbook(path);
         QCOMPARE(workbook->sheetNames(), binary ? QStringList{u"Лист1"_s} : (QStringList{u"Приборы"_s, u"Пустой"_s}));
-        QCOMPARE(workbook->readingNote().isEmpty(), !binary);
+        QVERIFY(workbook->readingNote().isEmpty());
         const auto cells = readAll(*workbook);
         const auto at = [&](int row, int column) {
             const auto found = cells.find({row, column});
@@ -138,7 +142,7 @@ private slots:
             QCOMPARE(at(3, 2).kind, Kind::Error);
         else
             QCOMPARE(at(3, 2).moment.date(), QDate(1900, 1, 15));
-        QCOMPARE(at(2, 3).kind, binary ? Kind::Number : Kind::Boolean);
+        QCOMPARE(at(2, 3).kind, Kind::Boolean);
         QCOMPARE(at(2, 3).number, 1.0);
         QCOMPARE(at(2, 4).text, u"стенд; \"А\"\nвторая строка"_s);
         QVERIFY(at(3, 4).isEmpty());
@@ -150,6 +154,107 @@ private slots:
             int rows = 0;
             workbook->readRows(1, [&](const office::SheetRow&) { return ++rows, true; });
             QCOMPARE(rows, 0);
+        }
+    }
+
+    // The same workbook saved by other programs as .xls and as .xlsx reads as the same cells,
+    // sheet for sheet: every kind of value and formula result, strings that go on in CONTINUE
+    // records, an empty sheet. A few cells are checked by value, so both cannot be wrong alike.
+    void readsXlsAsTheSameWorkbookAsXlsx_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("LibreOffice") << u"libreoffice"_s;
+        QTest::newRow("LibreOffice, 1904 dates") << u"libreoffice-1904"_s;
+        QTest::newRow("Gnumeric") << u"gnumeric"_s;
+    }
+
+    void readsXlsAsTheSameWorkbookAsXlsx()
+    {
+        QFETCH(QString, file);
+        const QString base = QStringLiteral(FIXTURES_DIR "/") + file;
+        const auto xls = office::openWorkbook(base + u".xls"_s);
+        const auto xlsx = office::openWorkbook(base + u".xlsx"_s);
+        QCOMPARE(xls->sheetNames(), xlsx->sheetNames());
+        QCOMPARE(xls->sheetNames().mid(0, 3), (QStringList{u"Приборы"_s, u"Длинные"_s, u"Пустой"_s}));
+        for (int sheet = 0; sheet < xls->sheetNames().size(); ++sheet) {
+            const auto binary = readAll(*xls, sheet);
+            const auto open = readAll(*xlsx, sheet);
+            QCOMPARE(binary.size(), open.size());
+            for (const auto& [place, cell] : binary) {
+                const QString where = u"%1!%2%3"_s.arg(xls->sheetNames()[sheet], office::columnName(place.second)).arg(place.first);
+                QVERIFY2(open.count(place), qPrintable(where));
+                const SheetCell& other = open.at(place);
+                QVERIFY2(cell.kind == other.kind && cell.text == other.text && cell.number == other.number && cell.moment == other.moment,
+                         qPrintable(where));
+            }
+        }
+        const auto cells = readAll(*xls);
+        const auto at = [&](int row, int column) {
+            const auto found = cells.find({row, column});
+            return found == cells.end() ? SheetCell{} : found->second;
+        };
+        QCOMPARE(at(2, 3).kind, Kind::Boolean);
+        QCOMPARE(at(3, 3).number, 0.0);
+        QCOMPARE(at(2, 4).number, 12.0);
+        QCOMPARE(at(2, 5).number, 6.0);
+        QCOMPARE(at(2, 6).text, u"Манометр МП-100 №12"_s);
+        QCOMPARE(at(2, 7).kind, Kind::Boolean);
+        QCOMPARE(at(2, 8).text, u"#DIV/0!"_s);
+        QCOMPARE(at(2, 9).text, u"#N/A"_s);
+        QVERIFY(at(2, 10).isEmpty());
+        QCOMPARE(at(2, 11).kind, Kind::Date);
+        QCOMPARE(at(2, 12).kind, Kind::DateTime);
+        QCOMPARE(at(2, 12).moment.time(), QTime(12, 30));
+        if (!file.contains(u"1904"_s)) {
+            QCOMPARE(at(2, 2).moment.date(), QDate(2019, 3, 14));
+            QCOMPARE(at(2, 11).moment.date(), QDate(2020, 3, 13));
+        }
+        QCOMPARE(at(4, 0).number, 100000.0);
+        QCOMPARE(at(4, 2).number, -0.01);
+        QCOMPARE(at(4, 4).number, 1e300);
+        QCOMPARE(at(6, 0).text, u"стенд; \"А\"\nвторая строка"_s);
+        const auto long_ = readAll(*xls, 1);
+        QCOMPARE(long_.at({1, 0}).text, QString(5000, u'Щ'));
+        QCOMPARE(long_.at({1, 1}).text, QString(5000, u'Ж'));
+        QCOMPARE(long_.at({2, 0}).text, QString(9000, u'x'));
+        QCOMPARE(long_.at({3, 0}).text, u"Latin "_s.repeated(1500) + u"Кириллица"_s);
+        QCOMPARE(long_.at({399, 0}).text, u"строка 399 "_s + QString(399 % 37, u'ъ'));
+        QCOMPARE(long_.size(), std::size_t(400));
+        QVERIFY(readAll(*xls, 2).empty());
+    }
+
+    // Strings of the string table go on in CONTINUE records, each saying again how wide its
+    // characters are; rich text runs and phonetic data may be split anywhere.
+    void readsStringsAcrossContinueRecords_data()
+    {
+        QTest::addColumn<QByteArrayList>("segments");
+        QTest::addColumn<QString>("expected"); // empty: refused as damaged
+        const QByteArray wideVe("\x32\x04", 2);
+        QTest::newRow("one byte, then two") << QByteArrayList{QByteArray("\x03\x00\x00" "ab", 5), QByteArray("\x01", 1) + wideVe} << u"abв"_s;
+        QTest::newRow("two bytes, then one") << QByteArrayList{QByteArray("\x02\x00\x01", 3) + wideVe, QByteArray("\x00z", 2)} << u"вz"_s;
+        QTest::newRow("characters begin in the next record")
+            << QByteArrayList{QByteArray("\x01\x00\x00", 3), QByteArray("\x01", 1) + wideVe} << u"в"_s;
+        QTest::newRow("runs and phonetic data split")
+            << QByteArrayList{QByteArray("\x01\x00\x0D\x01\x00\x02\x00\x00\x00", 9) + wideVe + QByteArray("\x00\x00", 2),
+                              QByteArray("\x00\x00\x07\x07", 4)}
+            << u"в"_s;
+        QTest::newRow("shorter than its length") << QByteArrayList{QByteArray("\x05\x00\x00" "ab", 5)} << QString();
+        QTest::newRow("a character split") << QByteArrayList{QByteArray("\x02\x00\x01\x32", 4), QByteArray("\x01\x04\x32\x04", 4)} << QString();
+        QTest::newRow("phonetic data beyond the end")
+            << QByteArrayList{QByteArray("\x01\x00\x04\xFF\xFF\xFF\xFF" "a", 8)} << QString();
+    }
+
+    void readsStringsAcrossContinueRecords()
+    {
+        QFETCH(QByteArrayList, segments);
+        QFETCH(QString, expected);
+        std::vector<QByteArrayView> views(segments.begin(), segments.end());
+        office::BiffCursor cursor(views);
+        try {
+            QCOMPARE(cursor.string(), expected);
+            QVERIFY(cursor.atEnd());
+        } catch (const office::BiffDamage& damage) {
+            QVERIFY2(expected.isEmpty(), qPrintable(damage.why));
         }
     }
 
@@ -179,7 +284,8 @@ private slots:
         dates.cellXfs = R"(<xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/><xf numFmtId="165"/><xf numFmtId="22"/>)";
         dates.sheetData = R"(<row r="1"><c r="A1" s="1"><v>59</v></c><c r="B1" s="1"><v>60</v></c><c r="C1" s="2"><v>61</v></c>)"
                           R"(<c r="D1" s="3"><v>61</v></c><c r="E1" s="4"><v>45000.5</v></c><c r="F1" t="d"><v>2024-02-29T00:00:00</v></c>)"
-                          R"(<c r="G1" t="e"><v>#N/A</v></c><c r="H1"><f>A1+1</f></c><c r="I1" t="b"><v>0</v></c></row>)";
+                          R"(<c r="G1" t="e"><v>#N/A</v></c><c r="H1"><f>A1+1</f></c><c r="I1" t="b"><v>0</v></c>)"
+                          R"(<c r="J1" t="str"><f>""</f><v></v></c></row>)";
         QTest::newRow("serial 59: 28.02.1900") << dates << 1 << 0 << int(Kind::Date) << QVariant(QDate(1900, 2, 28));
         QTest::newRow("serial 60: the day that never was") << dates << 1 << 1 << int(Kind::Error) << QVariant();
         QTest::newRow("serial 61 in a custom format") << dates << 1 << 2 << int(Kind::Date) << QVariant(QDate(1900, 3, 1));
@@ -189,6 +295,7 @@ private slots:
         QTest::newRow("error value") << dates << 1 << 6 << int(Kind::Error) << QVariant(u"#N/A"_s);
         QTest::newRow("formula without cached value") << dates << 1 << 7 << int(Kind::Uncalculated) << QVariant();
         QTest::newRow("false") << dates << 1 << 8 << int(Kind::Boolean) << QVariant(0.0);
+        QTest::newRow("formula with an empty text") << dates << 1 << 9 << int(Kind::Empty) << QVariant();
 
         SheetParts numbers;
         numbers.sheetData = R"(<row r="1"><c r="A1"><v>1.5E-3</v></c><c r="B1"><v>-2.5e+10</v></c><c r="C1"><v> +7 </v></c>)"
@@ -296,6 +403,48 @@ private slots:
         patched.write(bytes);
         patched.close();
         QTest::newRow("entry claims a size it has not") << liar << u"повреждён"_s << true;
+
+        // Legacy workbooks damaged where the container or the records keep their bounds.
+        QFile xlwt(QStringLiteral(FIXTURES_DIR "/xlwt.xls"));
+        QVERIFY(xlwt.open(QIODevice::ReadOnly));
+        const QByteArray xls = xlwt.readAll();
+        const qsizetype entry = xls.indexOf(QByteArray(reinterpret_cast<const char*>(u"Workbook"), 16));
+        const quint32 start = qFromLittleEndian<quint32>(xls.constData() + entry + 116);
+        const quint32 fatSector = qFromLittleEndian<quint32>(xls.constData() + 0x4C);
+        const qsizetype cell = xls.indexOf(QByteArray("\xFD\x00\x0A\x00\x00\x00\x00\x00", 8));
+        QVERIFY(entry > 0 && cell > 0);
+        const auto damaged = [&](const QString& name, const std::function<void(QByteArray&)>& change) {
+            QByteArray bytes = xls;
+            change(bytes);
+            QFile file(m_folder.filePath(name));
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+                qFatal("cannot write %s", qPrintable(name));
+            return file.fileName();
+        };
+        const auto put = [](QByteArray& bytes, qsizetype at, quint32 value) { qToLittleEndian(value, bytes.data() + at); };
+        QTest::newRow(".xls cut in half") << damaged(u"half.xls"_s, [](QByteArray& b) { b.truncate(b.size() / 2); }) << u"повреждён"_s << false;
+        QTest::newRow(".xls table larger than the file")
+            << damaged(u"fat.xls"_s, [&](QByteArray& b) { put(b, 0x2C, 0xFFFFFF); }) << u"таблица размещения больше файла"_s << false;
+        QTest::newRow(".xls stream larger than the file")
+            << damaged(u"size.xls"_s, [&](QByteArray& b) { put(b, entry + 120, 0x7FFFFFFF); }) << u"поток больше файла"_s << false;
+        QTest::newRow(".xls sectors in a circle")
+            << damaged(u"circle.xls"_s, [&](QByteArray& b) { put(b, 512 + qsizetype(fatSector) * 512 + start * 4, start); })
+            << u"замкнута в круг"_s << false;
+        QTest::newRow(".xls directory off the table")
+            << damaged(u"directory.xls"_s, [&](QByteArray& b) { put(b, 0x30, 0xFFFFFF); }) << u"повреждён"_s << false;
+        QTest::newRow(".xls record beyond the stream")
+            << damaged(u"record.xls"_s, [&](QByteArray& b) { qToLittleEndian<quint16>(0xFFFF, b.data() + 512 + start * 512 + 2); })
+            << u"запись за концом потока"_s << false;
+        QTest::newRow(".xls cell beyond the sheet")
+            << damaged(u"column.xls"_s, [&](QByteArray& b) { qToLittleEndian<quint16>(0x300, b.data() + cell + 6); })
+            << u"вне листа"_s << true;
+        QTest::newRow(".xls of Excel 95") << damaged(u"book.xls"_s, [&](QByteArray& b) {
+            b.replace(entry, 18, QByteArray(reinterpret_cast<const char*>(u"Book\0\0\0\0\0"), 18));
+            qToLittleEndian<quint16>(10, b.data() + entry + 64);
+        }) << u"MS Excel 5.0/95"_s << false;
+        QTest::newRow(".xls without a workbook")
+            << damaged(u"nobook.xls"_s, [&](QByteArray& b) { b[entry + 14] = 'q'; }) << u"не является книгой MS Excel"_s << false;
+        QTest::newRow(".xls with a password") << QStringLiteral(FIXTURES_DIR "/libreoffice-password.xls") << u"зашифрована паролем"_s << false;
     }
 
     void refusesBadFiles()
