@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(frames packet password archive)
+[ ${#targets[@]} -gt 0 ] || targets=(frames packet password archive xls xlsx)
 
 bash scripts/install-deps.sh
 launcher=()
