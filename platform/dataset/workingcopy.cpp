@@ -89,6 +89,7 @@ struct WorkingCopy::Private
     mutable std::vector<int> logRows; // stored row of each change of log
     mutable bool logValid = false;
     bool autoApply = false;
+    Store store;
 
     QString sortName;
     int sortField = -1;
@@ -673,7 +674,7 @@ struct WorkingCopy::Private
         try {
             requireProvider();
             if (!log.isEmpty())
-                result = provider->applyUpdates(log, 0);
+                result = write(0);
         } catch (const engine::Error&) {
             revertLast(); // the file could not be written at all (locked, gone, closed)
             throw;
@@ -683,6 +684,11 @@ struct WorkingCopy::Private
             throw engine::Error(result.reason);
         }
         finishApply(result, rowsOfChanges);
+    }
+
+    ApplyResult write(int maxErrors)
+    {
+        return store ? store(*provider, log, maxErrors) : provider->applyUpdates(log, maxErrors);
     }
 
     // Leaves an edit as moving away from the row does: posts what was typed and drops a new
@@ -1212,10 +1218,15 @@ ApplyResult WorkingCopy::applyUpdates(int maxErrors)
     if (d->log.isEmpty())
         return {};
     const std::vector<int> rowsOfChanges = d->logRows;
-    ApplyResult result = d->provider->applyUpdates(d->log, maxErrors);
+    ApplyResult result = d->write(maxErrors);
     if (result.ok)
         d->finishApply(result, rowsOfChanges);
     return result;
+}
+
+void WorkingCopy::setStore(Store store)
+{
+    d->store = std::move(store);
 }
 
 void WorkingCopy::setAutoApply(bool on)

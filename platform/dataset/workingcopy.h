@@ -94,9 +94,15 @@ public:
     bool hasChanges() const;
     void undoLastChange(); // the affected row becomes current
     void cancelChanges();  // back to the last load or save
-    // Applies the log through the provider; on success the log is empty and inserted rows
-    // carry their engine N; on refusal the log stays and the result names the change and why.
+    // Applies the log through the store (the provider itself without one); on success the log
+    // is empty and inserted rows carry their engine N; on refusal the log stays and the result
+    // names the change and why.
     ApplyResult applyUpdates(int maxErrors = 0);
+    // What every write of the copy goes through, direct editing's included: it applies the log
+    // through the provider, or refuses it and says why, so that a program decides in one place
+    // whether and how a copy's changes are stored.
+    using Store = std::function<ApplyResult(Provider& provider, const ChangeLog& log, int maxErrors)>;
+    void setStore(Store store);
     // Direct editing: every post and removal is applied at once. A refused apply takes the
     // change back out of the log, leaves the row in its edit state as typed and throws.
     void setAutoApply(bool on);

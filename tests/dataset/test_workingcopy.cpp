@@ -581,6 +581,43 @@ private slots:
         QCOMPARE(copy.value(3, N), QVariant(qint64(100)));
     }
 
+    // Every write goes through the store, direct editing's too; what it refuses is not written
+    // and stays as a refused apply leaves it.
+    void storeDecidesEveryWrite()
+    {
+        WorkingCopy& copy = openAbc();
+        bool allowed = false;
+        int offered = 0;
+        copy.setStore([&](dataset::Provider& provider, const dataset::ChangeLog& log, int maxErrors) {
+            ++offered;
+            if (allowed)
+                return provider.applyUpdates(log, maxErrors);
+            return dataset::ApplyResult{false, 0, -1, u"Нет права"_s, {}};
+        });
+        run(copy, u"g0 eХ"_s);
+        const dataset::ApplyResult refused = copy.applyUpdates();
+        QVERIFY(!refused.ok);
+        QCOMPARE(refused.reason, u"Нет права"_s);
+        QVERIFY(copy.hasChanges());
+        QVERIFY(m_provider.applied.empty());
+        allowed = true;
+        QVERIFY(copy.applyUpdates().ok);
+        QCOMPARE(m_provider.rows[0][Name], QVariant(u"Х"_s));
+
+        copy.setAutoApply(true);
+        allowed = false;
+        copy.setCurrentRow(1);
+        copy.setValue(Name, u"Отказ"_s);
+        QVERIFY_THROWS_EXCEPTION(engine::Error, copy.post());
+        QCOMPARE(copy.state(), State::Edit);
+        QVERIFY(!copy.hasChanges());
+        copy.cancel();
+        QVERIFY_THROWS_EXCEPTION(engine::Error, copy.remove());
+        QCOMPARE(copy.recordCount(), 3);
+        QCOMPARE(offered, 4);
+        QCOMPARE(m_provider.applied.size(), std::size_t(1));
+    }
+
     void autoApplyWritesEachPost()
     {
         WorkingCopy& copy = openAbc();
