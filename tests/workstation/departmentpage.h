@@ -75,16 +75,17 @@ public:
         m_rights = std::make_unique<gui::UserRightsTable>();
         m_progress = std::make_unique<QProgressBar>();
         m_progress->setRange(0, 100);
-        m_context = std::make_unique<gui::PageContext>(gui::PageContext{*m_session, *m_rights, *m_progress, nullptr});
+        m_granted = {};
+        m_context = std::make_unique<gui::PageContext>(gui::PageContext{*m_session, m_store, *m_rights, *m_progress, nullptr});
         m_messages->messages.clear();
         m_messages->answers.clear();
     }
 
+    // The signed-in user's right, as the page's controls and its store see it.
     void grant(session::Right right, bool granted)
     {
-        session::UserRights rights;
-        rights.grant(right, granted);
-        m_rights->apply(rights, {right});
+        m_granted.grant(right, granted);
+        m_rights->apply(m_granted, {right});
     }
 
     // Another workstation's look at the file, in its stored order.
@@ -113,6 +114,8 @@ private:
     std::unique_ptr<gui::UserRightsTable> m_rights;
     std::unique_ptr<QProgressBar> m_progress;
     std::unique_ptr<gui::PageContext> m_context;
+    session::UserRights m_granted;
+    session::PageStore m_store{[this] { return m_granted; }};
     widgets::RecordingMessageService* m_messages = nullptr;
 };
 

@@ -472,6 +472,14 @@ private slots:
         button(u"modelCount"_s)->click();
         QCOMPARE(texts(messages()), QStringList{u"Расчет произведен"_s});
         QCOMPARE(column(models(), u"Всего"_s), (QStringList{u"2"_s, u"1"_s, u"0"_s, u"2"_s}));
+        // The command behind the disabled button refuses too: the store holds the right, and
+        // no models row is blamed for it.
+        messages().clear();
+        m_page->save();
+        QCOMPARE(texts(messages()),
+                 QStringList{u"Изменения не сохранены.\nНет права на изменение раздела «Параметры приборов»"_s});
+        QCOMPARE(stored(u"Marki"_s, u"Всего"_s), QStringList(4, QString()));
+        QVERIFY(models().hasChanges());
         grantEdit(true);
         for (const QString& key : InstrumentPage::editRightKeys())
             QVERIFY(m_page->control(key)->isEnabled());

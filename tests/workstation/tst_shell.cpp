@@ -4,6 +4,7 @@
 
 #include "data-model/password.h"
 #include "platform/dataset/workingcopy.h"
+#include "platform/engine/error.h"
 #include "platform/engine/table.h"
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/lookupdialogbox.h"
@@ -13,8 +14,12 @@
 #include "workstation/gui/mainwindow.h"
 #include "workstation/gui/pagecommands.h"
 #include "workstation/gui/passworddialog.h"
+#include "workstation/gui/references/referencepage.h"
+#include "workstation/gui/registers/registerpage.h"
+#include "workstation/gui/registers/registertabs.h"
 #include "workstation/gui/signinwindow.h"
 #include "workstation/instruments/instrumentlists.h"
+#include "workstation/references/referencelists.h"
 #include "workstation/session/session.h"
 
 #include <QAbstractButton>
@@ -81,12 +86,14 @@ class ShellTest : public QObject
         m_box->writeDepartmentDatabase(u"cex1.adb"_s, 3);
         const QList<QVariant> viewOnly = {Yes, No, Yes, No, Yes, No, Yes, No};
         const QList<QVariant> registersOnly = {Null, Null, Null, Null, Yes, Yes, Null, Null};
+        const QList<QVariant> instrumentsEditor = {Yes, No, Yes, Yes, Yes, No, Yes, No};
         m_box->writeConfiguration(
             {{u"Цех 1"_s, u"cex1.adb"_s}, {u"Цех 2"_s, u"missing.adb"_s}, {u"Без пользователей"_s, {}}},
             {{u"Цех 1"_s, u"Иванов"_s, datamodel::hashPassword(u"пароль"_s), allRights(Yes)},
              {u"Цех 1"_s, u"Пустой"_s, u"plain"_s, allRights(Null)},
              {u"Цех 1"_s, u"Читатель"_s, QString(), viewOnly},
              {u"Цех 1"_s, u"Учетчик"_s, QString(), registersOnly},
+             {u"Цех 1"_s, u"Приборист"_s, QString(), instrumentsEditor},
              {u"Цех 2"_s, u"Петров"_s, QString(), allRights(Yes)}});
         m_recorded = std::make_unique<support::RecordedMessages>();
         m_workstation = std::make_unique<app::Workstation>(m_box->filePath(u"Orvanta.ini"_s));
@@ -441,6 +448,135 @@ private slots:
 
         m_recorded->service().answers = {QMessageBox::No};
         QVERIFY(mainWindow().close());
+    }
+
+    // Every way of storing takes the one store, which writes a page only for a user who may change
+    // it; the pending results of a page he may not change are never written, and closing with
+    // "Да" still ends the program. The changes are those a user without the right can make too:
+    // a title click renumbering the first register, rows imported into the instrument list (as
+    // the wizard inserts them) and the count of models; and the reference list's own writing of
+    // an edited row.
+    void storesFollowTheEditRights_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QList<bool>>("written"); // UCHET, Instrument, Marki, Parametr
+        const struct
+        {
+            const char16_t* user;
+            QList<bool> rights; // registers, instruments, references
+        } users[] = {{u"Иванов", {true, true, true}}, {u"Читатель", {false, false, false}},
+                     {u"Приборист", {false, true, false}}};
+        for (const auto& u : users) {
+            const QList<bool>& r = u.rights;
+            const QString user = QString::fromUtf16(u.user);
+            QTest::addRow("%s, Сохранить", qPrintable(user)) << user << u"save"_s << QList<bool>{r[0], r[1], r[1], r[2]};
+            QTest::addRow("%s, Выход, Да", qPrintable(user)) << user << u"close"_s << QList<bool>{r[0], r[1], r[1], r[2]};
+            // Switching pages stores nothing; "Нет" then drops it all.
+            QTest::addRow("%s, pages, Выход, Нет", qPrintable(user))
+                << user << u"switch"_s << QList<bool>{false, false, false, r[2]};
+        }
+    }
+    void storesFollowTheEditRights()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, way);
+        QFETCH(QList<bool>, written);
+        startWorkstation();
+        const QString file = m_box->location(u"cex1.adb"_s);
+        {
+            // A type per row in the reverse of the stored order, a model and a measured quantity.
+            engine::Database db = engine::Database::open(file);
+            engine::Table uchet(db, u"UCHET"_s);
+            const int type = uchet.requireField(u"Тип1"_s);
+            const QStringList types = {u"В"_s, u"Б"_s, u"А"_s};
+            const std::vector<engine::Table::Row> rows = uchet.rows();
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                engine::Table::Row typed = rows[i];
+                typed[std::size_t(type)] = types[int(i)];
+                QVERIFY(uchet.updateMatching(rows[i], typed));
+            }
+            engine::Table marki(db, u"Marki"_s);
+            engine::Table::Row model(marki.schema().fields.size());
+            model[std::size_t(marki.requireField(u"NRec"_s))] = 1;
+            model[std::size_t(marki.requireField(u"NameMarki"_s))] = u"Метран"_s;
+            marki.insert(model);
+            engine::Table parametr(db, u"Parametr"_s);
+            engine::Table::Row quantity(parametr.schema().fields.size());
+            quantity[std::size_t(parametr.requireField(u"НомерПП"_s))] = 1;
+            quantity[std::size_t(parametr.requireField(u"ИзмеряемыйПараметр"_s))] = u"Давление"_s;
+            parametr.insert(quantity);
+        }
+        signInAs(u"Цех 1"_s, user, user == u"Иванов"_s ? u"пароль"_s : QString());
+        QTRY_VERIFY(mainWindow().isActiveWindow()); // the user's rights on the controls
+        const auto storedTables = [&file] {
+            engine::Database reader = engine::Database::open(file);
+            QList<QList<QVariantList>> tables;
+            for (const QString& name : {u"UCHET"_s, u"Instrument"_s, u"Marki"_s, u"Parametr"_s}) {
+                QList<QVariantList> rows;
+                for (const engine::Table::Row& row : engine::Table(reader, name).rows())
+                    rows << QVariantList(row.begin(), row.end());
+                tables << rows;
+            }
+            return tables;
+        };
+        const QList<QList<QVariantList>> before = storedTables();
+        // The opening's renumbering is stored for whoever signs in.
+        engine::Database reader = engine::Database::open(file);
+        const engine::Table uchet(reader, u"UCHET"_s);
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(before[0][row][uchet.requireField(u"НомерПП"_s)].toInt(), row + 1);
+
+        registers::RegisterPage* first = mainWindow().registerTabs()->pages().front();
+        emit first->grid()->titleClicked(u"Тип1"_s);
+        action(u"actPribors")->trigger();
+        auto* instrumentPage = child<instruments::InstrumentPage>(page(u"tabTabs"), u"TFmeTabs"_s);
+        dataset::WorkingCopy& instruments = *instrumentPage->lists().instruments();
+        std::vector<QVariant> imported(instruments.fields().size());
+        imported[std::size_t(instruments.requireField(u"Наименование"_s))] = u"Метран"_s;
+        instruments.insertRows({imported, imported});
+        instrumentPage->count();
+        action(u"actButtons")->trigger();
+        auto* referencePage = child<references::ReferencePage>(page(u"tabButtons"), u"TFmeButtons"_s);
+        dataset::WorkingCopy& quantities = *referencePage->lists().list(u"Parametr"_s)->workingCopy();
+        quantities.setCurrentRow(0);
+        quantities.setValue(u"ИзмеряемыйПараметр"_s, u"Расход"_s);
+        try {
+            quantities.post();
+        } catch (const engine::Error& e) {
+            QVERIFY(!written[3]);
+            QCOMPARE(e.message(), u"Нет права на изменение раздела «Справочники»"_s);
+            quantities.cancel();
+        }
+        QVERIFY(!quantities.hasChanges());
+        messages().clear();
+
+        if (way == u"save"_s) {
+            // The commands as their buttons run them, whether or not the buttons are enabled.
+            action(u"actWelcome")->trigger();
+            first->save();
+            action(u"actPribors")->trigger();
+            instrumentPage->save();
+            const QString refused = u"Изменения не сохранены.\nНет права на изменение раздела «%1»"_s;
+            QCOMPARE(texts(messages()),
+                     (QStringList{written[0] ? u"Данные сохранены на сервере"_s : refused.arg(u"Учет приборов"_s),
+                                  written[1] ? u"Данные сохранены на сервере"_s : refused.arg(u"Параметры приборов"_s)}));
+        } else {
+            if (way == u"switch"_s) {
+                action(u"actWelcome")->trigger();
+                child<QTabWidget>(page(u"tabWelcome"), u"pgcPreview"_s)->setCurrentIndex(1);
+                action(u"actPribors")->trigger();
+                action(u"actButtons")->trigger();
+            }
+            m_recorded->service().answers = {way == u"close"_s ? QMessageBox::Yes : QMessageBox::No};
+            QVERIFY(mainWindow().close());
+            QCOMPARE(texts(messages()), QStringList{u"Внимание!\n\nВы хотите сохранить данные?"_s});
+        }
+
+        const QList<QList<QVariantList>> after = storedTables();
+        const QStringList tables = {u"UCHET"_s, u"Instrument"_s, u"Marki"_s, u"Parametr"_s};
+        for (int t = 0; t < tables.size(); ++t)
+            QVERIFY2((after[t] != before[t]) == written[t], qPrintable(tables[t]));
     }
 
     void everyControlCarriesAName()

@@ -51,7 +51,7 @@ MainWindow::MainWindow(session::Session& session, const QString& placementFile, 
     , m_session(session)
     , m_placementFile(placementFile)
     , m_progress(new QProgressBar(this))
-    , m_context{session, m_rights, *m_progress, this}
+    , m_context{session, session.store(), m_rights, *m_progress, this}
 {
     ui->setupUi(this);
 
@@ -242,6 +242,7 @@ void MainWindow::openDepartmentDatabase(QWidget* caller)
     std::vector<registers::RegisterFailure> failures;
     {
         const registers::RegisterTabs::Freeze frozen(*m_registerTabs); // the grids catch up at the end
+        const session::PageStore::Opening opening(m_session.store());
         failures = department.renumberAndSave(advance);
     }
     m_progress->setValue(0);
@@ -266,11 +267,14 @@ void MainWindow::changeEvent(QEvent* event)
 
 bool MainWindow::saveAll()
 {
+    // A page the user may not change is never written: its pending results end with the program.
+    const session::PageStore& store = m_session.store();
+    const bool registersWritable = store.permits(session::Right::RegistersEdit);
     session::DepartmentDatabase& department = m_session.department();
     for (registers::RegisterChain* chain : department.registers().inOpeningOrder()) {
         dataset::WorkingCopy& copy = *chain->workingCopy();
-        if (!copy.isOpen())
-            continue; // nothing was loaded, so nothing is pending
+        if (!registersWritable || !copy.isOpen())
+            continue; // not his to store, or nothing was loaded, so nothing is pending
         registers::Outcome outcome;
         try {
             copy.settle(); // a record being edited is posted first
@@ -283,7 +287,10 @@ bool MainWindow::saveAll()
             return false;
         }
     }
-    for (PageFrame* frame : m_commands->frames()) {
+    for (const PageCommands::Command& command : PageCommands::commands()) {
+        auto* frame = qobject_cast<PageFrame*>(m_commands->frame(command.action));
+        if (!frame || !command.editRight || !store.permits(*command.editRight))
+            continue;
         const registers::Outcome outcome = frame->saveChanges();
         if (!outcome.ok) {
             messages::warn(this, refusalText(frame->windowTitle(), outcome));

@@ -69,8 +69,8 @@ private:
     void buildStatusBar();
     void installPages();
     void customizeToolbars();
-    // "Да" on closing: every register and every frame keeping a change log; false when a save
-    // was refused (the user has been told which and why).
+    // "Да" on closing: every register and every frame keeping a change log that the user may
+    // change; false when a save was refused (the user has been told which and why).
     bool saveAll();
 
     std::unique_ptr<Ui::TfrmMain> ui;

@@ -68,16 +68,6 @@ QWidget* PageCommands::frame(const QString& action) const
     return it == m_frames.end() ? nullptr : it->second;
 }
 
-std::vector<PageFrame*> PageCommands::frames() const
-{
-    std::vector<PageFrame*> created;
-    for (const Command& command : commands()) {
-        if (auto* f = qobject_cast<PageFrame*>(frame(command.action)))
-            created.push_back(f);
-    }
-    return created;
-}
-
 void PageCommands::select(const QString& name)
 {
     for (const Command& command : commands())

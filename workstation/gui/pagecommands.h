@@ -52,8 +52,6 @@ public:
     void run(const QString& action);
     // Ticks the command and unticks the other four.
     void select(const QString& action);
-    // Every created frame that keeps state of its own, in command order.
-    std::vector<PageFrame*> frames() const;
 
 private:
     void runFramePage(const Command& command);

@@ -4,6 +4,7 @@ class QProgressBar;
 class QWidget;
 
 namespace session {
+class PageStore;
 class Session;
 }
 
@@ -15,6 +16,7 @@ class UserRightsTable;
 struct PageContext
 {
     session::Session& session;
+    session::PageStore& store; // the one way a page's changes are written
     UserRightsTable& rights;
     QProgressBar& progress; // ProgressBar1, 0 to 100, shared by long operations
     QWidget* window;        // owner of the pages' messages

@@ -36,7 +36,7 @@ SaveRefusal apply(dataset::WorkingCopy& copy, SaveRefusal::List list)
     const dataset::ApplyResult result = copy.applyUpdates();
     if (result.ok)
         return {};
-    return {list, result.reason, copy.rowOfChange(result.refusedChange)};
+    return {list, result.reason, copy.rowOfChange(result.refusedChange), result.refusedChange < 0};
 }
 
 } // namespace

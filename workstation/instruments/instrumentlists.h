@@ -24,6 +24,7 @@ struct SaveRefusal
     List list = List::None;
     QString reason;
     int row = -1;
+    bool wholeList = false; // refused before any of its changes was tried
     bool refused() const { return list != List::None; }
 };
 

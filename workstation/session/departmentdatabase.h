@@ -31,7 +31,8 @@ public:
     const engine::Database& database() const { return m_database; }
     QString fileName() const { return m_fileName; }
 
-    // Renumbers every register in page order and stores the numbers at once.
+    // Renumbers every register in page order and stores the numbers at once; the registers store
+    // through the session's PageStore, which the opening lets write (PageStore::Opening).
     std::vector<registers::RegisterFailure> renumberAndSave(const registers::Progress& progress = {});
 
     registers::DepartmentRegisters& registers() const { return *m_registers; }

@@ -15,6 +15,25 @@ QString rightColumn(Right right)
     return columns[std::size_t(right)];
 }
 
+QString sectionTitle(Right right)
+{
+    switch (right) {
+    case Right::ReferencesView:
+    case Right::ReferencesEdit:
+        return u"Справочники"_s;
+    case Right::InstrumentsView:
+    case Right::InstrumentsEdit:
+        return u"Параметры приборов"_s;
+    case Right::RegistersView:
+    case Right::RegistersEdit:
+        return u"Учет приборов"_s;
+    case Right::ReportsView:
+    case Right::ReportsEdit:
+        return u"Отчеты"_s;
+    }
+    return {};
+}
+
 const std::vector<Right>& allRights()
 {
     static const std::vector<Right> rights = {

@@ -24,6 +24,8 @@ enum class Right {
 
 // The user list's column holding a right.
 QString rightColumn(Right right);
+// The section a right governs, as its page command names it: "Учет приборов" and so on.
+QString sectionTitle(Right right);
 // Every right, in the user list's column order.
 const std::vector<Right>& allRights();
 // The rights the main window applies on creation and activation, in that order; the edit rights

@@ -3,8 +3,13 @@
 namespace session {
 
 Session::Session(QObject* parent)
-    : QObject(parent), m_lists(new ConfigurationLists(this)), m_department(new DepartmentDatabase(this))
+    : QObject(parent)
+    , m_store([this] { return m_lists->rights(); })
+    , m_lists(new ConfigurationLists(this))
+    , m_department(new DepartmentDatabase(this))
 {
+    for (registers::RegisterChain* chain : m_department->registers().chains())
+        m_store.bind(*chain->workingCopy(), Right::RegistersEdit);
 }
 
 Session::~Session()
@@ -12,6 +17,9 @@ Session::~Session()
     // The lists read through the link: they go before it.
     delete m_lists;
     m_lists = nullptr;
+    // The register copies store through m_store: they go before it.
+    delete m_department;
+    m_department = nullptr;
 }
 
 void Session::start()

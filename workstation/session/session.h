@@ -3,13 +3,15 @@
 #include "workstation/session/configurationlink.h"
 #include "workstation/session/configurationlists.h"
 #include "workstation/session/departmentdatabase.h"
+#include "workstation/session/pagestore.h"
 
 #include <QObject>
 
 namespace session {
 
 // Everything a signed-in workstation holds without a window: the link to the configurator
-// server, the department and user lists read through it, and the chosen department's database.
+// server, the department and user lists read through it, the chosen department's database and
+// the one path by which its pages are stored.
 class Session : public QObject
 {
     Q_OBJECT
@@ -24,9 +26,13 @@ public:
     ConfigurationLink& link() { return m_link; }
     ConfigurationLists& lists() const { return *m_lists; }
     DepartmentDatabase& department() const { return *m_department; }
+    // Under the rights of the user list's current row, the signed-in user; the registers'
+    // working copies are bound to it from the start.
+    PageStore& store() { return m_store; }
 
 private:
     ConfigurationLink m_link;
+    PageStore m_store;
     ConfigurationLists* m_lists;
     DepartmentDatabase* m_department;
 };

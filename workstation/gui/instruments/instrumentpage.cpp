@@ -196,6 +196,9 @@ InstrumentPage::InstrumentPage(gui::PageContext& context, QWidget* parent)
     connect(m_instrumentGrid, &widgets::DataGrid::postFailed, this,
             [this](const QString& text) { gui::messages::reportError(this, text); });
 
+    // Counts and imports stay pending for any user; only the store decides whether they are written.
+    for (dataset::WorkingCopy* copy : {m_lists->instruments(), m_lists->models()})
+        context.store.bind(*copy, session::Right::InstrumentsEdit);
     for (const QString& key : editingControls)
         context.rights.add(session::Right::InstrumentsEdit, control(key), gui::UserRightsTable::Effect::Enabled);
     context.rights.add(session::Right::InstrumentsEdit, m_instrumentGrid, gui::UserRightsTable::Effect::Editable);
@@ -478,6 +481,10 @@ void InstrumentPage::save()
             widgets::warn(this, refusedSaveText(refusal));
             return;
         case SaveRefusal::List::Models:
+            if (refusal.wholeList) { // no row of it is to blame
+                widgets::warn(this, refusedSaveText(refusal));
+                return;
+            }
             if (refusal.row >= 0)
                 m_lists->models()->setCurrentRow(refusal.row);
             tell(this, modelStoreRefused + u"\n\n"_s + refusal.reason);

@@ -58,6 +58,9 @@ ReferencePage::ReferencePage(gui::PageContext& context, QWidget* parent)
     m_tabs->setCurrentIndex(0);
     column->addWidget(m_tabs, 1);
 
+    // Every post and deletion writes at once, each through the store under the edit right.
+    for (ReferenceList* list : m_lists->lists())
+        context.store.bind(*list->workingCopy(), session::Right::ReferencesEdit);
     for (ReferenceListView* view : m_views) {
         context.rights.add(session::Right::ReferencesEdit, view->navigator(), gui::UserRightsTable::Effect::Visible);
         context.rights.add(session::Right::ReferencesEdit, view->grid(), gui::UserRightsTable::Effect::Editable);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "workstation/session/rights.h"
+
+#include "platform/dataset/provider.h"
+
+#include <functional>
+
+namespace dataset {
+class WorkingCopy;
+}
+
+namespace session {
+
+// The one path by which a page's changes reach the department database, whichever command
+// starts the store (Save, closing, a page's own writing): the signed-in user's edit right for
+// the page is checked, then the change log is applied in one transaction. Every working copy of
+// a page is bound to it when it is made, so no page can write past the right.
+class PageStore
+{
+public:
+    // rights: the signed-in user's, read afresh at every store.
+    explicit PageStore(std::function<UserRights()> rights) : m_rights(std::move(rights)) {}
+
+    // Whether the pages the edit right governs may be written.
+    bool permits(Right editRight) const;
+
+    // Every store of the copy, direct editing's included, takes this path under the right.
+    void bind(dataset::WorkingCopy& copy, Right editRight);
+
+    // The department's opening stores its renumbering before anyone signs in, as renumbering is
+    // housekeeping done for every user: while one lives, the registers are written without
+    // their edit right.
+    class Opening
+    {
+    public:
+        explicit Opening(PageStore& store) : m_store(store) { m_store.m_opening = true; }
+        ~Opening() { m_store.m_opening = false; }
+        Opening(const Opening&) = delete;
+        Opening& operator=(const Opening&) = delete;
+
+    private:
+        PageStore& m_store;
+    };
+
+private:
+    dataset::ApplyResult store(Right editRight, dataset::Provider& provider, const dataset::ChangeLog& log,
+                               int maxErrors) const;
+
+    std::function<UserRights()> m_rights;
+    bool m_opening = false;
+};
+
+} // namespace session
