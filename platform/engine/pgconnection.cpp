@@ -21,6 +21,18 @@ QString trimmedMessage(const char* text)
 }
 
 // A password in the location would be stored and shown in the clear wherever the path is.
+struct SecretOption
+{
+    const char* keyword;
+    const char* refusal;
+};
+constexpr SecretOption kSecretOptions[] = {
+    {"password", "Путь к базе данных на сервере не должен содержать пароль: пароль хранится в файле паролей "
+                 "PostgreSQL (.pgpass) или в файле служб, либо вход выполняется по Kerberos."},
+    {"sslpassword", "Путь к базе данных на сервере не должен содержать пароль ключа (sslpassword): ключ клиента "
+                    "хранится без пароля в файле, который может читать только его владелец."},
+};
+
 void refusePassword(const QString& location)
 {
     char* error = nullptr;
@@ -30,16 +42,18 @@ void refusePassword(const QString& location)
         PQfreemem(error);
         throw Error(QStringLiteral("Путь к базе данных \"%1\" записан с ошибкой: %2").arg(location, reason));
     }
-    bool hasPassword = false;
-    for (const PQconninfoOption* option = options; option->keyword; ++option) {
-        if (qstrcmp(option->keyword, "password") == 0 && option->val && *option->val)
-            hasPassword = true;
+    const char* refusal = nullptr;
+    for (const PQconninfoOption* option = options; option->keyword && !refusal; ++option) {
+        if (!option->val || !*option->val)
+            continue;
+        for (const SecretOption& secret : kSecretOptions) {
+            if (qstrcmp(option->keyword, secret.keyword) == 0)
+                refusal = secret.refusal;
+        }
     }
     PQconninfoFree(options);
-    if (hasPassword) {
-        throw Error(QStringLiteral("Путь к базе данных на сервере не должен содержать пароль: пароль хранится в файле "
-                                   "паролей PostgreSQL (.pgpass) или в файле служб, либо вход выполняется по Kerberos."));
-    }
+    if (refusal)
+        throw Error(QString::fromUtf8(refusal));
 }
 
 // The reasons a user can act on, in the users' language; the server's own text for the rest.

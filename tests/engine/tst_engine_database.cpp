@@ -582,6 +582,8 @@ void EngineDatabaseTest::serverLocationIsCheckedBeforeUse_data()
                                          << QStringLiteral("не должен содержать пароль");
     QTest::newRow("password as a parameter") << QStringLiteral("postgresql:///db?password=secret")
                                              << QStringLiteral("не должен содержать пароль");
+    QTest::newRow("key's password as a parameter")
+        << QStringLiteral("postgresql:///db?sslmode=require&sslpassword=secret") << QStringLiteral("sslpassword");
     QTest::newRow("no server there") << QStringLiteral("postgresql:///db?host=/nonexistent-folder")
                                      << QStringLiteral("Не удаётся подключиться");
 }
