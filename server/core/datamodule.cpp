@@ -66,6 +66,22 @@ std::optional<QByteArray> cacheKey(const QString& providerName, bool byDepartmen
     return key;
 }
 
+// A parameter the provider does not know (a name in another case, a misspelt one) would restrict
+// nothing and hand out every department's users: it is refused, not ignored.
+void refuseUnknownParams(const QString& providerName, bool byDepartment, const QCborMap& params)
+{
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it) {
+        const QString name = it.key().isString() ? it.key().toString() : it.key().toDiagnosticNotation();
+        if (!byDepartment)
+            throw automation::AppServerError(u"Поставщик данных «%1» не принимает параметров, получен «%2»"_s.arg(providerName, name));
+        if (!it.key().isString() || name != DepartmentField)
+            throw automation::AppServerError(
+                u"Поставщик данных «%1» не знает параметра «%2»: его параметр «%3»"_s.arg(providerName, name, DepartmentField));
+        if (!it.value().isString())
+            throw automation::AppServerError(u"Параметр «%1» должен быть текстом"_s.arg(DepartmentField));
+    }
+}
+
 // A client opens the department database by the path it is given: a path stored relative to the
 // configuration's folder is answered as the file it names.
 void resolvePaths(dataset::DataPacket& packet, const QString& pathField, const QString& configurationFile)
@@ -161,6 +177,7 @@ QCborMap DataModule::AS_GetRecords(const QString& providerName, int count, int /
     Component& source = provider(providerName);
     if (!commandText.isEmpty())
         throw automation::AppServerError(u"Поставщик данных «%1» не принимает текст команды"_s.arg(providerName));
+    refuseUnknownParams(source.providerName, source.byDepartment, params);
     const std::optional<QByteArray> key = m_cache ? cacheKey(source.providerName, source.byDepartment, count, params) : std::nullopt;
     std::optional<AnswerCache::Answer> answer = key ? m_cache->find(*key) : std::nullopt;
     if (!answer) {

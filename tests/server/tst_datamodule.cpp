@@ -178,6 +178,16 @@ private slots:
             QTest::addRow("%s command text", p) << QString::fromLatin1(p) << u"commandText"_s << u"текст команды"_s;
             QTest::addRow("%s execute", p) << QString::fromLatin1(p) << u"execute"_s << u"не выполняет"_s;
         }
+        QTest::addRow("departments with a parameter") << u"DataSetProvider1"_s << u"parameter Предприятие"_s
+                                                      << u"не принимает параметров"_s;
+        for (const char* p : {"DataSetProvider2", "DataSetProvider3"}) {
+            QTest::addRow("%s parameter in lower case", p)
+                << QString::fromLatin1(p) << u"parameter предприятие"_s << u"не знает параметра «предприятие»"_s;
+            QTest::addRow("%s unknown parameter", p)
+                << QString::fromLatin1(p) << u"parameter Цех"_s << u"не знает параметра «Цех»"_s;
+            QTest::addRow("%s department as a number", p)
+                << QString::fromLatin1(p) << u"number"_s << u"должен быть текстом"_s;
+        }
         for (const char* call : {"records", "params", "row", "data", "apply", "execute"})
             QTest::addRow("unknown provider %s", call) << u"DataSetProvider4"_s << QString::fromLatin1(call)
                                                        << u"«DataSetProvider4» не найден"_s;
@@ -198,6 +208,10 @@ private slots:
                 m->AS_Execute(provider, u"delete from Clients"_s, {}, {});
             else if (call == u"records"_s)
                 m->AS_GetRecords(provider, -1, 0, {}, {}, {});
+            else if (call.startsWith(u"parameter "_s))
+                m->AS_GetRecords(provider, -1, 0, {}, {{call.mid(10), u"Цех А"_s}}, {});
+            else if (call == u"number"_s)
+                m->AS_GetRecords(provider, -1, 0, {}, {{u"Предприятие"_s, 1}}, {});
             else if (call == u"params"_s)
                 m->AS_GetParams(provider, {});
             else if (call == u"row"_s)
