@@ -1,6 +1,7 @@
 #include "delivereddata.h"
 
 #include "data-model/schema.h"
+#include "appfiles/privatefolder.h"
 #include "engine/databasewriter.h"
 #include "democonfiguration.h"
 #include "demodepartment.h"
@@ -25,7 +26,7 @@ QString templateFileName()
 void writeDeliveredDatabases(const QString& folder)
 {
     const QDir dir(folder);
-    if (!dir.mkpath(u"."_s))
+    if (!appfiles::makePrivateFolder(folder))
         throw engine::Error(u"Не удаётся создать папку \"%1\"."_s.arg(folder));
 
     const QString templateFile = dir.absoluteFilePath(templateFileName());

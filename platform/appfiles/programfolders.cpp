@@ -1,4 +1,5 @@
 #include "appfiles/programfolders.h"
+#include "appfiles/privatefolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,7 +53,7 @@ QString settingsFile(const QString& fileName, const QString& executablePath)
     const QString chosen = writable && !installed(folder)
         ? beside.absoluteFilePath()
         : QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(Package + u'/' + fileName);
-    QDir().mkpath(QFileInfo(chosen).absolutePath());
+    makePrivateFolder(QFileInfo(chosen).absolutePath());
     return chosen;
 }
 

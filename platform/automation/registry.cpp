@@ -1,5 +1,6 @@
 #include "automation/registry.h"
 
+#include "appfiles/privatefolder.h"
 #include "automation/error.h"
 
 #include <QDir>
@@ -168,7 +169,7 @@ void Registry::protectHiveFile() const
         if ((QFile::permissions(path) & ~(allowed | user)) != 0)
             QFile::setPermissions(path, allowed);
     };
-    QDir().mkpath(file.path());
+    appfiles::makePrivateFolder(file.path());
     restrict(file.path(), ownerOnly | QFile::ExeOwner);
     if (!file.exists()) {
         QFile created(m_location);

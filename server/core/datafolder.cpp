@@ -1,6 +1,7 @@
 #include "server/core/datafolder.h"
 
 #include "data-model/schema.h"
+#include "platform/appfiles/privatefolder.h"
 #include "platform/engine/database.h"
 #include "platform/engine/databasewriter.h"
 #include "platform/engine/error.h"
@@ -40,7 +41,7 @@ appfiles::DataFolder serverDataFolder()
 void provideDataFolder(const QString& folder)
 {
     const QDir dir(folder);
-    if (!dir.mkpath(u"."_s))
+    if (!appfiles::makePrivateFolder(folder))
         throw engine::Error(u"Не удаётся создать папку данных сервера %1"_s.arg(QDir::toNativeSeparators(folder)));
     const QString templateFile = dir.filePath(TemplateFile);
     if (!QFileInfo::exists(templateFile))

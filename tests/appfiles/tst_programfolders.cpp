@@ -1,8 +1,11 @@
+#include "platform/appfiles/privatefolder.h"
 #include "platform/appfiles/programfolders.h"
+
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -50,6 +53,37 @@ private slots:
         QFETCH(QString, name);
         QCOMPARE(appfiles::settingsFile(name, path(executable)), path(expected));
         QVERIFY(QFileInfo(path(expected)).dir().exists());
+    }
+
+    // Another local user must not be able to replace a file in a folder the programs make.
+    void madeFoldersAreOwnerOnlyUnderAnyUmask_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 000") << 0;
+        QTest::newRow("umask 022") << 022;
+        QTest::newRow("umask 077") << 077;
+        QTest::newRow("umask 277, no write for the owner either") << 0277;
+    }
+    void madeFoldersAreOwnerOnlyUnderAnyUmask()
+    {
+        QFETCH(int, mask);
+        const QString base = path(u"umask%1"_s.arg(mask, 3, 8, QChar(u'0')));
+        const QString executable = base + u"/bin/Orvanta"_s;
+        QVERIFY(QDir().mkpath(base + u"/bin"_s));
+        QVERIFY(QFile::setPermissions(base, QFile::Permissions(0x7755))); // a folder already there stays
+        const mode_t before = ::umask(mode_t(mask));
+        const bool made = appfiles::makePrivateFolder(base + u"/new/deeper"_s);
+        appfiles::settingsFile(u"import/UCHET.json"_s, executable);
+        ::umask(before);
+        QVERIFY(made);
+        // The effective user's bits repeat the owner's for the owner.
+        const auto mode = [](const QString& folder) {
+            return QFile::permissions(folder) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+        };
+        const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        for (const QString& made : {u"/new"_s, u"/new/deeper"_s, u"/bin/import"_s})
+            QCOMPARE(mode(base + made), ownerOnly);
+        QCOMPARE(mode(base), ownerOnly | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     }
 
     void dataFolder_data()

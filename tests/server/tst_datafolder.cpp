@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <memory>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -43,7 +44,13 @@ private slots:
     {
         installTemplate();
         const QString folder = path(u"home/Kelmarin/Data"_s);
+        // Under umask 000 too, no other local user can replace a file in the folders made.
+        const mode_t before = ::umask(0);
         kelmarin::provideDataFolder(folder);
+        ::umask(before);
+        for (const QString& made : {path(u"home"_s), path(u"home/Kelmarin"_s), folder})
+            QCOMPARE(QFile::permissions(made) & (QFile::WriteGroup | QFile::WriteOther | QFile::ReadOther),
+                     QFile::Permissions());
         const engine::Database configuration = engine::Database::open(folder + u"/Start.adb"_s);
         for (const engine::TableSchema& table : datamodel::configurationTables())
             QCOMPARE(engine::Table(configuration, table.name).recordCount(), 0);
