@@ -1,4 +1,5 @@
 #include "delivereddata.h"
+#include "appfiles/filesizelimit.h"
 #include "engine/database.h"
 #include "engine/table.h"
 #include "platform/automation/endpoint.h"
@@ -36,6 +37,7 @@ bool holdsEntries(const QString& configurationFile)
 // unless a filled configuration is there.
 int main(int argc, char* argv[])
 {
+    appfiles::reportFileSizeLimitAsWriteError();
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
     const QStringList arguments = app.arguments().mid(1);

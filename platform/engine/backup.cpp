@@ -4,6 +4,7 @@
 #include "databasesnapshot.h"
 #include "filebeside.h"
 #include "sql.h"
+#include "systemerror.h"
 #include "tablecopy.h"
 
 #include <QDir>
@@ -161,14 +162,19 @@ static void restoreToServer(const QString& archiveFile, const QString& location,
     const Database target = Database::open(location);
 
     const Reporter reporter(progress, BackupOperation::Restore, QStringLiteral("Восстановление прервано."));
-    FileBeside decoded(QFileInfo(QDir::temp().filePath(QStringLiteral("restore"))), "restore");
+    FileBeside::removeAbandoned(QDir::tempPath());
+    FileBeside decoded(QFileInfo(QDir::temp().filePath(QStringLiteral("restore"))), BesidePurpose::Restore);
     decodeArchive(reader, reporter, [&](const char* data, int size) {
-        if (decoded.file().write(data, size) != size)
-            throw Error(writeFailure(decoded.fileName(), decoded.file().errorString()));
+        writeAll(decoded.file(), data, size, decoded.fileName());
     });
     decoded.sync(decoded.fileName());
     checkIntegrity(decoded.fileName(), archiveFile);
     replaceTables(Database::open(decoded.fileName()), target);
+}
+
+void removeAbandonedFiles(const QString& folder)
+{
+    FileBeside::removeAbandoned(folder);
 }
 
 QString compressionMethodName(CompressionMethod method)
@@ -192,7 +198,7 @@ void backupFile(const QString& databaseFile, const QString& archiveFile, const B
 // that it restores into either.
 QString exportedCopy(const QString& location, const QFileInfo& archive, std::optional<FileBeside>& file)
 {
-    file.emplace(archive, "export");
+    file.emplace(archive, BesidePurpose::Export);
     Database::open(location).copyTo(file->fileName());
     return file->fileName();
 }
@@ -245,7 +251,8 @@ void backupFile(const QString& databaseFile, const QString& archiveFile, const B
     header.sourceName = sourceName;
     reporter.report(0, header.sourceSize);
 
-    FileBeside part(archive, "part");
+    FileBeside::removeAbandoned(archive.absolutePath());
+    FileBeside part(archive, BesidePurpose::Part);
     ArchiveWriter writer(part.file(), archiveFile, header);
     // Writers wait only while the bytes are copied aside: compressing, or writing to a slow
     // disk or share, would hold them off for longer than their lock retries last.
@@ -281,10 +288,10 @@ void restoreDatabase(const QString& archiveFile, const QString& targetFile, cons
     const std::shared_ptr<Connection> live = target.exists() ? openExistingTarget(targetFile) : nullptr;
 
     const Reporter reporter(progress, BackupOperation::Restore, QStringLiteral("Восстановление прервано."));
-    FileBeside decoded(target, "restore");
+    FileBeside::removeAbandoned(target.absolutePath());
+    FileBeside decoded(target, BesidePurpose::Restore);
     decodeArchive(reader, reporter, [&](const char* data, int size) {
-        if (decoded.file().write(data, size) != size)
-            throw Error(writeFailure(targetFile, decoded.file().errorString()));
+        writeAll(decoded.file(), data, size, targetFile);
     });
     decoded.sync(targetFile);
     checkIntegrity(decoded.fileName(), archiveFile);

@@ -67,6 +67,11 @@ void backupDatabase(const QString& databaseFile, const QString& archiveFile, con
 // Throws Error (BackupAborted when stopped).
 void restoreDatabase(const QString& archiveFile, const QString& targetFile, const BackupProgress& progress = {});
 
+// Removes from folder what a backup or restore killed half way left there (NAME.restore-XXXXXX
+// and the like), as each backup and restore does in the folder it writes to. A file another
+// running one still writes is left alone.
+void removeAbandonedFiles(const QString& folder);
+
 // Reads the whole archive and checks every block and the whole; writes nothing.
 // Throws Error naming what is damaged (BackupAborted when stopped).
 void verifyArchive(const QString& archiveFile, const BackupProgress& progress = {});

@@ -1,6 +1,8 @@
 #include "backupformat.h"
+#include "systemerror.h"
 
 #include <QtEndian>
+#include <cerrno>
 #include <zlib.h>
 
 namespace engine::backup {
@@ -112,9 +114,11 @@ void ArchiveWriter::write(const QByteArray& bytes)
 
 void ArchiveWriter::write(const char* data, qint64 size)
 {
+    errno = 0;
     if (m_out.write(data, size) != size) {
-        throw Error(QStringLiteral("Не удаётся записать резервную копию \"%1\": %2").arg(m_archiveName,
-                                                                                           m_out.errorString()));
+        const int cause = errno;
+        throw Error(QStringLiteral("Не удаётся записать резервную копию \"%1\": %2")
+                        .arg(m_archiveName, failureReason(m_out, cause)));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "database.h"
 #include "error.h"
+#include "filebeside.h"
 #include "pgbackend.h"
 #include "sql.h"
 #include "sqlitebackend.h"
@@ -65,25 +66,12 @@ bool isCopyTemporary(const QString& fileName, const QString& target)
     return true;
 }
 
-bool heldByCopy(const QString& fileName)
-{
-#ifdef Q_OS_UNIX
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return true;
-    return flock(file.handle(), LOCK_EX | LOCK_NB) != 0;
-#else
-    Q_UNUSED(fileName);
-    return true;
-#endif
-}
-
 void removeStaleCopies(const QFileInfo& target)
 {
     const QDir folder = target.absoluteDir();
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
         const QString path = folder.filePath(name);
-        if (isCopyTemporary(name, target.fileName()) && !heldByCopy(path)) {
+        if (isCopyTemporary(name, target.fileName()) && !heldByWriter(path)) {
             QFile::remove(path);
             removeStaleJournal(path);
         }

@@ -1,9 +1,11 @@
 #include "databasesnapshot.h"
 #include "error.h"
 #include "sql.h"
+#include "systemerror.h"
 
 #include <QFileInfo>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <sys/mman.h>
 
@@ -118,17 +120,19 @@ SnapshotCopy::SnapshotCopy(const DatabaseSnapshot& snapshot, const QFileInfo& ta
             snapshot.read(offset, m_memory.get() + offset, int(std::min<qint64>(kPiece, snapshot.size() - offset)));
         return;
     }
-    m_file.emplace(target, "snapshot");
+    m_file.emplace(target, BesidePurpose::Snapshot);
     QFile& out = m_file->file();
     std::vector<char> piece(kPiece);
     for (qint64 offset = 0; offset < snapshot.size(); offset += kPiece) {
         const int size = int(std::min<qint64>(kPiece, snapshot.size() - offset));
         snapshot.read(offset, piece.data(), size);
-        if (out.write(piece.data(), size) != size)
-            throw Error(writeFailure(shownName, out.errorString()));
+        writeAll(out, piece.data(), size, shownName);
     }
-    if (!out.flush() || !out.seek(0))
-        throw Error(writeFailure(shownName, out.errorString()));
+    errno = 0;
+    if (!out.flush() || !out.seek(0)) {
+        const int cause = errno;
+        throw Error(writeFailure(shownName, failureReason(out, cause)));
+    }
 }
 
 const char* SnapshotCopy::next(int size)

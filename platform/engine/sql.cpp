@@ -1,5 +1,6 @@
 #include "sql.h"
 #include "error.h"
+#include "systemerror.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -32,8 +33,15 @@ static QString reason(const Connection& connection, int primary)
     switch (primary) {
     case SQLITE_CONSTRAINT: return QStringLiteral("запись с таким значением ключа уже есть");
     case SQLITE_READONLY: return QStringLiteral("файл доступен только для чтения");
-    case SQLITE_FULL: return QStringLiteral("на диске нет места");
-    case SQLITE_IOERR: return QStringLiteral("ошибка чтения или записи файла");
+    case SQLITE_FULL:
+    case SQLITE_IOERR: {
+        // The system's cause (no space, quota, the file-size limit) is the one a user can act on.
+        const QString cause = systemErrorText(sqlite3_system_errno(connection.db()));
+        if (!cause.isEmpty())
+            return cause;
+        return primary == SQLITE_FULL ? QStringLiteral("на диске нет места")
+                                      : QStringLiteral("ошибка чтения или записи файла");
+    }
     case SQLITE_CORRUPT: return QStringLiteral("файл повреждён");
     case SQLITE_CANTOPEN: return QStringLiteral("файл не удаётся открыть");
     default: return QString::fromUtf8(sqlite3_errmsg(connection.db()));

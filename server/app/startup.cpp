@@ -5,10 +5,12 @@
 #include "server/core/datafolder.h"
 #include "server/gui/messages.h"
 
+#include "platform/appfiles/filesizelimit.h"
 #include "platform/automation/classregistration.h"
 #include "platform/automation/error.h"
 #include "platform/automation/registry.h"
 #include "platform/automation/switches.h"
+#include "platform/engine/backup.h"
 #include "platform/engine/error.h"
 #include "platform/widgets/translations.h"
 
@@ -62,6 +64,7 @@ QString preparedDataFolder(StartMode mode)
 
 int runServer(int argc, char** argv)
 {
+    appfiles::reportFileSizeLimitAsWriteError();
     const StartMode mode = automation::parseSwitches(switchArguments(argc, argv));
 
     if (mode == StartMode::RegServer || mode == StartMode::UnregServer) {
@@ -91,6 +94,8 @@ int runServer(int argc, char** argv)
     }
 
     const QString dataFolder = preparedDataFolder(mode);
+    // A restore killed half way left its copy beside the database it was restoring.
+    engine::removeAbandonedFiles(dataFolder);
     ServerApp server(dataFolder, mode);
     QObject::connect(&server, &ServerApp::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     try {

@@ -7,9 +7,11 @@
 #include "dataset/workingcopy.h"
 #include "engine/backup.h"
 #include "engine/error.h"
+#include "engine/filebeside.h"
 #include "engine/table.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -255,8 +257,22 @@ private slots:
             QVERIFY2(rows == 7 || rows == 3000, qPrintable(QString::number(rows)));
             restored += rows == 3000 ? 1 : 0;
         }
-        qInfo("%d restoring processes killed (%d after a whole restore), the target whole every time", killed,
-              restored);
+        // What killed restores left is removed by the next restore into the folder, but not the file
+        // of one still at work, however old (it holds its lock).
+        const QStringList left = QDir(dir.path()).entryList({u"Цех.adb.restore-??????"_s}, QDir::Files);
+        QVERIFY(!left.isEmpty());
+        const engine::FileBeside working(QFileInfo(target), engine::BesidePurpose::Restore);
+        const QDateTime minuteAgo = QDateTime::currentDateTime().addSecs(-60);
+        for (const QString& name : left + QStringList{QFileInfo(working.fileName()).fileName()}) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.setFileTime(minuteAgo, QFileDevice::FileModificationTime));
+        }
+        engine::restoreDatabase(archive, target);
+        QCOMPARE(QDir(dir.path()).entryList({u"Цех.adb.restore-??????"_s}, QDir::Files),
+                 QStringList{QFileInfo(working.fileName()).fileName()});
+        qInfo("%d restoring processes killed (%d after a whole restore), the target whole every time; %lld "
+              "temporaries left, none after the next restore",
+              killed, restored, qlonglong(left.size()));
         QVERIFY(killed > kills / 2);
     }
 };

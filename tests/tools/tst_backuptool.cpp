@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -19,9 +22,14 @@ struct Result
     QString err;
 };
 
-Result run(const QStringList& arguments)
+// Run with a limit on the size of the files it writes (ulimit -f), when fileSizeLimit is given.
+Result run(const QStringList& arguments, rlim_t fileSizeLimit = RLIM_INFINITY)
 {
     QProcess process;
+    process.setChildProcessModifier([fileSizeLimit] {
+        const rlimit limit{fileSizeLimit, fileSizeLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
     process.start(QStringLiteral(KELMARIN_BACKUP), arguments);
     process.waitForFinished(60000);
     Result result;
@@ -70,6 +78,8 @@ private slots:
     void listPrintsTheHeader();
     void failuresExitWithOneAndTheReason_data();
     void failuresExitWithOneAndTheReason();
+    void writeFailuresNameTheirCause_data();
+    void writeFailuresNameTheirCause();
     void terminationStopsAndLeavesNothing();
     void copyMovesADepartmentToAServerAndBack();
 };
@@ -198,6 +208,53 @@ void BackupToolTest::failuresExitWithOneAndTheReason()
              qPrintable(result.err));
     QCOMPARE(bytesOf(path(QStringLiteral("notes.txt"))), notes);
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("a.abk"))));
+}
+
+// A full disk or the file-size limit is named, the process is not killed by SIGXFSZ, and what
+// it began writing is gone.
+void BackupToolTest::writeFailuresNameTheirCause_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<QString>("expected");
+    for (const char* command : {"backup", "restore"}) {
+        QTest::addRow("%s under a file-size limit", command)
+            << QString::fromLatin1(command) << false << QStringLiteral("ограничение размера файла");
+        QTest::addRow("%s onto a full disk", command)
+            << QString::fromLatin1(command) << true << QStringLiteral("на диске нет свободного места");
+    }
+}
+
+void BackupToolTest::writeFailuresNameTheirCause()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, fullDisk);
+    QFETCH(QString, expected);
+    const QString source = path(QStringLiteral("Цех.adb"));
+    const QString archive = path(QStringLiteral("whole.abk"));
+    if (!QFileInfo::exists(archive))
+        QCOMPARE(run({QStringLiteral("backup"), source, archive, QStringLiteral("--method=none")}).exitCode, 0);
+    constexpr int Limit = 64 * 1024; // a fraction of the database, as of its archive
+    QVERIFY(QFileInfo(source).size() > 2 * Limit);
+    QTemporaryDir target;
+    QVERIFY(target.isValid());
+    const QByteArray mountPoint = QFile::encodeName(target.path());
+    if (fullDisk && ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
+        QSKIP("a small disk needs the right to mount one (root)");
+    const auto unmount = qScopeGuard([&] {
+        if (fullDisk)
+            ::umount2(mountPoint.constData(), MNT_DETACH);
+    });
+    const bool backup = command == QStringLiteral("backup");
+    const QString written = target.filePath(backup ? QStringLiteral("Цех.abk") : QStringLiteral("Цех.adb"));
+    QStringList arguments{command, backup ? source : archive, written};
+    if (backup)
+        arguments << QStringLiteral("--method=none");
+    const Result result = run(arguments, fullDisk ? RLIM_INFINITY : Limit);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.startsWith(QStringLiteral("kelmarin-backup: ")) && result.err.contains(expected),
+             qPrintable(result.err));
+    QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void BackupToolTest::terminationStopsAndLeavesNothing()

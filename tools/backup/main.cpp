@@ -1,5 +1,7 @@
 #include "tools/backup/backupcommand.h"
 
+#include "platform/appfiles/filesizelimit.h"
+
 #include <QCoreApplication>
 #include <csignal>
 
@@ -18,6 +20,7 @@ extern "C" void cancel(int)
 
 int main(int argc, char* argv[])
 {
+    appfiles::reportFileSizeLimitAsWriteError();
     QCoreApplication app(argc, argv);
     std::signal(SIGINT, cancel);
     std::signal(SIGTERM, cancel);

@@ -1,3 +1,4 @@
+#include "platform/appfiles/filesizelimit.h"
 #include "platform/widgets/programstyle.h"
 #include "platform/widgets/translations.h"
 #include "workstation/app/splash.h"
@@ -9,6 +10,7 @@
 
 int main(int argc, char* argv[])
 {
+    appfiles::reportFileSizeLimitAsWriteError();
     QApplication application(argc, argv);
     // The installed desktop entry, which desktops on Wayland match windows with.
     QGuiApplication::setDesktopFileName(QStringLiteral("orvanta"));
