@@ -57,10 +57,11 @@ QString settingsFile(const QString& fileName, const QString& executablePath)
     return chosen;
 }
 
-DataFolder dataFolder(const QString& application, const QString& folderName, const QString& executablePath)
+DataFolder dataFolder(const QString& application, const QString& folderName, const QString& ownFile,
+                      const QString& executablePath)
 {
     const QFileInfo beside(QDir(executableFolder(executablePath)).filePath(folderName));
-    if (beside.isDir() && beside.isWritable())
+    if (beside.isDir() && (beside.isWritable() || QFileInfo::exists(beside.filePath() + u'/' + ownFile)))
         return {beside.absoluteFilePath(), true};
     const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return {QDir::cleanPath(home + u'/' + application + u'/' + folderName), false};

@@ -26,7 +26,10 @@ struct DataFolder
 };
 
 // The folder a program keeps its working data in: folderName beside the executable when that
-// folder exists and is writable, else $XDG_DATA_HOME/application/folderName (not created here).
-DataFolder dataFolder(const QString& application, const QString& folderName, const QString& executablePath);
+// folder exists and is writable, or holds ownFile (its data stays the data served, read-only if
+// it must be: a disk remounted read-only after an error must not swap in another folder's), else
+// $XDG_DATA_HOME/application/folderName (not created here).
+DataFolder dataFolder(const QString& application, const QString& folderName, const QString& ownFile,
+                      const QString& executablePath);
 
 } // namespace appfiles

@@ -18,6 +18,10 @@ public:
 
     sqlite3* db() const { return m_db; }
     const QString& fileName() const { return m_fileName; }
+    // Opened read-only, for this reason, which every refused write then gives; set before the
+    // connection is shared.
+    void setReadOnlyReason(QString reason) { m_readOnlyReason = std::move(reason); }
+    const QString& readOnlyReason() const { return m_readOnlyReason; }
 
     void setLockRetries(int count, int intervalMs);
     static void setDefaultLockRetries(int count, int intervalMs);
@@ -31,6 +35,7 @@ private:
     static int busyHandler(void* self, int attempt);
     sqlite3* m_db;
     QString m_fileName;
+    QString m_readOnlyReason;
     std::atomic<int> m_retries;
     std::atomic<int> m_intervalMs;
 };

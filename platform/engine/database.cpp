@@ -84,6 +84,16 @@ Database Database::open(const QString& fileName)
 {
     if (isServerLocation(fileName))
         return Database(pg::open(fileName));
+    return openFile(fileName, {});
+}
+
+Database Database::openReadOnly(const QString& fileName, const QString& reason)
+{
+    return openFile(fileName, reason);
+}
+
+Database Database::openFile(const QString& fileName, const QString& readOnlyReason)
+{
     const QFileInfo info(fileName);
     if (!info.exists())
         throw Error(missingFileMessage(fileName));
@@ -96,14 +106,23 @@ Database Database::open(const QString& fileName)
         throw Error(sql::notDatabaseMessage(fileName));
     file.close();
 
+    const bool readOnly = !readOnlyReason.isEmpty();
     // Shared, never created here: a mistyped path must not leave an empty database behind.
-    auto connection = sql::openConnection(fileName, SQLITE_OPEN_READWRITE);
+    auto connection = sql::openConnection(fileName, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    connection->setReadOnlyReason(readOnlyReason);
     singleText(*connection, QStringLiteral("SELECT count(*) FROM sqlite_master"));
     // Rollback journal, not WAL: a department file may sit on a network share.
-    if (singleText(*connection, QStringLiteral("PRAGMA journal_mode")).compare(QLatin1String("wal"),
-                                                                                 Qt::CaseInsensitive) == 0)
+    if (!readOnly
+        && singleText(*connection, QStringLiteral("PRAGMA journal_mode")).compare(QLatin1String("wal"),
+                                                                                    Qt::CaseInsensitive) == 0)
         singleText(*connection, QStringLiteral("PRAGMA journal_mode=DELETE"));
     return Database(std::make_shared<SqliteBackend>(std::move(connection)));
+}
+
+QString Database::readOnlyReason() const
+{
+    const std::shared_ptr<Connection> file = connection();
+    return file ? file->readOnlyReason() : QString();
 }
 
 Database Database::create(const QString& fileName)
@@ -135,10 +154,17 @@ std::shared_ptr<Connection> Database::connection() const
     return file ? file->connection() : nullptr;
 }
 
+Database Database::unopened(const QString& reason)
+{
+    Database database;
+    database.m_unopenedReason = reason;
+    return database;
+}
+
 Backend& Database::backend() const
 {
     if (!m_backend)
-        throw Error(QStringLiteral("База данных не открыта."));
+        throw Error(m_unopenedReason.isEmpty() ? QStringLiteral("База данных не открыта.") : m_unopenedReason);
     return *m_backend;
 }
 

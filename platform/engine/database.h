@@ -28,9 +28,21 @@ public:
     // existing database that holds no tables (creating databases needs rights a department
     // should not have).
     static Database create(const QString& location);
+    // Opens an existing engine file read-only, as where its folder cannot be written: it is
+    // read as usual and every write is refused with reason. Throws Error as open does.
+    static Database openReadOnly(const QString& fileName, const QString& reason);
+    // The reason writes are refused, for one opened read-only; empty otherwise.
+    QString readOnlyReason() const;
+    // One that could not be opened: every use fails with why opening failed, not with a bare
+    // "not open", so those who share it (a server's clients) learn the reason too.
+    static Database unopened(const QString& reason);
 
     bool isOpen() const { return m_backend != nullptr; }
-    void close() { m_backend.reset(); }
+    void close()
+    {
+        m_backend.reset();
+        m_unopenedReason.clear();
+    }
     QString fileName() const; // the location it was opened by
 
     // Lock retries: a locked file is retried this many times, this far apart, then reported.
@@ -73,7 +85,9 @@ public:
 
 private:
     explicit Database(std::shared_ptr<Backend> backend) : m_backend(std::move(backend)) {}
+    static Database openFile(const QString& fileName, const QString& readOnlyReason);
     std::shared_ptr<Backend> m_backend;
+    QString m_unopenedReason;
 };
 
 // Whether a location names a database on a PostgreSQL server ("postgresql://..." or

@@ -32,7 +32,9 @@ static QString reason(const Connection& connection, int primary)
 {
     switch (primary) {
     case SQLITE_CONSTRAINT: return QStringLiteral("запись с таким значением ключа уже есть");
-    case SQLITE_READONLY: return QStringLiteral("файл доступен только для чтения");
+    case SQLITE_READONLY:
+        return connection.readOnlyReason().isEmpty() ? QStringLiteral("файл доступен только для чтения")
+                                                     : connection.readOnlyReason();
     case SQLITE_FULL:
     case SQLITE_IOERR: {
         // The system's cause (no space, quota, the file-size limit) is the one a user can act on.

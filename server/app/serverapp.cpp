@@ -65,7 +65,9 @@ engine::Database modulesConnection(const engine::Database& window)
     if (!window.isOpen())
         return window;
     try {
-        return engine::Database::open(window.fileName());
+        const QString readOnly = window.readOnlyReason();
+        return readOnly.isEmpty() ? engine::Database::open(window.fileName())
+                                  : engine::Database::openReadOnly(window.fileName(), readOnly);
     } catch (const engine::Error&) {
         return window; // its tables fail with the engine's own text for each client
     }
@@ -118,6 +120,12 @@ ServerApp::ServerApp(const QString& dataFolder, automation::StartMode mode, Arch
     });
     connect(m_password.get(), &PasswordDialog::closedByUser, this, [this] { m_tray->configuratorAction()->setEnabled(false); });
 
+    // The configuration is served, unchangeable: whoever looks is told why saves are refused.
+    const QString readOnly = m_form->configuration().readOnlyReason();
+    if (!readOnly.isEmpty()) {
+        reportOnStandardError(readOnly);
+        m_tray->setToolTip(readOnly);
+    }
     m_tray->show();
     // Without a notification area the icon's menu cannot be reached: a user who started the
     // server is offered the configurator's password at once instead.

@@ -35,7 +35,16 @@ QString installedTemplate()
 
 appfiles::DataFolder serverDataFolder()
 {
-    return appfiles::dataFolder(u"Kelmarin"_s, u"Data"_s, QCoreApplication::applicationFilePath());
+    return appfiles::dataFolder(u"Kelmarin"_s, u"Data"_s, ConfigurationFile, QCoreApplication::applicationFilePath());
+}
+
+QString configurationReadOnlyReason(const QString& folder)
+{
+    const QFileInfo configuration(QDir(folder).filePath(ConfigurationFile));
+    if (QFileInfo(folder).isWritable() && (!configuration.exists() || configuration.isWritable()))
+        return {};
+    return u"Папка данных сервера %1 недоступна для записи: конфигурация открыта только для чтения, "
+           u"изменения не сохраняются"_s.arg(QDir::toNativeSeparators(QDir(folder).absolutePath()));
 }
 
 void provideDataFolder(const QString& folder)

@@ -1,5 +1,6 @@
 #include "server/gui/configuratorwindow.h"
 
+#include "server/core/datafolder.h"
 #include "server/gui/departmentdatabase.h"
 #include "server/gui/departmentsave.h"
 #include "server/gui/messages.h"
@@ -11,6 +12,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -231,11 +233,16 @@ void ConfiguratorWindow::openDatabases()
 {
     try {
         d->configuration.close();
-        d->configuration = engine::Database::open(d->configurationFile);
+        const QString readOnly = configurationReadOnlyReason(QFileInfo(d->configurationFile).path());
+        d->configuration = readOnly.isEmpty() ? engine::Database::open(d->configurationFile)
+                                              : engine::Database::openReadOnly(d->configurationFile, readOnly);
         d->templateDatabase.close();
         d->templateDatabase = engine::Database::open(d->templateFile);
         d->tables.open(d->configuration);
     } catch (const engine::Error& error) {
+        // The clients then fail with this reason, not with a bare "not open".
+        if (!d->configuration.isOpen())
+            d->configuration = engine::Database::unopened(error.message());
         reportError(this, error.message());
     }
 }
@@ -273,9 +280,18 @@ QString ConfiguratorWindow::restoreRefusal(const QString& target) const
     return DatabaseOwners{d->configurationFile, d->templateFile, {}}.refusal(u"Восстановить базу данных"_s, target);
 }
 
+bool ConfiguratorWindow::refusedWhileReadOnly()
+{
+    // A department file made or removed with no row to record it would be lost or dangling.
+    const QString readOnly = d->configuration.readOnlyReason();
+    if (!readOnly.isEmpty())
+        warning(this, readOnly);
+    return !readOnly.isEmpty();
+}
+
 void ConfiguratorWindow::createDatabase()
 {
-    if (!d->tables.departments().isOpen())
+    if (!d->tables.departments().isOpen() || refusedWhileReadOnly())
         return;
     ui->wwDBGrid2->commitEditor();
     createDepartmentDatabase(departmentContext());
@@ -283,7 +299,7 @@ void ConfiguratorWindow::createDatabase()
 
 void ConfiguratorWindow::deleteDatabase()
 {
-    if (!d->tables.departments().isOpen() || d->tables.departments().currentRow() < 0)
+    if (!d->tables.departments().isOpen() || d->tables.departments().currentRow() < 0 || refusedWhileReadOnly())
         return;
     ui->wwDBGrid2->commitEditor();
     // A user being typed in is counted once saved; left unsaved, it would be saved later for a

@@ -64,6 +64,7 @@ private:
     // The refusal of the current department's path as typed; empty when it may be saved.
     QString departmentPathRefusal() const;
 
+    bool refusedWhileReadOnly(); // tells why when the configuration cannot be changed
     void createDatabase();      // "Создать БД"
     void deleteDatabase();      // "Удалить БД"
     void hideWindow();          // "Закрыть"

@@ -50,7 +50,7 @@ void TrayIcon::show()
         return;
     }
     m_icon = new QSystemTrayIcon(QIcon(m_frames[size_t(m_frame)]), this);
-    m_icon->setToolTip(QString());
+    m_icon->setToolTip(m_toolTip);
     // Right button opens the menu through the context menu; the left one opens the same menu.
     m_icon->setContextMenu(m_menu.get());
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -64,6 +64,13 @@ void TrayIcon::show()
 bool TrayIcon::isShown() const
 {
     return m_icon && m_icon->isVisible();
+}
+
+void TrayIcon::setToolTip(const QString& text)
+{
+    m_toolTip = text;
+    if (m_icon)
+        m_icon->setToolTip(text);
 }
 
 void TrayIcon::advanceFrame()

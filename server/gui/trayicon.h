@@ -32,6 +32,10 @@ public:
     // Shows the icon where there is a notification area; says once on stderr where there is not.
     void show();
     bool isShown() const;
+    // Empty as a rule; says what the administrator must know while the server runs (its
+    // configuration cannot be changed).
+    void setToolTip(const QString& text);
+    const QString& toolTip() const { return m_toolTip; }
 
     int frameCount() const { return int(m_frames.size()); }
     int currentFrame() const { return m_frame; }
@@ -50,6 +54,7 @@ private:
     std::vector<QPixmap> m_frames;
     int m_frame = 0;
     QTimer m_animation;
+    QString m_toolTip;
 };
 
 } // namespace kelmarin

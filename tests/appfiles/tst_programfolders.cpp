@@ -1,10 +1,13 @@
 #include "platform/appfiles/privatefolder.h"
 #include "platform/appfiles/programfolders.h"
 
+#include "readonlyfolder.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
+#include <vector>
 #include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -15,6 +18,7 @@ class ProgramFoldersTest : public QObject
     Q_OBJECT
 
     QTemporaryDir m_root;
+    std::vector<std::unique_ptr<ReadOnlyFolder>> m_readOnly;
     QString path(const QString& relative) const { return m_root.filePath(relative); }
 
 private slots:
@@ -28,11 +32,15 @@ private slots:
         for (const char* folder : {"build/bin/Data", "prefix/bin", "prefix/share/orvanta"})
             QVERIFY(root.mkpath(QString::fromLatin1(folder)));
         QVERIFY(root.mkpath(u"stray/bin"_s) && root.mkpath(u"stray/share/orvanta"_s)); // no mark: not installed
-        for (const char* name : {"prefix/bin/Data", "prefix/share/orvanta/installed.txt"}) {
+        QVERIFY(root.mkpath(u"readonly/bin/Data"_s) && root.mkpath(u"bare/bin/Data"_s));
+        for (const char* name : {"prefix/bin/Data", "prefix/share/orvanta/installed.txt", "readonly/bin/Data/Start.adb"}) {
             QFile file(path(QString::fromLatin1(name))); // a file named Data is no data folder
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
+        for (const char* folder : {"readonly/bin/Data", "bare/bin/Data"})
+            m_readOnly.push_back(std::make_unique<ReadOnlyFolder>(path(QString::fromLatin1(folder))));
     }
+    void cleanupTestCase() { m_readOnly.clear(); }
 
     void settingsFile_data()
     {
@@ -94,13 +102,18 @@ private slots:
         QTest::newRow("Data beside") << u"build/bin/Kelmarin"_s << u"build/bin/Data"_s << true;
         QTest::newRow("a file named Data") << u"prefix/bin/Kelmarin"_s << u"data/Kelmarin/Data"_s << false;
         QTest::newRow("none beside") << u"gone/bin/Kelmarin"_s << u"data/Kelmarin/Data"_s << false;
+        // Its configuration is served where it is, read-only, never an empty one from elsewhere.
+        QTest::newRow("read-only Data with its configuration") << u"readonly/bin/Kelmarin"_s << u"readonly/bin/Data"_s << true;
+        QTest::newRow("read-only Data holding nothing") << u"bare/bin/Kelmarin"_s << u"data/Kelmarin/Data"_s << false;
     }
     void dataFolder()
     {
         QFETCH(QString, executable);
         QFETCH(QString, expected);
         QFETCH(bool, beside);
-        const appfiles::DataFolder folder = appfiles::dataFolder(u"Kelmarin"_s, u"Data"_s, path(executable));
+        if (QByteArray(QTest::currentDataTag()).startsWith("read-only") && !m_readOnly.front()->failure().isEmpty())
+            QSKIP(qPrintable(m_readOnly.front()->failure()));
+        const appfiles::DataFolder folder = appfiles::dataFolder(u"Kelmarin"_s, u"Data"_s, u"Start.adb"_s, path(executable));
         QCOMPARE(folder.path, path(expected));
         QCOMPARE(folder.besideProgram, beside);
     }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -39,6 +40,7 @@ private slots:
     void openRefusesWhatIsNoDatabase_data();
     void openRefusesWhatIsNoDatabase();
     void openNeverCreatesAFile();
+    void readOnlyDatabaseIsReadAndRefusesEveryWrite();
     void createRefusesAnExistingFile();
     void onDiskFormatIsPlainSqlite();
     void walFileIsOpenedWithARollbackJournal();
@@ -104,6 +106,49 @@ void EngineDatabaseTest::openNeverCreatesAFile()
     QVERIFY_THROWS_EXCEPTION(Error, Database::open(file));
     QVERIFY(!QFile::exists(file));
     QVERIFY(!Database::databaseExists(file));
+}
+
+// Where its folder cannot be written a database is still served, and each kind of write is
+// refused with the reason given, the file untouched.
+void EngineDatabaseTest::readOnlyDatabaseIsReadAndRefusesEveryWrite()
+{
+    FILE_ENGINE_ONLY();
+    const QString file = createSample(QStringLiteral("readonly.adb"));
+    {
+        Table table(Database::open(file), fixture::sampleSchema().name);
+        table.insert({{}, 1, {}, QStringLiteral("Манометр")});
+    }
+    const QByteArray before = [&] {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }();
+    const QString reason = QStringLiteral("папка данных доступна только для чтения");
+    Database database = Database::openReadOnly(file, reason);
+    QCOMPARE(database.readOnlyReason(), reason);
+    QCOMPARE(Database::open(file).readOnlyReason(), QString());
+    Table table(database, fixture::sampleSchema().name);
+    QCOMPARE(table.recordCount(), 1);
+    const Row row = table.rows().at(0);
+    Row changed = row;
+    changed[1] = 2;
+    const std::vector<std::pair<const char*, std::function<void()>>> writes{
+        {"insert", [&] { table.insert({{}, 3, {}, QStringLiteral("Термометр")}); }},
+        {"update", [&] { table.updateMatching(row, changed); }},
+        {"transaction", [&] { database.transaction([&] { table.insert({{}, 4, {}, {}}); }); }},
+        {"new table", [&] { database.createTable({QStringLiteral("Новая"), {{QStringLiteral("N"), FieldType::Integer, 0}}, {}}); }},
+    };
+    for (const auto& [kind, write] : writes) {
+        try {
+            write();
+            QFAIL(kind);
+        } catch (const Error& error) {
+            QVERIFY2(error.message().contains(reason), qPrintable(QLatin1String(kind) + QStringLiteral(": ") + error.message()));
+        }
+    }
+    QCOMPARE(table.recordCount(), 1);
+    QFile after(file);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), before);
 }
 
 void EngineDatabaseTest::createRefusesAnExistingFile()

@@ -1,6 +1,7 @@
 #include "server/core/classidentity.h"
 #include "tests/automation/testcertificates.h"
 #include "tests/server/configurationfixture.h"
+#include "readonlyfolder.h"
 
 #include "platform/automation/broker.h"
 #include "platform/automation/classregistration.h"
@@ -9,6 +10,7 @@
 #include "platform/automation/remoteappserver.h"
 #include "platform/dataset/packet.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
@@ -106,6 +108,7 @@ private slots:
         QFile::setPermissions(root.filePath(u"run"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(u"config"_s)));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.filePath(u"run"_s)));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(root.filePath(u"data"_s)));
         qputenv("QT_QPA_PLATFORM", "offscreen");
         // The server finds its Data folder beside its executable.
         QVERIFY(root.mkpath(u"server"_s));
@@ -225,7 +228,8 @@ private slots:
             } catch (const automation::AppServerError& error) {
                 failure = error.text();
             }
-            QVERIFY(!failure.isEmpty());
+            // The client learns why, as the server's standard error tells it.
+            QVERIFY2(failure.contains(file), qPrintable(failure));
         }
         client.reset();
         QTRY_COMPARE_WITH_TIMEOUT(server->state(), QProcess::NotRunning, 10000);
@@ -278,6 +282,53 @@ private slots:
         QString standardError;
         runToEnd({u"-Embedding"_s}, 1, &standardError);
         QVERIFY2(standardError.contains(said), qPrintable(standardError));
+    }
+
+    // A disk remounted read-only after an error: the configuration there is the one served,
+    // and the server says it cannot be changed.
+    void readOnlyDataFolderIsServedAndSaysSo()
+    {
+        const QString data = QDir(m_root.path()).filePath(u"server/Data"_s);
+        QString standardError;
+        {
+            const ReadOnlyFolder readOnly(data);
+            if (!readOnly.failure().isEmpty())
+                QSKIP(qPrintable(readOnly.failure()));
+            auto server = run({u"-Embedding"_s});
+            QTRY_VERIFY_WITH_TIMEOUT(endpointAnswers(), 10000);
+            auto client = automation::RemoteAppServer::connectTo(
+                automation::Endpoint::address(classidentity::progId), 5000);
+            QCOMPARE(departmentUsers(*client, u"Цех Б"_s), QStringList({u"Петров"_s}));
+            client.reset();
+            QTRY_COMPARE_WITH_TIMEOUT(server->state(), QProcess::NotRunning, 10000);
+            standardError = QString::fromLocal8Bit(server->readAllStandardError());
+        }
+        QVERIFY2(standardError.contains(u"Папка данных сервера %1 недоступна для записи"_s.arg(data)),
+                 qPrintable(standardError));
+        QVERIFY(!QFileInfo::exists(QDir(m_root.path()).filePath(u"data/Kelmarin"_s)));
+    }
+
+    // A restore killed half way left its copy beside the target; the next start removes it, and
+    // nothing else.
+    void startRemovesWhatKilledRestoresLeft()
+    {
+        const QDir data(QDir(m_root.path()).filePath(u"server/Data"_s));
+        const QStringList names{u"Цех.adb.restore-a1B2c3"_s, u"Цех.adb.restore-копия1"_s, u"Цех.restore.adb"_s};
+        for (const QString& name : names) {
+            QFile file(data.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'x'));
+            QVERIFY(file.flush());
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime));
+        }
+        const auto removeAll = qScopeGuard([&] {
+            for (const QString& name : names)
+                QFile::remove(data.filePath(name));
+        });
+        auto server = run({u"-Embedding"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(endpointAnswers(), 10000);
+        QCOMPARE(data.entryList({u"*restore*"_s}, QDir::Files), QStringList(names.mid(1)));
+        QTRY_COMPARE_WITH_TIMEOUT(server->state(), QProcess::NotRunning, 15000);
     }
 
     void userModeOutlivesItsClients()
