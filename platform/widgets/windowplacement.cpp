@@ -1,14 +1,46 @@
 #include "widgets/windowplacement.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
+#include <QStringDecoder>
 #include <QWidget>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace widgets {
+
+namespace {
+
+// Far more than the few keys of any window's placement.
+constexpr qint64 kLargestPlausibleFile = 64 * 1024;
+
+// What no placement file holds: bytes that are not text, or more of them than any placement
+// needs, or what QSettings cannot parse at all.
+bool damaged(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.exists())
+        return false;
+    if (file.size() > kLargestPlausibleFile || !file.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray bytes = file.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    if (utf8.hasError())
+        return true;
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control && c != u'\n' && c != u'\r' && c != u'\t')
+            return true;
+    }
+    QSettings probe(fileName, QSettings::IniFormat);
+    probe.childGroups(); // the file is parsed on first use only
+    return probe.status() == QSettings::FormatError;
+}
+
+} // namespace
 
 WindowPlacement::WindowPlacement(QString fileName, QString section)
     : m_fileName(std::move(fileName)), m_section(std::move(section))
@@ -17,6 +49,8 @@ WindowPlacement::WindowPlacement(QString fileName, QString section)
 
 bool WindowPlacement::read(Placement& placement) const
 {
+    if (damaged(m_fileName))
+        return false;
     QSettings ini(m_fileName, QSettings::IniFormat);
     ini.childGroups();
     if (ini.status() != QSettings::NoError)
@@ -48,11 +82,10 @@ bool WindowPlacement::read(Placement& placement) const
 
 bool WindowPlacement::write(const Placement& placement) const
 {
-    // QSettings writes nothing over a file it cannot parse: the damaged one is kept aside.
-    QSettings probe(m_fileName, QSettings::IniFormat);
-    probe.childGroups(); // the file is parsed on first use only
-    if (probe.status() == QSettings::FormatError) {
-        const QString aside = m_fileName + u".damaged"_s;
+    // QSettings writes nothing over a file it cannot parse, and writes back whatever junk it
+    // can: a damaged file is kept aside, under a name of its own, and a clean one written.
+    if (damaged(m_fileName)) {
+        const QString aside = m_fileName + u".damaged-"_s + QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s);
         QFile::remove(aside);
         QFile::rename(m_fileName, aside);
     }

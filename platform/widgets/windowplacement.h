@@ -24,7 +24,8 @@ public:
 
     // The stored placement; false when there is none to trust.
     bool read(Placement& placement) const;
-    // Throws nothing; false when the file could not be written.
+    // Throws nothing; false when the file could not be written. A damaged file (not text, far
+    // larger than a placement, not parsable) is first kept aside as "NAME.damaged-<date>".
     bool write(const Placement& placement) const;
 
     // Shows the window as stored, or maximised when nothing is stored.

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QMainWindow>
@@ -49,18 +50,25 @@ private slots:
     void damagedPlacementReadsAsNone_data()
     {
         QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("keptAside"); // damaged beyond a wrong value: not written back
         const QByteArray good = "[frmMainFormState]\nMaximized=0\nLeft=10\nTop=10\nRight=600\nBottom=500\nSaved=1\n";
-        QTest::newRow("garbage bytes") << QByteArray("\x01\x02[[[=\xff\xfe\n", 10);
-        QTest::newRow("never saved") << QByteArray(good).replace("Saved=1", "Saved=0");
-        QTest::newRow("not a number") << QByteArray(good).replace("Left=10", "Left=abc");
-        QTest::newRow("key missing") << QByteArray(good).replace("Top=10\n", "");
-        QTest::newRow("inside out") << QByteArray(good).replace("Right=600", "Right=5");
-        QTest::newRow("off every screen") << QByteArray(good).replace("Left=10", "Left=90000").replace("Right=600", "Right=90600");
-        QTest::newRow("odd maximised flag") << QByteArray(good).replace("Maximized=0", "Maximized=2");
+        QTest::newRow("garbage bytes") << QByteArray("\x01\x02[[[=\xff\xfe\n", 10) << true;
+        QByteArray junk(217 * 1024, '\0');
+        for (qsizetype i = 0; i < junk.size(); ++i)
+            junk[i] = char((i * 7919) % 251);
+        QTest::newRow("a good entry, then binary junk") << good + junk << true;
+        QTest::newRow("pages of text junk") << good + QByteArray("Junk=").repeated(50000) << true;
+        QTest::newRow("never saved") << QByteArray(good).replace("Saved=1", "Saved=0") << false;
+        QTest::newRow("not a number") << QByteArray(good).replace("Left=10", "Left=abc") << false;
+        QTest::newRow("key missing") << QByteArray(good).replace("Top=10\n", "") << false;
+        QTest::newRow("inside out") << QByteArray(good).replace("Right=600", "Right=5") << false;
+        QTest::newRow("off every screen") << QByteArray(good).replace("Left=10", "Left=90000").replace("Right=600", "Right=90600") << false;
+        QTest::newRow("odd maximised flag") << QByteArray(good).replace("Maximized=0", "Maximized=2") << false;
     }
     void damagedPlacementReadsAsNone()
     {
         QFETCH(QByteArray, content);
+        QFETCH(bool, keptAside);
         QTemporaryDir dir;
         QFile file(dir.filePath(u"p.ini"_s));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -72,8 +80,18 @@ private slots:
         QWidget window;
         placement.restore(&window);
         QVERIFY(window.isMaximized() || window.windowState().testFlag(Qt::WindowMaximized));
-        // Saving writes a sound entry over it.
+        // Saving writes a sound entry over it; a damaged file is kept aside, not written back.
         QVERIFY(placement.save(&window));
+        QVERIFY(placement.read(read));
+        const QStringList aside = QDir(dir.path()).entryList({u"p.ini.damaged-*"_s}, QDir::Files);
+        QCOMPARE(aside.size(), keptAside ? 1 : 0);
+        if (keptAside) {
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(file.size() < 200, file.readAll().constData());
+            QFile kept(dir.filePath(aside.value(0)));
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), content);
+        }
     }
 
     void sizePanelOpensFromItsHotSpot()
