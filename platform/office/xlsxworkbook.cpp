@@ -211,6 +211,11 @@ void XlsxWorkbook::readWorkbook(const QString& part)
     }
     if (m_sheets.empty())
         throw Error(u"В книге \"%1\" нет ни одного листа"_s.arg(m_path));
+    // A sheet that is a zip bomb refuses the workbook when it is picked, not at its first row.
+    for (const Sheet& sheet : m_sheets) {
+        if (m_zip.contains(sheet.part))
+            m_zip.refuseImplausible(sheet.part);
+    }
     for (const auto& [type, target] : relations) {
         if (isType(type, u"sharedStrings"))
             readSharedStrings(resolve(part, target));

@@ -3,6 +3,7 @@
 #include "error.h"
 
 #include <QFile>
+#include <QLocale>
 #include <zip.h>
 
 using namespace Qt::StringLiterals;
@@ -13,14 +14,44 @@ namespace {
 
 constexpr qsizetype chunkSize = 256 * 1024;
 
-QString damaged(const QString& entry)
+// A sheet of a million rows of twenty long texts stays under this; nothing a user imports comes
+// near it.
+constexpr quint64 maxExpansion = quint64(16) << 30;
+// Parts this small are read in well under a second whatever their ratio.
+constexpr quint64 ratioFloor = quint64(16) << 20;
+// Sheets of real writers reach about 40:1, repeated long texts about 110:1; the deflated
+// repetition a zip bomb is made of reaches 500:1 and more.
+constexpr quint64 maxRatio = 250;
+
+QString megabytes(quint64 bytes)
 {
-    return u"Файл повреждён: часть \"%1\" не читается"_s.arg(entry);
+    return u"%1 МБ"_s.arg(QLocale(QLocale::Russian).toString(double(bytes) / (1 << 20), 'f', 1));
+}
+
+QString damaged(const QString& path, const QString& entry)
+{
+    return u"Файл \"%1\" повреждён: часть \"%2\" не читается"_s.arg(path, entry);
 }
 
 } // namespace
 
-ZipArchive::ZipArchive(const QString& path)
+QString implausibleExpansion(quint64 packed, quint64 declared)
+{
+    if (declared > maxExpansion)
+        return u"распаковывается в %1, больше %2"_s.arg(megabytes(declared), megabytes(maxExpansion));
+    if (declared > ratioFloor && declared / maxRatio > packed)
+        return u"распаковывается из %1 в %2, в %3 раз больше, чем сжимаются книги"_s.arg(megabytes(packed), megabytes(declared))
+            .arg(packed == 0 ? declared : declared / packed);
+    return {};
+}
+
+struct ZipArchive::Stat
+{
+    qint64 index;
+    zip_stat_t stat;
+};
+
+ZipArchive::ZipArchive(const QString& path) : m_path(path)
 {
     int code = 0;
     m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
@@ -47,21 +78,42 @@ bool ZipArchive::contains(const QString& name) const
     return indexOf(name) >= 0;
 }
 
-std::unique_ptr<ZipEntry> ZipArchive::open(const QString& name) const
+ZipArchive::Stat ZipArchive::stat(const QString& name) const
 {
     const qint64 index = indexOf(name);
     if (index < 0)
         throw Error(u"Файл повреждён: нет части \"%1\""_s.arg(name));
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
-        throw Error(damaged(name));
-    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
+    Stat found{index, {}};
+    zip_stat_init(&found.stat);
+    if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &found.stat) != 0
+        || (found.stat.valid & (ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE)) != (ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE))
+        throw Error(damaged(m_path, name));
+    return found;
+}
+
+ZipArchive::Stat ZipArchive::checkExpansion(const QString& name) const
+{
+    const Stat found = stat(name);
+    const QString why = implausibleExpansion(found.stat.comp_size, found.stat.size);
+    if (!why.isEmpty())
+        throw Error(u"Файл \"%1\" отклонён: часть \"%2\" %3"_s.arg(m_path, name, why));
+    return found;
+}
+
+void ZipArchive::refuseImplausible(const QString& name) const
+{
+    checkExpansion(name);
+}
+
+std::unique_ptr<ZipEntry> ZipArchive::open(const QString& name) const
+{
+    const Stat found = checkExpansion(name);
+    if ((found.stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && found.stat.encryption_method != ZIP_EM_NONE)
         throw Error(u"Книга зашифрована паролем: снимите пароль в MS Excel и сохраните книгу снова"_s);
-    zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
+    zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(found.index), 0);
     if (!file)
-        throw Error(damaged(name));
-    return std::unique_ptr<ZipEntry>(new ZipEntry(file, name, stat.size));
+        throw Error(damaged(m_path, name));
+    return std::unique_ptr<ZipEntry>(new ZipEntry(file, m_path, name, found.stat.size));
 }
 
 QByteArray ZipArchive::read(const QString& name, qint64 limit) const
@@ -76,8 +128,8 @@ QByteArray ZipArchive::read(const QString& name, qint64 limit) const
     return whole;
 }
 
-ZipEntry::ZipEntry(zip_file* file, QString name, quint64 size)
-    : m_file(file), m_name(std::move(name)), m_size(size), m_buffer(chunkSize, Qt::Uninitialized)
+ZipEntry::ZipEntry(zip_file* file, QString path, QString name, quint64 size)
+    : m_file(file), m_path(std::move(path)), m_name(std::move(name)), m_size(size), m_buffer(chunkSize, Qt::Uninitialized)
 {
 }
 
@@ -88,14 +140,19 @@ ZipEntry::~ZipEntry()
 
 QByteArray ZipEntry::next()
 {
-    const zip_int64_t got = zip_fread(m_file, m_buffer.data(), zip_uint64_t(m_buffer.size()));
+    // Never more than the declared size and one byte: that byte tells an entry that unpacks
+    // to more than it claims, which is then not inflated further.
+    const quint64 room = std::min<quint64>(quint64(m_buffer.size()), m_size - m_read + 1);
+    const zip_int64_t got = zip_fread(m_file, m_buffer.data(), room);
     // libzip checks the compressed data and, at the end, its checksum.
     if (got < 0)
-        throw Error(damaged(m_name));
+        throw Error(damaged(m_path, m_name));
     m_read += quint64(got);
-    // Data past the size the entry claims, or short of it, is not trusted.
-    if (m_read > m_size || (got == 0 && m_read != m_size))
-        throw Error(damaged(m_name));
+    if (m_read > m_size)
+        throw Error(u"Файл \"%1\" отклонён: часть \"%2\" распаковывается больше заявленных %3 байт"_s.arg(m_path, m_name).arg(m_size));
+    // Data short of the size the entry claims is not trusted.
+    if (got == 0 && m_read != m_size)
+        throw Error(damaged(m_path, m_name));
     return m_buffer.first(qsizetype(got));
 }
 

@@ -11,8 +11,14 @@ namespace office {
 
 class ZipEntry;
 
+// Why an entry packed into `packed` bytes that declares it unpacks to `declared` bytes cannot be a
+// genuine workbook's part (a zip bomb); empty when it can. A part may unpack to 16 GiB at most,
+// and one of more than 16 MiB to at most 250 times its packed size.
+QString implausibleExpansion(quint64 packed, quint64 declared);
+
 // A zip file opened for reading. Every entry is checked as it is read: a damaged entry, or one
-// whose data is not the size its header claims, is an error, never a short read taken as whole.
+// whose data is not the size its header claims, is an error, never a short read taken as whole;
+// an entry whose expansion is implausible is refused before any of it is read.
 class ZipArchive
 {
 public:
@@ -24,6 +30,8 @@ public:
 
     // Entry names are matched as stored and, failing that, ignoring case.
     bool contains(const QString& name) const;
+    // Throws office::Error naming the file when the entry's declared expansion is implausible.
+    void refuseImplausible(const QString& name) const;
     // Reads an entry piece by piece, so a sheet of a million rows never sits in memory whole.
     std::unique_ptr<ZipEntry> open(const QString& name) const;
     // The whole entry; refused when it unpacks to more than limit bytes.
@@ -31,6 +39,10 @@ public:
 
 private:
     qint64 indexOf(const QString& name) const;
+    struct Stat;
+    Stat stat(const QString& name) const;
+    Stat checkExpansion(const QString& name) const;
+    QString m_path;
     zip* m_zip = nullptr;
 };
 
@@ -42,13 +54,14 @@ public:
     ZipEntry& operator=(const ZipEntry&) = delete;
 
     // The next piece of the entry; empty at its end. Throws office::Error when the data is
-    // damaged or not of the size the entry claims.
+    // damaged or not of the size the entry claims: reading stops as soon as it unpacks to more.
     QByteArray next();
 
 private:
     friend class ZipArchive;
-    ZipEntry(zip_file* file, QString name, quint64 size);
+    ZipEntry(zip_file* file, QString path, QString name, quint64 size);
     zip_file* m_file;
+    QString m_path;
     QString m_name;
     quint64 m_size;
     quint64 m_read = 0;

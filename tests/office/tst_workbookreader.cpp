@@ -3,8 +3,10 @@
 #include "office/biffrecords.h"
 #include "office/error.h"
 #include "office/workbook.h"
+#include "office/ziparchive.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QTest>
@@ -445,6 +447,23 @@ private slots:
         QTest::newRow(".xls without a workbook")
             << damaged(u"nobook.xls"_s, [&](QByteArray& b) { b[entry + 14] = 'q'; }) << u"не является книгой MS Excel"_s << false;
         QTest::newRow(".xls with a password") << QStringLiteral(FIXTURES_DIR "/libreoffice-password.xls") << u"зашифрована паролем"_s << false;
+
+        // A deflated sheet whose headers claim less than it unpacks to: refused at that size.
+        const QByteArray rows = QByteArray("<row><c><v>1</v></c></row>").repeated(40000);
+        const QString small = write(u"small.xlsx"_s, workbookParts(sheetOf(rows)));
+        QFile claims(small);
+        QVERIFY(claims.open(QIODevice::ReadWrite));
+        bytes = claims.readAll();
+        const qsizetype name = bytes.indexOf("xl/worksheets/sheet1.xml");
+        for (const qsizetype field : {name - 30 + 22, bytes.lastIndexOf("PK\x01\x02", bytes.lastIndexOf("xl/worksheets/sheet1.xml")) + 24}) {
+            memcpy(&size, bytes.constData() + field, 4);
+            size /= 2;
+            memcpy(bytes.data() + field, &size, 4);
+        }
+        claims.seek(0);
+        claims.write(bytes);
+        claims.close();
+        QTest::newRow("entry unpacks to more than it claims") << small << u"больше заявленных"_s << true;
     }
 
     void refusesBadFiles()
@@ -460,6 +479,70 @@ private slots:
         } catch (const office::Error& error) {
             QVERIFY2(error.message().contains(message), qPrintable(error.message()));
         }
+    }
+
+    // What a part may unpack to: the sizes measured on real writers' sheets pass, zip bombs' not.
+    void boundsExpansion_data()
+    {
+        QTest::addColumn<quint64>("packed");
+        QTest::addColumn<quint64>("declared");
+        QTest::addColumn<bool>("refused");
+        constexpr quint64 MiB = 1 << 20;
+        QTest::newRow("1 048 576 rows of 20 texts (openpyxl), 24:1") << 98 * MiB << 2360 * MiB << false;
+        QTest::newRow("20 000 rows of 19 equal long texts (openpyxl), 106:1") << quint64(2347710) << quint64(249036104) << false;
+        QTest::newRow("1 048 576 rows of 20 equal texts (libxlsxwriter), 30:1") << quint64(45402805) << quint64(1342961818) << false;
+        QTest::newRow("a small part at any ratio") << quint64(1000) << 16 * MiB << false;
+        QTest::newRow("empty") << quint64(0) << quint64(0) << false;
+        QTest::newRow("the bomb of 0.97 MB, 483:1") << quint64(1017118) << quint64(491520000) << true;
+        QTest::newRow("just over the ratio") << 1 * MiB << 251 * MiB << true;
+        QTest::newRow("nothing packed") << quint64(0) << 17 * MiB << true;
+        QTest::newRow("16 GiB at 10:1") << 1639 * MiB << 16384 * MiB << false;
+        QTest::newRow("over 16 GiB at 10:1") << 1700 * MiB << 17000 * MiB << true;
+    }
+    void boundsExpansion()
+    {
+        QFETCH(quint64, packed);
+        QFETCH(quint64, declared);
+        QFETCH(bool, refused);
+        QCOMPARE(!office::implausibleExpansion(packed, declared).isEmpty(), refused);
+    }
+
+    // A sheet of 16 384 cells a row deflated some 500:1, as the bomb of 0.97 MB for 32 768 000
+    // cells was: refused, naming the file, when the workbook is opened, before a row is read.
+    void refusesAZipBombWhenOpened()
+    {
+        const QByteArray row = "<row>" + QByteArray("<c><v>1</v></c>").repeated(16384) + "</row>";
+        const QString path = write(u"zipbomb.xlsx"_s, workbookParts(sheetOf(row.repeated(80))));
+        QVERIFY(QFileInfo(path).size() < 100 * 1024);
+        try {
+            office::openWorkbook(path);
+            QFAIL("opened");
+        } catch (const office::Error& error) {
+            QVERIFY2(error.message().startsWith(u"Файл \""_s + path + u"\" отклонён"_s), qPrintable(error.message()));
+        }
+    }
+
+    // A genuine sheet past the ratio's floor, as openpyxl writes 19 equal long notes a row
+    // (some 100:1), is read whole.
+    void readsRepetitiveSheetsPastTheFloor()
+    {
+        QByteArray note;
+        for (const QChar c : u"Прибор снят с учета в связи с заменой на новый, акт списания оформлен отделом"_s)
+            note += c.unicode() < 128 ? QByteArray(1, char(c.unicode())) : "&#" + QByteArray::number(c.unicode()) + ';';
+        constexpr int rows = 3000;
+        QByteArray data;
+        for (int r = 1; r <= rows; ++r) {
+            const QByteArray n = QByteArray::number(r);
+            data += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"n\"><v>" + n + "</v></c>";
+            for (char column = 'B'; column <= 'T'; ++column)
+                data += inlineCell(column + n, note);
+            data += "</row>";
+        }
+        QVERIFY(data.size() > 16 << 20);
+        const QString path = write(u"notes.xlsx"_s, workbookParts(sheetOf(data)));
+        QVERIFY(QFileInfo(path).size() * 60 < data.size());
+        data = QByteArray();
+        QCOMPARE(int(readAll(*office::openWorkbook(path)).size()), rows * 20);
     }
 
     // The whole height of a sheet is read as a stream: memory stays flat while rows pass.
