@@ -23,9 +23,12 @@ constexpr quint64 ratioFloor = quint64(16) << 20;
 // repetition a zip bomb is made of reaches 500:1 and more.
 constexpr quint64 maxRatio = 250;
 
-QString megabytes(quint64 bytes)
+QString dataSize(quint64 bytes)
 {
-    return u"%1 МБ"_s.arg(QLocale(QLocale::Russian).toString(double(bytes) / (1 << 20), 'f', 1));
+    const QLocale russian(QLocale::Russian);
+    if (bytes < (1 << 20))
+        return u"%1 КБ"_s.arg(russian.toString(double(bytes) / (1 << 10), 'f', 1));
+    return u"%1 МБ"_s.arg(russian.toString(double(bytes) / (1 << 20), 'f', 1));
 }
 
 QString damaged(const QString& path, const QString& entry)
@@ -38,10 +41,11 @@ QString damaged(const QString& path, const QString& entry)
 QString implausibleExpansion(quint64 packed, quint64 declared)
 {
     if (declared > maxExpansion)
-        return u"распаковывается в %1, больше %2"_s.arg(megabytes(declared), megabytes(maxExpansion));
+        return u"распаковывается в %1, больше %2"_s.arg(dataSize(declared), dataSize(maxExpansion));
     if (declared > ratioFloor && declared / maxRatio > packed)
-        return u"распаковывается из %1 в %2, в %3 раз больше, чем сжимаются книги"_s.arg(megabytes(packed), megabytes(declared))
-            .arg(packed == 0 ? declared : declared / packed);
+        return u"распаковывается из %1 в %2 (%3:1), а книги сжимаются не больше чем %4:1"_s.arg(dataSize(packed), dataSize(declared))
+            .arg(packed == 0 ? declared : declared / packed)
+            .arg(maxRatio);
     return {};
 }
 
