@@ -134,7 +134,7 @@ int main(int argc, char** argv)
     Department after(file);
     QProgressBar progress;
     progress.setRange(0, 100);
-    registers::RegisterTabs tabs(shown.registers, {&shown.database, &progress});
+    registers::RegisterTabs tabs(shown.registers, {&shown.database, &progress, dir.path()});
     tabs.resize(1400, 800);
     tabs.show();
     QApplication::processEvents();

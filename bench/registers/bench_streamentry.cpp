@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     auto* row = new QHBoxLayout(&window);
     auto* progress = new QProgressBar(&window);
     progress->setRange(0, 100);
-    auto* tabs = new registers::RegisterTabs(shown.registers(), {&shown.database(), progress});
+    auto* tabs = new registers::RegisterTabs(shown.registers(), {&shown.database(), progress, dir.path()});
     auto* host = new QWidget;
     auto* hostLayout = new QHBoxLayout(host);
     auto* panel = new streamentry::StreamEntryPanel(*tabs, shown, progress, host);

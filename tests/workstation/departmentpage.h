@@ -12,6 +12,7 @@
 #include "workstation/session/session.h"
 #include "testlocation.h"
 
+#include <QDir>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <functional>
@@ -50,8 +51,10 @@ class DepartmentPage
 {
 public:
     // Writes the template: the department's tables, filled by fill. Installs the recorder.
+    // The pages' imports write their error.log in the current folder: the test's own.
     void makeTemplate(const std::function<void(engine::Database&)>& fill)
     {
+        QDir::setCurrent(m_dir.path());
         m_template = m_dir.filePath(QStringLiteral("template.adb"));
         engine::Database db = engine::Database::create(m_template);
         for (const engine::TableSchema& schema : datamodel::departmentTables())
@@ -76,7 +79,7 @@ public:
         m_progress = std::make_unique<QProgressBar>();
         m_progress->setRange(0, 100);
         m_granted = {};
-        m_context = std::make_unique<gui::PageContext>(gui::PageContext{*m_session, m_store, *m_rights, *m_progress, nullptr});
+        m_context = std::make_unique<gui::PageContext>(gui::PageContext{*m_session, m_store, *m_rights, *m_progress, nullptr, m_dir.filePath(QStringLiteral("config"))});
         m_messages->messages.clear();
         m_messages->answers.clear();
     }

@@ -41,6 +41,7 @@ int main(int argc, char** argv)
     widgets::installRussianTranslations(app);
     const QStringList args = app.arguments();
     const QString window = args.value(1);
+    const QTemporaryDir settings; // the pages' settings files, thrown away with the window
     if (window == u"help"_s) {
         gui::openProgramHelp(args.value(2).toInt(), nullptr);
         app.setQuitOnLastWindowClosed(true);
@@ -75,7 +76,7 @@ int main(int argc, char** argv)
             chains.openWorkingCopies();
             chains.renumberAndApply();
         }
-        registers::RegisterTabs tabs(chains, {&database, nullptr});
+        registers::RegisterTabs tabs(chains, {&database, nullptr, settings.path()});
         tabs.setCurrentIndex(args.value(3).toInt());
         tabs.resize(1500, 900);
         tabs.show();
@@ -86,7 +87,7 @@ int main(int argc, char** argv)
         registers::DepartmentRegisters chains;
         chains.openTables(database);
         chains.openWorkingCopies();
-        registers::RegisterTabs tabs(chains, {&database, nullptr});
+        registers::RegisterTabs tabs(chains, {&database, nullptr, settings.path()});
         registers::RegisterPage* page = tabs.page(1);
         std::map<QString, QString> titles;
         for (const widgets::GridColumn& column : page->grid()->columnLayout().columns)
@@ -116,7 +117,7 @@ int main(int argc, char** argv)
         auto* row = new QHBoxLayout(&frame);
         row->setContentsMargins(0, 0, 0, 0);
         auto* progress = new QProgressBar(&frame);
-        auto* tabs = new registers::RegisterTabs(department.registers(), {&department.database(), progress}, &frame);
+        auto* tabs = new registers::RegisterTabs(department.registers(), {&department.database(), progress, settings.path()}, &frame);
         auto* notes = new widgets::SizePanel(widgets::SizePanel::Side::Right, 209, &frame);
         notes->setObjectName(u"pnlNotes"_s);
         notes->setContent(new streamentry::StreamEntryPanel(*tabs, department, progress, notes));
@@ -136,7 +137,7 @@ int main(int argc, char** argv)
         session::UserRights granted;
         granted.grant(session::Right::ReferencesEdit, args.value(4) != u"read-only"_s);
         session::PageStore store([&granted] { return granted; });
-        gui::PageContext context{session, store, rights, progress, nullptr};
+        gui::PageContext context{session, store, rights, progress, nullptr, settings.path()};
         references::ReferencePage page(context);
         page.activate(context);
         rights.apply(granted, {session::Right::ReferencesEdit});
@@ -153,7 +154,7 @@ int main(int argc, char** argv)
         session::UserRights granted;
         granted.grant(session::Right::InstrumentsEdit, args.value(3) != u"read-only"_s);
         session::PageStore store([&granted] { return granted; });
-        gui::PageContext context{session, store, rights, progress, nullptr};
+        gui::PageContext context{session, store, rights, progress, nullptr, settings.path()};
         instruments::InstrumentPage page(context);
         page.activate(context);
         rights.apply(granted, {session::Right::InstrumentsEdit});

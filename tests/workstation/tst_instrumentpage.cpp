@@ -89,7 +89,6 @@ private slots:
     void initTestCase()
     {
         REQUIRE_TEST_SERVER();
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_department.filePath(u"config"_s))); // the import templates
         QApplication::setApplicationDisplayName(u"Велмора"_s);
         m_department.makeTemplate(fill);
     }
@@ -493,8 +492,8 @@ private slots:
     {
         runCommand(false);
         QVERIFY(button(u"import"_s)->isEnabled());
-        // Kept beside the test program by the settings rule: one of an earlier run is no proof.
-        QFile::remove(registers::RegisterPage::importTemplateFile(u"Instrument"_s));
+        // One an earlier test of this run left in the settings folder is no proof.
+        QFile::remove(registers::RegisterPage::importTemplateFile(m_department.context().settingsFolder, u"Instrument"_s));
         // Our own export makes the workbook: the five instruments go in once more.
         const QString book = m_department.filePath(u"instruments.xlsx"_s);
         office::exportTable(office::ExportFormat::Xlsx, office::WorkingCopySource(instruments(), {}), book, {false, {}});
@@ -514,7 +513,7 @@ private slots:
         button(u"import"_s)->click();
         QVERIFY(closed);
         QCOMPARE(instruments().recordCount(), 10);
-        QVERIFY(QFile::exists(registers::RegisterPage::importTemplateFile(u"Instrument"_s)));
+        QVERIFY(QFile::exists(registers::RegisterPage::importTemplateFile(m_department.context().settingsFolder, u"Instrument"_s)));
         messages().clear();
         button(u"modelCount"_s)->click();
         QCOMPARE(texts(messages()), QStringList{u"Расчет произведен"_s});

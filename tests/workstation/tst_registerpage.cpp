@@ -227,7 +227,7 @@ private slots:
     void initTestCase()
     {
         REQUIRE_TEST_SERVER();
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(u"config"_s)));
+        QVERIFY(QDir::setCurrent(m_dir.path())); // where the imports write their error.log
         m_template = m_dir.filePath(u"template.adb"_s);
         makeDepartment(m_template);
         QApplication::setApplicationDisplayName(u"Велмора"_s);
@@ -255,7 +255,7 @@ private slots:
         m_progress = std::make_unique<QProgressBar>();
         m_progress->setRange(0, 100);
         m_progress->setValue(0);
-        m_tabs = std::make_unique<RegisterTabs>(*m_registers, registers::RegisterPageContext{&m_db, m_progress.get()});
+        m_tabs = std::make_unique<RegisterTabs>(*m_registers, registers::RegisterPageContext{&m_db, m_progress.get(), m_dir.filePath(u"config"_s)});
         m_tabs->resize(1400, 700);
         m_tabs->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_tabs.get()));
@@ -729,8 +729,8 @@ private slots:
         QFETCH(int, number);
         QFETCH(bool, closes);
         openDepartment();
-        // Kept beside the test program by the settings rule: one of an earlier run is no proof.
-        QFile::remove(registers::RegisterPage::importTemplateFile(page(number).settings().table));
+        // One an earlier test of this run left in the settings folder is no proof.
+        QFile::remove(registers::RegisterPage::importTemplateFile(m_dir.filePath(u"config"_s), page(number).settings().table));
         const QString field = textColumn(page(number).settings().table);
         // Our own export makes the workbook: the register's rows go in once more.
         const office::WorkingCopySource source(copy(number), {});
@@ -752,7 +752,7 @@ private slots:
         QCOMPARE(copy(number).recordCount(), before + filled); // rows empty in the mapped column are skipped
         QCOMPARE(copy(number).value(0, copy(number).fieldIndex(field)), firstValue);
         QVERIFY(copy(number).hasChanges());
-        QCOMPARE(QFile::exists(registers::RegisterPage::importTemplateFile(page(number).settings().table)), closes);
+        QCOMPARE(QFile::exists(registers::RegisterPage::importTemplateFile(m_dir.filePath(u"config"_s), page(number).settings().table)), closes);
     }
 
     // Export writes the register as the page holds it, with the grid's titles.

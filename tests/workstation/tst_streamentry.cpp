@@ -165,7 +165,7 @@ private slots:
         auto* row = new QHBoxLayout(m_window.get());
         m_progress = new QProgressBar(m_window.get());
         m_progress->setRange(0, 100);
-        m_tabs = new registers::RegisterTabs(m_department->registers(), {&m_department->database(), m_progress});
+        m_tabs = new registers::RegisterTabs(m_department->registers(), {&m_department->database(), m_progress, m_dir.path()});
         m_host = new QWidget;
         auto* hostLayout = new QVBoxLayout(m_host);
         m_panel = new streamentry::StreamEntryPanel(*m_tabs, *m_department, m_progress, m_host);

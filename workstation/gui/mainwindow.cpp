@@ -23,6 +23,7 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QStyle>
 
@@ -51,7 +52,7 @@ MainWindow::MainWindow(session::Session& session, const QString& placementFile, 
     , m_session(session)
     , m_placementFile(placementFile)
     , m_progress(new QProgressBar(this))
-    , m_context{session, session.store(), m_rights, *m_progress, this}
+    , m_context{session, session.store(), m_rights, *m_progress, this, QFileInfo(placementFile).absolutePath()}
 {
     ui->setupUi(this);
 
@@ -110,7 +111,7 @@ void MainWindow::installPages()
     // The register page (pgcPreview with its eight registers) goes into ui->registerArea, and
     // each frame page gets its factory here.
     session::DepartmentDatabase& department = m_session.department();
-    m_registerTabs = new registers::RegisterTabs(department.registers(), {&department.database(), m_progress},
+    m_registerTabs = new registers::RegisterTabs(department.registers(), {&department.database(), m_progress, m_context.settingsFolder},
                                                  ui->registerArea);
     ui->registerAreaLayout->addWidget(m_registerTabs);
     for (registers::RegisterPage* page : m_registerTabs->pages()) {

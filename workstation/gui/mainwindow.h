@@ -33,7 +33,8 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    // placementFile: the ini file keeping the window's placement.
+    // placementFile: the ini file keeping the window's placement; the pages keep their settings
+    // files (import templates, export choices) beside it.
     MainWindow(session::Session& session, const QString& placementFile, QWidget* parent = nullptr);
     ~MainWindow() override;
 

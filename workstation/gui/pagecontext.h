@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QProgressBar;
 class QWidget;
 
@@ -20,6 +22,7 @@ struct PageContext
     UserRightsTable& rights;
     QProgressBar& progress; // ProgressBar1, 0 to 100, shared by long operations
     QWidget* window;        // owner of the pages' messages
+    QString settingsFolder; // the workstation's settings files (import templates) are kept here
 };
 
 } // namespace gui

@@ -402,7 +402,7 @@ void InstrumentPage::openImport()
         const datamodel::InstrumentRegister& reg = datamodel::instrumentRegister();
         office::ImportWizardSettings settings;
         settings.behaviour = office::WizardBehaviour::CloseWhenDone;
-        settings.templateFile = registers::RegisterPage::importTemplateFile(reg.table);
+        settings.templateFile = registers::RegisterPage::importTemplateFile(m_context.settingsFolder, reg.table);
         for (const datamodel::InstrumentColumn& c : datamodel::instrumentListColumns())
             settings.titles[c.field.name] = c.listTitle;
         office::ImportWizard wizard(*m_lists->instruments(), settings, this);

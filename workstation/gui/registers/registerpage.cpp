@@ -19,10 +19,10 @@
 #include "platform/widgets/recordeditor.h"
 #include "platform/widgets/recordlabel.h"
 #include "platform/widgets/searchdialog.h"
-#include "workstation/session/settingsfile.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -371,7 +371,7 @@ void RegisterPage::openImport()
         office::ImportWizardSettings settings;
         settings.behaviour = m_settings.importSettings == u"A"_s ? office::WizardBehaviour::CloseWhenDone
                                                                  : office::WizardBehaviour::StayOpen;
-        settings.templateFile = importTemplateFile(m_settings.table);
+        settings.templateFile = importTemplateFile(m_context.settingsFolder, m_settings.table);
         settings.titles = m_titles;
         office::ImportWizard wizard(*m_chain.workingCopy(), settings, this);
         wizard.exec();
@@ -384,21 +384,23 @@ void RegisterPage::openExport()
         if (!m_grid->settleCurrentRow())
             return;
         const office::WorkingCopySource source(*m_chain.workingCopy(), m_titles, m_widths);
-        office::ExportDialog dialog(source, {exportSettingsFile(), m_settings.table, m_chain.info().table,
+        office::ExportDialog dialog(source, {exportSettingsFile(m_context.settingsFolder), m_settings.table, m_chain.info().table,
                                              m_chain.info().caption, u"Экспорт данных в MS Office"_s},
                                     this);
         dialog.exec();
     });
 }
 
-QString RegisterPage::importTemplateFile(const QString& table)
+QString RegisterPage::importTemplateFile(const QString& settingsFolder, const QString& table)
 {
-    return session::settingsFile(u"import/%1.json"_s.arg(table));
+    const QDir folder(QDir(settingsFolder).filePath(u"import"_s));
+    folder.mkpath(u"."_s);
+    return folder.filePath(u"%1.json"_s.arg(table));
 }
 
-QString RegisterPage::exportSettingsFile()
+QString RegisterPage::exportSettingsFile(const QString& settingsFolder)
 {
-    return session::settingsFile(u"export.ini"_s);
+    return QDir(settingsFolder).filePath(u"export.ini"_s);
 }
 
 void RegisterPage::openRecordEditor()

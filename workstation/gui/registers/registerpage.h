@@ -32,12 +32,13 @@ namespace registers {
 
 
 // What the pages take from the main window: its department database connection, which the
-// guard of the commands asks and the drop-down lists read, and its progress bar. Either may be
-// null (no window around).
+// guard of the commands asks and the drop-down lists read, its progress bar (either may be null:
+// no window around), and the folder of the workstation's settings files.
 struct RegisterPageContext
 {
     const engine::Database* database = nullptr;
     QProgressBar* progressBar = nullptr;
+    QString settingsFolder;
 };
 
 // One register tab: the toolbar over the register's working copy and its grid. Every register
@@ -102,10 +103,10 @@ public:
     // advancing; false when a row refused its number. Tells the user on the pages that do.
     bool renumberRows();
 
-    // Where a register's import mapping template and the export dialog's last choices are
-    // kept: under the user's configuration folder.
-    static QString importTemplateFile(const QString& table);
-    static QString exportSettingsFile();
+    // Where a register's import mapping template (its folder made) and the export dialog's
+    // last choices are kept in a settings folder.
+    static QString importTemplateFile(const QString& settingsFolder, const QString& table);
+    static QString exportSettingsFile(const QString& settingsFolder);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
