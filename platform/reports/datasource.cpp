@@ -14,7 +14,10 @@ int DataSource::fieldIndex(const QString& name) const
     return -1;
 }
 
-ModelSource::ModelSource(QString name, const QAbstractItemModel* model) : m_name(std::move(name)), m_model(model) {}
+ModelSource::ModelSource(QString name, const QAbstractItemModel* model, QString title)
+    : m_name(std::move(name)), m_model(model), m_title(std::move(title))
+{
+}
 
 QStringList ModelSource::fieldNames() const
 {

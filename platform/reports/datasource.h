@@ -14,6 +14,8 @@ class DataSource
 public:
     virtual ~DataSource() = default;
     virtual QString name() const = 0;
+    // What the user knows the rows by (a register's title); may be empty.
+    virtual QString title() const = 0;
     virtual QStringList fieldNames() const = 0;
     virtual int rowCount() const = 0;
     virtual QString text(int row, int field) const = 0;
@@ -26,9 +28,10 @@ public:
 class ModelSource : public DataSource
 {
 public:
-    ModelSource(QString name, const QAbstractItemModel* model);
+    ModelSource(QString name, const QAbstractItemModel* model, QString title = {});
 
     QString name() const override { return m_name; }
+    QString title() const override { return m_title; }
     QStringList fieldNames() const override;
     int rowCount() const override;
     QString text(int row, int field) const override;
@@ -36,6 +39,7 @@ public:
 private:
     QString m_name;
     const QAbstractItemModel* m_model;
+    QString m_title;
 };
 
 } // namespace reports

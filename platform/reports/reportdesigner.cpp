@@ -6,6 +6,7 @@
 #include "reports/pageview.h"
 #include "widgets/messageservice.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -45,6 +46,7 @@ public:
     static constexpr int Rows = 200;
     explicit FirstRows(const DataSource& source) : m_source(source) {}
     QString name() const override { return m_source.name(); }
+    QString title() const override { return m_source.title(); }
     QStringList fieldNames() const override { return m_source.fieldNames(); }
     int rowCount() const override { return std::min(Rows, m_source.rowCount()); }
     QString text(int row, int field) const override { return m_source.text(row, field); }
@@ -153,12 +155,17 @@ QWidget* ReportDesigner::buildSettings()
 
     m_source = new QComboBox(box);
     m_source->setObjectName(u"cmbSource"_s);
+    // Templates name their source; the user knows it by its title.
     for (const DataSource* source : m_inputs.sources)
-        m_source->addItem(source->name());
-    if (!m_base.dataSource.isEmpty() && m_source->findText(m_base.dataSource) < 0)
-        m_source->addItem(m_base.dataSource); // named by the template, not available here
-    m_source->setCurrentIndex(m_base.dataSource.isEmpty() ? 0 : m_source->findText(m_base.dataSource));
-    connect(m_source, &QComboBox::currentTextChanged, this, [this] {
+        m_source->addItem(source->title().isEmpty() ? source->name() : source->name() + u" — "_s + source->title(), source->name());
+    if (!m_base.dataSource.isEmpty() && m_source->findData(m_base.dataSource) < 0)
+        m_source->addItem(m_base.dataSource, m_base.dataSource); // named by the template, not available here
+    m_source->setCurrentIndex(m_base.dataSource.isEmpty() ? 0 : m_source->findData(m_base.dataSource));
+    // Long titles widen the list that opens, not the designer's settings.
+    m_source->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_source->setMinimumContentsLength(24);
+    m_source->view()->setMinimumWidth(m_source->view()->sizeHintForColumn(0));
+    connect(m_source, &QComboBox::currentIndexChanged, this, [this] {
         fillColumns(); // the field lists follow the source
         changed();
     });
@@ -282,7 +289,7 @@ QWidget* ReportDesigner::buildColumns()
 QStringList ReportDesigner::sourceFields() const
 {
     for (const DataSource* source : m_inputs.sources) {
-        if (m_source && source->name() == m_source->currentText())
+        if (m_source && source->name() == m_source->currentData().toString())
             return source->fieldNames();
     }
     return {};
@@ -395,7 +402,7 @@ void ReportDesigner::moveColumn(int by)
 ReportTemplate ReportDesigner::currentTemplate() const
 {
     ReportTemplate t = m_base;
-    t.dataSource = m_source->currentText();
+    t.dataSource = m_source->currentData().toString();
     t.pageSize = QPageSize::PageSizeId(m_pageSize->currentData().toInt());
     t.orientation = QPageLayout::Orientation(m_orientation->currentData().toInt());
     t.title.text = m_title->toPlainText();

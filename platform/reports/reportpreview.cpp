@@ -7,12 +7,15 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -205,16 +208,38 @@ void ReportPreview::openTemplate()
     }
 }
 
+QString ReportPreview::pdfName() const
+{
+    QString name = m_report->reportTemplate().title.text.section(u'\n', 0, 0);
+    for (auto it = m_inputs.variables.cbegin(); it != m_inputs.variables.cend(); ++it)
+        name.replace(u'{' + it.key() + u'}', it.value());
+    // Characters no file name on the users' systems may hold.
+    for (QChar& c : name) {
+        if (c.category() == QChar::Other_Control || u"/\\:*?\"<>|"_s.contains(c))
+            c = u'_';
+    }
+    name = name.trimmed();
+    return (name.isEmpty() ? u"Отчет"_s : name) + u".pdf"_s;
+}
+
 void ReportPreview::savePdf()
 {
-    const QString path = choosePdfToSave(this, folder());
+    // A report goes to the user's documents, not among the templates.
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(documents).isDir())
+        documents = QDir::homePath();
+    const QString path = choosePdfToSave(this, QDir(documents).filePath(pdfName()));
     if (path.isEmpty())
         return;
     try {
         m_report->savePdf(path);
     } catch (const Error& e) {
         widgets::warn(this, e.message());
+        return;
     }
+    widgets::showMessage(this, {QGuiApplication::applicationDisplayName(),
+                                u"Отчет сохранён в файл \"%1\""_s.arg(QDir::toNativeSeparators(path)),
+                                QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok});
 }
 
 void ReportPreview::saveTemplate()

@@ -15,7 +15,8 @@ namespace reports {
 class PageView;
 
 // The preview window of a prepared report: zoom, moving between pages, opening another
-// template over the same data, saving as PDF or as a template, printing through the system's
+// template over the same data, saving as PDF (offered in the user's documents under the
+// report's title, and told where it went) or as a template, printing through the system's
 // print dialog, finding text, help and closing. Failures are told in a message and leave the
 // report shown as it was.
 class ReportPreview : public QMainWindow
@@ -44,6 +45,7 @@ private:
     void showZoom(double zoom);
     void pageShown(int page);
     QString folder() const;
+    QString pdfName() const; // the report's title as a file name
 
     std::unique_ptr<Report> m_report;
     QString m_templatePath;

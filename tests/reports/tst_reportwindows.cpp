@@ -89,7 +89,14 @@ class ReportWindowsTest : public QObject
 private slots:
     void initTestCase()
     {
-        m_source = std::make_unique<reports::ModelSource>(u"frDBDataSet7"_s, m_model.get());
+        m_source = std::make_unique<reports::ModelSource>(u"frDBDataSet7"_s, m_model.get(), u"Список персонала"_s);
+        // The user's documents folder, as the desktop names it.
+        QVERIFY(QDir(m_dir.path()).mkpath(u"config"_s) && QDir(m_dir.path()).mkpath(u"Документы"_s));
+        QFile dirs(m_dir.filePath(u"config/user-dirs.dirs"_s));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_DOCUMENTS_DIR=\"" + m_dir.filePath(u"Документы"_s).toUtf8() + "\"\n");
+        dirs.close();
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(u"config"_s)));
         auto messages = std::make_unique<widgets::RecordingMessageService>();
         m_messages = messages.get();
         widgets::MessageService::install(std::move(messages));
@@ -151,6 +158,7 @@ private slots:
         QCOMPARE(m_messages->messages[0].text, u"Текст «Сидоров» не найден"_s);
     }
 
+    // Offered in the user's documents under the report's title, and told where it went.
     void previewSavesPdfAndTemplateAndOpensAnother()
     {
         const auto window = preview();
@@ -158,7 +166,28 @@ private slots:
         m_files->answers = {pdf};
         child<QAction>(window.get(), u"actSavePdf"_s)->trigger();
         QCOMPARE(m_files->requests.back().nameFilters, QStringList{u"Документ PDF (*.pdf)"_s});
+        QCOMPARE(m_files->requests.back().directory, m_dir.filePath(u"Документы/Список сотрудников.pdf"_s));
         QVERIFY(pdfText(pdf).contains(u"Ёлкин-300"_s));
+        QCOMPARE(m_messages->messages.size(), std::size_t(1));
+        QCOMPARE(m_messages->messages[0].text, u"Отчет сохранён в файл \"%1\""_s.arg(pdf));
+        QCOMPARE(m_messages->messages[0].caption, QGuiApplication::applicationDisplayName());
+        m_messages->messages.clear();
+
+        // A title of several lines, with placeholders and characters no file name holds.
+        ReportTemplate titled = staffTemplate();
+        titled.title.text = u"Персонал: {department} / 2027\nвторая строка"_s;
+        const auto titledWindow = std::make_unique<ReportPreview>(std::make_unique<Report>(titled, inputs()), QString(), inputs());
+        m_files->answers = {QString()};
+        child<QAction>(titledWindow.get(), u"actSavePdf"_s)->trigger();
+        QCOMPARE(m_files->requests.back().directory, m_dir.filePath(u"Документы/Персонал_ Цех ТАИ _ 2027.pdf"_s));
+        QVERIFY(m_messages->messages.empty()); // cancelled: nothing to tell
+
+        // A file that cannot be written is told, and nothing said of a file that is not there.
+        m_files->answers = {m_dir.filePath(u"нет такой папки/staff.pdf"_s)};
+        child<QAction>(window.get(), u"actSavePdf"_s)->trigger();
+        QCOMPARE(m_messages->messages.size(), std::size_t(1));
+        QCOMPARE(m_messages->messages[0].caption, u"Внимание"_s);
+        m_messages->messages.clear();
 
         const QString saved = m_dir.filePath(u"copy.frf"_s);
         m_files->answers = {saved};
@@ -206,6 +235,9 @@ private slots:
     {
         ReportDesigner designer(staffTemplate(), m_dir.filePath(u"edited.frf"_s), inputs());
         QTRY_VERIFY(designer.previewReport());
+        // The source by its name and the title the user knows it by; the template keeps the name.
+        QCOMPARE(child<QComboBox>(&designer, u"cmbSource"_s)->currentText(), u"frDBDataSet7 — Список персонала"_s);
+        QCOMPARE(designer.currentTemplate().dataSource, u"frDBDataSet7"_s);
         auto* table = child<QTableWidget>(&designer, u"twColumns"_s);
         QCOMPARE(table->rowCount(), 2);
 

@@ -171,7 +171,7 @@ int main(int argc, char** argv)
         std::vector<std::unique_ptr<reports::ModelSource>> sources;
         reports::ReportInputs inputs{{}, {{u"department"_s, u"Цех ТАИ"_s}}};
         for (registers::RegisterChain* chain : chains.chains()) {
-            sources.push_back(std::make_unique<reports::ModelSource>(chain->info().reportSource, chain->dataSource()));
+            sources.push_back(std::make_unique<reports::ModelSource>(chain->info().reportSource, chain->dataSource(), chain->info().caption));
             inputs.sources.push_back(sources.back().get());
         }
         reports::Report(reports::ReportTemplate::load(args.value(3)), inputs).savePdf(args.value(4));

@@ -30,7 +30,7 @@ ReportsFrame::ReportsFrame(registers::DepartmentRegisters& registers, std::funct
 {
     ui->setupUi(this);
     for (registers::RegisterChain* chain : registers.chains())
-        m_sources.push_back(std::make_unique<reports::ModelSource>(chain->info().reportSource, chain->dataSource()));
+        m_sources.push_back(std::make_unique<reports::ModelSource>(chain->info().reportSource, chain->dataSource(), chain->info().caption));
 
     // The form carries each caption's template, data source and edit button, in caption order.
     for (auto* caption : ui->pnlReports->findChildren<widgets::CaptionLink*>(Qt::FindDirectChildrenOnly)) {
