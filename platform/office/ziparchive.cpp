@@ -92,12 +92,6 @@ ZipArchive::Stat ZipArchive::stat(const QString& name) const
     if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &found.stat) != 0
         || (found.stat.valid & (ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE)) != (ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE))
         throw Error(damaged(m_path, name));
-    return found;
-}
-
-ZipArchive::Stat ZipArchive::checkExpansion(const QString& name) const
-{
-    const Stat found = stat(name);
     const QString why = implausibleExpansion(found.stat.comp_size, found.stat.size);
     if (!why.isEmpty())
         throw Error(u"Файл \"%1\" отклонён: часть \"%2\" %3"_s.arg(m_path, name, why));
@@ -106,12 +100,12 @@ ZipArchive::Stat ZipArchive::checkExpansion(const QString& name) const
 
 void ZipArchive::refuseImplausible(const QString& name) const
 {
-    checkExpansion(name);
+    stat(name);
 }
 
 std::unique_ptr<ZipEntry> ZipArchive::open(const QString& name) const
 {
-    const Stat found = checkExpansion(name);
+    const Stat found = stat(name);
     if ((found.stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && found.stat.encryption_method != ZIP_EM_NONE)
         throw Error(u"Книга зашифрована паролем: снимите пароль в MS Excel и сохраните книгу снова"_s);
     zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(found.index), 0);

@@ -40,8 +40,8 @@ public:
 private:
     qint64 indexOf(const QString& name) const;
     struct Stat;
+    // The entry's sizes; throws office::Error when they cannot be read or are implausible.
     Stat stat(const QString& name) const;
-    Stat checkExpansion(const QString& name) const;
     QString m_path;
     zip* m_zip = nullptr;
 };
