@@ -32,8 +32,6 @@ class TestDataFiles : public QObject
 
     QTemporaryDir current;
     QTemporaryDir xdgData;
-    QString unique = u"tst_datafiles_%1"_s.arg(QCoreApplication::applicationPid());
-    QStringList beside; // files the test put into the executable's folders
 
 private slots:
     void initTestCase()
@@ -42,31 +40,32 @@ private slots:
         QVERIFY(QDir::setCurrent(current.path()));
     }
 
-    void cleanupTestCase()
+    // The places in their order: the current folder, the executable's, the prefix's data
+    // folder beside its bin, then the package's folder under each XDG data folder.
+    void dataFoldersInOrder()
     {
-        for (const QString& path : beside)
-            QDir(path).removeRecursively();
+        qputenv("XDG_DATA_HOME", QFile::encodeName(xdgData.filePath(u"home"_s)));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(xdgData.filePath(u"system"_s)));
+        const QString bin = QCoreApplication::applicationDirPath();
+        QCOMPARE(session::dataFolders(), (QStringList{QDir::currentPath(), bin, QDir::cleanPath(bin + u"/../share/orvanta"_s),
+                                                      xdgData.filePath(u"home/orvanta"_s), xdgData.filePath(u"system/orvanta"_s)}));
     }
 
-    // Each place in turn: a file only there is found there, and an earlier place wins.
+    // Each place in turn: a file only there is found there, and an earlier place wins. (Folders
+    // of the test's own stand for the program's, which a test does not write into.)
     void searchOrder()
     {
-        const QString relative = unique + u"/Help/Ulvendor.hlp"_s;
-        const QString bin = QCoreApplication::applicationDirPath();
-        const QString share = QDir::cleanPath(bin + u"/../share/orvanta"_s);
-        const QString xdg = xdgData.path() + u"/orvanta"_s;
-        beside << bin + u'/' + unique << share + u'/' + unique;
-
-        qputenv("XDG_DATA_DIRS", xdgData.path().toLocal8Bit());
-        QCOMPARE(session::locateDataFile(relative), QString());
-
-        const QStringList folders{current.path(), bin, share, xdg};
+        const QString relative = u"Help/Ulvendor.hlp"_s;
+        QStringList folders;
+        for (const char* place : {"current", "bin", "share", "xdg"})
+            folders << xdgData.filePath(QString::fromLatin1(place));
+        QCOMPARE(session::locateDataFile(relative, folders), QString());
         for (qsizetype i = folders.size() - 1; i >= 0; --i) {
             writeFile(folders[i] + u'/' + relative, QByteArray::number(i));
-            QCOMPARE(contentOf(session::locateDataFile(relative)), QByteArray::number(i));
+            QCOMPARE(contentOf(session::locateDataFile(relative, folders)), QByteArray::number(i));
         }
         // Stored paths were written for Windows.
-        QCOMPARE(contentOf(session::locateDataFile(QString(relative).replace(u'/', u'\\'))), "0");
+        QCOMPARE(contentOf(session::locateDataFile(QString(relative).replace(u'/', u'\\'), folders)), "0");
     }
 
     void folderOrMissingIsNotAFile()

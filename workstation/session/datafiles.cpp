@@ -21,7 +21,7 @@ QStringList dataFolders()
     return folders;
 }
 
-QString locateDataFile(const QString& relativePath)
+QString locateDataFile(const QString& relativePath, const QStringList& folders)
 {
     const QString path = QDir::fromNativeSeparators(QString(relativePath).replace(u'\\', u'/'));
     if (path.isEmpty())
@@ -30,7 +30,7 @@ QString locateDataFile(const QString& relativePath)
         const QFileInfo file(path);
         return file.isFile() ? file.absoluteFilePath() : QString();
     }
-    for (const QString& folder : dataFolders()) {
+    for (const QString& folder : folders) {
         const QFileInfo file(QDir(folder).filePath(path));
         if (file.isFile())
             return file.absoluteFilePath();

@@ -10,9 +10,9 @@ namespace session {
 // share/orvanta beside the executable's bin, and orvanta under each XDG data folder).
 QStringList dataFolders();
 
-// The absolute path of the first existing file at relativePath under dataFolders(); empty when
-// none holds it. Backslashes count as separators, as the stored paths were written for Windows.
-// An absolute path is returned as it is when the file exists.
-QString locateDataFile(const QString& relativePath);
+// The absolute path of the first existing file at relativePath under folders (dataFolders()
+// unless given); empty when none holds it. Backslashes count as separators, as the stored paths
+// were written for Windows. An absolute path is returned as it is when the file exists.
+QString locateDataFile(const QString& relativePath, const QStringList& folders = dataFolders());
 
 } // namespace session
