@@ -66,10 +66,15 @@ void closeDescriptor(qintptr descriptor)
 
 } // namespace
 
-Connection::Connection(qintptr socketDescriptor, AppServerFactory factory, int frameTimeoutMs,
-                       std::shared_ptr<HeldBytes> budget, std::shared_ptr<const NetworkSecurity> security)
-    : m_descriptor(socketDescriptor), m_factory(std::move(factory)), m_security(std::move(security)),
-      m_reader(std::move(budget)), m_frameTimeoutMs(frameTimeoutMs)
+Connection::Connection(qintptr socketDescriptor, ConnectionTerms terms, ClientPlaces::Place place)
+    : m_descriptor(socketDescriptor), m_terms(std::move(terms)), m_place(std::move(place)), m_reader(m_terms.budget)
+{
+}
+
+Connection::Connection(qintptr socketDescriptor, ConnectionTerms terms, std::shared_ptr<const NetworkSecurity> security,
+                       int handshakeTimeoutMs)
+    : m_descriptor(socketDescriptor), m_terms(std::move(terms)), m_security(std::move(security)),
+      m_handshakeTimeoutMs(handshakeTimeoutMs), m_reader(m_terms.budget)
 {
 }
 
@@ -83,7 +88,7 @@ void Connection::start()
 {
     m_silence = new QTimer(this);
     m_silence->setSingleShot(true);
-    m_silence->setInterval(m_frameTimeoutMs);
+    m_silence->setInterval(m_terms.frameTimeoutMs);
     connect(m_silence, &QTimer::timeout, this, [this] {
         // Half a message (or handshake) and then nothing: the memory it holds goes back, the
         // client goes.
@@ -121,8 +126,8 @@ bool Connection::adopt(Socket* socket)
 
 void Connection::awaitFirstBytes()
 {
-    // Nobody who never says a word holds a thread for long.
-    m_silence->start();
+    // Nobody who never says a word, or never finishes the handshake, holds a thread for long.
+    m_silence->start(m_handshakeTimeoutMs);
     m_firstBytes = new QSocketNotifier(m_descriptor, QSocketNotifier::Read, this);
     connect(m_firstBytes, &QSocketNotifier::activated, this, [this] {
         const FirstByte first = peekFirstByte(m_descriptor);
@@ -168,11 +173,18 @@ void Connection::startEncryption()
 void Connection::encrypted()
 {
     m_silence->stop();
+    m_silence->setInterval(m_terms.frameTimeoutMs);
     const QString refusal = m_security->refusal(static_cast<QSslSocket*>(m_socket)->peerCertificate());
     if (!refusal.isEmpty()) {
         refuse({}, refusal);
         return;
     }
+    m_place = m_terms.places->take(ClientPlaces::Kind::Network);
+    if (!m_place) {
+        refuse({}, m_terms.places->busyText());
+        return;
+    }
+    emit admitted();
     createInstance();
     serve();
 }
@@ -188,7 +200,7 @@ void Connection::attach(QIODevice* socket)
 void Connection::createInstance()
 {
     try {
-        m_instance = m_factory();
+        m_instance = m_terms.factory();
         if (!m_instance)
             m_creationError = QStringLiteral("Объект сервера приложений не создан");
     } catch (const AppServerError& e) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "automation/clientplaces.h"
 #include "automation/framing.h"
 
 #include <QObject>
@@ -17,6 +18,17 @@ class AppServer;
 class NetworkSecurity;
 using AppServerFactory = std::function<std::unique_ptr<AppServer>()>;
 
+// What all connections of one endpoint share. A client silent for frameTimeoutMs in the middle
+// of a message is closed; the budget holds the partly received messages of every connection
+// together.
+struct ConnectionTerms
+{
+    AppServerFactory factory;
+    int frameTimeoutMs = 30000;
+    std::shared_ptr<HeldBytes> budget;
+    std::shared_ptr<ClientPlaces> places;
+};
+
 // One client's connection, living on a thread of its own: it creates the client's instance
 // there, answers the client's requests one at a time and destroys the instance there when the
 // client goes. The thread ends with the connection.
@@ -25,18 +37,21 @@ class Connection : public QObject
     Q_OBJECT
 
 public:
-    // A client silent for frameTimeoutMs in the middle of a message (or of the TLS handshake)
-    // is closed; budget holds the partly received messages of every connection together.
-    // With security the descriptor is a TCP connection that must speak TLS and show an admitted
-    // machine certificate before an instance is made; without, a local socket.
-    Connection(qintptr socketDescriptor, AppServerFactory factory, int frameTimeoutMs,
-               std::shared_ptr<HeldBytes> budget, std::shared_ptr<const NetworkSecurity> security = nullptr);
+    // A local client, its place taken already.
+    Connection(qintptr socketDescriptor, ConnectionTerms terms, ClientPlaces::Place place);
+    // A TCP connection that must speak TLS and show an admitted machine certificate within
+    // handshakeTimeoutMs, and then find a place left for network clients, before an instance is
+    // made.
+    Connection(qintptr socketDescriptor, ConnectionTerms terms, std::shared_ptr<const NetworkSecurity> security,
+               int handshakeTimeoutMs);
     ~Connection() override;
 
     // Runs on the connection's thread once it has started.
     void start();
 
 signals:
+    // A network connection has its client's place: it is a newcomer no longer.
+    void admitted();
     void instanceCreated();
 
 private:
@@ -56,15 +71,16 @@ private:
     void watchSilence(qint64 receivedBefore);
 
     qintptr m_descriptor;
-    AppServerFactory m_factory;
+    ConnectionTerms m_terms;
+    ClientPlaces::Place m_place;
     std::shared_ptr<const NetworkSecurity> m_security;
+    int m_handshakeTimeoutMs = 0;
     // Watches a network connection until its first byte tells TLS from plain framing.
     QSocketNotifier* m_firstBytes = nullptr;
     QIODevice* m_socket = nullptr;
     std::unique_ptr<AppServer> m_instance;
     QString m_creationError;
     FrameReader m_reader;
-    int m_frameTimeoutMs;
     QTimer* m_silence = nullptr;
     bool m_ready = false;
     bool m_refused = false;

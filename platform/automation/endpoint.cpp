@@ -1,8 +1,12 @@
 #include "automation/endpoint.h"
 
+#include "automation/clientplaces.h"
+#include "automation/descriptors.h"
 #include "automation/dispatcher.h"
 #include "automation/error.h"
+#include "automation/locallistener.h"
 #include "automation/networksecurity.h"
+#include "automation/newcomers.h"
 #include "automation/peercredentials.h"
 #include "automation/registry.h"
 #include "automation/runtimefolder.h"
@@ -12,9 +16,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QHostInfo>
-#include <QLocalServer>
 #include <QLocalSocket>
-#include <QSslSocket>
 #include <QTcpServer>
 #include <QThread>
 #include <QTimer>
@@ -23,9 +25,7 @@
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #endif
@@ -44,29 +44,9 @@ constexpr int DescriptorsReserved = 128;
 // A refused client gets this long to read why; a flood of them is closed at once.
 constexpr int RefusalLingerMs = 1000;
 constexpr qsizetype MaxLingering = 64;
-// A refused network client's handshake and reading of why may take this long in all.
-constexpr int NetworkRefusalMs = 5000;
-// Connects that may wait to be accepted; the system caps it at its own maximum.
-constexpr int ListenBacklog = 4096;
-
-// A process that serves many clients needs more than the usual soft limit of open files, and
-// running out of them aborts inside the event loop. Returns the limit now in force.
-int raiseOpenFileLimit()
-{
-#ifdef Q_OS_UNIX
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return 1024;
-    if (limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-        getrlimit(RLIMIT_NOFILE, &limit);
-    }
-    return limit.rlim_cur > rlim_t(1 << 30) ? 1 << 30 : int(limit.rlim_cur);
-#else
-    return 1 << 30;
-#endif
-}
+// The network listener, refused a descriptor by the system, takes connections again after this
+// pause.
+constexpr int AcceptPauseMs = 100;
 
 #ifdef Q_OS_UNIX
 
@@ -93,36 +73,9 @@ Occupant occupantAt(const QString& path)
     return reason == ENOENT ? Occupant::None : Occupant::Stale;
 }
 
-// Qt listens with a queue of 50 connects; a burst of clients needs the system's full queue.
-// The socket file is the owner's only, in a folder that is the owner's only.
-int listeningSocket(const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    sockaddr_un at{};
-    at.sun_family = AF_UNIX;
-    memcpy(at.sun_path, native.constData(), size_t(native.size()));
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    const auto failed = [&](const char* step) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        if (fd >= 0)
-            ::close(fd);
-        return Error(QStringLiteral("Не удалось открыть точку подключения %1 (%2): %3")
-                         .arg(path, QLatin1StringView(step), reason));
-    };
-    if (fd < 0)
-        throw failed("socket");
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0)
-        throw failed("bind");
-    if (chmod(native.constData(), S_IRUSR | S_IWUSR) != 0)
-        throw failed("chmod");
-    if (::listen(fd, ListenBacklog) != 0)
-        throw failed("listen");
-    return fd;
-}
-
 #endif
 
-// Tells a client over the cap why, without taking a thread for it; returns whether the
+// Tells a local client over the cap why, without taking a thread for it; returns whether the
 // descriptor stays open for the answer to be read.
 bool refuseConnection(qintptr socketDescriptor, const QString& text)
 {
@@ -189,21 +142,6 @@ EndpointLimits EndpointLimits::fromRegistry(const QString& name)
     return limits;
 }
 
-class Endpoint::Listener : public QLocalServer
-{
-public:
-    explicit Listener(Endpoint& endpoint) : m_endpoint(endpoint) {}
-
-protected:
-    void incomingConnection(quintptr socketDescriptor) override
-    {
-        m_endpoint.accept(qintptr(socketDescriptor));
-    }
-
-private:
-    Endpoint& m_endpoint;
-};
-
 class Endpoint::NetworkListener : public QTcpServer
 {
 public:
@@ -225,9 +163,10 @@ Endpoint::Endpoint(QString name, AppServerFactory factory, QObject* parent)
 }
 
 Endpoint::Endpoint(QString name, AppServerFactory factory, const EndpointLimits& limits, QObject* parent)
-    : QObject(parent), m_name(std::move(name)), m_factory(std::move(factory)), m_limits(limits),
-      m_maxConnections(limits.maxConnections), m_budget(std::make_shared<HeldBytes>(limits.heldBytes)),
-      m_listener(std::make_unique<Listener>(*this))
+    : QObject(parent), m_name(std::move(name)), m_limits(limits),
+      m_terms{std::move(factory), limits.frameTimeoutMs, std::make_shared<HeldBytes>(limits.heldBytes),
+              std::make_shared<ClientPlaces>(limits.maxConnections)},
+      m_listener(std::make_unique<LocalListener>([this](qintptr descriptor) { accept(descriptor); }))
 {
 }
 
@@ -269,25 +208,13 @@ bool Endpoint::isServed(const QString& name)
 void Endpoint::listen()
 {
     const QString path = address(m_name);
-    const int openFiles = raiseOpenFileLimit();
-    m_maxConnections =
-        qMax(1, qMin(m_limits.maxConnections, (openFiles - DescriptorsReserved) / DescriptorsPerConnection));
+    descriptors::raiseLimit();
     if (isServed(m_name))
         throw Error(QStringLiteral("Сервер %1 уже запущен: точка подключения %2 занята").arg(m_name, path));
 #ifdef Q_OS_UNIX
-    QLocalServer::removeServer(path);
-    const int socket = listeningSocket(path);
-    if (!m_listener->listen(qintptr(socket))) {
-        ::close(socket);
-        throw Error(QStringLiteral("Не удалось открыть точку подключения %1: %2")
-                        .arg(path, m_listener->errorString()));
-    }
-#else
-    m_listener->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_listener->listen(path))
-        throw Error(QStringLiteral("Не удалось открыть точку подключения %1: %2")
-                        .arg(path, m_listener->errorString()));
+    QFile::remove(path);
 #endif
+    m_listener->listen(path);
 }
 
 QString Endpoint::fullServerName() const
@@ -313,8 +240,20 @@ void Endpoint::listenNetwork(const NetworkListenSettings& settings)
                             .arg(settings.address.host, found.errorString()));
         address = found.addresses().constFirst();
     }
+    // A network newcomer leaves the descriptors of the local share free.
+    const Newcomers::Limits newcomers{
+        m_limits.handshakes, m_limits.handshakesPerAddress, m_limits.handshakeTimeoutMs,
+        DescriptorsReserved + DescriptorsPerConnection * (1 + m_terms.places->localShare())};
+    m_newcomers = std::make_unique<Newcomers>(newcomers, [this](qintptr descriptor) {
+        return startConnection(new Connection(descriptor, m_terms, m_security, m_limits.handshakeTimeoutMs));
+    });
+    connect(m_newcomers.get(), &Newcomers::gaveUp, this, &Endpoint::reportWhenIdle);
     m_networkListener = std::make_unique<NetworkListener>(*this);
     m_networkListener->setListenBacklogSize(ListenBacklog);
+    // Out of descriptors the listener would stop for good.
+    connect(m_networkListener.get(), &QTcpServer::acceptError, this, [this] {
+        QTimer::singleShot(AcceptPauseMs, m_networkListener.get(), &QTcpServer::resumeAccepting);
+    });
     if (!m_networkListener->listen(address, settings.address.port))
         throw Error(QStringLiteral("Не удалось открыть точку подключения по сети %1: %2")
                         .arg(settings.address.text(), m_networkListener->errorString()));
@@ -325,11 +264,9 @@ quint16 Endpoint::networkPort() const
     return m_networkListener && m_networkListener->isListening() ? m_networkListener->serverPort() : 0;
 }
 
-QString Endpoint::busyText() const
+int Endpoint::liveCount() const
 {
-    return QStringLiteral("Сервер приложений занят: открыто подключений %1, больше он не "
-                          "принимает; повторите подключение позже")
-        .arg(m_liveCount);
+    return m_terms.places->taken();
 }
 
 void Endpoint::accept(qintptr socketDescriptor)
@@ -338,11 +275,20 @@ void Endpoint::accept(qintptr socketDescriptor)
         closeDescriptor(socketDescriptor);
         return;
     }
-    if (!overCap()) {
-        startConnection(socketDescriptor, nullptr);
+    // Refused clients held open a moment take their descriptors from the reserve, not from the
+    // place a leaving client made.
+    const bool descriptorsLeft =
+        descriptors::haveRoomFor(DescriptorsReserved - int(m_refused.size()) + DescriptorsPerConnection - 1);
+    ClientPlaces::Place place;
+    if (descriptorsLeft)
+        place = m_terms.places->take(ClientPlaces::Kind::Local);
+    if (place) {
+        startConnection(new Connection(socketDescriptor, m_terms, std::move(place)));
         return;
     }
-    if (refuseConnection(socketDescriptor, busyText()) && m_refused.size() < MaxLingering) {
+    // Short of descriptors a refused client is not held open: its descriptor is needed back.
+    if (refuseConnection(socketDescriptor, m_terms.places->busyText()) && descriptorsLeft
+        && m_refused.size() < MaxLingering) {
         linger(socketDescriptor);
         return;
     }
@@ -352,10 +298,7 @@ void Endpoint::accept(qintptr socketDescriptor)
 
 void Endpoint::acceptNetwork(qintptr socketDescriptor)
 {
-    if (overCap())
-        refuseOverNetwork(socketDescriptor);
-    else
-        startConnection(socketDescriptor, m_security);
+    m_newcomers->arrive(socketDescriptor);
 }
 
 void Endpoint::linger(qintptr socketDescriptor)
@@ -368,68 +311,39 @@ void Endpoint::linger(qintptr socketDescriptor)
     });
 }
 
-// Over the cap a network client is told why inside TLS, as it cannot read anything else. The
-// handshake runs here without a thread of its own, for a bounded number of such clients at once.
-void Endpoint::refuseOverNetwork(qintptr socketDescriptor)
-{
-    auto* socket = m_refusedOverNetwork < MaxLingering ? new QSslSocket(this) : nullptr;
-    if (!socket || !socket->setSocketDescriptor(socketDescriptor)) {
-        delete socket;
-        closeDescriptor(socketDescriptor);
-        return;
-    }
-    ++m_refusedOverNetwork;
-    connect(socket, &QObject::destroyed, this, [this] { --m_refusedOverNetwork; });
-    const QByteArray answer = frame(QCborValue(refuseRequest({}, busyText())).toCbor());
-    const auto end = [socket] {
-        socket->abort();
-        socket->deleteLater();
-    };
-    connect(socket, &QSslSocket::sslErrors, socket, qOverload<>(&QSslSocket::ignoreSslErrors));
-    connect(socket, &QSslSocket::encrypted, socket, [socket, answer] {
-        socket->write(answer);
-        QTimer::singleShot(RefusalLingerMs, socket, [socket] { socket->disconnectFromHost(); });
-    });
-    connect(socket, &QIODevice::readyRead, socket, [socket] { socket->skip(socket->bytesAvailable()); });
-    connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QAbstractSocket::errorOccurred, socket, end);
-    QTimer::singleShot(NetworkRefusalMs, socket, end);
-    socket->setSslConfiguration(m_security->configuration());
-    socket->startServerEncryption();
-}
-
-void Endpoint::startConnection(qintptr socketDescriptor, std::shared_ptr<const NetworkSecurity> security)
+QThread* Endpoint::startConnection(Connection* connection)
 {
     auto* thread = new QThread;
-    auto* connection =
-        new Connection(socketDescriptor, m_factory, m_limits.frameTimeoutMs, m_budget, std::move(security));
     connection->moveToThread(thread);
     connect(thread, &QThread::started, connection, &Connection::start);
     connect(thread, &QThread::finished, connection, &QObject::deleteLater);
-    connect(connection, &Connection::instanceCreated, this, [this] { emit instanceCreated(m_liveCount); });
+    connect(connection, &Connection::admitted, this, [this, thread] { m_newcomers->handshakeEnded(thread); });
+    connect(connection, &Connection::instanceCreated, this, [this] { emit instanceCreated(liveCount()); });
     connect(thread, &QThread::finished, this, [this, thread] { connectionEnded(thread); });
     m_threads.append(thread);
-    ++m_liveCount;
     thread->start();
+    return thread;
 }
 
 void Endpoint::connectionEnded(QThread* thread)
 {
     m_threads.removeOne(thread);
+    // The connection, and with it its place, is gone once its thread has wholly ended.
     thread->wait();
+    if (m_newcomers)
+        m_newcomers->handshakeEnded(thread);
     delete thread;
-    --m_liveCount;
     returnFreedMemory();
-    if (m_liveCount > 0)
-        emit instanceReleased(m_liveCount);
+    if (liveCount() > 0)
+        emit instanceReleased(liveCount());
     else
         reportWhenIdle();
 }
 
 void Endpoint::reportWhenIdle()
 {
-    if (m_liveCount > 0)
-        return; // the one that was on its way has its connection now
+    if (liveCount() > 0 || (m_newcomers && !m_newcomers->isEmpty()))
+        return; // the one that was on its way has its connection now, or is still coming
     // A client that connected while the last one left is served, not dropped by a closing server.
     if (clientWaiting()) {
         QTimer::singleShot(10, this, &Endpoint::reportWhenIdle);
@@ -441,14 +355,11 @@ void Endpoint::reportWhenIdle()
 bool Endpoint::clientWaiting() const
 {
 #ifdef Q_OS_UNIX
-    const auto waiting = [](qintptr descriptor) {
-        pollfd listening{int(descriptor), POLLIN, 0};
-        return listening.fd >= 0 && poll(&listening, 1, 0) > 0 && (listening.revents & POLLIN);
-    };
-    return waiting(m_listener->socketDescriptor())
-           || (m_networkListener && waiting(m_networkListener->socketDescriptor()));
+    pollfd listening{m_networkListener ? int(m_networkListener->socketDescriptor()) : -1, POLLIN, 0};
+    return m_listener->hasWaiting()
+           || (listening.fd >= 0 && poll(&listening, 1, 0) > 0 && (listening.revents & POLLIN));
 #else
-    return m_listener->hasPendingConnections();
+    return m_listener->hasWaiting();
 #endif
 }
 

@@ -11,12 +11,16 @@ class QThread;
 
 namespace automation {
 
-class HeldBytes;
+class ClientPlaces;
+class LocalListener;
 class NetworkSecurity;
+class Newcomers;
 struct NetworkListenSettings;
 
 // How much one endpoint takes on. Every connection costs a thread and two file descriptors
-// (docs/decisions.md); beyond maxConnections a newcomer gets an error answer and is closed.
+// (docs/decisions.md); beyond maxConnections, or beyond the descriptors free at the moment, a
+// newcomer gets an error answer and is closed. A quarter of the connections (at least one) is
+// kept for local clients.
 struct EndpointLimits
 {
     int maxConnections = 512;
@@ -24,6 +28,12 @@ struct EndpointLimits
     int frameTimeoutMs = 30000;
     // Partly received messages of all connections together.
     qint64 heldBytes = 512LL * 1024 * 1024;
+    // A network connection waits at most this long for a place for its TLS handshake, and then
+    // has as long to finish it and show an admitted certificate; only then is it a client.
+    int handshakeTimeoutMs = 5000;
+    // TLS handshakes under way at once, in all and from one peer address.
+    int handshakes = 64;
+    int handshakesPerAddress = 16;
 
     // The defaults, with the value MaxConnections of the key Software\<name> in
     // HKEY_CURRENT_USER where it is set to a positive number.
@@ -59,15 +69,18 @@ public:
     // Stops taking connections (on the network too) and removes the address; open connections go
     // on to their end.
     void close();
-    // Also listens on TCP, speaking only TLS there (NetworkListenSettings). The limits are the
-    // same and shared: one count of connections, one bound of held bytes. Throws
-    // automation::Error when a file cannot be used or the address cannot be taken.
+    // Also listens on TCP, speaking only TLS there (NetworkListenSettings). The limits are
+    // shared: one count of connections (of which network clients never take the local share),
+    // one bound of held bytes. A network connection counts as a client once its certificate is
+    // admitted. Throws automation::Error when a file cannot be used or the address cannot be
+    // taken.
     void listenNetwork(const NetworkListenSettings& settings);
     // The port taken on TCP, 0 when not listening there.
     quint16 networkPort() const;
 
-    // Connections open now, whether or not their instance could be created.
-    int liveCount() const { return m_liveCount; }
+    // Clients connected now, whether or not their instance could be created; network
+    // connections still in their handshake are not counted.
+    int liveCount() const;
 
 signals:
     void instanceCreated(int liveCount);
@@ -75,34 +88,26 @@ signals:
     void instanceReleased(int liveCount);
 
 private:
-    class Listener;
     class NetworkListener;
 
     void accept(qintptr socketDescriptor);
     void acceptNetwork(qintptr socketDescriptor);
-    bool overCap() const { return m_liveCount >= m_maxConnections; }
-    QString busyText() const;
-    void startConnection(qintptr socketDescriptor, std::shared_ptr<const NetworkSecurity> security);
+    QThread* startConnection(Connection* connection);
     void linger(qintptr socketDescriptor);
-    void refuseOverNetwork(qintptr socketDescriptor);
     void connectionEnded(QThread* thread);
     void reportWhenIdle();
     bool clientWaiting() const;
 
     QString m_name;
-    AppServerFactory m_factory;
     EndpointLimits m_limits;
-    int m_maxConnections;
-    std::shared_ptr<HeldBytes> m_budget;
-    std::unique_ptr<Listener> m_listener;
+    ConnectionTerms m_terms;
+    std::unique_ptr<LocalListener> m_listener;
     std::unique_ptr<NetworkListener> m_networkListener;
+    std::unique_ptr<Newcomers> m_newcomers;
     std::shared_ptr<const NetworkSecurity> m_security;
     QList<QThread*> m_threads;
     // Refused clients' sockets, open a moment for them to read why.
     QList<qintptr> m_refused;
-    // Refused network clients in their handshake or reading why.
-    int m_refusedOverNetwork = 0;
-    int m_liveCount = 0;
 };
 
 } // namespace automation

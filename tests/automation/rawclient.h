@@ -8,6 +8,7 @@
 #include <QCborValue>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QLocalSocket>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -28,8 +29,9 @@ public:
         m_socket = std::move(local);
     }
     // Shows this machine's certificate when given one; takes whatever certificate the server
-    // shows, since these tests are about the server.
-    RawClient(quint16 port, const QString& certificate, const QString& key)
+    // shows, since these tests are about the server. A loopback address other than 127.0.0.1 as
+    // from stands for another machine.
+    RawClient(quint16 port, const QString& certificate, const QString& key, const QHostAddress& from = {})
     {
         auto tls = std::make_unique<QSslSocket>();
         QSslConfiguration configuration = tls->sslConfiguration();
@@ -39,6 +41,8 @@ public:
             configuration.setPrivateKey(automation::tlsfiles::readPrivateKey(key));
         }
         tls->setSslConfiguration(configuration);
+        if (!from.isNull())
+            tls->bind(from);
         tls->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
         m_socket = std::move(tls);
     }

@@ -9,6 +9,7 @@
 #include "rawclient.h"
 #include "testcertificates.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QSignalSpy>
@@ -123,27 +124,56 @@ private slots:
     }
     void cleanup() { m_endpoint.reset(); }
 
-    void clientOverTheCapIsToldAndClosed_data() { transports(); }
+    void clientOverTheCapIsToldAndClosed_data()
+    {
+        // Of four places one is kept for local clients.
+        QTest::addColumn<bool>("network");
+        QTest::addColumn<int>("places");
+        QTest::newRow("local socket") << false << 4;
+        QTest::newRow("TLS") << true << 3;
+    }
     void clientOverTheCapIsToldAndClosed()
     {
+        QFETCH(int, places);
         EndpointLimits limits;
-        limits.maxConnections = 2;
+        limits.maxConnections = 4;
         start(limits);
-        auto first = client();
-        auto second = client();
-        QVERIFY(served(*first, 1));
-        QVERIFY(served(*second, 2));
-        auto third = client();
-        const QCborMap refusal = third->answer();
+        std::vector<std::unique_ptr<RawClient>> clients;
+        for (int i = 1; i <= places; ++i) {
+            clients.push_back(client());
+            QVERIFY(served(*clients.back(), i));
+        }
+        auto over = client();
+        const QCborMap refusal = over->answer();
         QVERIFY2(refusal.value(protocol::Error).toString().startsWith(u"Сервер приложений занят"_s),
                  qPrintable(refusal.value(protocol::Error).toString()));
-        QVERIFY(third->closedByServer());
-        QCOMPARE(m_endpoint->liveCount(), 2);
+        QVERIFY(over->closedByServer());
+        QCOMPARE(m_endpoint->liveCount(), places);
 
-        first.reset();
-        QTRY_COMPARE(m_endpoint->liveCount(), 1);
-        auto fourth = client();
-        QVERIFY(served(*fourth, 4));
+        clients.erase(clients.begin());
+        QTRY_COMPARE(m_endpoint->liveCount(), places - 1);
+        auto later = client();
+        QVERIFY(served(*later, 10));
+    }
+
+    // Network clients never take the share kept for local ones; local ones may take any place.
+    void localShareKeptFromTheNetwork()
+    {
+        EndpointLimits limits;
+        limits.maxConnections = 4;
+        start(limits);
+        std::vector<std::unique_ptr<RawClient>> network;
+        for (int i = 1; i <= 4; ++i)
+            network.push_back(std::make_unique<RawClient>(m_endpoint->networkPort(), m_machine.certificate, m_machine.key));
+        int admitted = 0;
+        for (int i = 0; i < 4; ++i)
+            admitted += served(*network[std::size_t(i)], i + 1) ? 1 : 0;
+        QCOMPARE(admitted, 3);
+        RawClient local(address());
+        QVERIFY(served(local, 5));
+        RawClient overAll(address());
+        QVERIFY(overAll.answer().value(protocol::Error).toString().startsWith(u"Сервер приложений занят"_s));
+        QCOMPARE(m_endpoint->liveCount(), 4);
     }
 
     // Half a message and then silence holds memory; a client that keeps sending is not cut off.
@@ -192,12 +222,12 @@ private slots:
             QCOMPARE(reader->answer().value(protocol::Id).toInteger(), id);
     }
 
-    // A network client that connects and never finishes its handshake is closed as one that
-    // stops in the middle of a message.
+    // A network connection that never finishes its handshake is closed within the handshake
+    // time, however long the silence allowed in a message, and is never counted as a client.
     void silentHandshakeTimesOut()
     {
         EndpointLimits limits;
-        limits.frameTimeoutMs = 400;
+        limits.handshakeTimeoutMs = 400;
         start(limits);
         QTcpSocket mute;
         QTcpSocket halfway;
@@ -205,10 +235,37 @@ private slots:
         halfway.connectToHost(u"127.0.0.1"_s, m_endpoint->networkPort());
         QVERIFY(mute.waitForConnected(5000) && halfway.waitForConnected(5000));
         halfway.write("\x16\x03\x01\x02\x00"); // a handshake record that never comes whole
-        QTRY_COMPARE(m_endpoint->liveCount(), 2);
         QTRY_COMPARE_WITH_TIMEOUT(mute.state(), QAbstractSocket::UnconnectedState, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(halfway.state(), QAbstractSocket::UnconnectedState, 5000);
-        QTRY_COMPARE(m_endpoint->liveCount(), 0);
+        QCOMPARE(m_endpoint->liveCount(), 0);
+    }
+
+    // Handshakes under way from one address are bounded: another machine gets in at once, and a
+    // newcomer from the same address waits its turn instead of being dropped.
+    void handshakesPerAddressBounded()
+    {
+        EndpointLimits limits;
+        limits.handshakesPerAddress = 2;
+        limits.handshakeTimeoutMs = 1500;
+        start(limits);
+        std::vector<std::unique_ptr<QTcpSocket>> silent;
+        for (int i = 0; i < 2; ++i) {
+            silent.push_back(std::make_unique<QTcpSocket>());
+            silent.back()->connectToHost(u"127.0.0.1"_s, m_endpoint->networkPort());
+            QVERIFY(silent.back()->waitForConnected(5000));
+        }
+        QTest::qWait(500); // both in their handshake well before the next ones come
+        QElapsedTimer waited;
+        waited.start();
+        RawClient sameAddress(m_endpoint->networkPort(), m_machine.certificate, m_machine.key);
+        RawClient otherMachine(m_endpoint->networkPort(), m_machine.certificate, m_machine.key,
+                               QHostAddress(u"127.0.0.2"_s));
+        QVERIFY(served(otherMachine, 1));
+        QVERIFY2(waited.elapsed() < 800, qPrintable(QString::number(waited.elapsed())));
+        QVERIFY(!static_cast<QSslSocket&>(sameAddress.socket()).isEncrypted());
+        QVERIFY(served(sameAddress, 2));
+        QVERIFY2(waited.elapsed() >= 800, qPrintable(QString::number(waited.elapsed())));
+        QTRY_COMPARE(silent.front()->state(), QAbstractSocket::UnconnectedState);
     }
 
     // Large partial messages of all clients together are bounded; small calls still pass.
@@ -342,14 +399,42 @@ private slots:
         QCOMPARE(WEXITSTATUS(status), 0);
     }
 
-    // With few open files allowed, the server refuses newcomers instead of aborting.
+    void fewOpenFilesNeverAbort_data()
+    {
+        QTest::addColumn<bool>("lowered");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("heldBefore");
+        QTest::addColumn<int>("mayAnswer");
+        QTest::newRow("few from the start") << false << 300 << 0 << 50;
+        QTest::newRow("lowered while serving") << true << 300 << 0 << 50;
+        QTest::newRow("lowered below what is open") << true << 200 << 150 << 0;
+    }
+    // With few open files allowed, the server refuses newcomers instead of aborting, also when
+    // the limit is lowered from outside after it started with many, even below the descriptors
+    // it has open; once clients leave it serves again.
     void fewOpenFilesNeverAbort()
     {
+        QFETCH(bool, lowered);
+        QFETCH(int, limit);
+        QFETCH(int, heldBefore);
+        QFETCH(int, mayAnswer);
         QProcess server;
         server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start(u"prlimit"_s, {u"--nofile=300:300"_s, QStringLiteral(FAKE_SERVER_PATH), u"-Embedding"_s});
+        if (lowered)
+            server.start(QStringLiteral(FAKE_SERVER_PATH), {u"-Embedding"_s});
+        else
+            server.start(u"prlimit"_s, {u"--nofile=%1:%1"_s.arg(limit), QStringLiteral(FAKE_SERVER_PATH), u"-Embedding"_s});
         QVERIFY(server.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(address()), 10000);
+        std::vector<std::unique_ptr<RawClient>> held;
+        for (int i = 1; i <= heldBefore; ++i) {
+            held.push_back(std::make_unique<RawClient>(address()));
+            QVERIFY(served(*held.back(), i));
+        }
+        if (lowered) {
+            const rlimit few{rlim_t(limit), rlim_t(limit)};
+            QCOMPARE(prlimit(pid_t(server.processId()), RLIMIT_NOFILE, &few, nullptr), 0);
+        }
         std::vector<std::unique_ptr<RawClient>> clients;
         int answered = 0;
         int refused = 0;
@@ -366,17 +451,19 @@ private slots:
                 QVERIFY(answer.isEmpty() && client.closedByServer());
         }
         QCOMPARE(server.state(), QProcess::Running);
-        QVERIFY2(answered >= 50 && refused > 0, qPrintable(u"%1 answered, %2 refused"_s.arg(answered).arg(refused)));
+        QVERIFY2(answered >= mayAnswer && refused > 0, qPrintable(u"%1 answered, %2 refused"_s.arg(answered).arg(refused)));
+        held.clear();
         clients.erase(clients.begin());
-        // The server counts the one that left a moment later (on a busy machine, some seconds).
+        // The server counts the ones that left a moment later (on a busy machine, some seconds).
         bool laterServed = false;
         for (QDeadlineTimer deadline(10000); !laterServed && !deadline.hasExpired(); QTest::qWait(20)) {
             RawClient later(address());
             laterServed = served(later, 201);
         }
         QVERIFY(laterServed);
+        // It ends with its last client, which may have been the later one.
         clients.clear();
-        QVERIFY(server.waitForFinished(10000));
+        QVERIFY(server.state() == QProcess::NotRunning || server.waitForFinished(10000));
         QCOMPARE(server.exitCode(), 0);
     }
 #endif

@@ -1,16 +1,21 @@
 // The real server under a crowd: 200 clients making 400 calls each while another client sends
 // every kind of bad input it can, on the local socket and on the network through TLS. No answer
-// may be wrong, no call may fail and the server may not end.
+// may be wrong, no call may fail and the server may not end. And under a machine that holds the
+// network port with silent connections: everyone else is still served.
 #include "tests/automation/testcertificates.h"
 #include "tests/server/configurationfixture.h"
 
+#include "tests/automation/rawclient.h"
+
 #include "automation/endpoint.h"
 #include "automation/framing.h"
+#include "automation/protocol.h"
 #include "automation/remoteappserver.h"
 #include "automation/tlsclient.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QMutex>
@@ -27,6 +32,11 @@
 #include <atomic>
 #include <memory>
 #include <vector>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -104,6 +114,82 @@ QByteArray badHandshake(int kind)
     for (char& c : noise)
         c = char(random->bounded(256));
     return kind % 2 == 0 ? badInput(kind) : QByteArray::fromHex("160301") + noise;
+}
+
+// A machine with no certificate that holds connections to a port without a word, and opens a new
+// one for each the server closes.
+class SilentFlood
+{
+public:
+    SilentFlood(quint16 port, int count) : m_port(port), m_count(count)
+    {
+        m_thread.reset(QThread::create([this] { run(); }));
+        m_thread->start();
+    }
+    ~SilentFlood()
+    {
+        m_stop = true;
+        m_thread->wait();
+    }
+    int open() const { return m_open; }
+    // Connections the server closed (and the flood opened anew).
+    int closedByServer() const { return m_closed; }
+
+private:
+    int connected() const
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(m_port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0)
+            return fd;
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    void run()
+    {
+        std::vector<pollfd> held;
+        for (int i = 0; i < m_count && !m_stop; ++i) {
+            held.push_back({connected(), POLLIN, 0});
+            m_open += held.back().fd >= 0 ? 1 : 0;
+        }
+        while (!m_stop) {
+            if (poll(held.data(), held.size(), 50) <= 0)
+                continue;
+            for (pollfd& connection : held) {
+                if (connection.fd < 0 || connection.revents == 0)
+                    continue;
+                ::close(connection.fd);
+                ++m_closed;
+                connection.fd = connected();
+                m_open += connection.fd >= 0 ? 0 : -1;
+                // A thousand connects a second, several times what a flood from one machine
+                // was seen to make.
+                QThread::usleep(1000);
+            }
+        }
+        for (const pollfd& connection : held)
+            if (connection.fd >= 0)
+                ::close(connection.fd);
+    }
+
+    const quint16 m_port;
+    const int m_count;
+    std::unique_ptr<QThread> m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_open{0};
+    std::atomic<int> m_closed{0};
+};
+
+QByteArray namesRequest(qint64 id)
+{
+    return automation::frame(QCborValue(QCborMap{{automation::protocol::Id, id},
+                                                 {automation::protocol::Call, automation::protocol::GetProviderNames},
+                                                 {automation::protocol::Args, QCborArray{}}})
+                                 .toCbor());
 }
 
 } // namespace
@@ -267,6 +353,41 @@ private slots:
         // And it still serves.
         auto later = connectClient(network, 20000);
         QCOMPARE(ask(*later, asked.front()), expected.front());
+    }
+
+    // 600 silent connections on the network port from one machine, renewed as the server closes
+    // them, for two rounds of the handshake time: local clients and an admitted machine at
+    // another address are served all the while.
+    void silentFloodOnTheNetworkPort()
+    {
+        const Question names{u"DataSetProvider1"_s, -1, {}};
+        const QCborValue expected = ask(*connectClient(false, 20000), names);
+        const SilentFlood flood(m_remote.address.port, 600);
+        QTRY_COMPARE_WITH_TIMEOUT(flood.open(), 600, 20000);
+        QTest::qWait(1000);
+        const int rounds = 45;
+        int localServed = 0;
+        int networkServed = 0;
+        QElapsedTimer took;
+        took.start();
+        for (int i = 1; i <= rounds; ++i) {
+            try {
+                localServed += ask(*connectClient(false, 5000), names) == expected ? 1 : 0;
+            } catch (const std::exception& e) {
+                qWarning("local client: %s", e.what());
+            }
+            RawClient admitted(m_remote.address.port, m_remote.certificateFile, m_remote.keyFile,
+                               QHostAddress(u"127.0.0.2"_s));
+            admitted.send(namesRequest(i));
+            networkServed += admitted.answer().value(automation::protocol::Id).toInteger() == i ? 1 : 0;
+            QTest::qWait(200);
+        }
+        qInfo("%d of %d local and %d of %d network clients served in %lld ms; the server closed %d silent connections",
+              localServed, rounds, networkServed, rounds, took.elapsed(), flood.closedByServer());
+        QCOMPARE(localServed, rounds);
+        QCOMPARE(networkServed, rounds);
+        QVERIFY(flood.closedByServer() >= 600);
+        QCOMPARE(m_server->state(), QProcess::Running);
     }
 };
 
