@@ -1,4 +1,5 @@
 #include "automation/endpoint.h"
+#include "automation/networksecurity.h"
 #include "automation/switches.h"
 
 #include "fakeappserver.h"
@@ -8,7 +9,8 @@
 #include <cstdio>
 
 // Serves like a server started by the broker: only with "-Embedding", ending with the last
-// instance, and on its own after a while should no client ever come.
+// instance, and on its own after a while should no client ever come. With FAKE_SERVER_NETWORK
+// set to "port|certificate|key|clients" it also listens on 127.0.0.1 through TLS.
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -18,6 +20,9 @@ int main(int argc, char** argv)
                                   [] { return std::make_unique<FakeAppServer>(); });
     try {
         endpoint.listen();
+        const QStringList network = qEnvironmentVariable("FAKE_SERVER_NETWORK").split(u'|');
+        if (network.size() == 4)
+            endpoint.listenNetwork({{QStringLiteral("127.0.0.1"), network[0].toUShort()}, network[1], network[2], network[3]});
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

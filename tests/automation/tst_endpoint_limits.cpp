@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -465,6 +466,49 @@ private slots:
         clients.clear();
         QVERIFY(server.state() == QProcess::NotRunning || server.waitForFinished(10000));
         QCOMPARE(server.exitCode(), 0);
+    }
+
+    // Out of descriptors the network listener is refused a connection by the system; once
+    // descriptors are free again it takes connections as before.
+    void networkListenerOutlivesALackOfDescriptors()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QProcess server;
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"FAKE_SERVER_NETWORK"_s, u"%1|%2|%3|%4"_s.arg(port).arg(m_network.certificateFile,
+                                                                              m_network.keyFile, m_network.clientsFile));
+        server.setProcessEnvironment(environment);
+        server.start(QStringLiteral(FAKE_SERVER_PATH), {u"-Embedding"_s});
+        QVERIFY(server.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(address()), 10000);
+        std::vector<std::unique_ptr<RawClient>> held;
+        // Below the descriptors open; once they are closed, enough for a network client, which
+        // leaves those of the local share free.
+        for (int i = 1; i <= 260; ++i) {
+            held.push_back(std::make_unique<RawClient>(address()));
+            QVERIFY(served(*held.back(), i));
+        }
+        const rlimit few{500, 500};
+        QCOMPARE(prlimit(pid_t(server.processId()), RLIMIT_NOFILE, &few, nullptr), 0);
+        {
+            RawClient refused(port, m_machine.certificate, m_machine.key);
+            QTest::qWait(500);
+            QVERIFY(!static_cast<QSslSocket&>(refused.socket()).isEncrypted());
+        }
+        held.erase(held.begin() + 1, held.end()); // the first keeps the server running
+        bool laterServed = false;
+        for (QDeadlineTimer deadline(10000); !laterServed && !deadline.hasExpired(); QTest::qWait(100)) {
+            RawClient later(port, m_machine.certificate, m_machine.key);
+            laterServed = served(later, 301);
+        }
+        QVERIFY(laterServed);
+        QCOMPARE(server.state(), QProcess::Running);
+        held.clear();
+        QVERIFY(server.waitForFinished(10000));
     }
 #endif
 };
