@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
 #include <sys/resource.h>
@@ -20,12 +21,14 @@ constexpr const char* OpenDescriptors = "/dev/fd";
 #endif
 
 // Descriptors open now with a number below the limit; those above it (left from before it was
-// lowered) take no new number. -1 when they cannot be listed, which takes a descriptor itself.
+// lowered) take no new number. The listing takes a descriptor itself: when none is left, the
+// limit is the count; without the listing (no /proc in a container) nothing is known, and the
+// connection cap alone holds.
 long openBelow(rlim_t limit)
 {
     DIR* listing = opendir(OpenDescriptors);
     if (!listing)
-        return -1;
+        return errno == EMFILE || errno == ENFILE ? long(limit) : 0;
     long open = 0;
     while (const dirent* entry = readdir(listing)) {
         if (entry->d_name[0] == '.')
@@ -59,8 +62,7 @@ bool haveRoomFor(int count)
         return false;
     if (limit.rlim_cur == RLIM_INFINITY)
         return true;
-    const long open = openBelow(limit.rlim_cur);
-    return open >= 0 && rlim_t(open) + rlim_t(count) <= limit.rlim_cur;
+    return rlim_t(openBelow(limit.rlim_cur)) + rlim_t(qMax(0, count)) <= limit.rlim_cur;
 #else
     Q_UNUSED(count);
     return true;

@@ -242,7 +242,7 @@ void Endpoint::listenNetwork(const NetworkListenSettings& settings)
     }
     // A network newcomer leaves the descriptors of the local share free.
     const Newcomers::Limits newcomers{
-        m_limits.handshakes, m_limits.handshakesPerAddress, m_limits.handshakeTimeoutMs,
+        m_limits.handshakes, m_limits.handshakesPerAddress, 3 * m_limits.handshakeTimeoutMs,
         DescriptorsReserved + DescriptorsPerConnection * (1 + m_terms.places->localShare())};
     m_newcomers = std::make_unique<Newcomers>(newcomers, [this](qintptr descriptor) {
         return startConnection(new Connection(descriptor, m_terms, m_security, m_limits.handshakeTimeoutMs));
@@ -264,11 +264,6 @@ quint16 Endpoint::networkPort() const
     return m_networkListener && m_networkListener->isListening() ? m_networkListener->serverPort() : 0;
 }
 
-int Endpoint::liveCount() const
-{
-    return m_terms.places->taken();
-}
-
 void Endpoint::accept(qintptr socketDescriptor)
 {
     if (!peerIsCurrentUser(socketDescriptor)) {
@@ -283,7 +278,7 @@ void Endpoint::accept(qintptr socketDescriptor)
     if (descriptorsLeft)
         place = m_terms.places->take(ClientPlaces::Kind::Local);
     if (place) {
-        startConnection(new Connection(socketDescriptor, m_terms, std::move(place)));
+        m_clients.insert(startConnection(new Connection(socketDescriptor, m_terms, std::move(place))));
         return;
     }
     // Short of descriptors a refused client is not held open: its descriptor is needed back.
@@ -317,7 +312,10 @@ QThread* Endpoint::startConnection(Connection* connection)
     connection->moveToThread(thread);
     connect(thread, &QThread::started, connection, &Connection::start);
     connect(thread, &QThread::finished, connection, &QObject::deleteLater);
-    connect(connection, &Connection::admitted, this, [this, thread] { m_newcomers->handshakeEnded(thread); });
+    connect(connection, &Connection::admitted, this, [this, thread] {
+        m_clients.insert(thread);
+        m_newcomers->handshakeEnded(thread);
+    });
     connect(connection, &Connection::instanceCreated, this, [this] { emit instanceCreated(liveCount()); });
     connect(thread, &QThread::finished, this, [this, thread] { connectionEnded(thread); });
     m_threads.append(thread);
@@ -328,7 +326,7 @@ QThread* Endpoint::startConnection(Connection* connection)
 void Endpoint::connectionEnded(QThread* thread)
 {
     m_threads.removeOne(thread);
-    // The connection, and with it its place, is gone once its thread has wholly ended.
+    m_clients.remove(thread);
     thread->wait();
     if (m_newcomers)
         m_newcomers->handshakeEnded(thread);

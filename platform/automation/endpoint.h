@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <memory>
 
@@ -28,8 +29,9 @@ struct EndpointLimits
     int frameTimeoutMs = 30000;
     // Partly received messages of all connections together.
     qint64 heldBytes = 512LL * 1024 * 1024;
-    // A network connection waits at most this long for a place for its TLS handshake, and then
-    // has as long to finish it and show an admitted certificate; only then is it a client.
+    // A network connection has this long to finish its TLS handshake and show an admitted
+    // certificate, once it has a place for it (it waits up to three times as long for one);
+    // only then is it a client.
     int handshakeTimeoutMs = 5000;
     // TLS handshakes under way at once, in all and from one peer address.
     int handshakes = 64;
@@ -80,7 +82,7 @@ public:
 
     // Clients connected now, whether or not their instance could be created; network
     // connections still in their handshake are not counted.
-    int liveCount() const;
+    int liveCount() const { return int(m_clients.size()); }
 
 signals:
     void instanceCreated(int liveCount);
@@ -106,6 +108,8 @@ private:
     std::unique_ptr<Newcomers> m_newcomers;
     std::shared_ptr<const NetworkSecurity> m_security;
     QList<QThread*> m_threads;
+    // The connections that are clients, as this thread has learnt of them.
+    QSet<QThread*> m_clients;
     // Refused clients' sockets, open a moment for them to read why.
     QList<qintptr> m_refused;
 };

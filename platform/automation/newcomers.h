@@ -26,7 +26,7 @@ public:
         int handshakes = 64;
         int handshakesPerAddress = 16;
         // How long a newcomer may wait for a place.
-        int waitMs = 5000;
+        int waitMs = 15000;
         // Descriptors that must stay free beyond a newcomer's own, else it is closed at once.
         int descriptorsKept = 0;
     };
