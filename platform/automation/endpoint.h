@@ -12,7 +12,6 @@ class QThread;
 
 namespace automation {
 
-class ClientPlaces;
 class LocalListener;
 class NetworkSecurity;
 class Newcomers;
