@@ -1,21 +1,59 @@
 #include "messageservice.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 
 namespace widgets {
 
 namespace {
+
+// Qt's box takes Esc and its close button for "No" when it has no "Cancel"; a box that needs
+// an answer refuses both, so only one of its buttons closes it.
+class ServiceMessageBox : public QMessageBox
+{
+public:
+    ServiceMessageBox(const Message& message, QWidget* parent)
+        : QMessageBox(message.icon, message.caption, message.text, message.buttons, parent)
+        , m_answerRequired(message.answerRequired)
+    {
+        if (message.defaultButton != QMessageBox::NoButton)
+            setDefaultButton(message.defaultButton);
+        if (m_answerRequired)
+            setWindowFlag(Qt::WindowCloseButtonHint, false);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (m_answerRequired && event->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (m_answerRequired) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+
+private:
+    bool m_answerRequired;
+};
 
 class MessageBoxService : public MessageService
 {
 public:
     QMessageBox::StandardButton show(QWidget* parent, const Message& message) override
     {
-        QMessageBox box(message.icon, message.caption, message.text, message.buttons, parent);
-        if (message.defaultButton != QMessageBox::NoButton)
-            box.setDefaultButton(message.defaultButton);
+        ServiceMessageBox box(message, parent);
         return static_cast<QMessageBox::StandardButton>(box.exec());
     }
 };

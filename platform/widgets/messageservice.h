@@ -19,6 +19,9 @@ struct Message
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    // Esc and the box's close button give no answer: only one of the buttons closes it, for a
+    // question whose every answer has a consequence (a "Нет" that discards work).
+    bool answerRequired = false;
 };
 
 class MessageService

@@ -120,6 +120,36 @@ private slots:
         QCOMPARE(widgets::showMessage(nullptr, question), QMessageBox::Ok);
     }
 
+    // Qt answers Esc and the close button with "No" on a Yes/No box; a box that needs an
+    // answer gives none to either, and closes only by a button.
+    void realBoxEscape_data()
+    {
+        QTest::addColumn<bool>("answerRequired");
+        QTest::newRow("answer required") << true;
+        QTest::newRow("plain question") << false;
+    }
+    void realBoxEscape()
+    {
+        QFETCH(bool, answerRequired);
+        bool stayedOpen = false;
+        QTimer::singleShot(0, [&stayedOpen] {
+            QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QTest::keyClick(box, Qt::Key_Escape);
+            if (box && box->isVisible())
+                box->close();
+            stayedOpen = box && box->isVisible();
+            if (stayedOpen)
+                box->button(QMessageBox::Yes)->click();
+        });
+        Message question{QStringLiteral("СООБЩЕНИЕ"), QStringLiteral("Вы хотите сохранить данные?"),
+                         QMessageBox::Information, QMessageBox::Yes | QMessageBox::No};
+        question.answerRequired = answerRequired;
+        const QMessageBox::StandardButton answer = widgets::showMessage(nullptr, question);
+        QCOMPARE(stayedOpen, answerRequired);
+        QCOMPARE(answer, answerRequired ? QMessageBox::Yes : QMessageBox::No);
+    }
+
     void realFileDialog()
     {
         QTemporaryDir folder;

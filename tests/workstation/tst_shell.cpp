@@ -410,6 +410,8 @@ private slots:
         QCOMPARE(messages()[0].text, u"Внимание!\n\nВы хотите сохранить данные?"_s);
         QCOMPARE(messages()[0].icon, QMessageBox::Information);
         QCOMPARE(messages()[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        // "Нет" discards every change: neither Esc nor the box's close button may stand for it.
+        QVERIFY(messages()[0].answerRequired);
         QVERIFY(!signIn().isVisible());
 
         engine::Database reader = engine::Database::open(m_box->location(u"cex1.adb"_s));

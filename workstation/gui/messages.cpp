@@ -16,9 +16,9 @@ void notify(QWidget* parent, const QString& text)
 
 bool ask(QWidget* parent, const QString& text)
 {
-    return widgets::showMessage(parent, {QStringLiteral("СООБЩЕНИЕ"), text, QMessageBox::Information,
-                                         QMessageBox::Yes | QMessageBox::No})
-        == QMessageBox::Yes;
+    widgets::Message question{QuestionCaption, text, QMessageBox::Information, QMessageBox::Yes | QMessageBox::No};
+    question.answerRequired = true;
+    return widgets::showMessage(parent, question) == QMessageBox::Yes;
 }
 
 void reportError(QWidget* parent, const QString& text)

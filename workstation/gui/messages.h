@@ -23,7 +23,8 @@ inline const QString SaveOnClose = QStringLiteral("Внимание!\n\nВы х�
 void warn(QWidget* parent, const QString& text);
 // A result notice: the application title as caption, no icon, OK.
 void notify(QWidget* parent, const QString& text);
-// A question: "СООБЩЕНИЕ", information icon, Yes and No; true for Yes.
+// A question: "СООБЩЕНИЕ", information icon, Yes and No; true for Yes. Both answers act (the
+// close's "Нет" discards work), so Esc and the close button give none.
 bool ask(QWidget* parent, const QString& text);
 // The program's general error report for a failure no command handles.
 void reportError(QWidget* parent, const QString& text);
