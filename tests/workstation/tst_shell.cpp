@@ -31,6 +31,7 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -358,7 +359,11 @@ private slots:
             QCOMPARE(messages()[1].caption, u"Внимание"_s);
             messages().clear();
             QCOMPARE(currentPage(), page(u"tabWelcome"));
+            // One tick, on the page still shown: the refused command's action, entry and
+            // button are not left pressed.
             QVERIFY(action(u"actWelcome")->isChecked());
+            QVERIFY(!action(name)->isChecked());
+            QVERIFY(!child<QToolButton>(&mainWindow(), QString::fromUtf16(name) + u"Entry"_s)->isChecked());
         }
         QVERIFY(!notes->isVisible());
         // The explorer needs no database; its frame comes on the first run, once.
@@ -374,6 +379,21 @@ private slots:
         action(u"actWelcome")->trigger();
         QCOMPARE(currentPage(), page(u"tabWelcome"));
         QVERIFY(notes->isVisible());
+
+        // The toolbar hidden from its own context menu: "Сервис → Панель инструментов" follows.
+        auto* toolbar = child<QToolBar>(&mainWindow(), u"tbrMain"_s);
+        std::unique_ptr<QMenu> contextMenu(mainWindow().createPopupMenu());
+        QAction* toolbarItem = nullptr;
+        for (QAction* item : contextMenu->actions())
+            if (item->text() == toolbar->windowTitle())
+                toolbarItem = item;
+        QVERIFY(toolbarItem);
+        toolbarItem->trigger();
+        QVERIFY(!toolbar->isVisible());
+        QVERIFY(!action(u"actShowToolbar")->isChecked());
+        action(u"actShowToolbar")->trigger();
+        QVERIFY(toolbar->isVisible());
+        QVERIFY(action(u"actShowToolbar")->isChecked());
     }
 
     void closeSavesOnYesAndDiscardsOnNo_data()

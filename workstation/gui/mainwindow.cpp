@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QStyle>
+#include <QToolBar>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -88,6 +89,8 @@ MainWindow::MainWindow(session::Session& session, const QString& placementFile, 
 
     connect(ui->actExit, &QAction::triggered, this, &QWidget::close);
     connect(ui->actShowToolbar, &QAction::toggled, ui->tbrMain, &QWidget::setVisible);
+    // Also hidden from its own context menu and the customisation dialog: the tick follows.
+    connect(ui->tbrMain, &QToolBar::visibilityChanged, ui->actShowToolbar, &QAction::setChecked);
     connect(ui->actShowStatusBar, &QAction::toggled, ui->stbMain, &QWidget::setVisible);
     connect(ui->actCustomizeToolbars, &QAction::triggered, this, &MainWindow::customizeToolbars);
     connect(ui->actHelp, &QAction::triggered, this, [this] { openProgramHelp(HelpContents, this); });
@@ -204,7 +207,6 @@ void MainWindow::customizeToolbars()
     };
     widgets::ToolbarCustomizeDialog dialog({ui->tbrMain}, texts, this);
     dialog.exec();
-    ui->actShowToolbar->setChecked(ui->tbrMain->isVisibleTo(this));
 }
 
 void MainWindow::showSignedIn()

@@ -87,6 +87,15 @@ void PageCommands::run(const QString& name)
         return;
     }
     runFramePage(command);
+    // The triggered action ticked itself; a refused command leaves the page, and so the tick,
+    // where they were.
+    tickCurrentPage();
+}
+
+void PageCommands::tickCurrentPage()
+{
+    for (const Command& command : commands())
+        action(command.action)->setChecked(m_pages.currentWidget() == m_pages.findChild<QWidget*>(command.page));
 }
 
 void PageCommands::ensureFrame(const Command& command)

@@ -55,6 +55,8 @@ public:
 
 private:
     void runFramePage(const Command& command);
+    // Ticks the command of the page shown, and that one alone.
+    void tickCurrentPage();
     void ensureFrame(const Command& command);
 
     PageContext& m_context;
