@@ -12,6 +12,7 @@
 #include "platform/widgets/searchdialog.h"
 #include "platform/widgets/recordeditor.h"
 #include "workstation/gui/instruments/instrumentpage.h"
+#include "workstation/gui/messages.h"
 #include "workstation/gui/registers/registerpage.h"
 #include "workstation/instruments/instrumentlists.h"
 
@@ -89,7 +90,7 @@ private slots:
     void initTestCase()
     {
         REQUIRE_TEST_SERVER();
-        QApplication::setApplicationDisplayName(u"Велмора"_s);
+        gui::messages::setApplicationTitle(); // as the program does at its start
         m_department.makeTemplate(fill);
     }
 

@@ -4,6 +4,7 @@
 #include "platform/widgets/dbnavigator.h"
 #include "platform/widgets/gridheader.h"
 #include "workstation/gui/references/referencelistview.h"
+#include "workstation/gui/messages.h"
 #include "workstation/gui/references/referencepage.h"
 #include "workstation/references/referencelists.h"
 
@@ -86,7 +87,7 @@ private slots:
     void initTestCase()
     {
         REQUIRE_TEST_SERVER();
-        QApplication::setApplicationDisplayName(u"Велмора"_s);
+        gui::messages::setApplicationTitle(); // as the program does at its start
         m_department.makeTemplate(fill);
     }
 

@@ -1,5 +1,6 @@
 #include "data-model/registers.h"
 #include "data-model/schema.h"
+#include "workstation/gui/messages.h"
 #include "workstation/gui/registers/registertabs.h"
 #include "workstation/registers/departmentregisters.h"
 #include "platform/office/dialogs/exportdialog.h"
@@ -230,7 +231,7 @@ private slots:
         QVERIFY(QDir::setCurrent(m_dir.path())); // where the imports write their error.log
         m_template = m_dir.filePath(u"template.adb"_s);
         makeDepartment(m_template);
-        QApplication::setApplicationDisplayName(u"Велмора"_s);
+        gui::messages::setApplicationTitle(); // as the program does at its start
         auto service = std::make_unique<widgets::RecordingMessageService>();
         m_messages = service.get();
         widgets::MessageService::install(std::move(service));

@@ -200,6 +200,13 @@ private slots:
         QVERIFY(mainWindow().isVisible());
         QCOMPARE(mainWindow().windowTitle(), u"Велмора"_s);
         QTRY_VERIFY(!signIn().isVisible());
+
+        // A page's result notice carries the title the program set at its start.
+        messages().clear();
+        m_recorded->service().answers = {QMessageBox::Yes};
+        QTest::mouseClick(child<QToolButton>(page(u"tabWelcome"), u"XPButton48"_s), Qt::LeftButton);
+        QCOMPARE(texts(messages()).last(), u"Выделите записи которые хотите удалить.(Shift + левая клавиша мышки)"_s);
+        QCOMPARE(messages().back().caption, u"Велмора"_s);
     }
 
     void departmentChangeMovesUsersAndOpensItsDatabase()

@@ -6,6 +6,7 @@
 #include "platform/widgets/lookupcelleditor.h"
 #include "platform/widgets/lookuplist.h"
 #include "platform/widgets/messageservice.h"
+#include "workstation/gui/messages.h"
 #include "workstation/gui/registers/registertabs.h"
 #include "workstation/gui/streamentry/countbox.h"
 #include "workstation/gui/streamentry/streamentrypage.h"
@@ -148,7 +149,7 @@ private slots:
         REQUIRE_TEST_SERVER();
         m_template = m_dir.filePath(u"template.adb"_s);
         makeDepartment(m_template);
-        QApplication::setApplicationDisplayName(u"Велмора"_s);
+        gui::messages::setApplicationTitle(); // as the program does at its start
         auto service = std::make_unique<widgets::RecordingMessageService>();
         m_messages = service.get();
         widgets::MessageService::install(std::move(service));

@@ -18,6 +18,7 @@ namespace app {
 Workstation::Workstation(QString placementFile)
     : m_placementFile(std::move(placementFile)), m_session(std::make_unique<session::Session>())
 {
+    gui::messages::setApplicationTitle();
     QGuiApplication::setWindowIcon(QIcon(u":/icons/orvanta.svg"_s));
 }
 

@@ -2,7 +2,14 @@
 
 #include "platform/widgets/messageservice.h"
 
+#include <QGuiApplication>
+
 namespace gui::messages {
+
+void setApplicationTitle()
+{
+    QGuiApplication::setApplicationDisplayName(ApplicationTitle);
+}
 
 void warn(QWidget* parent, const QString& text)
 {
