@@ -248,6 +248,26 @@ private slots:
         QCOMPARE(messages().back().text, u"Выберите пользователя"_s);
     }
 
+    // The server fails while it lists a department's users: the sign-in window says why, and
+    // "Открыть БД" says it again rather than asking for a user the list could not offer.
+    void userListFailureIsTold()
+    {
+        startWorkstation();
+        departmentBox()->choose(1); // the users of Цех 1 are then fetched anew
+        messages().clear();
+        engine::Database::open(m_box->filePath(u"server/Data/Start.adb"_s)).dropTable(u"Clients"_s);
+        departmentBox()->choose(0);
+        QCOMPARE(messages().size(), std::size_t(1));
+        const widgets::Message told = messages().front();
+        QCOMPARE(told.caption, u"Внимание"_s);
+        QVERIFY2(told.text.startsWith(u"Список пользователей подразделения «Цех 1» не получен"_s), qPrintable(told.text));
+        QVERIFY2(told.text.contains(u"Clients"_s), qPrintable(told.text)); // the server's own reason
+        QVERIFY(userBox()->isEmpty());
+        messages().clear();
+        QTest::mouseClick(child<QPushButton>(&signIn(), u"XPButton1"_s), Qt::LeftButton);
+        QCOMPARE(texts(messages()), QStringList{told.text});
+    }
+
     void rightsGovernPagesAndCommands_data()
     {
         QTest::addColumn<QString>("user");

@@ -12,6 +12,8 @@ inline const QString NoDatabaseConnection = QStringLiteral("Нет связи с
 inline const QString CreateOrOpenDatabase = QStringLiteral("Создайте или откройте базу данных");
 inline const QString ChooseDepartment = QStringLiteral("Выберите подразделение");
 inline const QString ChooseUser = QStringLiteral("Выберите пользователя");
+// The department, then the server's reason.
+inline const QString UsersNotFetched = QStringLiteral("Список пользователей подразделения «%1» не получен:\n%2");
 inline const QString WrongPassword = QStringLiteral("Забыли пароль? Повторите ввод пароля или закройте программу.");
 inline const QString WarningCaption = QStringLiteral("Внимание");
 inline const QString QuestionCaption = QStringLiteral("СООБЩЕНИЕ");

@@ -29,6 +29,8 @@ SignInWindow::SignInWindow(session::ConfigurationLists& lists, QWidget* parent)
         ui->wwDBLookupComboDlg1->clear();
         emit departmentChanged();
     });
+    connect(&lists, &session::ConfigurationLists::usersFailed, this, &SignInWindow::tellUsersFailure);
+    connect(&lists, &session::ConfigurationLists::usersReloaded, this, [this] { m_usersFailure.clear(); });
     connect(ui->XPButton1, &QPushButton::clicked, this, &SignInWindow::openDatabase);
     connect(ui->XPButton2, &QPushButton::clicked, this, &QWidget::close);
 
@@ -45,10 +47,20 @@ void SignInWindow::openDatabase()
         return;
     }
     if (ui->wwDBLookupComboDlg1->isEmpty() || !m_lists.hasUser()) {
-        messages::warn(this, messages::ChooseUser);
+        // An empty list the server could not give is no want of a choice.
+        messages::warn(this, m_usersFailure.isEmpty() ? messages::ChooseUser : m_usersFailure);
         return;
     }
     emit passwordRequested();
+}
+
+void SignInWindow::tellUsersFailure(const QString& reason)
+{
+    m_usersFailure = messages::UsersNotFetched.arg(m_lists.departmentName(), reason);
+    // The first department's users are fetched at start, before this window is up: that
+    // failure is told when the user asks to sign in.
+    if (isVisible())
+        messages::warn(this, m_usersFailure);
 }
 
 void SignInWindow::closeEvent(QCloseEvent* event)

@@ -33,9 +33,11 @@ protected:
 
 private:
     void openDatabase(); // "Открыть БД"
+    void tellUsersFailure(const QString& reason);
 
     std::unique_ptr<Ui::TFormPred> ui;
     session::ConfigurationLists& m_lists;
+    QString m_usersFailure; // why the user list is empty, when the server failed to give it
 };
 
 } // namespace gui
