@@ -426,6 +426,13 @@ private slots:
         QVERIFY(messages().front().text.startsWith(u"Такая запись уже существует. Измените запись"_s));
         QCOMPARE(messages().front().caption, u"СООБЩЕНИЕ"_s);
         QCOMPARE(models().state(), dataset::WorkingCopy::State::Edit);
+        // Moving off it with the navigator is refused the same way, and told the same way.
+        messages().clear();
+        auto* navigator = qobject_cast<widgets::DBNavigator*>(m_page->control(u"modelNavigator"_s));
+        navigator->trigger(widgets::DBNavigator::Button::Last);
+        QCOMPARE(messages().size(), std::size_t(1));
+        QVERIFY(messages().front().text.startsWith(u"Такая запись уже существует. Измените запись"_s));
+        QCOMPARE(models().state(), dataset::WorkingCopy::State::Edit);
     }
 
     // ---- the page switch

@@ -635,8 +635,12 @@ private slots:
         QFETCH(int, number);
         QFETCH(QString, failedPost);
         openDepartment();
-        if (copy(number).recordCount() == 0)
+        while (copy(number).recordCount() < 2) { // a row to move to
             copy(number).append();
+            copy(number).setValue(u"НомерПП"_s, 99);
+            copy(number).post();
+        }
+        copy(number).setCurrentRow(1);
         widgets::DataGrid& g = grid(number);
         copy(number).setValue(u"НомерПП"_s, u"двенадцать"_s);
         QVERIFY(!g.postCurrentRow());
@@ -648,6 +652,12 @@ private slots:
             QCOMPARE(messages().front().text, failedPost);
             QCOMPARE(messages().front().caption, u"Внимание"_s);
         }
+        QVERIFY(copy(number).state() != dataset::WorkingCopy::State::Browse);
+        // Moving off the row with the navigator posts it too: refused, and told the same way.
+        const QString told = messages().front().text;
+        messages().clear();
+        qobject_cast<widgets::DBNavigator*>(page(number).control(u"navigator"_s))->trigger(widgets::DBNavigator::Button::First);
+        QCOMPARE(texts(messages()), QStringList{told});
         QVERIFY(copy(number).state() != dataset::WorkingCopy::State::Browse);
     }
 

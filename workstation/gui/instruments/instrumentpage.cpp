@@ -280,6 +280,8 @@ QWidget* InstrumentPage::buildToolbar(const registers::ToolbarSettings& settings
                 navigator->setHint(buttons[i], settings.navigatorHints[qsizetype(i)]);
             navigator->setWorkingCopy(copy);
             navigator->setGrid(grid);
+            // Moving off an edited row posts it: a refusal is told as the grid's own.
+            connect(navigator, &widgets::DBNavigator::errorOccurred, grid, &widgets::DataGrid::postFailed);
             made = navigator;
         } else if (c.key == u"rowHeight"_s) {
             m_rowHeight = new QSpinBox(bar);

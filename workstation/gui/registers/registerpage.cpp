@@ -141,6 +141,8 @@ void RegisterPage::buildToolbar(const ToolbarSettings& toolbar)
             m_navigator = new widgets::DBNavigator(bar);
             m_navigator->setWorkingCopy(m_chain.workingCopy());
             m_navigator->setGrid(m_grid);
+            // Moving off an edited row posts it: a refusal is told as the grid's own.
+            connect(m_navigator, &widgets::DBNavigator::errorOccurred, m_grid, &widgets::DataGrid::postFailed);
             m_navigator->setVisibleButtons(widgets::DBNavigator::movingButtons());
             m_navigator->setButtonSize(toolbar.navigatorButtonSize);
             const auto moving = widgets::DBNavigator::movingButtons();
