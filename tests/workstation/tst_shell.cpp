@@ -200,6 +200,10 @@ private slots:
         QVERIFY(mainWindow().isVisible());
         QCOMPARE(mainWindow().windowTitle(), u"Велмора"_s);
         QTRY_VERIFY(!signIn().isVisible());
+        // Work starts in the first register's grid.
+        auto* firstGrid = child<widgets::DataGrid>(page(u"tabWelcome"), u"wwDBGrid1"_s);
+        QTRY_VERIFY(QApplication::focusWidget()
+                    && (QApplication::focusWidget() == firstGrid || firstGrid->isAncestorOf(QApplication::focusWidget())));
 
         // A page's result notice carries the title the program set at its start.
         messages().clear();

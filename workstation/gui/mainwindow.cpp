@@ -212,6 +212,8 @@ void MainWindow::customizeToolbars()
 void MainWindow::showSignedIn()
 {
     widgets::WindowPlacement(m_placementFile, PlacementSection).restore(this);
+    // Work starts in the register shown, not on the first button of the window.
+    m_registerTabs->currentPage()->grid()->setFocus(Qt::OtherFocusReason);
     activateWindow();
     raise();
 }
