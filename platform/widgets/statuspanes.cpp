@@ -32,7 +32,8 @@ void MarqueePane::paintEvent(QPaintEvent*)
     painter.drawText(QRect(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
 }
 
-ClockPane::ClockPane(const QString& format, QWidget* parent) : QLabel(parent), m_format(format)
+ClockPane::ClockPane(const QString& format, const QLocale& locale, QWidget* parent)
+    : QLabel(parent), m_format(format), m_locale(locale)
 {
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &ClockPane::refresh);
@@ -49,7 +50,7 @@ QString ClockPane::displayText(const QDateTime& moment, const QString& format, c
 
 void ClockPane::refresh()
 {
-    setText(displayText(QDateTime::currentDateTime(), m_format, QLocale()));
+    setText(displayText(QDateTime::currentDateTime(), m_format, m_locale));
     setAccessibleName(text());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QLocale>
 #include <QTimer>
 
 namespace widgets {
@@ -22,18 +23,19 @@ private:
     QTimer m_timer;
 };
 
-// The date and time in a format of QLocale; "dddddd" (the system's long date) is understood as
-// the locale's long date format.
+// The date and time in a format of QLocale, in the given locale's language whatever the
+// system's; "dddddd" (the system's long date) is understood as the locale's long date format.
 class ClockPane : public QLabel
 {
     Q_OBJECT
 public:
-    explicit ClockPane(const QString& format, QWidget* parent = nullptr);
+    ClockPane(const QString& format, const QLocale& locale, QWidget* parent = nullptr);
     static QString displayText(const QDateTime& moment, const QString& format, const QLocale& locale);
 
 private:
     void refresh();
     QString m_format;
+    QLocale m_locale;
     QTimer m_timer;
 };
 

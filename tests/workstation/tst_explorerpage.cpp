@@ -150,6 +150,12 @@ private slots:
         QFileSystemModel* model = contents(page)->model();
         const QModelIndex root = model->index(folderA);
         QTRY_COMPARE(model->rowCount(root), 2);
+        // Dates and sizes in Russian, whatever the system's language.
+        const QLocale russian(QLocale::Russian);
+        const QModelIndex file = model->index(folderA + u"/реестр.xlsx"_s);
+        QCOMPARE(model->index(file.row(), 3, root).data().toString(),
+                 russian.toString(model->lastModified(file), QLocale::ShortFormat));
+        QCOMPARE(model->index(file.row(), 1, root).data().toString(), russian.formattedDataSize(0));
         emit contents(page)->currentView()->activated(model->index(folderB));
         QCOMPARE(page.selectedFolder(), folderB);
 

@@ -147,7 +147,11 @@ class ShellTest : public QObject
     }
 
 private slots:
-    void initTestCase() { REQUIRE_TEST_SERVER(); }
+    void initTestCase()
+    {
+        REQUIRE_TEST_SERVER();
+        QLocale::setDefault(QLocale(QLocale::English)); // a machine without a Russian locale
+    }
     void cleanup()
     {
         m_workstation.reset();
@@ -164,6 +168,9 @@ private slots:
         QVERIFY(!signIn().windowIcon().pixmap(32).isNull());
         QCOMPARE(mainWindow().windowIcon().cacheKey(), signIn().windowIcon().cacheKey());
         QCOMPARE(child<QLabel>(&mainWindow(), u"XPLabel1"_s)->text(), u"База данных не загружена   -->"_s);
+        // The clock speaks the program's language.
+        QCOMPARE(child<QLabel>(&mainWindow(), u"clock"_s)->text(),
+                 QLocale(QLocale::Russian).toString(QDate::currentDate(), QLocale::LongFormat));
         auto* open = child<QPushButton>(&signIn(), u"XPButton1"_s);
         QTest::mouseClick(open, Qt::LeftButton);
         QCOMPARE(messages().size(), std::size_t(1));

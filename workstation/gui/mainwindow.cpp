@@ -176,7 +176,8 @@ void MainWindow::buildStatusBar()
     using widgets::KeyStatePane;
     auto* marquee = new widgets::MarqueePane(messages::ApplicationTitle, 50, ui->stbMain);
     marquee->setObjectName(u"marquee"_s);
-    auto* clock = new widgets::ClockPane(u"dddddd"_s, ui->stbMain);
+    // The program speaks Russian on any system.
+    auto* clock = new widgets::ClockPane(u"dddddd"_s, QLocale(QLocale::Russian), ui->stbMain);
     clock->setObjectName(u"clock"_s);
     ui->stbMain->addWidget(marquee, 1);
     ui->stbMain->addPermanentWidget(clock);

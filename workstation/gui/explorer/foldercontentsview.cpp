@@ -1,5 +1,7 @@
 #include "workstation/gui/explorer/foldercontentsview.h"
 
+#include "platform/widgets/localefilesystemmodel.h"
+
 #include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -13,7 +15,8 @@ namespace gui {
 
 FolderContentsView::FolderContentsView(QWidget* parent)
     : QWidget(parent)
-    , m_model(new QFileSystemModel(this))
+    // The program speaks Russian on any system.
+    , m_model(new widgets::LocaleFileSystemModel(QLocale(QLocale::Russian), this))
     , m_listView(new QListView)
     , m_detailsView(new QTreeView)
     , m_stack(new QStackedLayout(this))
