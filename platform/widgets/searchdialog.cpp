@@ -9,6 +9,7 @@
 #include "messageservice.h"
 #include "packtexts.h"
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,7 +20,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace widgets {
 
@@ -152,8 +155,29 @@ int SearchDialog::find(bool fromStart)
     }
     m_close->setText(QStringLiteral("Закрыть"));
     m_close->setAccessibleName(QStringLiteral("Закрыть"));
+    moveClearOfCurrentRow();
     emit found(row);
     return row;
+}
+
+void SearchDialog::moveClearOfCurrentRow()
+{
+    if (!m_rows || !isVisible() || !m_rows->currentIndex().isValid())
+        return;
+    m_rows->scrollTo(m_rows->currentIndex());
+    const QRect cell = m_rows->visualRect(m_rows->currentIndex());
+    const QWidget* viewport = m_rows->viewport();
+    const QRect row(viewport->mapToGlobal(QPoint(0, cell.top())), QSize(viewport->width(), cell.height()));
+    const QRect frame = frameGeometry();
+    if (!frame.intersects(row))
+        return;
+    // Below the row when the screen has room there, else on the side with more room.
+    const QRect screen = this->screen()->availableGeometry();
+    const int roomBelow = screen.bottom() - row.bottom();
+    const int roomAbove = row.top() - screen.top();
+    int top = roomBelow >= frame.height() || roomBelow >= roomAbove ? row.bottom() + 1 : row.top() - frame.height();
+    top = std::clamp(top, screen.top(), std::max(screen.top(), screen.bottom() + 1 - frame.height()));
+    move(frame.left(), top);
 }
 
 void SearchDialog::remember()

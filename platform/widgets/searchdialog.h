@@ -3,7 +3,9 @@
 #include "searchoptions.h"
 
 #include <QDialog>
+#include <QPointer>
 
+class QAbstractItemView;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -32,6 +34,8 @@ public:
     // The row made current, or -1 after telling the user that nothing (more) matched.
     int findFirst();
     int findNext();
+    // The view showing the copy's rows: the dialog moves off the row it found there.
+    void keepClearOf(QAbstractItemView* rows) { m_rows = rows; }
 
 public slots:
     void done(int result) override;
@@ -43,6 +47,7 @@ private:
     int find(bool fromStart);
     void remember();
     void updateButtons();
+    void moveClearOfCurrentRow();
 
     dataset::WorkingCopy& m_copy;
     SearchOptions m_options;
@@ -54,6 +59,7 @@ private:
     QPushButton* m_first = nullptr;
     QPushButton* m_next = nullptr;
     QPushButton* m_close = nullptr;
+    QPointer<QAbstractItemView> m_rows;
 };
 
 } // namespace widgets

@@ -1,4 +1,5 @@
 #include "dialogfixture.h"
+#include "platform/widgets/datagrid.h"
 #include "platform/widgets/searchdialog.h"
 
 #include <QCheckBox>
@@ -7,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -107,6 +109,36 @@ private slots:
         QCOMPARE(dialog.findNext(), -1);
         QCOMPARE(fixture.texts().mid(1), (QStringList{u"Совпадений не найдено"_s, u"Совпадений не найдено"_s}));
         QCOMPARE(fixture.copy.currentRow(), 2);
+    }
+
+    // A found row the dialog stands over: the dialog moves off it, staying on the screen.
+    void movesOffTheRowItFound()
+    {
+        DialogFixture fixture;
+        widgets::DataGrid grid;
+        grid.setSource(&fixture.copy, widgets::ColumnLayout::fromJson(
+                                          R"({"columns": [{"field": "Имя", "width": 30}, {"field": "Кол", "width": 5}]})"));
+        const QRect screen = grid.screen()->availableGeometry();
+        grid.setGeometry(screen.left(), screen.top(), 600, 400);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        widgets::SearchChoices memory;
+        SearchDialog dialog(fixture.copy, locateOptions(), memory, &grid);
+        dialog.keepClearOf(&grid);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QRect cell = grid.visualRect(grid.model()->index(2, 0));
+        const QPoint rowTop = grid.viewport()->mapToGlobal(QPoint(0, cell.top()));
+        const QRect row(rowTop, QSize(grid.viewport()->width(), cell.height()));
+        dialog.move(screen.left() + 20, row.center().y() - 20);
+        QVERIFY(dialog.frameGeometry().intersects(row));
+
+        typeValue(dialog, u"насос с"_s);
+        QCOMPARE(dialog.findFirst(), 2);
+        QCOMPARE(grid.currentIndex().row(), 2);
+        QVERIFY(!dialog.frameGeometry().intersects(row));
+        QVERIFY(screen.contains(dialog.frameGeometry()));
+        QCOMPARE(dialog.frameGeometry().left(), screen.left() + 20);
     }
 
     void enterPressesThePresetButton_data()

@@ -439,6 +439,7 @@ void InstrumentPage::openSearch()
         if (!m_instrumentGrid->settleCurrentRow())
             return;
         widgets::SearchDialog dialog(*m_lists->instruments(), m_instrumentDialogs.search, m_instrumentSearch, this);
+        dialog.keepClearOf(m_instrumentGrid);
         dialog.exec();
     });
 }
@@ -461,6 +462,7 @@ void InstrumentPage::openModelSearch()
         if (!m_modelGrid->settleCurrentRow())
             return;
         widgets::SearchDialog dialog(*m_lists->models(), m_modelDialogs.search, m_modelSearch, this);
+        dialog.keepClearOf(m_modelGrid);
         dialog.exec();
     });
 }

@@ -433,6 +433,7 @@ void RegisterPage::openSearch()
         if (!m_grid->settleCurrentRow())
             return;
         widgets::SearchDialog dialog(*m_chain.workingCopy(), m_settings.dialogs.search, m_searchChoices, this);
+        dialog.keepClearOf(m_grid);
         dialog.exec();
     });
 }
