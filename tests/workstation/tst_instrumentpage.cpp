@@ -144,6 +144,18 @@ private slots:
         QCOMPARE(button(u"modelCount"_s)->toolTip(), u"Производится расчет количества приборов по наименованию "_s);
         auto* navigator = qobject_cast<widgets::DBNavigator*>(m_page->control(u"modelNavigator"_s));
         QVERIFY(!navigator->isButtonVisible(widgets::DBNavigator::Button::Back10));
+        // The models toolbar in its order, the position last, in two rows that hold it uncut.
+        const QList<QStringList> modelRows = {{u"modelNavigator"_s, u"modelFilter"_s},
+                                              {u"modelSearch"_s, u"modelCount"_s, u"modelPosition"_s}};
+        for (const QStringList& row : modelRows) {
+            for (qsizetype i = 0; i < row.size(); ++i) {
+                QWidget* shown = m_page->control(row[i]);
+                QCOMPARE(shown->y() > navigator->y(), &row != &modelRows.front());
+                QVERIFY2(shown->width() >= shown->sizeHint().width(), qPrintable(row[i]));
+                if (i > 0)
+                    QVERIFY2(m_page->control(row[i - 1])->geometry().right() < shown->x(), qPrintable(row[i]));
+            }
+        }
         QCOMPARE(navigator->hint(widgets::DBNavigator::Button::Last), u"Перейти на последнюю запись"_s);
         QCOMPARE(m_page->helpButton()->toolTip(), u"Справка"_s);
     }

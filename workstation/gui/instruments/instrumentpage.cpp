@@ -324,8 +324,9 @@ QWidget* InstrumentPage::buildToolbar(const registers::ToolbarSettings& settings
         made->setObjectName(u"tlb"_s + key.front().toUpper() + key.mid(1));
         m_controls[key] = made;
         row->addWidget(made);
-        // The models toolbar has two rows: moving and position, then its three commands.
-        if (!prefix.isEmpty() && c.key == u"position"_s) {
+        // The narrow models panel takes its toolbar in two rows: moving and the filter, then the
+        // search, the count and the position.
+        if (!prefix.isEmpty() && c.key == u"filter"_s) {
             row->addStretch(1);
             row = new QHBoxLayout;
             row->setSpacing(1);
