@@ -16,6 +16,8 @@ CellEditorWidget::CellEditorWidget(QWidget* parent)
     m_edit->setFrame(false);
     m_layout->addWidget(m_edit, 1);
     setFocusProxy(m_edit);
+    // A view hands the focus only to an editor that says it takes it; the line edit does.
+    setFocusPolicy(m_edit->focusPolicy());
     setAutoFillBackground(true);
     connect(m_edit, &QLineEdit::textEdited, this, &CellEditorWidget::edited);
 }

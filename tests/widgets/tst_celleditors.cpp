@@ -128,6 +128,29 @@ private slots:
         widgets::MessageService::install(nullptr);
     }
 
+    // Tab through a new row lands in every composite editor with the focus in its line edit;
+    // the view is refused none (Qt prints "edit: editing failed" for an editor it may not focus).
+    void tabFillsANewRowEditorByEditor()
+    {
+        static QStringList refused;
+        refused.clear();
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+                if (text.startsWith(u"edit: "))
+                    refused << text;
+            });
+        grid->setFocus();
+        grid->setCurrentIndex(cell(0, Kind));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+        for (int column = Kind; column <= Date; ++column) {
+            QCOMPARE(grid->currentIndex().column(), column);
+            QCOMPARE(QApplication::focusWidget(), grid->indexWidget(grid->currentIndex())->focusProxy());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        qInstallMessageHandler(previous);
+        QCOMPARE(refused, QStringList());
+    }
+
     void steppedNumbers_data()
     {
         QTest::addColumn<QString>("text");
