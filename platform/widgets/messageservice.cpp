@@ -1,6 +1,7 @@
 #include "messageservice.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -114,6 +115,12 @@ std::unique_ptr<MessageService>& messageSlot()
     return service;
 }
 
+QString& programTitleSlot()
+{
+    static QString title;
+    return title;
+}
+
 std::unique_ptr<FileDialogService>& fileDialogSlot()
 {
     static std::unique_ptr<FileDialogService> service;
@@ -142,6 +149,17 @@ MessageService& MessageService::instance()
 void MessageService::install(std::unique_ptr<MessageService> service)
 {
     messageSlot() = std::move(service);
+}
+
+void setProgramTitle(const QString& title)
+{
+    programTitleSlot() = title;
+}
+
+QString programTitle()
+{
+    const QString& title = programTitleSlot();
+    return title.isEmpty() ? QCoreApplication::applicationName() : title;
 }
 
 QMessageBox::StandardButton showMessage(QWidget* parent, const Message& message)

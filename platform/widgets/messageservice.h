@@ -35,6 +35,12 @@ public:
     static void install(std::unique_ptr<MessageService> service); // nullptr restores the real one
 };
 
+// The caption of result notices: the program's title, which the program sets at its start; its
+// application name until then. Qt's display name is not used for it, as the platforms add that
+// to the title of every window.
+void setProgramTitle(const QString& title);
+QString programTitle();
+
 // Shorthands in the programs' conventions.
 QMessageBox::StandardButton showMessage(QWidget* parent, const Message& message);
 void warn(QWidget* parent, const QString& text, const QString& caption = QStringLiteral("Внимание"));

@@ -63,7 +63,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(QDir::setCurrent(m_folder.path()));
-        QApplication::setApplicationDisplayName(u"Велмора"_s);
+        widgets::setProgramTitle(u"Велмора"_s);
         auto messages = std::make_unique<widgets::RecordingMessageService>();
         m_messages = messages.get();
         widgets::MessageService::install(std::move(messages));

@@ -218,6 +218,8 @@ private slots:
         QTest::mouseClick(child<QToolButton>(page(u"tabWelcome"), u"XPButton48"_s), Qt::LeftButton);
         QCOMPARE(texts(messages()).last(), u"Выделите записи которые хотите удалить.(Shift + левая клавиша мышки)"_s);
         QCOMPARE(messages().back().caption, u"Велмора"_s);
+        // Not through Qt's display name, which the platforms add to the title of every window.
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
     }
 
     void departmentChangeMovesUsersAndOpensItsDatabase()

@@ -2,13 +2,11 @@
 
 #include "platform/widgets/messageservice.h"
 
-#include <QGuiApplication>
-
 namespace gui::messages {
 
 void setApplicationTitle()
 {
-    QGuiApplication::setApplicationDisplayName(ApplicationTitle);
+    widgets::setProgramTitle(ApplicationTitle);
 }
 
 void warn(QWidget* parent, const QString& text)

@@ -21,8 +21,8 @@ inline const QString NotSortable = QStringLiteral("Это поле не сорт
 inline const QString DataSaved = QStringLiteral("Данные сохранены на сервере");
 inline const QString SaveOnClose = QStringLiteral("Внимание!\n\nВы хотите сохранить данные?");
 
-// Makes the program's title the application's display name, at its start: the pages' result
-// notices and those of the import and export dialogs are captioned with it.
+// Makes the program's title the caption of result notices, at its start: the pages' and those of
+// the import and export dialogs.
 void setApplicationTitle();
 // "Внимание", warning icon, OK.
 void warn(QWidget* parent, const QString& text);

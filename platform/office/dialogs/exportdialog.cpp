@@ -12,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -266,7 +265,7 @@ bool ExportDialog::runExport()
     }
     setFilePath(path);
     saveChoices();
-    widgets::showMessage(this, {QGuiApplication::applicationDisplayName(),
+    widgets::showMessage(this, {widgets::programTitle(),
                                 u"Экспорт завершён: записей %1, файл \"%2\""_s.arg(m_source.rowCount()).arg(QDir::toNativeSeparators(path)),
                                 QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok});
     if (m_open->isChecked())

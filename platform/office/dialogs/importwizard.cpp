@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -46,7 +45,7 @@ QString plainTitle(QString title)
 
 void tell(QWidget* parent, const QString& text)
 {
-    widgets::showMessage(parent, {QGuiApplication::applicationDisplayName(), text, QMessageBox::Information,
+    widgets::showMessage(parent, {widgets::programTitle(), text, QMessageBox::Information,
                                   QMessageBox::Ok, QMessageBox::Ok});
 }
 

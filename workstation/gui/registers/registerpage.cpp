@@ -75,7 +75,7 @@ private:
 
 QString applicationTitle()
 {
-    return QGuiApplication::applicationDisplayName();
+    return widgets::programTitle();
 }
 
 QString refusedSaveText(const Outcome& outcome)

@@ -4,7 +4,6 @@
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/messageservice.h"
 
-#include <QGuiApplication>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -17,7 +16,7 @@ const QString nothingSelected = u"Выделите записи которые �
 
 void plainMessage(QWidget* parent, const QString& text)
 {
-    widgets::showMessage(parent, {QGuiApplication::applicationDisplayName(), text, QMessageBox::NoIcon,
+    widgets::showMessage(parent, {widgets::programTitle(), text, QMessageBox::NoIcon,
                                   QMessageBox::Ok, QMessageBox::Ok});
 }
 

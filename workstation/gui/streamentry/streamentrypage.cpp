@@ -15,7 +15,6 @@
 
 #include <QEvent>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,7 +41,7 @@ constexpr int buttonLeast = 48;
 
 void plainMessage(QWidget* parent, const QString& text)
 {
-    widgets::showMessage(parent, {QGuiApplication::applicationDisplayName(), text, QMessageBox::NoIcon,
+    widgets::showMessage(parent, {widgets::programTitle(), text, QMessageBox::NoIcon,
                                   QMessageBox::Ok, QMessageBox::Ok});
 }
 
