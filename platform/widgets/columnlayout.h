@@ -13,17 +13,20 @@ namespace widgets {
 struct GridOptions
 {
     bool wordWrap = true;
-    bool wholeRowsOnly = false;     // a row cut off at the bottom is not drawn
+    bool wholeRowsOnly = false;         // a row cut off at the bottom is not drawn
     bool resizableRows = true;
     bool resizableColumns = true;
-    bool proportionalColumns = false;
+    bool proportionalColumns = false;   // the columns fill the width in proportion to their widths
+    bool proportionalIndicator = true;  // and the row indicator grows with them
+    bool unlimitedColumnWidth = true;   // off: no column is wider than the cells' area
+    bool indicatorRowLines = true;      // lines between the rows' numbers
     bool alternatingRows = true;
     bool navyCurrentRow = false;
-    bool cellHints = true;          // the full text of a cell that does not fit, as its tooltip
-    bool wrappedHints = false;      // that tooltip wraps on words; off: one line
+    bool cellHints = true;              // the full text of a cell that does not fit, as its tooltip
+    bool wrappedHints = false;          // that tooltip wraps on words; off: one line
     bool tabBetweenCells = true;
     bool enterMovesToNextCell = false;
-    bool confirmCancel = false;     // Escape in a row with posted cell changes asks first
+    bool confirmCancel = false;         // Escape in a row with posted cell changes asks first
     bool operator==(const GridOptions&) const = default;
 };
 

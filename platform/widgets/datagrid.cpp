@@ -14,10 +14,12 @@
 #include "messageservice.h"
 #include "passwordmask.h"
 #include "programstyle.h"
+#include "proportionalwidths.h"
 #include "rowheader.h"
 #include "spincelleditor.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -383,11 +385,14 @@ DataGrid::DataGrid(QWidget* parent)
     setPalette(colours);
     viewport()->setMouseTracking(true);
     verticalHeader()->setSectionsClickable(true);
+    m_unlimitedSectionSize = m_header->maximumSectionSize();
     setOptions(m_options);
     m_normalRowHeight = verticalHeader()->defaultSectionSize();
     connect(m_header, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
-        if (m_options.proportionalColumns && !m_scalingColumns && section < int(m_columnShares.size()) && viewport()->width() > 0)
+        if (m_options.proportionalColumns && !m_scalingColumns && section < int(m_columnShares.size()) && viewport()->width() > 0) {
             m_columnShares[size_t(section)] = double(size) / viewport()->width();
+            m_sizedByUser[size_t(section)] = true;
+        }
     });
     connect(m_header, &QHeaderView::sectionClicked, this, [this](int section) {
         if (section >= 0 && section < static_cast<int>(m_layout.columns.size()))
@@ -431,6 +436,7 @@ void DataGrid::setOptions(const GridOptions& options)
         m_currentRowBackground = tint;
         m_currentRowText = palette().color(QPalette::Active, QPalette::Text);
     }
+    static_cast<RowHeader*>(verticalHeader())->setRowLines(options.indicatorRowLines);
     setProportionalColumns(options.proportionalColumns);
     viewport()->update();
 }
@@ -469,6 +475,7 @@ void DataGrid::setSource(dataset::WorkingCopy* copy, const ColumnLayout& layout)
     connect(copy, &dataset::WorkingCopy::reset, this, [this] {
         m_selected.clear();
         followCopyCursor(m_copy->currentRow());
+        fitColumnsToWidth(); // a copy opened now tells its date columns
     });
     connect(m_model.get(), &dataset::WorkingCopyModel::errorOccurred, this, &DataGrid::postFailed);
     connect(m_model.get(), &QAbstractItemModel::rowsInserted, this,
@@ -483,35 +490,79 @@ void DataGrid::setSource(dataset::WorkingCopy* copy, const ColumnLayout& layout)
 void DataGrid::setProportionalColumns(bool on)
 {
     m_options.proportionalColumns = on;
-    m_columnShares.clear();
-    if (on && isVisible())
-        takeColumnShares();
+    takeLayoutShares();
+    fitColumnsToWidth();
 }
 
-void DataGrid::takeColumnShares()
+// A column's share of the cells' area is its layout width's share of all of them.
+void DataGrid::takeLayoutShares()
 {
-    const int width = viewport()->width();
     m_columnShares.clear();
-    if (width <= 0 || !m_model)
+    m_sizedByUser.assign(m_layout.columns.size(), false);
+    if (!m_options.proportionalColumns || m_layoutWidth <= 0)
         return;
-    for (int column = 0; column < m_model->columnCount(); ++column)
-        m_columnShares.push_back(double(columnWidth(column)) / width);
+    for (size_t column = 0; column < m_layout.columns.size(); ++column)
+        m_columnShares.push_back(double(layoutWidth(column)) / m_layoutWidth);
 }
 
+int DataGrid::layoutWidth(size_t column) const
+{
+    // A character is the width of "0", as in CSS's ch: the font's average is taken over Latin
+    // letters and leaves Russian titles and values cut short.
+    const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    return m_layout.columns[column].width * charWidth + 2 * cellPadding;
+}
+
+// The scroll area hands the viewport's resizes here: the grid's own, a scroll bar shown or
+// hidden, the row indicator growing with its numbers.
 void DataGrid::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
-    if (!m_options.proportionalColumns || !isVisible() || !m_model)
-        return;
-    // Before the first showing the width is not yet the one the window gives the grid.
-    if (m_columnShares.size() != size_t(m_model->columnCount())) {
-        takeColumnShares();
-        return;
+    fitColumnsToWidth();
+}
+
+// A date cut short reads as another date, or none: a date column keeps room for a whole date,
+// unless the user has sized it himself.
+std::vector<int> DataGrid::columnFloors() const
+{
+    std::vector<int> floors(m_layout.columns.size(), 0);
+    if (!m_copy)
+        return floors;
+    const int margin = std::max(cellPadding, style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    const int date = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(QStringLiteral("00.00.0000")))) + 2 * margin + 2;
+    for (size_t column = 0; column < floors.size(); ++column) {
+        const int field = fieldOfColumn(int(column));
+        if (field < 0 || field >= int(m_copy->fields().size()) || m_sizedByUser[column])
+            continue;
+        const engine::FieldType type = m_copy->fields()[size_t(field)].type;
+        if (type == engine::FieldType::Date || type == engine::FieldType::DateTime)
+            floors[column] = date;
     }
-    const int width = viewport()->width();
+    return floors;
+}
+
+void DataGrid::fitColumnsToWidth()
+{
+    if (m_scalingColumns || !m_model)
+        return;
     m_scalingColumns = true;
-    for (size_t column = 0; column < m_columnShares.size(); ++column)
-        setColumnWidth(int(column), std::max(1, int(std::lround(m_columnShares[column] * width))));
+    auto* rows = static_cast<RowHeader*>(verticalHeader());
+    const bool proportional = m_options.proportionalColumns && m_columnShares.size() == m_layout.columns.size();
+    // The indicator takes its share of the grid as the columns do, never narrower than its numbers.
+    double factor = 1;
+    if (proportional && m_options.proportionalIndicator && !rows->isHidden())
+        factor = double(viewport()->width() + rows->width()) / (m_layoutWidth + rows->naturalWidth());
+    if (rows->setWidthFactor(factor))
+        updateGeometries(); // the viewport takes what the indicator leaves
+    const int width = viewport()->width();
+    const int widest = m_options.unlimitedColumnWidth || width < m_header->minimumSectionSize() ? m_unlimitedSectionSize : width;
+    if (m_header->maximumSectionSize() != widest)
+        m_header->setMaximumSectionSize(widest);
+    if (proportional) {
+        const std::vector<int> widths = proportionalWidths(m_columnShares, columnFloors(), width);
+        for (size_t column = 0; column < widths.size(); ++column)
+            setColumnWidth(int(column), widths[column]);
+    }
     m_scalingColumns = false;
 }
 
@@ -553,16 +604,15 @@ bool DataGrid::isEditableColumn(int column) const
 
 void DataGrid::applyColumnWidths()
 {
-    // A character is the width of "0", as in CSS's ch: the font's average is taken over Latin
-    // letters and leaves Russian titles and values cut short.
-    const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('0'));
     m_scalingColumns = true;
-    for (size_t i = 0; i < m_layout.columns.size(); ++i)
-        setColumnWidth(static_cast<int>(i), m_layout.columns[i].width * charWidth + 2 * cellPadding);
+    m_layoutWidth = 0;
+    for (size_t column = 0; column < m_layout.columns.size(); ++column) {
+        setColumnWidth(static_cast<int>(column), layoutWidth(column));
+        m_layoutWidth += layoutWidth(column);
+    }
     m_scalingColumns = false;
-    m_columnShares.clear();
-    if (m_options.proportionalColumns && isVisible())
-        takeColumnShares();
+    takeLayoutShares();
+    fitColumnsToWidth();
 }
 
 // ---- cursor and editor

@@ -74,9 +74,10 @@ public:
     void setWrappedHints(bool on) { m_options.wrappedHints = on; }
     bool wrappedHints() const { return m_options.wrappedHints; }
 
-    // Columns keep their share of the width as the grid grows or shrinks. The shares are taken
-    // when the grid is first shown (or now, when it is showing), and anew for a column the user
-    // resizes.
+    // The columns fill the cells' area, each by its layout width's share of them all, and keep
+    // their shares as the grid grows or shrinks; a column the user resizes takes its new share.
+    // Under proportionalIndicator the row indicator grows with them (never below its numbers).
+    // A date column is never narrower than a whole date, unless the user makes it so.
     void setProportionalColumns(bool on);
 
     // Enter in a cell moves on to the next cell (the next row's first after the last column).
@@ -130,7 +131,10 @@ private:
     void openRowEditor(const QModelIndex& index, bool focus);
     void closeRowEditor(bool commit);
     void applyColumnWidths();
-    void takeColumnShares();
+    void takeLayoutShares();
+    int layoutWidth(size_t column) const; // pixels, from the layout's characters
+    void fitColumnsToWidth();
+    std::vector<int> columnFloors() const; // pixels; 0: none
     void attachModel(bool attach);
     void clickRow(int row, Qt::KeyboardModifiers modifiers);
     void syncSelection();
@@ -163,7 +167,10 @@ private:
     GridOptions m_options;
     LookupSource* m_lookupSource = nullptr;
     bool m_scalingColumns = false;
-    std::vector<double> m_columnShares; // of the viewport's width; empty until taken
+    std::vector<double> m_columnShares; // of the viewport's width; empty unless proportional
+    std::vector<bool> m_sizedByUser; // by column, since the shares were taken from the layout
+    int m_layoutWidth = 0; // of all columns, from the layout
+    int m_unlimitedSectionSize = 0;
     QPersistentModelIndex m_editorIndex;
     bool m_followingCopy = false;
     bool m_leavingRow = false;

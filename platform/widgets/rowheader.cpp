@@ -2,6 +2,10 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QPainter>
+#include <QStyleOptionHeader>
+#include <algorithm>
+#include <cmath>
 
 namespace widgets {
 
@@ -49,6 +53,58 @@ void RowHeader::changeEvent(QEvent* event)
 }
 
 QSize RowHeader::sizeHint() const
+{
+    const QSize natural = naturalSizeHint();
+    return {int(std::lround(natural.width() * m_widthFactor)), natural.height()};
+}
+
+int RowHeader::naturalWidth() const
+{
+    return naturalSizeHint().width();
+}
+
+bool RowHeader::setWidthFactor(double factor)
+{
+    factor = std::max(1.0, factor);
+    const int before = sizeHint().width();
+    m_widthFactor = factor;
+    return sizeHint().width() != before;
+}
+
+void RowHeader::setRowLines(bool on)
+{
+    if (m_rowLines == on)
+        return;
+    m_rowLines = on;
+    viewport()->update();
+}
+
+void RowHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    if (m_rowLines || !rect.isValid()) {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        return;
+    }
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    initStyleOptionForIndex(&option, logicalIndex);
+    option.rect = rect;
+    // The section's ground is a piece of one section as tall as the header, whose edges lie
+    // outside the header: what parts the rows is left out, the line beside the cells stays.
+    QStyleOptionHeader ground = option;
+    ground.rect = QRect(rect.left(), -1, rect.width(), viewport()->height() + 2);
+    ground.position = QStyleOptionHeader::Middle;
+    ground.text.clear();
+    painter->save();
+    painter->setClipRect(rect, Qt::IntersectClip);
+    painter->setBrushOrigin(ground.rect.topLeft());
+    style()->drawControl(QStyle::CE_HeaderSection, &ground, painter, this);
+    painter->restore();
+    option.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &option, this);
+    style()->drawControl(QStyle::CE_HeaderLabel, &option, painter, this);
+}
+
+QSize RowHeader::naturalSizeHint() const
 {
     if (m_sizeHint.isValid())
         return m_sizeHint;

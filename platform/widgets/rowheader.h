@@ -17,19 +17,29 @@ class RowHeader : public QHeaderView
 public:
     explicit RowHeader(QWidget* parent = nullptr);
 
+    // The hint is the width the numbers need times the factor (at least 1), so that the
+    // indicator can grow with the grid's columns.
     QSize sizeHint() const override;
+    int naturalWidth() const;
+    bool setWidthFactor(double factor); // true when the hint changed
     void setModel(QAbstractItemModel* model) override;
+    // Off: the indicator is drawn as one strip, with no lines between the rows' numbers.
+    void setRowLines(bool on);
 
 protected:
     void changeEvent(QEvent* event) override;
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 
 private:
+    QSize naturalSizeHint() const;
     void forgetSizeHint();
     void countChanged(int oldCount, int newCount);
 
     mutable QSize m_sizeHint; // invalid until asked for
     mutable int m_widest = 0; // the widest hint given for this model and font
     mutable QHash<QString, qreal> m_advances; // of labels in bold, for the font in use
+    double m_widthFactor = 1;
+    bool m_rowLines = true;
 };
 
 } // namespace widgets

@@ -6,6 +6,8 @@
 #include "widgets/gridheader.h"
 #include "widgets/messageservice.h"
 #include "widgets/programstyle.h"
+#include "widgets/proportionalwidths.h"
+#include "widgets/rowheader.h"
 
 #include <QAccessible>
 #include <QDialog>
@@ -14,6 +16,8 @@
 #include <QVBoxLayout>
 #include <QToolTip>
 #include <QtTest>
+#include <functional>
+#include <numeric>
 
 using dataset::WorkingCopy;
 using widgets::DataGrid;
@@ -100,21 +104,155 @@ private slots:
         QVERIFY(!grid->titleHeader()->grab().isNull());
     }
 
-    void proportionalColumns()
+    // The grid shown with the test's layout and these options, at the given width.
+    void showWith(const std::function<void(widgets::GridOptions&)>& set, int width = 700)
     {
-        grid->setProportionalColumns(true);
+        widgets::ColumnLayout layout = widgets::ColumnLayout::fromJson(layoutJson);
+        set(layout.options);
+        grid->setSource(copy.get(), layout);
+        grid->resize(width, grid->height());
+        QApplication::processEvents();
+    }
+
+    const widgets::RowHeader& rowHeader() const { return *static_cast<widgets::RowHeader*>(grid->verticalHeader()); }
+
+    // The columns fill the cells' area at every width, each by its layout width's share; the row
+    // indicator takes its share of the grid with them, never narrower than its numbers, or
+    // keeps the width of its numbers.
+    void proportionalColumnsFillTheWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("indicatorGrows");
+        for (const bool grows : {true, false}) {
+            for (const int width : {300, 700, 1400, 2600})
+                QTest::addRow("%d px, indicator %s", width, grows ? "grows" : "fixed") << width << grows;
+        }
+    }
+
+    void proportionalColumnsFillTheWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, indicatorGrows);
+        std::vector<int> layoutWidths;
+        for (int column = Name; column <= Password; ++column)
+            layoutWidths.push_back(grid->columnWidth(column));
+        const int layoutTotal = std::accumulate(layoutWidths.begin(), layoutWidths.end(), 0);
+
+        showWith([&](widgets::GridOptions& o) {
+            o.proportionalColumns = true;
+            o.proportionalIndicator = indicatorGrows;
+        }, width);
+        const int natural = rowHeader().naturalWidth();
+        const int grown = int(std::lround(natural * double(grid->viewport()->width() + rowHeader().width()) / (layoutTotal + natural)));
+        QVERIFY(std::abs(rowHeader().width() - (indicatorGrows ? std::max(natural, grown) : natural)) <= 1);
+        const int cells = grid->viewport()->width();
+        for (int column = Name; column <= Password; ++column)
+            QVERIFY2(std::abs(grid->columnWidth(column) - layoutWidths[size_t(column)] * cells / double(layoutTotal)) <= 1,
+                     qPrintable(QString::number(column)));
+        QCOMPARE(grid->columnViewportPosition(Password) + grid->columnWidth(Password), cells);
+        QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
+    }
+
+    // Shares of the width, floors taken while there is room for them, edges rounded.
+    void proportionalWidths_data()
+    {
+        QTest::addColumn<std::vector<double>>("shares");
+        QTest::addColumn<std::vector<int>>("floors");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<std::vector<int>>("widths");
+        QTest::newRow("edges rounded") << std::vector<double>{0.5, 0.25, 0.25} << std::vector<int>{} << 101
+                                       << std::vector<int>{51, 25, 25};
+        QTest::newRow("floor taken") << std::vector<double>{0.1, 0.45, 0.45} << std::vector<int>{30, 0, 0} << 200
+                                     << std::vector<int>{30, 85, 85};
+        QTest::newRow("floor not needed") << std::vector<double>{0.5, 0.5} << std::vector<int>{40, 0} << 200
+                                          << std::vector<int>{100, 100};
+        QTest::newRow("one floor calls for another") << std::vector<double>{0.1, 0.1, 0.8} << std::vector<int>{30, 25, 0}
+                                                     << 200 << std::vector<int>{30, 25, 145};
+        QTest::newRow("no room for the floor") << std::vector<double>{0.5, 0.5} << std::vector<int>{300, 0} << 200
+                                               << std::vector<int>{100, 100};
+        QTest::newRow("widened beyond the width") << std::vector<double>{1.0, 0.5} << std::vector<int>{} << 100
+                                                  << std::vector<int>{100, 50};
+        QTest::newRow("no width") << std::vector<double>{0.5, 0.5} << std::vector<int>{} << 1 << std::vector<int>{1, 1};
+    }
+
+    void proportionalWidths()
+    {
+        QFETCH(std::vector<double>, shares);
+        QFETCH(std::vector<int>, floors);
+        QFETCH(int, width);
+        QFETCH(std::vector<int>, widths);
+        QCOMPARE(widgets::proportionalWidths(shares, floors, width), widths);
+    }
+
+    // A column the user resizes keeps its new share of the width.
+    void resizedColumnKeepsItsShare()
+    {
+        showWith([](widgets::GridOptions& o) {
+            o.proportionalColumns = true;
+            o.proportionalIndicator = false;
+        });
         const int before = grid->viewport()->width();
         const int name = grid->columnWidth(Name);
-        const int flag = grid->columnWidth(Flag);
-        grid->resize(grid->width() + before, grid->height()); // the viewport doubles
-        QTRY_COMPARE(grid->viewport()->width(), 2 * before);
-        QVERIFY(std::abs(grid->columnWidth(Name) - 2 * name) <= 1);
-        QVERIFY(std::abs(grid->columnWidth(Flag) - 2 * flag) <= 1);
         grid->setColumnWidth(Count, 300); // as a user would drag it
-        grid->resize(grid->width() - before, grid->height());
-        QTRY_COMPARE(grid->viewport()->width(), before);
-        QCOMPARE(grid->columnWidth(Count), 150);
-        QVERIFY(std::abs(grid->columnWidth(Name) - name) <= 1);
+        grid->resize(grid->width() + before, grid->height()); // the cells' area doubles
+        QTRY_COMPARE(grid->viewport()->width(), 2 * before);
+        QVERIFY(std::abs(grid->columnWidth(Count) - 600) <= 1);
+        QVERIFY(std::abs(grid->columnWidth(Name) - 2 * name) <= 1);
+    }
+
+    // Unless told otherwise, a column dragged wider than the cells' area stops at its width.
+    void columnWidthLimit_data()
+    {
+        QTest::addColumn<bool>("unlimited");
+        QTest::newRow("limited") << false;
+        QTest::newRow("unlimited") << true;
+    }
+
+    void columnWidthLimit()
+    {
+        QFETCH(bool, unlimited);
+        showWith([&](widgets::GridOptions& o) {
+            o.proportionalColumns = true;
+            o.unlimitedColumnWidth = unlimited;
+        });
+        const int cells = grid->viewport()->width();
+        QHeaderView* titles = grid->horizontalHeader();
+        const int edge = titles->sectionViewportPosition(Name) + titles->sectionSize(Name) - 1;
+        const int y = titles->height() / 2;
+        QTest::mousePress(titles->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+        for (int x = edge; x <= edge + 3 * cells; x += cells / 4)
+            QTest::mouseMove(titles->viewport(), QPoint(x, y));
+        QTest::mouseRelease(titles->viewport(), Qt::LeftButton, {}, QPoint(edge + 3 * cells, y));
+        if (unlimited)
+            QVERIFY(grid->columnWidth(Name) > 2 * cells);
+        else
+            QCOMPARE(grid->columnWidth(Name), cells);
+        grid->resizeColumnToContents(Name);
+        grid->setColumnWidth(Count, 3 * cells);
+        QCOMPARE(grid->columnWidth(Count), unlimited ? 3 * cells : cells);
+    }
+
+    // Without row lines the indicator is one strip: the pixels where the lines between the
+    // numbers would be are those of the strip around them.
+    void indicatorRowLines_data()
+    {
+        QTest::addColumn<bool>("rowLines");
+        QTest::newRow("with row lines") << true;
+        QTest::newRow("without") << false;
+    }
+
+    void indicatorRowLines()
+    {
+        QFETCH(bool, rowLines);
+        showWith([&](widgets::GridOptions& o) { o.indicatorRowLines = rowLines; });
+        const QImage image = grid->verticalHeader()->grab().toImage();
+        const int x = 2; // beside the numbers
+        const int line = grid->rowViewportPosition(1) - 1;
+        const int difference = std::abs(qGray(image.pixel(x, line)) - qGray(image.pixel(x, line - 3)));
+        if (rowLines)
+            QVERIFY2(difference > 20, qPrintable(QString::number(difference)));
+        else
+            QVERIFY2(difference <= 4, qPrintable(QString::number(difference)));
     }
 
     // Masked, check-box and plain columns answer a view's roles at once as one by one.

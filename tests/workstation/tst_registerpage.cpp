@@ -12,6 +12,7 @@
 #include "platform/widgets/lookuplist.h"
 #include "platform/widgets/messageservice.h"
 #include "platform/widgets/recordeditor.h"
+#include "platform/widgets/rowheader.h"
 #include "platform/widgets/searchdialog.h"
 #include "testlocation.h"
 
@@ -26,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <numeric>
 #include <tuple>
 
@@ -710,6 +712,99 @@ private slots:
         spin->setValue(3);
         QCOMPARE(g.verticalHeader()->defaultSectionSize(), 3 * normal);
         QCOMPARE(g.rowHeight(0), 3 * normal);
+    }
+
+    // What differs between the grids of the pages beyond the page table: how far a column may
+    // grow, the lines of the row indicator and whether it grows with the grid.
+    static void gridRows()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<bool>("unlimited");
+        QTest::addColumn<bool>("indicatorRowLines");
+        QTest::addColumn<bool>("indicatorGrows");
+        QTest::newRow("1") << 1 << true << false << true;
+        QTest::newRow("2") << 2 << false << true << true;
+        QTest::newRow("3") << 3 << false << true << true;
+        QTest::newRow("4") << 4 << false << true << true;
+        QTest::newRow("5") << 5 << false << true << true;
+        QTest::newRow("6") << 6 << false << true << true;
+        QTest::newRow("7") << 7 << true << false << false;
+        QTest::newRow("8") << 8 << true << true << true;
+    }
+
+    void showPageAtWidth(int number, int width)
+    {
+        m_tabs->setCurrentIndex(number - 1);
+        m_tabs->resize(width, m_tabs->height());
+        QApplication::processEvents();
+    }
+
+    // The columns fill the grid as it grows and shrinks (a 1280-pixel screen, the group bar
+    // opened beside it, a wider one), in the proportions of the page's layout; a date column keeps
+    // room for a whole date.
+    void columnsFillTheGridAsItResizes_data() { gridRows(); }
+
+    void columnsFillTheGridAsItResizes()
+    {
+        QFETCH(int, number);
+        QFETCH(bool, indicatorGrows);
+        openDepartment();
+        dataset::WorkingCopy& c = copy(number);
+        if (c.recordCount() == 0)
+            c.append();
+        c.first();
+        widgets::DataGrid& g = grid(number);
+        std::vector<int> dates;
+        const widgets::ColumnLayout& layout = g.columnLayout();
+        for (int column = 0; column < int(layout.columns.size()); ++column) {
+            const int field = c.fieldIndex(layout.columns[size_t(column)].field);
+            if (c.fields()[size_t(field)].type == engine::FieldType::Date) {
+                c.setValue(field, QDate(2015, 8, 27));
+                dates.push_back(column);
+            }
+        }
+        QVERIFY(!dates.empty());
+        c.post();
+        for (const int width : {1250, 1250 - 154, 1600}) {
+            showPageAtWidth(number, width);
+            const int cells = g.viewport()->width();
+            const int last = int(layout.columns.size()) - 1;
+            QCOMPARE(g.columnViewportPosition(last) + g.columnWidth(last), cells);
+            for (const int column : dates)
+                QVERIFY2(g.cellHint(g.dataModel()->index(0, column)).isEmpty(), qPrintable(layout.columns[size_t(column)].field));
+            // The others keep their layout's proportions: the widest and the narrowest that are not dates.
+            std::vector<int> others;
+            for (int column = 0; column <= last; ++column) {
+                if (std::find(dates.begin(), dates.end(), column) == dates.end())
+                    others.push_back(column);
+            }
+            const auto [narrow, wide] = std::minmax_element(others.begin(), others.end(), [&](int a, int b) {
+                return layout.columns[size_t(a)].width < layout.columns[size_t(b)].width;
+            });
+            const int charWidth = g.fontMetrics().horizontalAdvance(QLatin1Char('0'));
+            const double expected = double(layout.columns[size_t(*wide)].width * charWidth + 6)
+                                    / (layout.columns[size_t(*narrow)].width * charWidth + 6);
+            QVERIFY(std::abs(double(g.columnWidth(*wide)) / g.columnWidth(*narrow) - expected) < 0.1);
+            auto* rows = static_cast<widgets::RowHeader*>(g.verticalHeader());
+            QCOMPARE(rows->width() > rows->naturalWidth(), indicatorGrows);
+        }
+    }
+
+    void gridDifferences_data() { gridRows(); }
+
+    void gridDifferences()
+    {
+        QFETCH(int, number);
+        QFETCH(bool, unlimited);
+        QFETCH(bool, indicatorRowLines);
+        openDepartment();
+        showPageAtWidth(number, 1250);
+        widgets::DataGrid& g = grid(number);
+        QVERIFY(g.options().proportionalColumns);
+        QCOMPARE(g.options().indicatorRowLines, indicatorRowLines);
+        const int cells = g.viewport()->width();
+        g.horizontalHeader()->resizeSection(1, 3 * cells); // as a drag of its divider
+        QCOMPARE(g.columnWidth(1), unlimited ? 3 * cells : cells);
     }
 
     // Page 6 draws each of its two group titles twice: column 9 splits both runs.
