@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QToolButton>
+#include <algorithm>
 
 namespace widgets {
 
@@ -47,13 +48,19 @@ void SizePanel::setOpen(bool open)
     emit openChanged(open);
 }
 
+int SizePanel::openWidth() const
+{
+    // Captions are read whole: a content that needs more room than the width asked gets it.
+    return std::max(m_openWidth, GripWidth + (m_content ? m_content->minimumSizeHint().width() : 0));
+}
+
 void SizePanel::updateGrip()
 {
     const bool pointsOut = m_open == (m_side == Side::Right);
     m_hotSpot->setArrowType(pointsOut ? Qt::RightArrow : Qt::LeftArrow);
     if (m_content)
         m_content->setVisible(m_open);
-    setFixedWidth(m_open ? m_openWidth : GripWidth);
+    setFixedWidth(m_open ? openWidth() : GripWidth);
 }
 
 } // namespace widgets

@@ -6,8 +6,8 @@ class QToolButton;
 
 namespace widgets {
 
-// A side panel that collapses to its grip and opens to a given width when the grip's hot spot
-// is clicked (or activated from the keyboard).
+// A side panel that collapses to its grip and opens to a given width (wider when its content
+// needs more) when the grip's hot spot is clicked (or activated from the keyboard).
 class SizePanel : public QWidget
 {
     Q_OBJECT
@@ -22,7 +22,8 @@ public:
 
     bool isOpen() const { return m_open; }
     void setOpen(bool open);
-    int openWidth() const { return m_openWidth; }
+    // The width asked for, or what the content needs at the least when that is more.
+    int openWidth() const;
 
 signals:
     void openChanged(bool open);

@@ -1,6 +1,7 @@
 #include "memoryprovider.h"
 
 #include "dataset/workingcopy.h"
+#include "widgets/groupbar.h"
 #include "widgets/lookupdialogbox.h"
 #include "widgets/sizepanel.h"
 #include "widgets/statuspanes.h"
@@ -110,6 +111,37 @@ private slots:
         QVERIFY(content->isVisible());
         QTest::keyClick(panel.hotSpot(), Qt::Key_Space); // from the keyboard too
         QVERIFY(!panel.isOpen());
+    }
+
+    // A group bar's entries are read whole: the panel opens wider than asked when its captions
+    // need it, and no narrower than asked when they do not.
+    void groupBarCaptionsReadWhole()
+    {
+        widgets::SizePanel panel(widgets::SizePanel::Side::Left, 154);
+        auto* bar = new widgets::GroupBar;
+        bar->addGroup(u"grpMenu"_s, u"МЕНЮ"_s);
+        QAction short_(u"Отчеты"_s, bar);
+        QAction long_(u"Параметры приборов"_s, bar);
+        bar->addEntry(&short_);
+        bar->addEntry(&long_);
+        bar->addGroup(u"grpTools"_s, u"ИНСТРУМЕНТЫ"_s);
+        QAction tools(u"Панели инструментов"_s, bar);
+        bar->addEntry(&tools);
+        bar->finish();
+        panel.setContent(bar);
+        panel.show();
+        panel.setOpen(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const auto entries = bar->findChildren<QToolButton*>();
+        QCOMPARE(entries.size(), 3);
+        for (const QToolButton* entry : entries)
+            QVERIFY2(entry->width() >= entry->sizeHint().width(), qPrintable(entry->text()));
+        QVERIFY(panel.width() >= 154);
+
+        bar->setFont(QFont(bar->font().family(), 6)); // captions that fit
+        panel.setOpen(false);
+        panel.setOpen(true);
+        QCOMPARE(panel.width(), 154);
     }
 
     void lookupBoxChoosesTheCurrentRow()
