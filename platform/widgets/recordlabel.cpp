@@ -28,6 +28,13 @@ void RecordLabel::setWorkingCopy(dataset::WorkingCopy* copy)
         refresh();
 }
 
+void RecordLabel::setFilteredText(const QString& text)
+{
+    m_filteredText = text;
+    if (m_copy && m_copy->isOpen())
+        refresh();
+}
+
 void RecordLabel::setText(const QString& text)
 {
     QLabel::setText(text);
@@ -43,7 +50,7 @@ void RecordLabel::changeEvent(QEvent* event)
 
 void RecordLabel::refresh()
 {
-    setText(m_copy->positionText());
+    setText(m_copy->isFiltered() ? m_filteredText.arg(m_copy->positionText()) : m_copy->positionText());
 }
 
 void RecordLabel::fitText(bool shrink)

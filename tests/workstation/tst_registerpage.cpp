@@ -342,6 +342,34 @@ private slots:
         QCOMPARE(label->text(), u"2/6"_s);
     }
 
+    // A filter is told where the position is shown, and by its command staying pressed, until
+    // it is taken off; a filter dialog closed without a filter leaves the command as it was.
+    void filterIsShownOnThePage()
+    {
+        openDepartment();
+        auto* label = qobject_cast<QLabel*>(page(2).control(u"position"_s));
+        auto* filter = qobject_cast<QToolButton*>(page(2).control(u"filter"_s));
+        dataset::WorkingCopy& c = copy(2);
+        c.setCurrentRow(0);
+        QCOMPARE(label->text(), u"1/3"_s);
+        QVERIFY(!filter->isChecked());
+        const int field = c.fieldIndex(textColumn(u"UCHET1"_s));
+        c.setFilter([field](const dataset::WorkingCopy& w, int row) { return w.storedValue(row, field) == u"Бета"_s; });
+        QCOMPARE(label->text(), u"1/1 (фильтр)"_s);
+        QVERIFY(filter->isChecked());
+        whenOpen<widgets::FilterDialog>([](widgets::FilterDialog&) {});
+        filter->click();
+        QVERIFY(c.isFiltered());
+        QVERIFY(filter->isChecked());
+        c.setFilter(nullptr);
+        QCOMPARE(label->text(), u"3/3"_s); // still on "Бета"
+        QVERIFY(!filter->isChecked());
+        whenOpen<widgets::FilterDialog>([](widgets::FilterDialog&) {});
+        filter->click();
+        QVERIFY(!filter->isChecked());
+        QVERIFY(messages().empty());
+    }
+
     // ---- the guard
 
     void guardBeforeADatabaseIsOpen_data()

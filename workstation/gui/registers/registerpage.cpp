@@ -171,6 +171,8 @@ void RegisterPage::buildToolbar(const ToolbarSettings& toolbar)
             colours.setColor(QPalette::WindowText, QColor(128, 0, 0));
             m_position->setPalette(colours);
             m_position->setWorkingCopy(m_chain.workingCopy());
+            if (!c.filteredCaption.isEmpty())
+                m_position->setFilteredText(c.filteredCaption);
             m_position->setAccessibleName(c.caption);
             made = m_position;
         } else {
@@ -182,6 +184,17 @@ void RegisterPage::buildToolbar(const ToolbarSettings& toolbar)
         row->addWidget(made);
         m_controls[c.key] = made;
     }
+    // The filter command stays pressed while a filter is on, as the position label says.
+    if (auto* filter = qobject_cast<QToolButton*>(control(u"filter"_s))) {
+        filter->setCheckable(true);
+        connect(m_chain.workingCopy(), &dataset::WorkingCopy::reset, this, &RegisterPage::showFilterState);
+    }
+}
+
+void RegisterPage::showFilterState()
+{
+    if (auto* filter = qobject_cast<QToolButton*>(control(u"filter"_s)))
+        filter->setChecked(m_chain.workingCopy()->isFiltered());
 }
 
 QToolButton* RegisterPage::addButton(const ToolbarControl& c, void (RegisterPage::*command)())
@@ -424,6 +437,8 @@ void RegisterPage::openFilter()
         widgets::FilterDialog dialog(*m_chain.workingCopy(), m_settings.dialogs.filter, m_filterChoices, this);
         dialog.exec();
     });
+    showFilterState(); // the click toggled the button, whatever became of the filter
+
 }
 
 void RegisterPage::openSearch()

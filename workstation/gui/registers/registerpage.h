@@ -123,6 +123,7 @@ private:
     Outcome renumberFrozen();
     void reportFailedPost(const QString& message);
     void updateEditButtons();
+    void showFilterState();
 
     PageSettings m_settings;
     RegisterChain& m_chain;

@@ -17,6 +17,7 @@ struct ToolbarControl
 {
     QString key;
     QString caption;
+    QString filteredCaption; // the position label's text while a filter is on; %1 the position
     QString tooltip;
     QString icon;
     int width = 0; // pixels; 0 for the navigator, the spin box and the label
