@@ -10,9 +10,11 @@ class QFontMetrics;
 
 namespace widgets {
 
-// The lines of a title as drawn in a cell of the given width: a line too long for it is cut
-// with "…" at its end, so it reads from its start instead of losing both ends to the centring.
-QStringList fittedTitleLines(const QString& title, const QFontMetrics& metrics, int width);
+// The lines of a title as drawn in a cell of the given width and at most maxLines lines: a line
+// too long for it is broken on its blanks when the cell has the lines for that, and what still
+// does not fit is cut with "…" at its end, so it reads from its start instead of losing both
+// ends to the centring.
+QStringList fittedTitleLines(const QString& title, const QFontMetrics& metrics, int width, int maxLines);
 
 // The title row of a DataGrid: multi-line centred titles and, above them, each group title
 // drawn once over its run of adjacent columns. Sections are clickable.
@@ -41,14 +43,16 @@ protected:
 
 private:
     // The cell of a title or group, drawn as a raised header section with centred lines.
-    void paintCell(QPainter* painter, const QRect& rect, const QString& text, int section) const;
-    QString fittedTitle(const QString& title, int width) const; // lines joined by "\n"
+    void paintCell(QPainter* painter, const QRect& rect, const QString& text, int section, int lines) const;
+    QString fittedTitle(const QString& title, int width, int lines) const; // lines joined by "\n"
+    void fitGroupBand();
 
     ColumnLayout m_layout;
     TitleBands m_bands;
+    int m_groupLines = 0; // the group band's lines as drawn: m_bands' or more for titles that wrap
     std::vector<GroupRun> m_runs;
     mutable QSize m_sizeHint; // invalid until asked for
-    mutable QHash<std::pair<QString, int>, QString> m_fitted; // by title and width
+    mutable QHash<std::pair<QString, int>, QString> m_fitted; // by title, width and lines
     mutable AlignedTextCache m_titles;
 };
 

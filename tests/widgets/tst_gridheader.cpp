@@ -106,12 +106,47 @@ private slots:
         const QFontMetrics metrics(QApplication::font());
         const QString group = QStringLiteral("Датчик (первичный прибор)");
         const int narrow = metrics.horizontalAdvance(group) / 2;
-        const QStringList cut = widgets::fittedTitleLines(group, metrics, narrow);
+        const QStringList cut = widgets::fittedTitleLines(group, metrics, narrow, 1);
         QCOMPARE(cut.size(), 1);
         QVERIFY2(cut[0].startsWith(QStringLiteral("Датчик")) && cut[0].endsWith(QChar(0x2026)), qPrintable(cut[0]));
         QVERIFY(metrics.horizontalAdvance(cut[0]) <= narrow);
-        const QStringList whole = widgets::fittedTitleLines(QStringLiteral("Класс~точности"), metrics, 1000);
+        const QStringList whole = widgets::fittedTitleLines(QStringLiteral("Класс~точности"), metrics, 1000, 2);
         QCOMPARE(whole, (QStringList{QStringLiteral("Класс"), QStringLiteral("точности")}));
+    }
+
+    // A group title too wide for its run breaks on its blanks into the lines the titles beneath
+    // leave to spare, and the titles beneath start below it; with none to spare it is cut.
+    void groupTitleWrapsIntoSpareLines_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("bandLines");
+        QTest::newRow("lines to spare") << QStringLiteral("Тип") << 3;
+        QTest::newRow("none to spare") << QStringLiteral("Класс~точности~прибора") << 1;
+    }
+
+    void groupTitleWrapsIntoSpareLines()
+    {
+        QFETCH(QString, title);
+        QFETCH(int, bandLines);
+        ColumnLayout layout = ColumnLayout::fromJson(QString::fromUtf8(R"json({"titleLines": 4, "columns": [
+            {"field": "a", "width": 4, "title": "№~п.п."},
+            {"field": "b", "width": 6, "title": "%1", "group": "Датчик (первичный прибор)"}
+        ]})json").arg(title).toUtf8());
+        QStandardItemModel model(0, 2);
+        QTableView view;
+        auto* header = new GridHeader(&view);
+        view.setHorizontalHeader(header);
+        view.setModel(&model);
+        header->setColumnLayout(layout);
+        const QFontMetrics metrics(header->font());
+        header->resizeSection(1, metrics.horizontalAdvance(QStringLiteral("(первичный")) + 8);
+        const QRect band = header->groupRect({1, 1, QStringLiteral("Датчик (первичный прибор)")});
+        QCOMPARE(band.height(), bandLines * header->lineHeight() + 4);
+        header->resizeSection(1, metrics.horizontalAdvance(QStringLiteral("Датчик (первичный прибор)")) + 8);
+        QCOMPARE(header->groupRect({1, 1, QStringLiteral("Датчик (первичный прибор)")}).height(), header->lineHeight() + 4);
+        QCOMPARE(widgets::fittedTitleLines(QStringLiteral("Датчик (первичный прибор)"), metrics,
+                                           metrics.horizontalAdvance(QStringLiteral("(первичный")), 3),
+                 (QStringList{QStringLiteral("Датчик"), QStringLiteral("(первичный"), QStringLiteral("прибор)")}));
     }
 
     // The row indicator is as wide as the view's own would be, for short and long registers and
