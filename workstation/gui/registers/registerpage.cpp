@@ -438,7 +438,6 @@ void RegisterPage::openFilter()
         dialog.exec();
     });
     showFilterState(); // the click toggled the button, whatever became of the filter
-
 }
 
 void RegisterPage::openSearch()

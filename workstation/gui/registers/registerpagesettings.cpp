@@ -103,8 +103,8 @@ ToolbarSettings loadToolbarSettings(const QString& path)
     settings.navigatorHints = o.texts(u"navigatorHints"_s);
     for (const QJsonValue& v : listOf(o, u"controls"_s)) {
         const widgets::JsonOptions c(element(o, u"controls"_s, v), path + u", controls"_s,
-                                     {u"key"_s, u"caption"_s, u"filteredCaption"_s, u"tooltip"_s, u"icon"_s, u"width"_s, u"minimum"_s,
-                                      u"maximum"_s, u"value"_s});
+                                     {u"key"_s, u"caption"_s, u"filteredCaption"_s, u"tooltip"_s, u"icon"_s, u"width"_s,
+                                      u"minimum"_s, u"maximum"_s, u"value"_s});
         ToolbarControl control;
         control.key = required(c, u"key"_s);
         control.caption = c.text(u"caption"_s, {});
