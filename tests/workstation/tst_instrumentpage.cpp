@@ -160,6 +160,23 @@ private slots:
         QCOMPARE(m_page->helpButton()->toolTip(), u"Справка"_s);
     }
 
+    // On a 1280-pixel screen the list fills its grid, and its dates read whole.
+    void listFillsItsGridWithWholeDates()
+    {
+        runCommand();
+        instruments().first();
+        instruments().setValue(u"Дата изгот-ния"_s, QDate(2015, 8, 27));
+        instruments().setValue(u"Дата уст-ки"_s, QDate(2015, 8, 27));
+        instruments().post();
+        m_page->resize(1250, 900);
+        QApplication::processEvents();
+        widgets::DataGrid* grid = m_page->instrumentGrid();
+        const int last = int(grid->columnLayout().columns.size()) - 1;
+        QCOMPARE(grid->columnViewportPosition(last) + grid->columnWidth(last), grid->viewport()->width());
+        for (const QString& date : {u"Дата изгот-ния"_s, u"Дата уст-ки"_s})
+            QVERIFY2(grid->cellHint(grid->dataModel()->index(0, grid->columnOfField(date))).isEmpty(), qPrintable(date));
+    }
+
     // ---- the count
 
     void countPerModel_data()

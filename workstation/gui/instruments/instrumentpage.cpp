@@ -86,6 +86,8 @@ widgets::ColumnLayout instrumentLayout()
     widgets::ColumnLayout layout;
     layout.titleLines = instrumentTitleLines;
     layout.options.wrappedHints = true;
+    // At its stored widths the list leaves a third of a wide screen empty while dates are cut.
+    layout.options.proportionalColumns = true;
     for (const datamodel::InstrumentColumn& c : datamodel::instrumentListColumns()) {
         widgets::GridColumn column = gridColumn(c.field.name, c.listWidth, c.listTitle);
         if (c.checkBox) {
