@@ -4,6 +4,7 @@
 #include "server/core/classidentity.h"
 #include "server/core/datamodule.h"
 #include "server/core/networkconfiguration.h"
+#include "server/core/signinthrottle.h"
 #include "server/gui/archivejob.h"
 #include "server/gui/backupdialog.h"
 #include "server/gui/configuratorwindow.h"
@@ -134,9 +135,10 @@ ServerApp::ServerApp(const QString& dataFolder, automation::StartMode mode, Arch
 
     const engine::Database configuration = modulesConnection(m_form->configuration());
     auto answers = std::make_shared<AnswerCache>(configuration.fileName());
+    auto throttle = std::make_shared<SignInThrottle>();
     const DataModule::ErrorReporter report = moduleReporter(mode);
-    m_endpoint = std::make_unique<automation::Endpoint>(classidentity::progId, [configuration, report, answers] {
-        return std::make_unique<DataModule>(configuration, report, answers);
+    m_endpoint = std::make_unique<automation::Endpoint>(classidentity::progId, [configuration, report, answers, throttle] {
+        return std::make_unique<DataModule>(configuration, report, answers, throttle);
     });
     connect(m_endpoint.get(), &automation::Endpoint::instanceReleased, this, &ServerApp::instanceReleased);
 }

@@ -2,6 +2,10 @@
 
 #include "server/core/answercache.h"
 #include "server/core/databasepath.h"
+#include "server/core/signinthrottle.h"
+#include "server/core/storedpasswords.h"
+
+#include "data-model/password.h"
 
 #include "platform/dataset/tableprovider.h"
 #include "platform/engine/error.h"
@@ -10,6 +14,7 @@
 #include <QCborArray>
 
 #include <algorithm>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -97,11 +102,23 @@ void resolvePaths(dataset::DataPacket& packet, const QString& pathField, const Q
     }
 }
 
+// A parameter of the password check: present and text, else refused naming it.
+QString textParam(const QCborMap& params, const QString& name)
+{
+    const QCborValue value = params.value(name);
+    if (!value.isString())
+        throw automation::AppServerError(u"Проверка пароля: параметр «%1» должен быть текстом"_s.arg(name));
+    return value.toString();
+}
+
 } // namespace
 
+const QString DataModule::CheckPasswordCommand = u"ПроверитьПароль"_s;
+
 DataModule::DataModule(engine::Database configuration, ErrorReporter reportError,
-                       std::shared_ptr<AnswerCache> cache)
+                       std::shared_ptr<AnswerCache> cache, std::shared_ptr<SignInThrottle> throttle)
     : m_configuration(std::move(configuration)), m_reportError(std::move(reportError))
+    , m_throttle(throttle ? std::move(throttle) : std::make_shared<SignInThrottle>())
 {
     openProviders();
     // Answers are shared only between modules that see the same tables.
@@ -184,6 +201,7 @@ QCborMap DataModule::AS_GetRecords(const QString& providerName, int count, int /
         const AnswerCache::Stamp readAt = key ? m_cache->stamp() : -1;
         answer = guarded([&] {
             dataset::DataPacket packet = source.provider->getRecords(count, params.toVariantMap());
+            removeStoredPasswords(packet);
             if (!source.pathField.isEmpty())
                 resolvePaths(packet, source.pathField, m_configuration.fileName());
             return AnswerCache::Answer{qint64(packet.rows.size()), packet.toCbor()};
@@ -228,11 +246,40 @@ QCborMap DataModule::AS_ApplyUpdates(const QString& providerName, const QCborVal
 QCborMap DataModule::AS_Execute(const QString& providerName, const QString& commandText,
                                 const QCborMap& params, const QCborValue& ownerData)
 {
-    provider(providerName);
+    Component& source = provider(providerName);
+    if (source.byDepartment && commandText == CheckPasswordCommand)
+        return checkPassword(source, params, ownerData);
     // A table provider has no statement to run, and a peer must not run its own.
     if (!commandText.isEmpty())
         throw automation::AppServerError(u"Поставщик данных «%1» не выполняет команд"_s.arg(providerName));
     return QCborMap{{u"params"_s, params}, {u"ownerData"_s, ownerData}};
+}
+
+QCborMap DataModule::checkPassword(Component& users, const QCborMap& params, const QCborValue& ownerData)
+{
+    const QString department = textParam(params, DepartmentField);
+    const QString userName = textParam(params, u"Пользователь"_s);
+    const QString typed = textParam(params, PasswordField);
+    std::optional<qint64> number;
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it) {
+        const QString name = it.key().toString();
+        if (name == u"НомерПП"_s && it.value().isInteger())
+            number = it.value().toInteger();
+        else if (name != DepartmentField && name != u"Пользователь"_s && name != PasswordField)
+            throw automation::AppServerError(u"Проверка пароля: неизвестный параметр «%1»"_s.arg(it.key().toDiagnosticNotation()));
+    }
+
+    const dataset::DataPacket rows = guarded([&] { return users.provider->getRecords(-1, {{DepartmentField, department}}); });
+    const std::optional<QString> stored = storedPasswordOf(rows, userName, number);
+    bool matched = false;
+    if (stored) {
+        const QByteArray user = (users.providerName + QChar(0) + department + QChar(0) + userName).toUtf8();
+        // The connection's own thread waits; the other clients have threads of theirs.
+        std::this_thread::sleep_until(m_throttle->scheduleAnswer(user));
+        matched = datamodel::passwordMatches(typed, *stored);
+        m_throttle->recordAnswer(user, matched);
+    }
+    return QCborMap{{u"params"_s, QCborMap{{u"Совпадает"_s, matched}}}, {u"ownerData"_s, ownerData}};
 }
 
 } // namespace kelmarin

@@ -18,6 +18,7 @@ class TableProvider;
 namespace kelmarin {
 
 class AnswerCache;
+class SignInThrottle;
 
 // The data module a client gets for its connection: three read-only providers over the
 // configuration tables on the connection every module shares. Created and used on the
@@ -28,9 +29,13 @@ public:
     // Called with the engine's text when a table cannot be opened; the module stays usable.
     using ErrorReporter = std::function<void(const QString& text)>;
 
+    // The command of AS_Execute on a user list that checks a typed password (docs/protocol.md).
+    static const QString CheckPasswordCommand;
+
     // cache: answers shared by the modules of a process; none reads the tables every time.
+    // throttle: wrong passwords counted across the modules of a process; none: this module's own.
     DataModule(engine::Database configuration, ErrorReporter reportError,
-               std::shared_ptr<AnswerCache> cache = {});
+               std::shared_ptr<AnswerCache> cache = {}, std::shared_ptr<SignInThrottle> throttle = {});
     ~DataModule() override;
 
     QStringList AS_GetProviderNames() override;
@@ -59,11 +64,13 @@ private:
     void openProviders();
     // The provider by name, ready to answer; throws AppServerError naming what is wrong.
     Component& provider(const QString& name);
+    QCborMap checkPassword(Component& users, const QCborMap& params, const QCborValue& ownerData);
 
     engine::Database m_configuration;
     ErrorReporter m_reportError;
     std::shared_ptr<AnswerCache> m_cache; // null while a table of the module is closed
     std::vector<Component> m_components;
+    std::shared_ptr<SignInThrottle> m_throttle;
 };
 
 } // namespace kelmarin

@@ -1,6 +1,7 @@
 #include "server/core/answercache.h"
 #include "server/core/databasepath.h"
 #include "server/core/datamodule.h"
+#include "server/core/signinthrottle.h"
 #include "tests/server/configurationfixture.h"
 
 #include "platform/dataset/packet.h"
@@ -163,7 +164,7 @@ private slots:
         auto m = module(m_db);
         const auto packet = records(*m, u"DataSetProvider2"_s, 0, {{u"Предприятие"_s, u"Цех А"_s}});
         QVERIFY(packet.rows.empty());
-        QCOMPARE(packet.fields.size(), std::size_t(12));
+        QCOMPARE(packet.fields.size(), std::size_t(11)); // all of Clients but the stored password
         QCOMPARE(packet.fields[2].name, u"Пользователь"_s);
         QCOMPARE(packet.fields[2].size, 50);
     }
@@ -224,6 +225,80 @@ private slots:
         }
         // The module stays usable and nothing was written.
         QCOMPARE(records(*m, u"DataSetProvider2"_s, -1).rows.size(), std::size_t(fixture::workstationUsers().size()));
+    }
+
+    // The fixture's users have their own names as passwords.
+    void passwordCheck_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QCborMap>("params");
+        QTest::addColumn<bool>("matches");
+        QTest::addColumn<QString>("refusal");
+        const auto ask = [](const QString& department, const QString& user, const QString& typed) {
+            return QCborMap{{u"Предприятие"_s, department}, {u"Пользователь"_s, user}, {u"Пароль"_s, typed}};
+        };
+        const QString users = u"DataSetProvider2"_s;
+        QTest::newRow("right") << users << ask(u"Цех А"_s, u"Иванов"_s, u"Иванов"_s) << true << QString();
+        QTest::newRow("other case") << users << ask(u"Цех А"_s, u"Иванов"_s, u"иванов"_s) << false << QString();
+        QTest::newRow("another department's user") << users << ask(u"Цех Б"_s, u"Иванов"_s, u"Иванов"_s) << false << QString();
+        QTest::newRow("unknown user") << users << ask(u"Цех А"_s, u"Никто"_s, QString()) << false << QString();
+        QCborMap numbered = ask(u"Цех А"_s, u"Сидоров"_s, u"Сидоров"_s);
+        numbered.insert(u"НомерПП"_s, 3);
+        QTest::newRow("row by its number") << users << numbered << true << QString();
+        numbered.insert(u"НомерПП"_s, 1);
+        QTest::newRow("name of another row's number") << users << numbered << false << QString();
+        QTest::newRow("metrologist") << u"DataSetProvider3"_s << ask(u"Цех Б"_s, u"Смирнов"_s, u"Смирнов"_s) << true << QString();
+        QCborMap untyped = ask(u"Цех А"_s, u"Иванов"_s, {});
+        untyped.remove(u"Пароль"_s);
+        QTest::newRow("no password") << users << untyped << false << u"«Пароль» должен быть текстом"_s;
+        QCborMap extra = ask(u"Цех А"_s, u"Иванов"_s, u"Иванов"_s);
+        extra.insert(u"Права"_s, true);
+        QTest::newRow("unknown parameter") << users << extra << false << u"неизвестный параметр"_s;
+        QTest::newRow("departments") << u"DataSetProvider1"_s << ask(u"Цех А"_s, u"Иванов"_s, u"Иванов"_s) << false
+                                     << u"не выполняет команд"_s;
+    }
+    void passwordCheck()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QCborMap, params);
+        QFETCH(bool, matches);
+        QFETCH(QString, refusal);
+        auto m = module(m_db);
+        try {
+            const QCborMap answer = m->AS_Execute(provider, DataModule::CheckPasswordCommand, params, u"мои"_s);
+            QVERIFY2(refusal.isEmpty(), "the check was not refused");
+            QCOMPARE(answer.value(u"params"_s).toMap(), (QCborMap{{u"Совпадает"_s, matches}}));
+            QCOMPARE(answer.value(u"ownerData"_s).toString(), u"мои"_s);
+        } catch (const automation::AppServerError& error) {
+            QVERIFY2(!refusal.isEmpty() && error.text().contains(refusal), qPrintable(error.text()));
+        }
+    }
+
+    void guessingScheduledPerUser()
+    {
+        using namespace std::chrono_literals;
+        SignInThrottle throttle;
+        const SignInThrottle::Clock::time_point start{};
+        const QByteArray ivanov = "Иванов", petrov = "Петров";
+        for (int i = 0; i < SignInThrottle::FreeTries; ++i) {
+            QCOMPARE(throttle.scheduleAnswer(ivanov, start), start);
+            throttle.recordAnswer(ivanov, false);
+        }
+        // Answers queue up one after the other, each wait twice the last, up to 30 s.
+        auto last = throttle.scheduleAnswer(ivanov, start);
+        const QList<std::chrono::seconds> waits{1s, 2s, 4s, 8s, 16s, 30s, 30s};
+        for (qsizetype i = 1; i < waits.size(); ++i) {
+            throttle.recordAnswer(ivanov, false);
+            const auto next = throttle.scheduleAnswer(ivanov, last);
+            QCOMPARE(next - last, std::chrono::duration_cast<SignInThrottle::Clock::duration>(waits[i]));
+            last = next;
+        }
+        // Two clients asking at once do not share one wait, and none waits more than 30 s.
+        const auto now = last - 25s;
+        QCOMPARE(throttle.scheduleAnswer(ivanov, now), now + 30s);
+        QCOMPARE(throttle.scheduleAnswer(petrov, now), now);
+        throttle.recordAnswer(ivanov, true);
+        QCOMPARE(throttle.scheduleAnswer(ivanov, now), now);
     }
 
     void missingTableClosesItsProviderOnly()

@@ -4,9 +4,11 @@
 #include "data-model/password.h"
 #include "data-model/registers.h"
 #include "data-model/schema.h"
+#include "platform/automation/broker.h"
 #include "platform/automation/classregistration.h"
 #include "platform/automation/error.h"
 #include "platform/automation/registry.h"
+#include "platform/automation/remoteappserver.h"
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/error.h"
 #include "platform/engine/table.h"
@@ -15,11 +17,16 @@
 #include "tests/automation/testcertificates.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+
+#include <atomic>
+#include <functional>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 using sandbox::allRights;
@@ -41,6 +48,39 @@ quint16 freePort()
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost);
     return probe.serverPort();
+}
+
+// Everything a workstation can be answered about the users, as it travels: the departments with
+// their nested lists and the users of each department in both lists.
+QByteArray userAnswers(automation::AppServer& server, const QStringList& departments)
+{
+    QByteArray bytes = server.AS_GetRecords(u"DataSetProvider1"_s, -1, 0, {}, {}, {}).toCborValue().toCbor();
+    for (const QString& provider : {u"DataSetProvider2"_s, u"DataSetProvider3"_s}) {
+        bytes += server.AS_GetRecords(provider, 0, 0, {}, {}, {}).toCborValue().toCbor();
+        for (const QString& department : departments)
+            bytes += server.AS_GetRecords(provider, -1, 0, {}, QCborMap{{u"Предприятие"_s, department}}, {})
+                         .toCborValue()
+                         .toCbor();
+    }
+    return bytes;
+}
+
+bool checkPassword(automation::AppServer& server, const QString& user, const QString& typed)
+{
+    const QCborMap params{{u"Предприятие"_s, u"Цех"_s}, {u"Пользователь"_s, user}, {u"Пароль"_s, typed}};
+    return server.AS_Execute(u"DataSetProvider2"_s, u"ПроверитьПароль"_s, params, {})
+        .value(u"params"_s)
+        .toMap()
+        .value(u"Совпадает"_s)
+        .toBool();
+}
+
+qint64 msecondsOf(const std::function<void()>& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.elapsed();
 }
 
 bool answersOn(quint16 port)
@@ -146,6 +186,11 @@ private slots:
         QTest::newRow("empty, empty") << QString() << QString() << true;
         QTest::newRow("empty, blank") << QString() << u" "_s << false;
         QTest::newRow("hashed empty, empty") << datamodel::hashPassword(QString()) << QString() << true;
+        QTest::newRow("hashed empty, blank") << datamodel::hashPassword(QString()) << u" "_s << false;
+        // The hashed shape but a character outside base64: a plain value, matched as it stands.
+        const QString almostHashed = u"$"_s + QString(16, u'A') + u"$"_s + QString(31, u'A') + u"!"_s;
+        QTest::newRow("not base64, itself") << almostHashed << almostHashed << true;
+        QTest::newRow("not base64, digest of it") << almostHashed << QString() << false;
     }
     void passwordIsMatchedAsTyped()
     {
@@ -157,6 +202,65 @@ private slots:
         session::Session s;
         s.start();
         QCOMPARE(s.lists().passwordMatches(typed), matches);
+    }
+
+    // The lists carry no stored password, hashed or plain; the server checks the typed one.
+    void noStoredPasswordInAnyAnswer()
+    {
+        sandbox::KelmarinSandbox box;
+        const QString hashed = datamodel::hashPassword(u"ivanov"_s);
+        box.writeConfiguration({{u"Цех"_s, {}}, {u"Пустой"_s, {}}},
+                               {{u"Цех"_s, u"Иванов"_s, hashed, allRights(true)}, {u"Цех"_s, u"Петров"_s, u"Plain-7"_s}});
+        session::Session s;
+        s.start();
+        QCOMPARE(s.lists().users().fieldIndex(u"Пароль"_s), -1);
+        const QByteArray bytes = userAnswers(s.link().server(), {u"Цех"_s, u"Пустой"_s});
+        QVERIFY(bytes.contains(u"Иванов"_s.toUtf8()));
+        QVERIFY(!bytes.contains(hashed.toUtf8()));
+        QVERIFY(!bytes.contains(hashed.mid(18).toUtf8())); // not the digest on its own either
+        QVERIFY(!bytes.contains(u"Plain-7"_s.toUtf8()));
+        QVERIFY(!bytes.contains(u"Пароль"_s.toUtf8()));
+        QVERIFY(s.lists().passwordMatches(u"ivanov"_s));
+        QVERIFY(!s.lists().passwordMatches(u"petrov"_s));
+        s.lists().users().setCurrentRow(1);
+        QVERIFY(s.lists().passwordMatches(u"Plain-7"_s));
+    }
+
+    // Five wrong tries are answered at once; then each answer for that user comes 1, 2 ... s
+    // after the one before, while other users, asked by another client, are answered at once.
+    void guessingSlowedForThatUserOnly()
+    {
+        sandbox::KelmarinSandbox box;
+        box.writeConfiguration({{u"Цех"_s, {}}},
+                               {{u"Цех"_s, u"Иванов"_s, datamodel::hashPassword(u"ivanov"_s)},
+                                {u"Цех"_s, u"Петров"_s, datamodel::hashPassword(u"petrov"_s)}});
+        auto guesser = automation::activate(session::ConfigurationLink::ServerName);
+        auto other = automation::activate(session::ConfigurationLink::ServerName);
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(msecondsOf([&] { QVERIFY(!checkPassword(*guesser, u"Иванов"_s, u"x"_s)); }) < 900);
+        QVERIFY(msecondsOf([&] { QVERIFY(!checkPassword(*guesser, u"Иванов"_s, u"x"_s)); }) >= 900);
+
+        // The seventh is held 2 s on the guesser's own connection; the other client goes on.
+        std::atomic<qint64> held = 0;
+        std::atomic<bool> asking = false;
+        std::thread seventh([&] {
+            auto third = automation::activate(session::ConfigurationLink::ServerName);
+            asking = true;
+            held = msecondsOf([&] { checkPassword(*third, u"Иванов"_s, u"x"_s); });
+        });
+        QTRY_VERIFY(asking);
+        QThread::msleep(200);
+        QVERIFY(msecondsOf([&] {
+                    QVERIFY(checkPassword(*other, u"Петров"_s, u"petrov"_s));
+                    QCOMPARE(other->AS_GetProviderNames().size(), 3);
+                }) < 900);
+        seventh.join();
+        QVERIFY2(held >= 1900, qPrintable(QString::number(held)));
+
+        // Whichever client asks for that user waits; the right password is waited for too, then
+        // forgets the wrong ones.
+        QVERIFY(msecondsOf([&] { QVERIFY(checkPassword(*other, u"Иванов"_s, u"ivanov"_s)); }) >= 3900);
+        QVERIFY(msecondsOf([&] { QVERIFY(!checkPassword(*guesser, u"Иванов"_s, u"x"_s)); }) < 900);
     }
 
     void serverThatCannotBeReached_data()
@@ -247,6 +351,10 @@ private slots:
         QCOMPARE(column(s.lists().departments(), u"Предприятие"_s), QStringList{u"Цех А"_s});
         QCOMPARE(s.lists().userName(), u"Иванов"_s);
         QVERIFY(s.lists().passwordMatches(u"ivanov"_s));
+        QVERIFY(!s.lists().passwordMatches(u"Ivanov"_s));
+        const QByteArray bytes = userAnswers(s.link().server(), {u"Цех А"_s});
+        QVERIFY(bytes.contains(u"Иванов"_s.toUtf8()));
+        QVERIFY(!bytes.contains(u"Пароль"_s.toUtf8()));
         QCOMPARE(server->state(), QProcess::Running);
     }
 

@@ -24,6 +24,8 @@ void ConfigurationLink::connect()
     // By its name, which the broker's reasons then show the user instead of the identifier.
     automation::ActivationOptions options;
     options.selfRegisteringServer = m_serverToRegister;
+    // A password check of a guessed user is held by the server up to 30 s before it answers.
+    options.callTimeoutMs = automation::RemoteAppServer::DefaultCallTimeoutMs + 30000;
     m_server = automation::activate(ServerName, options);
 }
 

@@ -1,6 +1,6 @@
 #include "workstation/session/configurationlists.h"
 
-#include "data-model/password.h"
+#include "platform/automation/appserver.h"
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/error.h"
 #include "workstation/session/remoteprovider.h"
@@ -34,7 +34,7 @@ dataset::Fields userFields()
 {
     using engine::FieldType;
     dataset::Fields fields = {field(u"Пользователь"_s, FieldType::Char, 50), field(u"НомерПП"_s, FieldType::Integer),
-                              field(DepartmentColumn, FieldType::Char, 50), field(u"Пароль"_s, FieldType::Char, 50)};
+                              field(DepartmentColumn, FieldType::Char, 50)};
     for (const Right right : allRights())
         fields.push_back(field(rightColumn(right), FieldType::Boolean));
     return fields;
@@ -69,6 +69,7 @@ void ConfigurationLists::open(automation::AppServer& server)
 {
     m_users->setProvider(nullptr);
     m_departments->setProvider(nullptr);
+    m_server = &server;
     m_departmentProvider = std::make_unique<RemoteProvider>(server, u"DataSetProvider1"_s);
     m_userProvider = std::make_unique<RemoteProvider>(server, u"DataSetProvider2"_s, DepartmentColumn);
     m_departments->setProvider(m_departmentProvider.get());
@@ -131,7 +132,15 @@ QString ConfigurationLists::userName() const
 
 bool ConfigurationLists::passwordMatches(const QString& typed) const
 {
-    return hasUser() && datamodel::passwordMatches(typed, text(*m_users, u"Пароль"_s));
+    if (!hasUser() || !m_server)
+        return false;
+    // The server keeps the stored passwords and checks the typed one against the current row.
+    const QCborMap params{{DepartmentColumn, text(*m_users, DepartmentColumn)},
+                          {u"Пользователь"_s, userName()},
+                          {u"НомерПП"_s, m_users->value(u"НомерПП"_s).toLongLong()},
+                          {u"Пароль"_s, typed}};
+    const QCborMap answer = m_server->AS_Execute(u"DataSetProvider2"_s, u"ПроверитьПароль"_s, params, {});
+    return answer.value(u"params"_s).toMap().value(u"Совпадает"_s).toBool();
 }
 
 UserRights ConfigurationLists::rights() const

@@ -39,7 +39,9 @@ public:
     QString databasePath() const;
     bool hasUser() const;
     QString userName() const;
-    // Matches the typed text against the current user's stored password, exactly as typed.
+    // Asks the server whether the typed text, exactly as typed, matches the current user's
+    // stored password. The server may hold a guessed user's answer up to 30 s. Throws
+    // automation::AppServerError when the server cannot answer.
     bool passwordMatches(const QString& typed) const;
     UserRights rights() const; // nothing granted without a current user
 
@@ -51,6 +53,7 @@ signals:
 private:
     void followDepartment();
 
+    automation::AppServer* m_server = nullptr;
     dataset::WorkingCopy* m_departments;
     dataset::WorkingCopy* m_users;
     std::unique_ptr<RemoteProvider> m_departmentProvider;
