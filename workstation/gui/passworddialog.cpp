@@ -1,5 +1,6 @@
 #include "workstation/gui/passworddialog.h"
 
+#include "platform/usererror.h"
 #include "platform/widgets/passwordmask.h"
 #include "ui_passworddialog.h"
 #include "workstation/gui/messages.h"
@@ -7,9 +8,12 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QScreen>
 
 namespace gui {
+
+const QString PasswordDialog::WaitingText = QStringLiteral("Проверка пароля, ждите…");
 
 PasswordDialog::PasswordDialog(session::ConfigurationLists& lists, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -27,10 +31,36 @@ PasswordDialog::PasswordDialog(session::ConfigurationLists& lists, QWidget* pare
 
 PasswordDialog::~PasswordDialog() = default;
 
+bool PasswordDialog::serverMatches()
+{
+    // The server may hold the answer for a while after wrong tries: the dialog says it waits.
+    const QString prompt = ui->Label1->text();
+    ui->Label1->setText(WaitingText);
+    ui->XPButton1->setEnabled(false);
+    ui->XPButton2->setEnabled(false);
+    ui->Label1->repaint();
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([&] {
+        QGuiApplication::restoreOverrideCursor();
+        ui->Label1->setText(prompt);
+        ui->XPButton1->setEnabled(true);
+        ui->XPButton2->setEnabled(true);
+    });
+    // Exactly what was typed: nothing trimmed, case counts.
+    return m_lists.passwordMatches(ui->Edit1->text());
+}
+
 void PasswordDialog::check()
 {
-    // Exactly what was typed: nothing trimmed, case counts.
-    if (!m_lists.passwordMatches(ui->Edit1->text())) {
+    bool matches = false;
+    try {
+        matches = serverMatches();
+    } catch (const UserError& e) {
+        messages::reportError(this, e.message());
+        ui->Edit1->setFocus();
+        return;
+    }
+    if (!matches) {
         messages::notify(this, messages::WrongPassword);
         ui->Edit1->setFocus();
         return;

@@ -12,12 +12,15 @@ class ConfigurationLists;
 
 namespace gui {
 
-// The password dialog (TPasDlg): checks the typed password against the chosen user's stored
-// one, with no limit on tries. Accepted on a match.
+// The password dialog (TPasDlg): has the server check the typed password against the chosen
+// user's stored one, with no limit on tries. Accepted on a match.
 class PasswordDialog : public QDialog
 {
     Q_OBJECT
 public:
+    // Label1's text while the server is asked: it may hold the answer after wrong tries.
+    static const QString WaitingText;
+
     explicit PasswordDialog(session::ConfigurationLists& lists, QWidget* parent = nullptr);
     ~PasswordDialog() override;
 
@@ -31,6 +34,7 @@ protected:
 
 private:
     void check(); // "OK"
+    bool serverMatches();
 
     std::unique_ptr<Ui::TPasDlg> ui;
     session::ConfigurationLists& m_lists;
