@@ -3,10 +3,13 @@
 // the password to main window shown over 8 registers × 20 000 rows, renumbered and saved (first
 // with every number to rewrite, then again with the numbers in place), against reading the
 // eight tables with the engine alone in the same run; also against the engine alone reading the
-// eight tables and renumbering every row with the same row-matched updates.
+// eight tables and renumbering every row with the same row-matched updates. And the time from
+// "OK" to the main window shown with the server checking the password, against the comparison
+// with the stored password in the workstation itself, which it made before.
 #include "kelmarinsandbox.h"
 
 #include "bench/common/department.h"
+#include "data-model/password.h"
 #include "data-model/registers.h"
 #include "data-model/schema.h"
 #include "platform/engine/table.h"
@@ -27,6 +30,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 int RowsPerRegister = 20000; // the first argument may change it
+const QString Password = u"Пароль 1"_s;
 
 // Every column filled as a register in use would be.
 void writeDepartment(const QString& file)
@@ -108,7 +112,14 @@ struct Run
 {
     double startMs;
     double signInMs;
+    double serverCheckMs; // "OK": the server's answer
+    double showMs;        // then the main window shown
 };
+
+double msSince(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
 
 Run startAndSignIn(sandbox::KelmarinSandbox& box)
 {
@@ -124,11 +135,16 @@ Run startAndSignIn(sandbox::KelmarinSandbox& box)
     timer.restart();
     workstation.signInWindow().findChild<widgets::LookupDialogBox*>(u"wwDBLookupComboDlg2"_s)->choose(0);
     workstation.signInWindow().findChild<widgets::LookupDialogBox*>(u"wwDBLookupComboDlg1"_s)->choose(0);
-    if (!workstation.session().lists().passwordMatches(QString()))
+    QElapsedTimer ok;
+    ok.start();
+    if (!workstation.session().lists().passwordMatches(Password))
         qFatal("the password does not match");
+    const double serverCheckMs = msSince(ok);
+    ok.restart();
     workstation.mainWindow().showSignedIn();
     QApplication::processEvents();
-    const double signInMs = double(timer.nsecsElapsed()) / 1e6;
+    const double showMs = msSince(ok);
+    const double signInMs = msSince(timer);
     if (!workstation.session().department().isOpen())
         qFatal("the department database did not open");
     // Leave without the question of saving.
@@ -137,7 +153,17 @@ Run startAndSignIn(sandbox::KelmarinSandbox& box)
     widgets::MessageService::install(std::unique_ptr<widgets::MessageService>(answers));
     workstation.mainWindow().close();
     widgets::MessageService::install(nullptr);
-    return {startMs, signInMs};
+    return {startMs, signInMs, serverCheckMs, showMs};
+}
+
+// What the workstation did before: the stored password's digest computed in process.
+double localCheckMs(const QString& stored)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (!datamodel::passwordMatches(Password, stored))
+        qFatal("the password does not match");
+    return msSince(timer);
 }
 
 } // namespace
@@ -150,14 +176,16 @@ int main(int argc, char* argv[])
         RowsPerRegister = std::max(1, QString::fromLocal8Bit(argv[1]).toInt());
 
     sandbox::KelmarinSandbox box;
+    const QString stored = datamodel::hashPassword(Password);
     writeDepartment(box.filePath(u"department.adb"_s));
     box.writeConfiguration({{u"Цех"_s, u"department.adb"_s}},
-                           {{u"Цех"_s, u"Иванов"_s, QString(), sandbox::allRights(true)}});
+                           {{u"Цех"_s, u"Иванов"_s, stored, sandbox::allRights(true)}});
 
     const Run cold = startAndSignIn(box);    // the broker starts the server; every number rewritten
     box.waitForServerExit();
     const double floorFirst = engineReadMs(box.filePath(u"department.adb"_s));
     const Run warm = startAndSignIn(box);    // numbers already in place
+    const double localCheck = localCheckMs(stored);
     const double floorAgain = engineReadMs(box.filePath(u"department.adb"_s));
     const double floor = std::min(floorFirst, floorAgain);
     writeDepartment(box.filePath(u"again.adb"_s));
@@ -173,5 +201,9 @@ int main(int argc, char* argv[])
     std::printf("ratio, every row renumbered:     %8.2f\n", cold.signInMs / floor);
     std::printf("engine alone, read and renumber: %8.1f ms (ratio %.2f to it)\n", renumberFloor,
                 cold.signInMs / renumberFloor);
+    const double localOk = localCheck + warm.showMs, serverOk = warm.serverCheckMs + warm.showMs;
+    std::printf("\"OK\" to main window shown:      %8.1f ms (server checks: %.1f ms)\n", serverOk, warm.serverCheckMs);
+    std::printf("                                 %8.1f ms (compared here: %.1f ms)\n", localOk, localCheck);
+    std::printf("ratio, server's check:           %8.2f (target at most 1.2)\n", serverOk / localOk);
     return 0;
 }
