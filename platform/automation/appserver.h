@@ -24,6 +24,10 @@ class AppServer
 public:
     virtual ~AppServer() = default;
 
+    // Who the instance serves, told by the endpoint once, right after making it: "этот
+    // компьютер" for the local socket, else the network peer's address and certificate.
+    virtual void setClientOrigin(const QString& origin) { static_cast<void>(origin); }
+
     virtual QStringList AS_GetProviderNames() = 0;
     // Result: {"recsOut": n, "data": packet, "params": map, "ownerData": value}.
     virtual QCborMap AS_GetRecords(const QString& provider, int count, int options,

@@ -6,6 +6,7 @@
 #include "automation/socketio.h"
 
 #include <QCborValue>
+#include <QCryptographicHash>
 #include <QLocalSocket>
 #include <QSocketNotifier>
 #include <QSslSocket>
@@ -197,6 +198,16 @@ void Connection::attach(QIODevice* socket)
     socketio::whenDisconnected(*m_socket, this, [this] { finish(); });
 }
 
+QString Connection::clientOrigin() const
+{
+    const auto* tls = qobject_cast<const QSslSocket*>(m_socket);
+    if (!tls)
+        return QStringLiteral("этот компьютер");
+    return QStringLiteral("%1, сертификат SHA-256 %2")
+        .arg(tls->peerAddress().toString(),
+             QString::fromLatin1(tls->peerCertificate().digest(QCryptographicHash::Sha256).toHex(':')));
+}
+
 void Connection::createInstance()
 {
     try {
@@ -211,8 +222,10 @@ void Connection::createInstance()
         m_creationError = QStringLiteral("Объект сервера приложений не создан");
     }
     m_ready = true;
-    if (m_instance)
+    if (m_instance) {
+        m_instance->setClientOrigin(clientOrigin());
         emit instanceCreated();
+    }
 }
 
 void Connection::serve()

@@ -64,6 +64,7 @@ private:
     void startEncryption();
     void encrypted();
     void createInstance();
+    QString clientOrigin() const;
     void serve();
     void finish();
     // Answers with an error the client can show, then closes.

@@ -4,6 +4,7 @@
 #include "server/core/classidentity.h"
 #include "server/core/datamodule.h"
 #include "server/core/networkconfiguration.h"
+#include "server/core/signinjournal.h"
 #include "server/core/signinthrottle.h"
 #include "server/gui/archivejob.h"
 #include "server/gui/backupdialog.h"
@@ -13,6 +14,7 @@
 #include "server/gui/passworddialog.h"
 #include "server/gui/progresswindow.h"
 #include "server/gui/restoredialog.h"
+#include "server/gui/signinjournalwindow.h"
 #include "server/gui/trayicon.h"
 
 #include "platform/automation/endpoint.h"
@@ -21,6 +23,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QTimer>
@@ -82,6 +85,7 @@ ServerApp::ServerApp(const QString& dataFolder, automation::StartMode mode, Arch
     const UnattendedMessages unattended(mode == automation::StartMode::Automation);
     // Before the windows: the configurator's system-menu button shows the program's icon.
     QGuiApplication::setWindowIcon(QIcon(u":/icons/kelmarin.svg"_s));
+    m_journal = std::make_shared<SignInJournal>(QDir(dataFolder).filePath(SignInJournal::FileName));
     m_form = std::make_unique<ConfiguratorWindow>(dataFolder);
     m_newPassword = std::make_unique<NewPasswordDialog>();
     m_newPassword->setWindowModality(Qt::ApplicationModal);
@@ -96,6 +100,8 @@ ServerApp::ServerApp(const QString& dataFolder, automation::StartMode mode, Arch
     m_form->setCloseGuard([this] { return mayClose(); });
     connect(m_form.get(), &ConfiguratorWindow::closed, this, &ServerApp::finished);
     connect(m_form.get(), &ConfiguratorWindow::changePasswordRequested, m_newPassword.get(), &QWidget::show);
+    m_journalWindow = std::make_unique<SignInJournalWindow>(*m_journal);
+    connect(m_form.get(), &ConfiguratorWindow::signInJournalRequested, m_journalWindow.get(), &QWidget::show);
     // A password changed because it leaked must not keep opening the configurator.
     connect(m_newPassword.get(), &NewPasswordDialog::passwordStored, m_password.get(),
             &PasswordDialog::useStoredPassword);
@@ -137,8 +143,8 @@ ServerApp::ServerApp(const QString& dataFolder, automation::StartMode mode, Arch
     auto answers = std::make_shared<AnswerCache>(configuration.fileName());
     auto throttle = std::make_shared<SignInThrottle>();
     const DataModule::ErrorReporter report = moduleReporter(mode);
-    m_endpoint = std::make_unique<automation::Endpoint>(classidentity::progId, [configuration, report, answers, throttle] {
-        return std::make_unique<DataModule>(configuration, report, answers, throttle);
+    m_endpoint = std::make_unique<automation::Endpoint>(classidentity::progId, [configuration, report, answers, throttle, journal = m_journal] {
+        return std::make_unique<DataModule>(configuration, report, answers, throttle, journal);
     });
     connect(m_endpoint.get(), &automation::Endpoint::instanceReleased, this, &ServerApp::instanceReleased);
 }

@@ -20,6 +20,8 @@ class ConfiguratorWindow;
 class PasswordDialog;
 class ProgressWindow;
 class RestoreDialog;
+class SignInJournal;
+class SignInJournalWindow;
 class NewPasswordDialog;
 class TrayIcon;
 
@@ -52,6 +54,7 @@ public:
     RestoreDialog* restoreDialog() const { return m_restore.get(); }
     ProgressWindow* progressWindow() const { return m_progress.get(); }
     TrayIcon* trayIcon() const { return m_tray.get(); }
+    SignInJournalWindow* signInJournalWindow() const { return m_journalWindow.get(); }
     int liveInstances() const;
 
 signals:
@@ -66,7 +69,9 @@ private:
 
     automation::StartMode m_mode;
     QString m_dataFolder;
+    std::shared_ptr<SignInJournal> m_journal; // before the endpoint, whose modules write it
     std::unique_ptr<ConfiguratorWindow> m_form;
+    std::unique_ptr<SignInJournalWindow> m_journalWindow;
     std::unique_ptr<NewPasswordDialog> m_newPassword;
     std::unique_ptr<PasswordDialog> m_password;
     // The job works through the progress window, the dialogs through the job.

@@ -2,6 +2,7 @@
 
 #include "server/core/answercache.h"
 #include "server/core/databasepath.h"
+#include "server/core/signinjournal.h"
 #include "server/core/signinthrottle.h"
 #include "server/core/storedpasswords.h"
 
@@ -116,9 +117,11 @@ QString textParam(const QCborMap& params, const QString& name)
 const QString DataModule::CheckPasswordCommand = u"ПроверитьПароль"_s;
 
 DataModule::DataModule(engine::Database configuration, ErrorReporter reportError,
-                       std::shared_ptr<AnswerCache> cache, std::shared_ptr<SignInThrottle> throttle)
+                       std::shared_ptr<AnswerCache> cache, std::shared_ptr<SignInThrottle> throttle,
+                       std::shared_ptr<SignInJournal> journal)
     : m_configuration(std::move(configuration)), m_reportError(std::move(reportError))
     , m_throttle(throttle ? std::move(throttle) : std::make_shared<SignInThrottle>())
+    , m_journal(std::move(journal))
 {
     openProviders();
     // Answers are shared only between modules that see the same tables.
@@ -272,12 +275,23 @@ QCborMap DataModule::checkPassword(Component& users, const QCborMap& params, con
     const dataset::DataPacket rows = guarded([&] { return users.provider->getRecords(-1, {{DepartmentField, department}}); });
     const std::optional<QString> stored = storedPasswordOf(rows, userName, number);
     bool matched = false;
+    int waitedSeconds = 0;
     if (stored) {
         const QByteArray user = (users.providerName + QChar(0) + department + QChar(0) + userName).toUtf8();
+        const auto asked = SignInThrottle::Clock::now();
+        const auto answerAt = m_throttle->scheduleAnswer(user, asked);
+        waitedSeconds = int(std::chrono::round<std::chrono::seconds>(answerAt - asked).count());
         // The connection's own thread waits; the other clients have threads of theirs.
-        std::this_thread::sleep_until(m_throttle->scheduleAnswer(user));
+        std::this_thread::sleep_until(answerAt);
         matched = datamodel::passwordMatches(typed, *stored);
         m_throttle->recordAnswer(user, matched);
+    }
+    if (m_journal) {
+        using Outcome = SignInJournal::Outcome;
+        const Outcome outcome = !stored ? Outcome::UnknownUser : matched ? Outcome::SignedIn : Outcome::Refused;
+        const QString failure = m_journal->record(outcome, department, userName, m_clientOrigin, waitedSeconds);
+        if (!failure.isEmpty() && m_reportError)
+            m_reportError(failure);
     }
     return QCborMap{{u"params"_s, QCborMap{{u"Совпадает"_s, matched}}}, {u"ownerData"_s, ownerData}};
 }

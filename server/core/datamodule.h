@@ -18,6 +18,7 @@ class TableProvider;
 namespace kelmarin {
 
 class AnswerCache;
+class SignInJournal;
 class SignInThrottle;
 
 // The data module a client gets for its connection: three read-only providers over the
@@ -34,9 +35,13 @@ public:
 
     // cache: answers shared by the modules of a process; none reads the tables every time.
     // throttle: wrong passwords counted across the modules of a process; none: this module's own.
+    // journal: where each password check is recorded; none: not recorded.
     DataModule(engine::Database configuration, ErrorReporter reportError,
-               std::shared_ptr<AnswerCache> cache = {}, std::shared_ptr<SignInThrottle> throttle = {});
+               std::shared_ptr<AnswerCache> cache = {}, std::shared_ptr<SignInThrottle> throttle = {},
+               std::shared_ptr<SignInJournal> journal = {});
     ~DataModule() override;
+
+    void setClientOrigin(const QString& origin) override { m_clientOrigin = origin; }
 
     QStringList AS_GetProviderNames() override;
     QCborMap AS_GetRecords(const QString& provider, int count, int options, const QString& commandText,
@@ -71,6 +76,8 @@ private:
     std::shared_ptr<AnswerCache> m_cache; // null while a table of the module is closed
     std::vector<Component> m_components;
     std::shared_ptr<SignInThrottle> m_throttle;
+    std::shared_ptr<SignInJournal> m_journal;
+    QString m_clientOrigin;
 };
 
 } // namespace kelmarin

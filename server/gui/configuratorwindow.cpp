@@ -173,6 +173,7 @@ void ConfiguratorWindow::setUpCommands()
     connect(ui->XPButton3, &QPushButton::clicked, this, &ConfiguratorWindow::hideWindow);
     connect(ui->N2, &QAction::triggered, this, &ConfiguratorWindow::endServer);
     connect(ui->MenuItem1, &QAction::triggered, this, &ConfiguratorWindow::changePasswordRequested);
+    connect(ui->MenuItem2, &QAction::triggered, this, &ConfiguratorWindow::signInJournalRequested);
 
     // Adding a department enables "Создать БД"; a double click on a department that has its
     // code, name and path disables it. Nothing else changes it.

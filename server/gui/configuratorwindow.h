@@ -46,6 +46,8 @@ public:
 signals:
     void closed();
     void changePasswordRequested();
+    // "Допуск" → "Журнал входов".
+    void signInJournalRequested();
     void backupRequested();
     void restoreRequested();
 

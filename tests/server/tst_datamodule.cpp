@@ -1,6 +1,7 @@
 #include "server/core/answercache.h"
 #include "server/core/databasepath.h"
 #include "server/core/datamodule.h"
+#include "server/core/signinjournal.h"
 #include "server/core/signinthrottle.h"
 #include "tests/server/configurationfixture.h"
 
@@ -299,6 +300,50 @@ private slots:
         QCOMPARE(throttle.scheduleAnswer(petrov, now), now);
         throttle.recordAnswer(ivanov, true);
         QCOMPARE(throttle.scheduleAnswer(ivanov, now), now);
+    }
+
+    // Each check is one line: its outcome, the names as given (kept on one line) and the client.
+    void journalOfChecks()
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(SignInJournal::FileName);
+        auto journal = std::make_shared<SignInJournal>(file);
+        DataModule m(m_db, {}, {}, {}, journal);
+        m.setClientOrigin(u"10.0.0.7, сертификат SHA-256 ab:cd"_s);
+        const auto ask = [&](const QString& department, const QString& user, const QString& typed) {
+            m.AS_Execute(u"DataSetProvider2"_s, DataModule::CheckPasswordCommand,
+                         {{u"Предприятие"_s, department}, {u"Пользователь"_s, user}, {u"Пароль"_s, typed}}, {});
+        };
+        ask(u"Цех А"_s, u"Иванов"_s, u"Иванов"_s);
+        ask(u"Цех А"_s, u"Иванов"_s, u"нет"_s);
+        ask(u"Цех А"_s, u"Никто\nвход"_s, QString());
+        const QStringList entries = journal->entries();
+        QCOMPARE(entries.size(), 3);
+        QVERIFY2(entries[0].contains(u"\tвход\tЦех А\tИванов\t10.0.0.7, сертификат SHA-256 ab:cd"_s), qPrintable(entries[0]));
+        QVERIFY2(entries[1].contains(u"\tневерный пароль\tЦех А\tИванов\t"_s), qPrintable(entries[1]));
+        QVERIFY2(entries[2].contains(u"\tнет такого пользователя\tЦех А\tНикто вход\t"_s), qPrintable(entries[2]));
+        QVERIFY(!entries.join(u'\n').contains(u"нет\t"_s)); // never the typed password
+        QCOMPARE(QFile::permissions(file) & 0x0fff, QFile::Permissions(QFile::ReadUser | QFile::WriteUser)); // the owner only
+    }
+
+    void journalStaysBounded()
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(SignInJournal::FileName);
+        SignInJournal journal(file, 400);
+        QFile wide(file);
+        QVERIFY(wide.open(QIODevice::WriteOnly));
+        wide.close();
+        QVERIFY(wide.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        for (int i = 0; i < 40; ++i)
+            QCOMPARE(journal.record(SignInJournal::Outcome::Refused, u"Цех"_s, u"Пользователь %1"_s.arg(i), u"этот компьютер"_s, 0), QString());
+        QVERIFY(QFileInfo(file).size() <= 400);
+        QVERIFY(QFileInfo(file + u".1"_s).size() <= 400);
+        QVERIFY(!(QFile::permissions(file) & QFile::ReadOther));
+        const QStringList entries = journal.entries();
+        QVERIFY(entries.size() >= 4);
+        QVERIFY(entries.back().contains(u"Пользователь 39"_s));
+        QVERIFY(!entries.join(u'\n').contains(u"Пользователь 0\t"_s));
     }
 
     void missingTableClosesItsProviderOnly()

@@ -75,6 +75,14 @@ bool checkPassword(automation::AppServer& server, const QString& user, const QSt
         .toBool();
 }
 
+QStringList journalOf(const sandbox::KelmarinSandbox& box)
+{
+    QFile file(box.filePath(u"server/Data/signins.log"_s));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
 qint64 msecondsOf(const std::function<void()>& work)
 {
     QElapsedTimer timer;
@@ -261,6 +269,13 @@ private slots:
         // forgets the wrong ones.
         QVERIFY(msecondsOf([&] { QVERIFY(checkPassword(*other, u"Иванов"_s, u"ivanov"_s)); }) >= 3900);
         QVERIFY(msecondsOf([&] { QVERIFY(!checkPassword(*guesser, u"Иванов"_s, u"x"_s)); }) < 900);
+
+        // The journal has every answer, the held ones saying so.
+        const QStringList entries = journalOf(box);
+        QCOMPARE(entries.size(), 10);
+        QVERIFY2(entries[5].contains(u"неверный пароль, ответ задержан на 1 с\tЦех\tИванов\tэтот компьютер"_s), qPrintable(entries[5]));
+        QVERIFY2(entries[6].contains(u"\tвход\tЦех\tПетров\t"_s), qPrintable(entries[6]));
+        QVERIFY2(entries[8].contains(u"\tвход, ответ задержан на 4 с\tЦех\tИванов\t"_s), qPrintable(entries[8]));
     }
 
     void serverThatCannotBeReached_data()
@@ -355,6 +370,12 @@ private slots:
         const QByteArray bytes = userAnswers(s.link().server(), {u"Цех А"_s});
         QVERIFY(bytes.contains(u"Иванов"_s.toUtf8()));
         QVERIFY(!bytes.contains(u"Пароль"_s.toUtf8()));
+        const QStringList entries = journalOf(box);
+        QCOMPARE(entries.size(), 2);
+        QVERIFY2(entries[0].contains(u"\tвход\tЦех А\tИванов\t127.0.0.1, сертификат SHA-256 "_s
+                                     + QString::fromLatin1(pairs.at(machine).sha256.toHex(':'))),
+                 qPrintable(entries[0]));
+        QVERIFY2(entries[1].contains(u"\tневерный пароль\t"_s), qPrintable(entries[1]));
         QCOMPARE(server->state(), QProcess::Running);
     }
 
