@@ -1,6 +1,7 @@
 #include "server/gui/configuratorwindow.h"
 #include "server/app/serverapp.h"
 #include "server/core/classidentity.h"
+#include "server/gui/signinjournalwindow.h"
 #include "server/gui/trayicon.h"
 #include "tests/server/configurationfixture.h"
 #include "tests/server/serversupport.h"
@@ -13,6 +14,8 @@
 #include "platform/widgets/datagrid.h"
 
 #include <QAction>
+#include <QDir>
+#include <QPlainTextEdit>
 #include <QLocalSocket>
 #include <QMenu>
 #include <QSignalSpy>
@@ -97,6 +100,34 @@ private slots:
         QVERIFY(!tray->isShown());
         auto client = connectClient();
         QTRY_COMPARE(m_server->liveInstances(), 1);
+    }
+
+    // The checks clients asked for, in the configurator's "Допуск" → "Журнал входов".
+    void signInJournalShownInTheConfigurator()
+    {
+        startServer(automation::StartMode::User);
+        ClientThread client;
+        client.connectTo(automation::Endpoint::address(classidentity::progId));
+        const QCborMap params{{u"Предприятие"_s, u"Цех А"_s}, {u"Пользователь"_s, u"Иванов"_s}, {u"Пароль"_s, u"Иванов"_s}};
+        const bool matched = client.run([&] {
+            return client.remote->AS_Execute(u"DataSetProvider2"_s, u"ПроверитьПароль"_s, params, {})
+                .value(u"params"_s)
+                .toMap()
+                .value(u"Совпадает"_s)
+                .toBool();
+        });
+        QVERIFY(matched);
+        QAction* item = m_server->configurator()->findChild<QAction*>(u"MenuItem2"_s);
+        QVERIFY(item);
+        QCOMPARE(item->text(), u"Журнал входов"_s);
+        item->trigger();
+        QWidget* window = m_server->signInJournalWindow();
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->windowTitle(), u"Журнал входов"_s);
+        const QString shown = window->findChild<QPlainTextEdit*>(u"journalText"_s)->toPlainText();
+        QVERIFY2(shown.contains(u"\tвход\tЦех А\tИванов\tэтот компьютер"_s), qPrintable(shown));
+        const QFile::Permissions rights = QFile::permissions(QDir(m_sandbox->dataFolder()).filePath(u"signins.log"_s));
+        QCOMPARE(rights & 0x0fff, QFile::Permissions(QFile::ReadUser | QFile::WriteUser));
     }
 
     // A client reading while the window's save is still open sees only committed rows: then,
