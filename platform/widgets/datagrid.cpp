@@ -462,6 +462,7 @@ void DataGrid::setSource(dataset::WorkingCopy* copy, const ColumnLayout& layout)
             copy->requireField(column.field);
     }
     m_model = std::make_unique<GridModel>(copy, layout);
+    m_model->setRowMarker(m_marker);
     m_model->holdRowChanges(m_bulkChange);
     attachModel(true);
     applyColumnWidths();
@@ -469,6 +470,11 @@ void DataGrid::setSource(dataset::WorkingCopy* copy, const ColumnLayout& layout)
     // Connected after the model's own connections, so the model is up to date when these run.
     const auto follow = [this] { followCopyCursor(m_copy->currentRow()); };
     connect(copy, &dataset::WorkingCopy::currentRowChanged, this, &DataGrid::followCopyCursor);
+    // A changed row may change its mark beside the number.
+    connect(copy, &dataset::WorkingCopy::rowChanged, this, [this] {
+        if (m_marker)
+            verticalHeader()->viewport()->update();
+    });
     connect(copy, &dataset::WorkingCopy::rowsInserted, this, follow);
     connect(copy, &dataset::WorkingCopy::rowsRemoved, this, follow);
     connect(copy, &dataset::WorkingCopy::rowsMoved, this, follow);
@@ -1132,18 +1138,31 @@ void DataGrid::setRowHeightFactor(int factor)
     verticalHeader()->setDefaultSectionSize(m_normalRowHeight * m_rowHeightFactor);
 }
 
+void DataGrid::setRowMarker(RowMarker marker, const QString& widestSymbol)
+{
+    m_marker = std::move(marker);
+    if (m_model)
+        m_model->setRowMarker(m_marker);
+    static_cast<RowHeader*>(verticalHeader())->setMarkRoom(m_marker ? widestSymbol : QString());
+    verticalHeader()->viewport()->update();
+}
+
 QString DataGrid::cellHint(const QModelIndex& index) const
 {
-    if (!m_options.cellHints || !index.isValid() || isCheckColumn(index.column())
-        || m_layout.columns[index.column()].masked)
+    if (!index.isValid())
         return {};
+    const QString why = m_model ? m_model->rowMark(index.row()).hint : QString();
+    if (!m_options.cellHints || isCheckColumn(index.column()) || m_layout.columns[index.column()].masked)
+        return why;
     const QString text = m_delegate->text(index);
     if (text.isEmpty())
-        return {};
+        return why;
     const QRect cell = visualRect(index).adjusted(cellPadding, 1, -cellPadding, -1);
     const QRect needed = fontMetrics().boundingRect(QRect(0, 0, std::max(cell.width(), 1), 1 << 20),
                                                     Qt::TextWordWrap, text);
-    return needed.width() > cell.width() || needed.height() > cell.height() ? text : QString();
+    if (needed.width() <= cell.width() && needed.height() <= cell.height())
+        return why;
+    return why.isEmpty() ? text : why + QStringLiteral("\n\n") + text;
 }
 
 void DataGrid::paintEvent(QPaintEvent* event)

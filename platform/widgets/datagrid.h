@@ -1,6 +1,7 @@
 #pragma once
 
 #include "columnlayout.h"
+#include "rowmark.h"
 
 #include <QPersistentModelIndex>
 #include <QTableView>
@@ -68,7 +69,12 @@ public:
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return m_readOnly; }
 
-    // The full text of a cell that does not fit, for its tooltip; empty when it fits.
+    // Marks rows in the row indicator; the mark's words lead each of the row's cell hints.
+    // widestSymbol: the widest sign the marker gives, kept room for. nullptr: no marks.
+    void setRowMarker(RowMarker marker, const QString& widestSymbol = {});
+
+    // The full text of a cell that does not fit, for its tooltip, after the row's mark's words;
+    // empty when it fits and the row is not marked.
     QString cellHint(const QModelIndex& index) const;
     // Off: the hint is one line. On: it wraps on word boundaries and may be as tall as the screen.
     void setWrappedHints(bool on) { m_options.wrappedHints = on; }
@@ -166,6 +172,8 @@ private:
     bool m_readOnly = false;
     GridOptions m_options;
     LookupSource* m_lookupSource = nullptr;
+    RowMarker m_marker;
+    QString m_markRoom;
     bool m_scalingColumns = false;
     std::vector<double> m_columnShares; // of the viewport's width; empty unless proportional
     std::vector<bool> m_sizedByUser; // by column, since the shares were taken from the layout

@@ -95,6 +95,13 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation == Qt::Vertical && m_marker && (role == Qt::DisplayRole || role == Qt::ToolTipRole)) {
+        const RowMark mark = rowMark(section);
+        if (role == Qt::ToolTipRole)
+            return mark.hint.isEmpty() ? QVariant() : QVariant(mark.hint);
+        const QVariant number = WorkingCopyModel::headerData(section, orientation, role);
+        return mark.symbol.isEmpty() ? number : QVariant(number.toString() + QLatin1Char(' ') + mark.symbol);
+    }
     const GridColumn* shown = orientation == Qt::Horizontal ? column(section) : nullptr;
     if (!shown)
         return WorkingCopyModel::headerData(section, orientation, role);

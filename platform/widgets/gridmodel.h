@@ -1,6 +1,7 @@
 #pragma once
 
 #include "columnlayout.h"
+#include "rowmark.h"
 #include "dataset/workingcopymodel.h"
 
 namespace widgets {
@@ -19,6 +20,8 @@ public:
     // A check-box cell's state, and the value a tick or a clear writes into a column.
     bool isChecked(const QModelIndex& index) const;
     QVariant checkValue(int column, bool checked) const;
+    void setRowMarker(RowMarker marker) { m_marker = std::move(marker); }
+    RowMark rowMark(int row) const { return m_marker ? m_marker(row) : RowMark{}; }
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
@@ -29,6 +32,7 @@ private:
     const GridColumn* column(int column) const;
 
     ColumnLayout m_layout;
+    RowMarker m_marker;
 };
 
 } // namespace widgets

@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyleOptionHeader>
+#include <QtMath>
 #include <algorithm>
 #include <cmath>
 
@@ -27,6 +28,14 @@ void RowHeader::setModel(QAbstractItemModel* model)
         connect(model, &QAbstractItemModel::headerDataChanged, this, &RowHeader::forgetSizeHint);
     m_widest = 0;
     forgetSizeHint();
+}
+
+void RowHeader::setMarkRoom(const QString& widestSymbol)
+{
+    m_markRoom = widestSymbol.isEmpty() ? QString() : QLatin1Char(' ') + widestSymbol;
+    m_widest = 0;
+    forgetSizeHint();
+    updateGeometries();
 }
 
 void RowHeader::countChanged(int oldCount, int newCount)
@@ -147,6 +156,8 @@ QSize RowHeader::naturalSizeHint() const
     }
     if (widest >= 0)
         m_sizeHint = sectionSizeFromContents(widest);
+    if (m_sizeHint.isValid() && !m_markRoom.isEmpty())
+        m_sizeHint.rwidth() += qCeil(metrics.horizontalAdvance(m_markRoom));
     if (m_sizeHint.isValid()) {
         m_widest = std::max(m_widest, m_sizeHint.width());
         m_sizeHint.setWidth(m_widest);

@@ -26,6 +26,9 @@ public:
     // Off: the indicator is drawn as one strip, with no lines between the rows' numbers.
     void setRowLines(bool on);
 
+    // Room beside the numbers for the widest sign rows may carry, marked or not in the sample.
+    void setMarkRoom(const QString& widestSymbol);
+
 protected:
     void changeEvent(QEvent* event) override;
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
@@ -35,6 +38,7 @@ private:
     void forgetSizeHint();
     void countChanged(int oldCount, int newCount);
 
+    QString m_markRoom;
     mutable QSize m_sizeHint; // invalid until asked for
     mutable int m_widest = 0; // the widest hint given for this model and font
     mutable QHash<QString, qreal> m_advances; // of labels in bold, for the font in use

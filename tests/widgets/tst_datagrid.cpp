@@ -35,6 +35,8 @@ enum Column { Name, Count, Flag, Password };
 
 } // namespace
 
+using namespace Qt::Literals::StringLiterals;
+
 class DataGridTest : public QObject
 {
     Q_OBJECT
@@ -955,6 +957,31 @@ private slots:
         grid->setWrappedHints(true);
         QVERIFY(Qt::mightBeRichText(tooltipAt(5)));
         QVERIFY(tooltipAt(5).contains(longText));
+    }
+
+    // A marked row carries its sign beside the number, with room kept for it, and says why in
+    // the row indicator's hint and in every cell's, before a text that does not fit.
+    void rowMarksSayWhy()
+    {
+        const int plainWidth = grid->verticalHeader()->sizeHint().width();
+        grid->setRowMarker([](int row) { return row == 2 ? widgets::RowMark{u"⚠"_s, u"Просрочена"_s} : widgets::RowMark{}; },
+                           u"⚠"_s);
+        QVERIFY(grid->verticalHeader()->sizeHint().width() > plainWidth);
+        QAbstractItemModel* model = grid->model();
+        QCOMPARE(model->headerData(2, Qt::Vertical).toString(), u"3 ⚠"_s);
+        QCOMPARE(model->headerData(3, Qt::Vertical).toString(), u"4"_s);
+        QCOMPARE(model->headerData(2, Qt::Vertical, Qt::ToolTipRole).toString(), u"Просрочена"_s);
+        QCOMPARE(grid->cellHint(cell(2, Count)), u"Просрочена"_s);
+        QCOMPARE(grid->cellHint(cell(2, Flag)), u"Просрочена"_s);
+        QCOMPARE(grid->cellHint(cell(3, Count)), QString());
+        const QString longText = QStringLiteral("Длинное наименование не помещается");
+        copy->setCurrentRow(2);
+        copy->setValue(0, longText);
+        copy->post();
+        QCOMPARE(grid->cellHint(cell(2, Name)), u"Просрочена\n\n"_s + longText);
+        grid->setRowMarker(nullptr);
+        QCOMPARE(model->headerData(2, Qt::Vertical).toString(), u"3"_s);
+        QCOMPARE(grid->cellHint(cell(2, Count)), QString());
     }
 };
 
