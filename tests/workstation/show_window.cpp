@@ -1,7 +1,7 @@
 // Shows one window of the workstation by itself, to look at it under a window manager:
 //   show_window help [topic] | splash [style] | explorer | about | registers [department.adb] [tab]
 //               | streamentry department.adb [tab]   (the register tabs beside the open side panel)
-//               | references department.adb [tab] [read-only] | instruments department.adb [read-only]
+//               | references department.adb [tab] [read-only] | instruments department.adb [read-only] [schedule]
 //               | reports department.adb [preview N | design N | new] | pdf department.adb template.frf out.pdf
 //               | import department.adb | export department.adb   (on the first register: the
 //                 wizard over a workbook exported from it, the export dialog)
@@ -160,6 +160,8 @@ int main(int argc, char** argv)
         rights.apply(granted, {session::Right::InstrumentsEdit});
         page.resize(1024, 708);
         page.show();
+        if (args.contains(u"schedule"_s))
+            QTimer::singleShot(0, &page, &instruments::InstrumentPage::openSchedule);
         return app.exec();
     }
     if (window == u"pdf"_s) {

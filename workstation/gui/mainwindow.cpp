@@ -18,7 +18,10 @@
 #include "workstation/gui/registers/registertabs.h"
 #include "workstation/gui/streamentry/streamentrypanel.h"
 #include "workstation/gui/reports/reportsframe.h"
+#include "workstation/schedule/departmentduecounts.h"
+#include "workstation/schedule/schedulesettings.h"
 #include "workstation/session/session.h"
+#include "workstation/session/settingsfile.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -27,6 +30,8 @@
 #include <QProgressBar>
 #include <QStyle>
 #include <QToolBar>
+
+#include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -86,6 +91,7 @@ MainWindow::MainWindow(session::Session& session, const QString& placementFile, 
     m_commands = new PageCommands(m_context, *ui->pgcWorkArea, *m_notes, pageActions, this);
     buildGroupBar();
     buildStatusBar();
+    buildDuePane();
 
     connect(ui->actExit, &QAction::triggered, this, &QWidget::close);
     connect(ui->actShowToolbar, &QAction::toggled, ui->tbrMain, &QWidget::setVisible);
@@ -133,9 +139,12 @@ void MainWindow::installPages()
     m_commands->setFrameFactory(u"actButtons"_s, [](PageContext& context, QWidget* page) {
         return new references::ReferencePage(context, page);
     });
-    m_commands->setFrameFactory(u"actPribors"_s, [](PageContext& context, QWidget* page) {
-        return new instruments::InstrumentPage(context, page);
+    m_commands->setFrameFactory(u"actPribors"_s, [this](PageContext& context, QWidget* page) {
+        auto* frame = new instruments::InstrumentPage(context, page);
+        connect(frame, &instruments::InstrumentPage::instrumentsSaved, this, &MainWindow::updateDuePane);
+        return frame;
     });
+    connect(ui->actSchedule, &QAction::triggered, this, &MainWindow::openSchedule);
     m_commands->setFrameFactory(u"actDatabase"_s, [this](PageContext& context, QWidget* page) {
         auto* frame = new ReportsFrame(context.session.department().registers(),
                                        [&context] { return context.session.lists().departmentName(); }, page);
@@ -200,6 +209,46 @@ void MainWindow::buildStatusBar()
     ui->stbMain->addPermanentWidget(m_progress);
 }
 
+void MainWindow::buildDuePane()
+{
+    m_duePane = new QToolButton(ui->stbMain);
+    m_duePane->setObjectName(u"duePane"_s);
+    m_duePane->setAutoRaise(true);
+    m_duePane->setToolTip(u"Открыть график поверок"_s);
+    m_duePane->hide(); // until a department's instruments are counted
+    connect(m_duePane, &QToolButton::clicked, this, &MainWindow::openSchedule);
+    ui->stbMain->insertPermanentWidget(0, m_duePane);
+}
+
+void MainWindow::updateDuePane()
+{
+    const session::DepartmentDatabase& department = m_session.department();
+    if (!department.isOpen()) {
+        m_duePane->hide();
+        return;
+    }
+    const schedule::ScheduleSettings settings = schedule::ScheduleSettings::load(session::settingsFile(u"Orvanta.ini"_s));
+    try {
+        const schedule::DueCounts counts =
+            schedule::departmentDueCounts(department.database(), QDate::currentDate(), settings.unit);
+        m_duePane->setText(u"Поверка: просрочено %1, в этом месяце %2"_s.arg(counts.overdue).arg(counts.dueThisMonth));
+        m_duePane->setAccessibleName(m_duePane->text());
+        m_duePane->show();
+    } catch (const engine::Error& e) {
+        m_duePane->hide();
+        messages::reportError(this, e.message());
+    }
+}
+
+void MainWindow::openSchedule()
+{
+    if (!ui->actPribors->isEnabled())
+        return;
+    m_commands->run(u"actPribors"_s);
+    if (auto* page = qobject_cast<instruments::InstrumentPage*>(m_commands->frame(u"actPribors"_s)))
+        page->openSchedule();
+}
+
 void MainWindow::customizeToolbars()
 {
     const widgets::ToolbarCustomizeDialog::Texts texts{
@@ -215,6 +264,8 @@ void MainWindow::showSignedIn()
     widgets::WindowPlacement(m_placementFile, PlacementSection).restore(this);
     // Work starts in the register shown, not on the first button of the window.
     m_registerTabs->currentPage()->grid()->setFocus(Qt::OtherFocusReason);
+
+    updateDuePane();
     activateWindow();
     raise();
 }
@@ -259,6 +310,10 @@ void MainWindow::openDepartmentDatabase(QWidget* caller)
 void MainWindow::applyUserRights()
 {
     m_rights.apply(m_session.lists().rights(), session::windowRights());
+    // The schedule is the instrument page's: it goes with the right to open that page.
+    ui->actSchedule->setEnabled(ui->actPribors->isEnabled());
+    if (m_duePane)
+        m_duePane->setEnabled(ui->actPribors->isEnabled());
 }
 
 void MainWindow::changeEvent(QEvent* event)

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QLabel;
+class QToolButton;
 class QProgressBar;
 
 namespace Ui {
@@ -55,6 +56,11 @@ public:
     widgets::SizePanel* notesPanel() const { return m_notes; }
     widgets::SizePanel* groupBarPanel() const { return m_groupBar; }
     QProgressBar* progressBar() const { return m_progress; }
+    QToolButton* duePane() const { return m_duePane; }
+    // "График поверок" of the instrument page, which it selects first.
+    void openSchedule();
+    // The status bar's count of instruments overdue and due this month, read from the file.
+    void updateDuePane();
     registers::RegisterTabs* registerTabs() const { return m_registerTabs; }
 
 signals:
@@ -68,6 +74,7 @@ protected:
 private:
     void buildGroupBar();
     void buildStatusBar();
+    void buildDuePane();
     void installPages();
     void customizeToolbars();
     // "Да" on closing: every register and every frame keeping a change log that the user may
@@ -85,6 +92,7 @@ private:
     PageCommands* m_commands;
     registers::RegisterTabs* m_registerTabs = nullptr;
     QPointer<QWidget> m_signIn;
+    QToolButton* m_duePane = nullptr;
 };
 
 } // namespace gui

@@ -26,11 +26,17 @@
 #include "workstation/gui/userrightstable.h"
 #include "workstation/instruments/instrumentcount.h"
 #include "workstation/instruments/instrumentlists.h"
+#include "workstation/gui/schedule/schedulewindow.h"
+#include "workstation/gui/schedule/verificationdialog.h"
+#include "workstation/schedule/verificationmark.h"
+#include "workstation/session/pagestore.h"
+#include "workstation/session/settingsfile.h"
 #include "workstation/session/session.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -68,8 +74,19 @@ struct Abandoned
 };
 
 // The edit right's controls: the seven buttons (the two grids are added apart).
-const QStringList editingControls = {u"save"_s, u"cancelAll"_s, u"undo"_s, u"deleteSelected"_s,
-                                     u"selectAll"_s, u"unselect"_s, u"editor"_s};
+const QStringList editingControls = {u"save"_s,      u"cancelAll"_s, u"undo"_s,   u"deleteSelected"_s,
+                                     u"selectAll"_s, u"unselect"_s,  u"editor"_s, u"markVerified"_s};
+
+// Not by colour alone: a sign beside the row's number and words in its hints.
+const QString overdueSymbol = u"⚠"_s;
+const QString dueSoonSymbol = u"◷"_s;
+
+QString legendText(int soonDays)
+{
+    return u"%1 — поверка просрочена    %2 — поверка в ближайшие %3 дн.    (срок — в подсказке строки)"_s
+        .arg(overdueSymbol, dueSoonSymbol)
+        .arg(soonDays);
+}
 
 widgets::GridColumn gridColumn(const QString& field, int width, const QString& title)
 {
@@ -140,7 +157,10 @@ std::vector<widgets::DBNavigator::Button> modelNavigatorButtons()
 InstrumentPage::InstrumentPage(gui::PageContext& context, QWidget* parent)
     : gui::PageFrame(parent)
     , m_context(context)
+    , m_scheduleSettings(schedule::ScheduleSettings::load(session::settingsFile(u"Orvanta.ini"_s)))
+    , m_today(QDate::currentDate())
     , m_lists(new InstrumentLists(this))
+    , m_dateFields(*m_lists->instruments())
     , m_instrumentDialogs(instrumentDialogs())
     , m_modelDialogs(widgets::DialogPresets::load(forms + u"models.json"_s))
 {
@@ -183,16 +203,22 @@ InstrumentPage::InstrumentPage(gui::PageContext& context, QWidget* parent)
         {u"cancelAll"_s, &InstrumentPage::cancelAll},    {u"undo"_s, &InstrumentPage::undo},
         {u"selectAll"_s, &InstrumentPage::selectAll},    {u"unselect"_s, &InstrumentPage::unselect},
         {u"deleteSelected"_s, &InstrumentPage::deleteSelected},
+        {u"schedule"_s, &InstrumentPage::openSchedule},   {u"markVerified"_s, &InstrumentPage::markVerified},
     };
     tabColumn->addWidget(buildToolbar(registers::loadToolbarSettings(forms + u"toolbar.json"_s), QString(),
                                       instrumentCommands, m_instrumentGrid, m_lists->instruments(), tab));
     tabColumn->addWidget(m_instrumentGrid, 1);
+    auto* legend = new QLabel(legendText(m_scheduleSettings.dueSoonDays), tab);
+    legend->setObjectName(u"lblScheduleLegend"_s);
+    legend->setContentsMargins(4, 1, 4, 1);
+    tabColumn->addWidget(legend);
     m_tabs->addTab(tab, u"Характеристики приборов"_s);
     body->addWidget(m_tabs, 1);
     body->addWidget(buildModelsPanel(this));
 
     setGridFont(*m_instrumentGrid);
     m_instrumentGrid->setSource(m_lists->instruments(), instrumentLayout());
+    m_instrumentGrid->setRowMarker([this](int row) { return rowMark(row); }, overdueSymbol);
     connect(m_instrumentGrid, &widgets::DataGrid::mousePressed, this, [this] { m_instrumentGrid->setMultiSelect(true); });
     connect(m_instrumentGrid, &widgets::DataGrid::titleClicked, this, &InstrumentPage::sortInstruments);
     connect(m_instrumentGrid, &widgets::DataGrid::postFailed, this,
@@ -356,6 +382,7 @@ QStringList InstrumentPage::editRightKeys()
 void InstrumentPage::activate(gui::PageContext& context)
 {
     const session::DepartmentDatabase& department = context.session.department();
+    setToday(QDate::currentDate());
     m_lists->reconnect(department.fileName());
     m_lists->openModels(department.database());
 }
@@ -479,6 +506,7 @@ void InstrumentPage::save()
         const SaveRefusal refusal = m_lists->save();
         switch (refusal.list) {
         case SaveRefusal::List::None:
+            emit instrumentsSaved();
             tell(this, saved);
             return;
         case SaveRefusal::List::Instruments:
@@ -574,6 +602,77 @@ void InstrumentPage::count()
     }
     if (done >= 0)
         tell(this, done > 0 ? counted : nothingToCount);
+}
+
+// ---- verification schedule
+
+void InstrumentPage::setToday(QDate today)
+{
+    m_today = today;
+    m_instrumentGrid->verticalHeader()->viewport()->update();
+}
+
+widgets::RowMark InstrumentPage::rowMark(int row) const
+{
+    const dataset::WorkingCopy& copy = *m_lists->instruments();
+    const int stored = copy.storedRow(row);
+    if (stored < 0)
+        return {};
+    const schedule::DueDates due =
+        schedule::dueDates(schedule::readDates(copy, m_dateFields, stored), m_scheduleSettings.unit);
+    const QString next = due.nextVerification.toString(u"dd.MM.yyyy"_s);
+    switch (schedule::dueMark(due, m_today, m_scheduleSettings.dueSoonDays)) {
+    case schedule::DueMark::Overdue:
+        return {overdueSymbol, u"Поверка просрочена: срок был %1"_s.arg(next)};
+    case schedule::DueMark::DueSoon:
+        return {dueSoonSymbol, u"Поверка через %1 дн.: %2"_s.arg(m_today.daysTo(due.nextVerification)).arg(next)};
+    case schedule::DueMark::None:
+    case schedule::DueMark::NoData:
+        break;
+    }
+    return {};
+}
+
+void InstrumentPage::openSchedule()
+{
+    guarded([this] { return m_lists->instruments()->isOpen(); }, [this] {
+        if (!m_instrumentGrid->settleCurrentRow())
+            return;
+        schedule::ScheduleWindow window(*m_lists->instruments(), m_scheduleSettings,
+                                        m_context.session.lists().departmentName(), m_today, this);
+        window.exec();
+    });
+}
+
+void InstrumentPage::markVerified()
+{
+    if (!m_context.store.permits(session::Right::InstrumentsEdit)) {
+        widgets::warn(this, u"Нет права на изменение раздела «%1»"_s.arg(session::sectionTitle(session::Right::InstrumentsEdit)));
+        return;
+    }
+    guarded([this] { return ownConnection(); }, [this] {
+        if (!m_instrumentGrid->settleCurrentRow())
+            return;
+        dataset::WorkingCopy& copy = *m_lists->instruments();
+        std::vector<int> rows = m_instrumentGrid->selectedRows();
+        if (rows.empty() && copy.currentRow() >= 0)
+            rows.push_back(copy.currentRow());
+        if (rows.empty())
+            return;
+        const bool ask = !schedule::rowsWithoutPeriodicity(copy, rows).empty();
+        schedule::VerificationDialog dialog(
+            m_today, ask, m_scheduleSettings.unit == schedule::PeriodUnit::Years ? u"лет"_s : u"мес."_s, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        const widgets::GridFreeze frozen(*m_instrumentGrid, qobject_cast<widgets::DBNavigator*>(control(u"navigator"_s)),
+                                         qobject_cast<widgets::RecordLabel*>(control(u"position"_s)));
+        try {
+            schedule::markVerified(copy, rows, dialog.date(), dialog.periodicity(), m_scheduleSettings.unit);
+        } catch (const engine::Error& e) {
+            // The rows marked so far stay pending; the user is told which went wrong.
+            gui::messages::reportError(this, e.message());
+        }
+    });
 }
 
 // ---- sorting

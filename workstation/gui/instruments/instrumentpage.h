@@ -4,6 +4,8 @@
 #include "platform/widgets/filteroptions.h"
 #include "platform/widgets/searchoptions.h"
 #include "workstation/gui/pageframe.h"
+#include "workstation/schedule/instrumentdates.h"
+#include "workstation/schedule/schedulesettings.h"
 
 #include <functional>
 #include <map>
@@ -23,6 +25,7 @@ namespace registers {
 struct ToolbarSettings;
 }
 namespace widgets {
+struct RowMark;
 class DataGrid;
 class DBNavigator;
 class RecordLabel;
@@ -77,6 +80,21 @@ public:
     void setRowHeight(int factor);
     void sortInstruments(const QString& field);
     void sortModels(const QString& field);
+    // "График поверок" over the instrument list as it stands.
+    void openSchedule();
+    // "Отметить поверку" on the selected rows (the current one when none is selected).
+    void markVerified();
+
+    const schedule::ScheduleSettings& scheduleSettings() const { return m_scheduleSettings; }
+    // The day the marks and the schedule count from: the day the page was last selected.
+    QDate today() const { return m_today; }
+    void setToday(QDate today);
+    // The mark of a visible row of the instrument list: overdue, or due within the set days.
+    widgets::RowMark rowMark(int row) const;
+
+signals:
+    // The instrument list was stored: the due dates may have changed.
+    void instrumentsSaved();
 
 private:
     using Command = void (InstrumentPage::*)();
@@ -94,7 +112,10 @@ private:
     bool sortAndRenumber(widgets::DataGrid& grid, const QString& field, const QString& sequence);
 
     gui::PageContext& m_context;
+    schedule::ScheduleSettings m_scheduleSettings;
+    QDate m_today;
     InstrumentLists* m_lists;
+    schedule::InstrumentFields m_dateFields;
     widgets::DataGrid* m_instrumentGrid = nullptr;
     widgets::DataGrid* m_modelGrid = nullptr;
     QTabWidget* m_tabs = nullptr;
