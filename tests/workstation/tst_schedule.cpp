@@ -7,10 +7,13 @@
 #include "workstation/schedule/calendar.h"
 #include "workstation/schedule/duedates.h"
 #include "workstation/schedule/schedule.h"
+#include "workstation/schedule/schedulesettings.h"
 #include "workstation/schedule/verificationmark.h"
 #include "workstation/session/pagestore.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -213,6 +216,36 @@ private slots:
         const DueCounts counts = dueCounts(f.copy, today, PeriodUnit::Months);
         QCOMPARE(counts.overdue, 1);
         QCOMPARE(counts.dueThisMonth, 1);
+    }
+
+    // The unit and the days ahead from the settings file; what cannot be read keeps the default.
+    void settings_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<PeriodUnit>("unit");
+        QTest::addColumn<int>("days");
+        QTest::newRow("no file") << QByteArray() << PeriodUnit::Months << 30;
+        QTest::newRow("years") << QByteArray("[Schedule]\nPeriodicityUnit=Years\nDueSoonDays=45\n") << PeriodUnit::Years << 45;
+        QTest::newRow("months") << QByteArray("[Schedule]\nPeriodicityUnit=months\n") << PeriodUnit::Months << 30;
+        QTest::newRow("unreadable") << QByteArray("[Schedule]\nPeriodicityUnit=decades\nDueSoonDays=soon\n")
+                                    << PeriodUnit::Months << 30;
+        QTest::newRow("negative days") << QByteArray("[Schedule]\nDueSoonDays=-3\n") << PeriodUnit::Months << 30;
+    }
+    void settings()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(PeriodUnit, unit);
+        QFETCH(int, days);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"Orvanta.ini"_s);
+        if (!ini.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(ini);
+        }
+        const ScheduleSettings read = ScheduleSettings::load(path);
+        QCOMPARE(read.unit, unit);
+        QCOMPARE(read.dueSoonDays, days);
     }
 
     // Three instruments marked, one without a periodicity; stored through the page's store.

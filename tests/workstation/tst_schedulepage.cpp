@@ -8,6 +8,7 @@
 #include "workstation/gui/schedule/schedulewindow.h"
 #include "workstation/gui/schedule/verificationdialog.h"
 #include "workstation/instruments/instrumentlists.h"
+#include "workstation/schedule/departmentduecounts.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -139,6 +140,15 @@ private slots:
         // Sorted by a title click, as the other grids.
         emit window.grid()->titleClicked(u"Осталось дней"_s);
         QCOMPARE(column(*window.rows(), u"Наименование"_s).first(), u"Без периодичности"_s);
+    }
+
+    // The status bar's figures, read from the file as stored.
+    void dueCountsOfTheFile()
+    {
+        const schedule::DueCounts counts = schedule::departmentDueCounts(m_department.session().department().database(),
+                                                                         today, schedule::PeriodUnit::Months);
+        QCOMPARE(counts.overdue, 1);
+        QCOMPARE(counts.dueThisMonth, today.addDays(10) <= schedule::monthOf(today).to ? 1 : 0);
     }
 
     // Three instruments marked, one lacking a periodicity, then saved by the page's Save.

@@ -314,6 +314,12 @@ private slots:
             // The group bar's entry and the toolbar's button follow the command.
             QCOMPARE(child<QToolButton>(&mainWindow(), what + u"Entry"_s)->isEnabled(), enabled[i]);
         }
+        // The schedule goes with the instrument page; its count stands in the status bar.
+        QCOMPARE(action(u"actSchedule")->isEnabled(), enabled[2]);
+        auto* duePane = child<QToolButton>(&mainWindow(), u"duePane"_s);
+        QVERIFY(duePane->isVisibleTo(&mainWindow()));
+        QVERIFY2(duePane->text().startsWith(u"Поверка: просрочено "_s), qPrintable(duePane->text()));
+        QCOMPARE(duePane->isEnabled(), enabled[2]);
         // Without its right the register page stays the page at start, shown but disabled.
         QCOMPARE(currentPage(), page(u"tabWelcome"));
         // The register edit right: grids and editing buttons of all eight pages; filtering stays.

@@ -215,9 +215,10 @@ void MainWindow::buildDuePane()
     m_duePane->setObjectName(u"duePane"_s);
     m_duePane->setAutoRaise(true);
     m_duePane->setToolTip(u"Открыть график поверок"_s);
+    m_duePane->setAccessibleName(u"График поверок"_s);
     m_duePane->hide(); // until a department's instruments are counted
     connect(m_duePane, &QToolButton::clicked, this, &MainWindow::openSchedule);
-    ui->stbMain->insertPermanentWidget(0, m_duePane);
+    ui->stbMain->addPermanentWidget(m_duePane);
 }
 
 void MainWindow::updateDuePane()
