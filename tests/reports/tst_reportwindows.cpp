@@ -215,7 +215,7 @@ private slots:
     {
         const QDir folder(QStringLiteral(DELIVERED_REPORTS));
         const QStringList files = folder.entryList({u"*.frf"_s});
-        QCOMPARE(files.size(), 8);
+        QCOMPARE(files.size(), 9); // the eight registers and the verification schedule
         for (const QString& name : files) {
             const ReportTemplate t = ReportTemplate::load(folder.filePath(name));
             const QString path = m_dir.filePath(name);
