@@ -83,7 +83,9 @@ class TestSchedulePage : public QObject
         for (const Instrument& i : instrumentRows)
             insert(instrument, {{u"Num"_s, ++number}, {u"Наименование"_s, i.name},
                                 {u"Периодичность пов-ки"_s, i.period > 0 ? QVariant(i.period) : QVariant()},
-                                {u"Дата последней пов"_s, stamp(i.last)}, {u"Дата последующей пов"_s, stamp(i.next)}});
+                                {u"Дата последней пов"_s, stamp(i.last)}, {u"Дата последующей пов"_s, stamp(i.next)},
+                                // installed on 29 February, replaced after ten years at the month's end
+                                {u"Дата уст-ки"_s, stamp(QDate(2020, 2, 29))}, {u"Средний срок службы"_s, 10}});
     }
 
 private slots:
@@ -137,6 +139,7 @@ private slots:
         QCOMPARE(column(*window.rows(), u"Состояние"_s),
                  (QStringList{u"Просрочена"_s, u"Предстоит"_s, u"Нет данных для расчета"_s}));
         QCOMPARE(column(*window.rows(), u"Осталось дней"_s).at(1), u"10"_s);
+        QCOMPARE(column(*window.rows(), u"Замена прибора"_s).at(0), QDate(2030, 2, 28).toString(Qt::ISODate));
         // Sorted by a title click, as the other grids.
         emit window.grid()->titleClicked(u"Осталось дней"_s);
         QCOMPARE(column(*window.rows(), u"Наименование"_s).first(), u"Без периодичности"_s);

@@ -35,7 +35,7 @@ dataset::DataPacket scheduleRows(const dataset::WorkingCopy& instruments, const 
     packet.fields = {copied(f.name), copied(f.type), copied(f.serial), copied(f.place),
                      copied(f.lastVerification), copied(f.periodicity),
                      {u"Следующая поверка"_s, FieldType::Date}, {u"Осталось дней"_s, FieldType::Integer},
-                     {u"Состояние"_s, FieldType::Char, 60}};
+                     {u"Состояние"_s, FieldType::Char, 60}, {u"Замена прибора"_s, FieldType::Date}};
     packet.rows.reserve(entries.size());
     for (const ScheduleEntry& e : entries) {
         const int r = e.storedRow;
@@ -44,7 +44,8 @@ dataset::DataPacket scheduleRows(const dataset::WorkingCopy& instruments, const 
                                instruments.storedValue(r, f.serial), instruments.storedValue(r, f.place),
                                instruments.storedValue(r, f.lastVerification), instruments.storedValue(r, f.periodicity),
                                next.isValid() ? QVariant(next) : QVariant(),
-                               next.isValid() ? QVariant(qint64(e.daysLeft)) : QVariant(), standingText(e)});
+                               next.isValid() ? QVariant(qint64(e.daysLeft)) : QVariant(), standingText(e),
+                               e.due.replacement.isValid() ? QVariant(e.due.replacement) : QVariant()});
     }
     return packet;
 }
