@@ -114,7 +114,7 @@ int main(int argc, char** argv)
     gui::UserRightsTable rights;
     QProgressBar progress;
     progress.setRange(0, 100);
-    gui::PageContext context{session, session.store(), rights, progress, nullptr};
+    gui::PageContext context{session, session.store(), rights, progress, nullptr, dir.path()};
     instruments::InstrumentPage page(context);
     page.resize(1024, 708);
     page.show();
