@@ -1,5 +1,6 @@
 #include "workingcopy.h"
 
+#include "gapvector.h"
 #include "loadedrows.h"
 #include "packedrow.h"
 #include "textorder.h"
@@ -10,6 +11,7 @@
 #include <QDate>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -69,9 +71,9 @@ struct WorkingCopy::Private
     qint64 generation = 0;
 
     std::vector<RowRecord> rows; // stored rows, by stored index
-    std::vector<int> natural;    // live stored rows (deleted ones too) in delivered order
+    GapVector natural;           // live stored rows (deleted ones too) in delivered order
     std::uint64_t nextRank = 0;
-    std::vector<int> visible;    // the rows shown, sorted and filtered
+    GapVector visible;           // the rows shown, sorted and filtered
     int current = -1;
     State state = State::Inactive;
 
@@ -196,6 +198,11 @@ struct WorkingCopy::Private
     // Ranks leave room between neighbours, so a row inserted between two takes the middle
     // instead of every row being ranked again.
     static constexpr std::uint64_t rankSpacing = std::uint64_t(1) << 32;
+    // Where neighbours' ranks touch, the ranks in an aligned range around them are spread
+    // again, the range doubling until it holds few enough rows for its width; allowing fewer
+    // rows the wider the range keeps the spreading amortised logarithmic however many rows
+    // go in at one place (order maintenance after Bender et al.).
+    static constexpr double rankDensity = 1.5;
 
     void rankNatural()
     {
@@ -211,6 +218,35 @@ struct WorkingCopy::Private
         return rows[std::size_t(natural[index])].rank;
     }
 
+    // The rank before the row at index; 0 before the first, which no row takes.
+    std::uint64_t rankBefore(std::size_t index) const { return index > 0 ? rankAt(index - 1) : 0; }
+
+    // Spreads ranks around index so that a new row fits before the one there.
+    void makeRankRoom(std::size_t index)
+    {
+        const std::uint64_t base = rankBefore(index);
+        std::size_t first = index; // the rows [first, last) have ranks in the range
+        std::size_t last = index;
+        for (int bits = 1; bits < 63; ++bits) {
+            const std::uint64_t width = std::uint64_t(1) << bits;
+            const std::uint64_t low = base & ~(width - 1);
+            while (first > 0 && rankAt(first - 1) >= low)
+                --first;
+            while (last < natural.size() && rankAt(last) < low + width)
+                ++last;
+            const std::size_t count = last - first + 1; // with the new row
+            if (double(count) > std::pow(2.0 / rankDensity, bits))
+                continue;
+            // The new row's place is left free: it then takes the middle of two steps.
+            const std::uint64_t step = width / (count + 1);
+            for (std::size_t i = first; i < last; ++i)
+                rows[std::size_t(natural[i])].rank = low + (i - first + (i < index ? 1 : 2)) * step;
+            nextRank = std::max(nextRank, low + width);
+            return;
+        }
+        rankNatural();
+    }
+
     // Puts a new row into the delivered order before the one at index (at the end: append).
     void insertNatural(std::size_t index, int row)
     {
@@ -220,11 +256,22 @@ struct WorkingCopy::Private
             natural.push_back(row);
             return;
         }
-        if (rankAt(index) - (index > 0 ? rankAt(index - 1) : 0) < 2)
-            rankNatural();
-        const std::uint64_t low = index > 0 ? rankAt(index - 1) : 0;
+        if (rankAt(index) - rankBefore(index) < 2)
+            makeRankRoom(index);
+        const std::uint64_t low = rankBefore(index);
         rows[std::size_t(row)].rank = low + (rankAt(index) - low) / 2;
-        natural.insert(natural.begin() + std::ptrdiff_t(index), row);
+        natural.insert(index, row);
+    }
+
+    // Where a row stands in the delivered order, which its rank gives; natural.size() when it
+    // is not there.
+    std::size_t naturalIndex(int row) const
+    {
+        const std::uint64_t rank = rows[std::size_t(row)].rank;
+        const auto found = std::lower_bound(natural.begin(), natural.end(), rank, [this](int other, std::uint64_t wanted) {
+            return rows[std::size_t(other)].rank < wanted;
+        });
+        return found != natural.end() && *found == row ? std::size_t(found - natural.begin()) : natural.size();
     }
 
     bool passes(int row) const
@@ -240,16 +287,23 @@ struct WorkingCopy::Private
     {
         for (RowRecord& record : rows)
             record.flags &= std::uint8_t(~Visible);
-        visible.clear();
-        visible.reserve(natural.size());
+        std::vector<int> shown;
+        shown.reserve(natural.size());
         for (int row : natural) {
             if (passes(row))
-                visible.push_back(row);
+                shown.push_back(row);
         }
         if (sortField >= 0)
-            std::stable_sort(visible.begin(), visible.end(), [this](int a, int b) { return less(a, b); });
-        for (int row : visible)
+            std::stable_sort(shown.begin(), shown.end(), [this](int a, int b) { return less(a, b); });
+        for (int row : shown)
             setFlag(row, Visible, true);
+        visible = std::move(shown);
+    }
+
+    // The order of the visible rows: by less(), unsorted by rank.
+    bool shownBefore(int a, int b) const
+    {
+        return sortField >= 0 ? less(a, b) : rows[std::size_t(a)].rank < rows[std::size_t(b)].rank;
     }
 
     // hint: where the row probably stands; otherwise the current row is tried, which undo and
@@ -262,6 +316,11 @@ struct WorkingCopy::Private
             if (guess >= 0 && guess < visibleCount() && visible[std::size_t(guess)] == row)
                 return guess;
         }
+        // A row whose values changed may wait out of order to be put in place: then it is looked
+        // for one by one.
+        const auto placed = std::lower_bound(visible.begin(), visible.end(), row, [this](int a, int b) { return shownBefore(a, b); });
+        if (placed != visible.end() && *placed == row)
+            return int(placed - visible.begin());
         const auto found = std::find(visible.begin(), visible.end(), row);
         return found == visible.end() ? -1 : int(found - visible.begin());
     }
@@ -293,7 +352,7 @@ struct WorkingCopy::Private
     {
         emit q->rowsAboutToBeRemoved(position, position);
         setFlag(visible[std::size_t(position)], Visible, false);
-        visible.erase(visible.begin() + position);
+        visible.erase(std::size_t(position));
         const int count = int(visible.size());
         if (current > position) {
             --current;
@@ -308,7 +367,7 @@ struct WorkingCopy::Private
     void insertVisibleAt(int position, int row)
     {
         emit q->rowsAboutToBeInserted(position, position);
-        visible.insert(visible.begin() + position, row);
+        visible.insert(std::size_t(position), row);
         setFlag(row, Visible, true);
         const bool moved = current >= position || current < 0;
         current = current < 0 ? position : current >= position ? current + 1 : current;
@@ -321,11 +380,7 @@ struct WorkingCopy::Private
     // the delivered order, which the ranks follow.
     int insertionPoint(int row) const
     {
-        const auto found = sortField >= 0
-            ? std::upper_bound(visible.begin(), visible.end(), row, [this](int a, int b) { return less(a, b); })
-            : std::upper_bound(visible.begin(), visible.end(), row, [this](int a, int b) {
-                  return rows[std::size_t(a)].rank < rows[std::size_t(b)].rank;
-              });
+        const auto found = std::upper_bound(visible.begin(), visible.end(), row, [this](int a, int b) { return shownBefore(a, b); });
         return int(found - visible.begin());
     }
 
@@ -391,9 +446,9 @@ struct WorkingCopy::Private
 
     void eraseNatural(int row)
     {
-        const auto found = std::find(natural.begin(), natural.end(), row);
-        if (found != natural.end())
-            natural.erase(found);
+        const std::size_t index = naturalIndex(row);
+        if (index < natural.size())
+            natural.erase(index);
     }
 
     void kill(int row)
@@ -627,7 +682,7 @@ struct WorkingCopy::Private
             rec.undoRefs = 0;
         }
         if (anyDead)
-            std::erase_if(natural, [this](int row) { return has(row, Dead); });
+            natural.eraseIf([this](int row) { return has(row, Dead); });
         changedRows.clear();
         undo.clear();
         netCount = 0;
@@ -775,9 +830,10 @@ void WorkingCopy::open()
     d->fields = std::move(loaded.fields);
     d->layout = std::move(loaded.layout);
     d->rows = std::move(rows);
-    d->natural.resize(d->rows.size());
-    for (std::size_t i = 0; i < d->natural.size(); ++i)
-        d->natural[i] = int(i);
+    std::vector<int> delivered(d->rows.size());
+    for (std::size_t i = 0; i < delivered.size(); ++i)
+        delivered[i] = int(i);
+    d->natural = std::move(delivered);
     d->rankNatural();
     d->buffer.assign(d->fields.size(), QVariant());
     d->touched.assign(d->fields.size(), 0);
@@ -809,8 +865,8 @@ void WorkingCopy::close()
     d->open = false;
     d->rows.clear();
     d->rows.shrink_to_fit();
-    d->natural = {};
-    d->visible = {};
+    d->natural = std::vector<int>();
+    d->visible = std::vector<int>();
     d->keys = {};
     d->undo.clear();
     d->changedRows.clear();
@@ -976,8 +1032,7 @@ void WorkingCopy::insert()
     d->leaveEdit();
     const int before = d->currentStored();
     const int row = d->newRow();
-    const auto at = std::find(d->natural.begin(), d->natural.end(), before);
-    d->insertNatural(std::size_t(at - d->natural.begin()), row);
+    d->insertNatural(before < 0 ? d->natural.size() : d->naturalIndex(before), row);
     d->beginInsert(row, d->current < 0 ? 0 : d->current);
 }
 
@@ -1095,9 +1150,7 @@ void WorkingCopy::addRows(const std::vector<std::vector<QVariant>>& values, bool
     }
 
     const int before = atEnd ? -1 : d->currentStored();
-    std::size_t at = d->natural.size();
-    if (before >= 0)
-        at = std::size_t(std::find(d->natural.begin(), d->natural.end(), before) - d->natural.begin());
+    const std::size_t at = before < 0 ? d->natural.size() : d->naturalIndex(before);
     std::vector<int> added;
     added.reserve(checked.size());
     std::vector<Cell> cells(count);
@@ -1117,13 +1170,8 @@ void WorkingCopy::addRows(const std::vector<std::vector<QVariant>>& values, bool
         // Undo puts the values of an empty new row back before the row leaves, as after post().
         d->record(stored, Change::Kind::Insert, PackedRow::pack(d->layout, empty.data(), nullptr, d->scratch));
     }
-    if (at == d->natural.size()) {
-        for (const int row : added)
-            d->insertNatural(d->natural.size(), row); // ranked after the last: the others keep theirs
-    } else {
-        d->natural.insert(d->natural.begin() + std::ptrdiff_t(at), added.begin(), added.end());
-        d->rankNatural();
-    }
+    for (std::size_t i = 0; i < added.size(); ++i)
+        d->insertNatural(at + i, added[i]); // the rows around keep their ranks but for a few
 
     if (d->sortField >= 0 || d->filter || d->rangeField >= 0) {
         d->resetView([] {});
@@ -1136,7 +1184,7 @@ void WorkingCopy::addRows(const std::vector<std::vector<QVariant>>& values, bool
     const int position = atEnd || d->current < 0 ? d->visibleCount() : d->current;
     const int last = position + int(added.size()) - 1;
     emit rowsAboutToBeInserted(position, last);
-    d->visible.insert(d->visible.begin() + position, added.begin(), added.end());
+    d->visible.insert(std::size_t(position), added.begin(), added.end());
     for (const int row : added)
         d->setFlag(row, Visible, true);
     d->current = atEnd ? last : d->current < 0 ? position : d->current + int(added.size());
@@ -1201,7 +1249,7 @@ void WorkingCopy::cancelChanges()
             rec.undoRefs = 0;
         }
         if (anyDead)
-            std::erase_if(d->natural, [this](int row) { return d->has(row, Dead); });
+            d->natural.eraseIf([this](int row) { return d->has(row, Dead); });
         d->changedRows.clear();
         d->undo.clear();
         d->netCount = 0;
