@@ -1,8 +1,8 @@
 #include "renumber.h"
 
-#include "engine/error.h"
 #include "workingcopy.h"
 
+#include <optional>
 #include <vector>
 
 namespace dataset {
@@ -26,34 +26,20 @@ void renumber(WorkingCopy& copy, int field, const std::function<void(int)>& prog
     std::vector<int> order(std::size_t(copy.recordCount()));
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = copy.storedRow(int(i));
-    try {
-        int numbered = 0;
-        int expected = 0;
-        for (const int stored : order) {
-            const int position = positionOfStored(copy, stored, expected);
-            if (position < 0)
-                continue; // left the view before its turn: numbering follows what is shown
-            const QVariant held = copy.storedValue(stored, field);
-            if (!held.isNull() && held.toLongLong() == numbered + 1) {
-                // Already right: the same number records no change, and moving the cursor
-                // there costs every view that follows it.
-                ++numbered;
-                expected = position + 1;
-                if (progress)
-                    progress(numbered);
-                continue;
-            }
-            copy.setCurrentRow(position);
-            copy.setValue(field, qint64(++numbered));
-            copy.post();
-            // The next row follows this one, or takes its place when the number hid it.
-            expected = copy.storedRow(copy.currentRow()) == stored ? copy.currentRow() + 1 : copy.currentRow();
-            if (progress)
-                progress(numbered);
-        }
-    } catch (const engine::Error&) {
-        copy.cancel();
-        throw;
+    int numbered = 0;
+    int expected = 0;
+    for (const int stored : order) {
+        const int position = positionOfStored(copy, stored, expected);
+        if (position < 0)
+            continue; // left the view before its turn: numbering follows what is shown
+        const std::optional<qint64> held = copy.storedNumber(stored, field);
+        ++numbered;
+        // A number that stands already records no change.
+        const int placed = held == numbered ? position : copy.postValue(position, field, qint64(numbered));
+        // The next row follows this one, or takes its place when the number hid it.
+        expected = placed >= 0 ? placed + 1 : position;
+        if (progress)
+            progress(numbered);
     }
     copy.gotoBookmark(remembered);
 }

@@ -105,6 +105,7 @@ struct WorkingCopy::Private
 
     std::vector<std::uint8_t> scratch;
     std::vector<Cell> editCells;          // reused by every post
+    std::vector<Cell> keptCells;          // all Keep between two postValue() calls
     std::vector<QVariant> editConverted;
 
     explicit Private(WorkingCopy* owner) : q(owner) {}
@@ -120,6 +121,14 @@ struct WorkingCopy::Private
         if (field < 0 || field >= int(fields.size()))
             throw engine::Error(u"Нет поля с номером %1"_s.arg(field));
         return fields[std::size_t(field)];
+    }
+
+    const FieldDef& writableField(int field) const
+    {
+        const FieldDef& def = fieldAt(field);
+        if (def.readOnly || def.kind == FieldDef::Kind::Dataset)
+            throw engine::Error(u"Поле \"%1\" доступно только для чтения"_s.arg(def.name));
+        return def;
     }
 
     int visibleCount() const { return int(visible.size()); }
@@ -423,7 +432,8 @@ struct WorkingCopy::Private
 
     // After a row's values or flags changed: shows, hides, refreshes or moves it as needed.
     // Returns its visible position, -1 when it is not shown.
-    int place(int row, int position = -1)
+    // reordered: false when the sort field kept its value, which leaves the row in its place.
+    int place(int row, int position = -1, bool reordered = true)
     {
         if (position < 0)
             position = positionOf(row);
@@ -439,7 +449,7 @@ struct WorkingCopy::Private
         }
         if (position >= 0) {
             emit q->rowChanged(position);
-            return resort(position);
+            return reordered ? resort(position) : position;
         }
         return -1;
     }
@@ -985,9 +995,7 @@ QVariant WorkingCopy::value(int row, int field) const
 void WorkingCopy::setValue(int field, const QVariant& value)
 {
     d->requireOpen();
-    const FieldDef& def = d->fieldAt(field);
-    if (def.readOnly || def.kind == FieldDef::Kind::Dataset)
-        throw engine::Error(u"Поле \"%1\" доступно только для чтения"_s.arg(def.name));
+    const FieldDef& def = d->writableField(field);
     if (d->state == State::Browse) {
         if (d->current >= 0) {
             try {
@@ -1066,6 +1074,50 @@ void WorkingCopy::post()
     d->clearBuffer();
     d->setState(State::Browse);
     d->place(row, d->current);
+}
+
+int WorkingCopy::postValue(int row, int field, const QVariant& value)
+{
+    d->requireOpen();
+    const FieldDef& def = d->writableField(field);
+    d->leaveEdit();
+    if (row < 0 || row >= recordCount())
+        throw engine::Error(u"Нет строки с номером %1"_s.arg(row + 1));
+    const int stored = d->visible[std::size_t(row)];
+    const auto refused = [this, row] {
+        if (d->current != row)
+            d->setCurrent(row);
+    };
+    QVariant converted;
+    try {
+        converted = checkedValue(def, value);
+    } catch (const engine::Error&) {
+        refused();
+        throw;
+    }
+    const Cell cell = Cell::of(d->layout.slot(field), converted);
+    const PackedRow& held = d->rows[std::size_t(stored)].current;
+    // A number is compared as the row keeps it, without making a value.
+    const bool same = cell.kind == Cell::Kind::Number
+        ? !held.isNull(d->layout, field) && held.number(d->layout, field) == cell.number
+        : sameValue(converted, d->stored(stored, field));
+    if (same)
+        return row;
+    std::vector<Cell>& cells = d->keptCells;
+    cells.resize(std::size_t(d->layout.fieldCount()), Cell::keep());
+    cells[std::size_t(field)] = cell;
+    PackedRow edited = PackedRow::pack(d->layout, cells.data(), &held, d->scratch);
+    cells[std::size_t(field)] = Cell::keep();
+    d->record(stored, Change::Kind::Edit, d->replaceValues(stored, std::move(edited)));
+    if (d->autoApply) {
+        try {
+            d->applyNowOrRevert(); // the row has its values back, in its place
+        } catch (const engine::Error&) {
+            refused();
+            throw;
+        }
+    }
+    return d->place(stored, row, field == d->sortField);
 }
 
 void WorkingCopy::settle()

@@ -76,6 +76,12 @@ public:
     // Ends an edit as leaving the row does: posts what was typed and drops a new row nobody
     // typed into. Throws as post() does.
     void settle();
+    // Sets one field of a visible row and posts it at once, as setCurrentRow(row), setValue()
+    // and post() would, but leaving the cursor where it is and the copy browsing: for commands
+    // that write many rows. An edit in progress is left first. Returns where the row then
+    // shows, -1 when it no longer does. A refused value (or, with direct editing, a refused
+    // apply) throws engine::Error naming the column; that row is then current and unchanged.
+    int postValue(int row, int field, const QVariant& value);
     void remove(); // deletes the current row (a change of the log)
     // New rows before the current one (at the end when there is none), in the given order,
     // with values in the order of fields(); the current row stays current (without one, the

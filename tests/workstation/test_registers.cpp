@@ -128,8 +128,9 @@ private slots:
                 if (copy->isOpen())
                     opened << copy->objectName();
             });
-            connect(copy, &dataset::WorkingCopy::stateChanged, this, [&renumbered, c](dataset::WorkingCopy::State state) {
-                if (state == dataset::WorkingCopy::State::Edit && !renumbered.contains(c->info().table))
+            // Renumbering posts each row without taking it through an edit: its rows change.
+            connect(copy, &dataset::WorkingCopy::rowChanged, this, [&renumbered, c] {
+                if (!renumbered.contains(c->info().table))
                     renumbered << c->info().table;
             });
         }
