@@ -562,6 +562,123 @@ private slots:
         QCOMPARE(names(copy), (QStringList{u"А"_s, u"Б"_s, u"В"_s}));
     }
 
+    // Rows put in at a few places over and over, one by one and in blocks, use up the room
+    // between ranks many times: the rows keep the order they were put in, also when the view
+    // is built again from the ranks alone, and undo takes them back in the same order.
+    void ranksKeepTheOrderOfManyInsertsInFewPlaces()
+    {
+        std::vector<FakeProvider::Row> rows;
+        QStringList expected;
+        for (int i = 1; i <= 40; ++i) {
+            rows.push_back(item(i, QString::number(i)));
+            expected << QString::number(i);
+        }
+        WorkingCopy& copy = open(rows);
+        QRandomGenerator random(11);
+        const std::vector<int> places{0, 1, 20, 39};
+        int made = 0;
+        for (int step = 0; step < 600; ++step) {
+            // Before the row that stood at one of the places, or before the row last put in.
+            const int at = random.bounded(3) == 0 ? copy.currentRow() : places[std::size_t(random.bounded(int(places.size())))];
+            copy.setCurrentRow(at);
+            if (step % 50 == 49) {
+                std::vector<std::vector<QVariant>> block;
+                for (int k = 0; k < 100; ++k) {
+                    block.push_back({{}, {}, u"н%1"_s.arg(made)});
+                    expected.insert(at + k, u"н%1"_s.arg(made++));
+                }
+                copy.insertRows(block);
+            } else {
+                copy.insert();
+                copy.setValue(Name, u"н%1"_s.arg(made));
+                copy.post();
+                expected.insert(at, u"н%1"_s.arg(made++));
+            }
+        }
+        QCOMPARE(names(copy), expected);
+        copy.setFilter([](const WorkingCopy&, int) { return true; });
+        QCOMPARE(names(copy), expected);
+        copy.setSortField(u"Кол"_s); // all empty: the delivered order
+        QCOMPARE(names(copy), expected);
+        copy.setSortField({});
+        copy.setFilter(nullptr);
+        // Undone newest first, each from where it stands.
+        while (copy.hasChanges())
+            copy.undoLastChange();
+        QCOMPARE(names(copy).size(), 40);
+        QCOMPARE(names(copy).first(), u"1"_s);
+        QCOMPARE(names(copy).last(), u"40"_s);
+    }
+
+    // One field of a row posted in place: the cursor stays, the copy keeps browsing, the change
+    // is one edit of the log that undo takes back, and the row moves only when sorted by it.
+    void postValueLeavesTheCursor()
+    {
+        WorkingCopy& copy = open({item(1, u"А"_s, 3), item(2, u"Б"_s, 1), item(3, u"В"_s, 2)});
+        QSignalSpy states(&copy, &WorkingCopy::stateChanged);
+        QSignalSpy cursor(&copy, &WorkingCopy::currentRowChanged);
+        QCOMPARE(copy.postValue(2, Count, 9), 2);
+        QCOMPARE(copy.value(2, Count), QVariant(9));
+        QCOMPARE(copy.currentRow(), 0);
+        QCOMPARE(copy.state(), State::Browse);
+        QCOMPARE(states.count(), 0);
+        QCOMPARE(cursor.count(), 0);
+        QCOMPARE(kinds(copy.changeLog()), u"E"_s);
+        QCOMPARE(copy.postValue(2, Count, 9), 2); // the same value: no change
+        QCOMPARE(kinds(copy.changeLog()), u"E"_s);
+
+        copy.setSortField(u"Кол"_s); // Б 1, А 3, В 9
+        copy.setCurrentRow(1);
+        QCOMPARE(copy.postValue(0, Count, 5), 1); // Б moves after А
+        QCOMPARE(names(copy), (QStringList{u"А"_s, u"Б"_s, u"В"_s}));
+        QCOMPARE(copy.value(Name), QVariant(u"А"_s)); // the same row current, now first
+        QCOMPARE(copy.currentRow(), 0);
+
+        copy.setFilter([](const WorkingCopy& c, int stored) { return c.storedValue(stored, Count).toInt() < 8; });
+        QCOMPARE(copy.postValue(1, Count, 8), -1); // Б leaves the view
+        QCOMPARE(names(copy), (QStringList{u"А"_s}));
+        copy.setFilter(nullptr);
+        copy.setSortField({});
+        copy.undoLastChange();
+        copy.undoLastChange();
+        copy.undoLastChange();
+        QVERIFY(!copy.hasChanges());
+        QCOMPARE(copy.value(1, Count), QVariant(1));
+
+        // An edit in progress elsewhere is posted first.
+        copy.setCurrentRow(0);
+        copy.setValue(Name, u"Ж"_s);
+        copy.postValue(1, Count, 4);
+        QCOMPARE(copy.state(), State::Browse);
+        QCOMPARE(kinds(copy.changeLog()), u"EE"_s);
+        QCOMPARE(copy.value(0, Name), QVariant(u"Ж"_s));
+    }
+
+    // A refused value, or with direct editing a refused apply, leaves the row as it was and
+    // makes it current; a read-only column refuses before anything.
+    void postValueRefusedLeavesTheRow()
+    {
+        WorkingCopy& copy = openAbc();
+        QVERIFY_THROWS_EXCEPTION(engine::Error, copy.postValue(2, Count, u"много"_s));
+        QCOMPARE(copy.currentRow(), 2);
+        QVERIFY(!copy.value(2, Count).isValid());
+        QVERIFY(!copy.hasChanges());
+        QVERIFY_THROWS_EXCEPTION(engine::Error, copy.postValue(1, N, 5));
+        QVERIFY_THROWS_EXCEPTION(engine::Error, copy.postValue(3, Count, 5));
+
+        copy.setAutoApply(true);
+        m_provider.refuseAt = 0;
+        copy.setCurrentRow(0);
+        QVERIFY_THROWS_EXCEPTION(engine::Error, copy.postValue(1, Name, u"Отказ"_s));
+        QCOMPARE(copy.currentRow(), 1);
+        QCOMPARE(copy.value(1, Name), QVariant(u"Б"_s));
+        QVERIFY(!copy.hasChanges());
+        QCOMPARE(copy.state(), State::Browse);
+        m_provider.refuseAt = -1;
+        copy.postValue(1, Name, u"Принято"_s);
+        QCOMPARE(m_provider.rows[1][Name], QVariant(u"Принято"_s));
+    }
+
     void refusedApplyKeepsEverything()
     {
         WorkingCopy& copy = openAbc();
