@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <xlsxwriter.h>
 
@@ -25,6 +26,16 @@ QString sheetNameOf(const QString& wanted)
     if (name.startsWith(u'\''))
         name.remove(0, 1);
     return name.isEmpty() ? u"Лист1"_s : name;
+}
+
+// A workbook keeps a character as _xHHHH_, so a text that holds such a pattern itself would be
+// read back as that character: its underscore goes escaped too (_x005F_).
+QString escapedUnderscores(QString text)
+{
+    static const QRegularExpression pattern(u"_(?=x[0-9A-Fa-f]{4}_)"_s);
+    if (text.contains(u"_x"))
+        text.replace(pattern, u"_x005F_"_s);
+    return text;
 }
 
 void check(lxw_error error)
@@ -56,7 +67,14 @@ void writeXlsx(const ExportSource& source, const ExportOptions& options, ExportF
     if (!folder.isValid())
         throw Error(u"Книга MS Excel не записана: нет временной папки (%1)"_s.arg(folder.errorString()));
     const QString path = folder.filePath(u"export.xlsx"_s);
-    std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(workbook_new(QFile::encodeName(path).constData()));
+    // Each row goes to the library's file as the next one starts, so a register of any size
+    // takes the memory of one row; texts are then written in their cells, not shared.
+    QByteArray temporaries = QFile::encodeName(folder.path());
+    lxw_workbook_options bounded{};
+    bounded.constant_memory = LXW_TRUE;
+    bounded.tmpdir = temporaries.data();
+    std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(
+        workbook_new_opt(QFile::encodeName(path).constData(), &bounded));
     if (!workbook)
         throw Error(u"Книга MS Excel не записана: не хватает памяти"_s);
     lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), sheetNameOf(options.sheetName).toUtf8().constData());
@@ -81,7 +99,7 @@ void writeXlsx(const ExportSource& source, const ExportOptions& options, ExportF
     lxw_row_t row = 0;
     if (options.header) {
         for (std::size_t c = 0; c < columns.size(); ++c)
-            check(worksheet_write_string(sheet, 0, lxw_col_t(c), columns[c].title.toUtf8().constData(), header));
+            check(worksheet_write_string(sheet, 0, lxw_col_t(c), escapedUnderscores(columns[c].title).toUtf8().constData(), header));
         worksheet_freeze_panes(sheet, 1, 0);
         row = 1;
     }
@@ -112,7 +130,7 @@ void writeXlsx(const ExportSource& source, const ExportOptions& options, ExportF
                 const QString text = value.toString();
                 if (text.isEmpty())
                     break;
-                check(worksheet_write_string(sheet, row, column, text.left(maxCellText).toUtf8().constData(),
+                check(worksheet_write_string(sheet, row, column, escapedUnderscores(text.left(maxCellText)).toUtf8().constData(),
                                              text.contains(u'\n') ? wrapped : nullptr));
             }
             }
@@ -123,7 +141,15 @@ void writeXlsx(const ExportSource& source, const ExportOptions& options, ExportF
     QFile written(path);
     if (!written.open(QIODevice::ReadOnly))
         throw Error(u"Книга MS Excel не записана: %1"_s.arg(written.errorString()));
-    file.write(written.readAll());
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = written.read(piece.data(), piece.size());
+        if (got < 0)
+            throw Error(u"Книга MS Excel не записана: %1"_s.arg(written.errorString()));
+        if (got == 0)
+            break;
+        file.write(QByteArrayView(piece.constData(), got));
+    }
 }
 
 } // namespace office

@@ -256,6 +256,31 @@ private slots:
         QCOMPARE(table, wanted);
     }
 
+    // Texts are written in their cells (no shared table, so the writer holds one row at a time):
+    // the reader gets back what was written, spaces at the ends, markup characters, control
+    // characters, the escape pattern of the format and the longest text a cell takes included.
+    void xlsxTextsReadBackAsWritten()
+    {
+        const QStringList texts{u"  с пробелами  "_s, u"<a & b> \"c\" 'd'"_s, u"таб\tи\r\nперевод"_s,
+                                u"_x0041_ не буква"_s, u"\u0001\u001F"_s, u"😀 Ёж"_s, QString(40000, u'ж')};
+        MemorySource source;
+        source.cols = {{u"Текст"_s, 10, FieldType::Char}};
+        for (const QString& text : texts)
+            source.rows.push_back({text});
+        const QString path = m_folder.filePath(u"texts.xlsx"_s);
+        office::ExportOptions options;
+        options.header = false;
+        office::exportTable(ExportFormat::Xlsx, source, path, options);
+        QStringList read;
+        office::openWorkbook(path)->readRows(0, [&](const office::SheetRow& row) {
+            read << office::cellDisplay(row.cells.at(0));
+            return true;
+        });
+        QStringList wanted = texts;
+        wanted.back().truncate(32767);
+        QCOMPARE(read, wanted);
+    }
+
     // A stopped or failed export leaves the file that was there as it was.
     void failureKeepsTheOldFile()
     {
