@@ -1,9 +1,10 @@
-// Backup and restore of a 100 MiB department database (the demo department's rows repeated)
-// per method, against the compression library called directly on the same bytes with the same
+// Backup and restore of a department database of BENCH_ROWS rows (204 800 unless set: 100 MiB at
+// 512 bytes a row; the demo department's rows repeated) per method, against the compression library called directly on the same bytes with the same
 // block size: read, compress each block, write, sync (and the reverse for a restore). Prints
 // both throughputs, their ratio and each method's compression ratio.
 //
-//     bench_backup [demo-department.adb] [size in MiB] [methods, e.g. none,zlib]
+//     bench_backup [demo-department.adb] [methods, e.g. none,zlib]
+#include "bench/common/size.h"
 #include "engine/backup.h"
 
 #include <QDir>
@@ -264,11 +265,11 @@ double bestSeconds(const std::function<void()>& prepare, const std::function<voi
 int main(int argc, char* argv[])
 {
     const QString demo = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString::fromUtf8(DEMO_DEPARTMENT);
-    const qint64 mebibytes = argc > 2 ? std::atoll(argv[2]) : 100;
+    const qint64 bytes = qint64(bench::rows(204800)) * 512;
     QTemporaryDir dir;
     const QString database = dir.filePath(QStringLiteral("Отдел.adb"));
     check(QFile::copy(demo, database), "copying the demo department");
-    growDatabase(database, mebibytes << 20);
+    growDatabase(database, bytes);
     const double megabytes = double(QFileInfo(database).size()) / 1e6;
     std::printf("database %.1f MB (%s repeated), block %d bytes, best of %d to %d runs\n\n", megabytes,
                 qPrintable(QFileInfo(demo).fileName()), kBlock, kMinimumRounds, kMaximumRounds);
@@ -282,7 +283,7 @@ int main(int argc, char* argv[])
     };
     for (const Case c : {Case{CompressionMethod::None, 0}, Case{CompressionMethod::Zlib, 1}, Case{CompressionMethod::Zlib, 6},
                          Case{CompressionMethod::Bzip2, 9}, Case{CompressionMethod::Lzma, 1}, Case{CompressionMethod::Lzma, 6}}) {
-        if (argc > 3 && !QString::fromLatin1(argv[3]).split(QLatin1Char(',')).contains(engine::compressionMethodName(c.method)))
+        if (argc > 2 && !QString::fromLatin1(argv[2]).split(QLatin1Char(',')).contains(engine::compressionMethodName(c.method)))
             continue;
         const QString archive = dir.filePath(QStringLiteral("copy.abk"));
         const QString direct = dir.filePath(QStringLiteral("direct.bin"));

@@ -1,7 +1,8 @@
-// The filter and search dialogs' work on a 50 000-row copy against the bare floor on the same
+// The filter and search dialogs' work on a copy of BENCH_ROWS rows (50 000 unless set) against the bare floor on the same
 // texts in the same run: a filter from the start of a text column, case ignored (criteria
 // compiled once, the copy's filter predicate over every row, the view rebuilt), and a search
 // whose only match is the last row. The floor compares a vector of QStrings directly.
+#include "bench/common/size.h"
 #include "dataset/recordfilter.h"
 #include "dataset/recordsearch.h"
 #include "dataset/workingcopy.h"
@@ -16,7 +17,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kRows = 50000;
+const int kRows = bench::rows(50000);
 constexpr int kRounds = 7;
 
 class VectorProvider : public dataset::Provider

@@ -1,6 +1,7 @@
-// Reading every row of a 50 000-row register through engine::Reader against a bare
-// sqlite3_step loop reading the same columns; applying 5 000 matched edits against bare
+// Reading every row of a register of BENCH_ROWS rows (50 000 unless set) through engine::Reader against a bare
+// sqlite3_step loop reading the same columns; applying matched edits to every tenth row against bare
 // bound UPDATEs by key. Prints both times and their ratio.
+#include "bench/common/size.h"
 #include "bench/common/timing.h"
 #include "engine/database.h"
 #include "engine/table.h"
@@ -15,8 +16,8 @@
 
 namespace {
 
-constexpr int kRows = 50000;
-constexpr int kEdits = 5000;
+const int kRows = bench::rows(50000);
+const int kEdits = std::max(1, kRows / 10);
 constexpr int kRounds = 7;
 
 engine::Table::Row sampleRow(int i)
@@ -142,7 +143,7 @@ int main()
         sqlite3_finalize(statement);
         sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
     });
-    report("5 000 updateMatching in one transaction", editMs, bareEditMs, 2.0);
+    report((bench::count(kEdits) + " updateMatching in one transaction").constData(), editMs, bareEditMs, 2.0);
     sqlite3_close(raw);
     return typedCount > 0 ? 0 : 1;
 }

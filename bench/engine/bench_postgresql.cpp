@@ -1,9 +1,10 @@
-// A 50 000-row register on PostgreSQL: opening it (every row read), sorting and renumbering it
-// (every row's number written back in one save) and saving 5 000 edits, each through the engine
-// against the same statements sent through libpq alone; then 8 workstations, each on its own
-// connection, saving 5 000 edits at once. Needs a server: ORVANTA_BENCH_POSTGRESQL (or
-// ORVANTA_TEST_POSTGRESQL, as scripts/test.sh sets it) names a database there from which the
-// benchmark creates one of its own, dropped at the end.
+// A register of BENCH_ROWS rows (50 000 unless set) on PostgreSQL: opening it (every row read),
+// sorting and renumbering it (every row's number written back in one save) and saving edits to
+// every tenth row, each through the engine against the same statements sent through libpq alone;
+// then 8 workstations, each on its own connection, saving as many edits at once. Needs a server:
+// ORVANTA_BENCH_POSTGRESQL (or ORVANTA_TEST_POSTGRESQL, as scripts/test.sh sets it) names a
+// database there from which the benchmark creates one of its own, dropped at the end.
+#include "bench/common/size.h"
 #include "engine/database.h"
 #include "engine/sql.h"
 #include "engine/table.h"
@@ -22,8 +23,8 @@
 
 namespace {
 
-constexpr int kRows = 50000;
-constexpr int kEdits = 5000;
+const int kRows = bench::rows(50000);
+const int kEdits = std::max(1, kRows / 10);
 constexpr int kWorkstations = 8;
 constexpr int kRounds = 3;
 const QString kTable = QStringLiteral("UCHET");
@@ -234,9 +235,9 @@ int main()
                  [&](int row) { return QByteArray::number((row + 1) * 2 + round % 2); });
         PQclear(rows);
     }, 2);
-    report("sort and renumber: 50 000 rows in one save", renumberMs, bareRenumberMs);
+    report(("sort and renumber: " + bench::count(kRows) + " rows in one save").constData(), renumberMs, bareRenumberMs);
 
-    // A save of 5 000 edits.
+    // A save of edits to every tenth row.
     PQclear(PQprepare(bare, "edit", natural.update.constData(), 0, nullptr));
     engine::Table table(database, kTable);
     std::vector<engine::Table::Row> rows = table.rows();
@@ -268,9 +269,9 @@ int main()
                  [&](int row) { return QByteArray::number(round * 100000 + row); });
     });
     PQclear(current);
-    report("save: 5 000 edits in one transaction", saveMs, bareSaveMs);
+    report(("save: " + bench::count(kEdits) + " edits in one transaction").constData(), saveMs, bareSaveMs);
 
-    // Eight workstations saving 5 000 edits each at once, each on its own connection and rows.
+    // Eight workstations saving as many edits each at once, each on its own connection and rows.
     std::vector<double> each(kWorkstations);
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> workstations;
@@ -296,9 +297,9 @@ int main()
         thread.join();
     const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::sort(each.begin(), each.end());
-    std::printf("%d workstations x 5 000 edits at once: all saved in %.1f ms; one save from start to commit "
+    std::printf("%d workstations x %s edits at once: all saved in %.1f ms; one save from start to commit "
                 "%.1f ms (fastest) to %.1f ms (last, after waiting for the others)\n",
-                kWorkstations, wallMs, each.front(), each.back());
+                kWorkstations, bench::count(kEdits).constData(), wallMs, each.front(), each.back());
 
     PQfinish(bare);
     // The server ends the engine's connections that are still open.

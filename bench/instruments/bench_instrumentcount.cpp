@@ -1,7 +1,9 @@
-// The count of instruments per model over 1 000 models and 100 000 instruments, in one run:
+// The count of instruments per model over 1 000 models and BENCH_ROWS instruments (100 000 unless
+// set), in one run:
 // the data layer's count over the two working copies, the page's count button (grids, progress
 // bar, message) and an SQL GROUP BY over the same Instrument table. Run with
 // QT_QPA_PLATFORM=offscreen.
+#include "bench/common/size.h"
 #include "bench/common/department.h"
 #include "bench/common/timing.h"
 #include "platform/dataset/workingcopy.h"
@@ -28,7 +30,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kModels = 1000;
-constexpr int kInstruments = 100000;
+const int kInstruments = bench::rows(100000);
 constexpr int kRounds = 7;
 
 QString modelName(int i)

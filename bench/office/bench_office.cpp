@@ -1,28 +1,32 @@
-// Import of a 50 000-row, 17-column sheet and export of the same register to each format, each
-// against the library alone on the same data in the same run: for the .xlsx import, libzip and
-// QXmlStreamReader over the same parts; for the .xlsx export, libxlsxwriter writing the same
-// cells; for .docx, libzip packing the same document; for RTF and CSV, the same bytes written
-// with stdio from text made beforehand. An export writes a new file and syncs it before it
-// replaces the old one (QSaveFile): each writer's file is written anew and synced too, so both
-// sides pay the same disk. Prints
-// the best of five rounds and the ratio. Name measurements (import, xlsx, docx, rtf, csv) to run
-// only those.
+// Import of a sheet of BENCH_ROWS rows (50 000 unless set) and 17 columns and export of the same
+// register to each format, each against the library alone on the same data in the same run: for
+// the .xlsx import, libzip and QXmlStreamReader over the same parts; for the .xlsx export,
+// libxlsxwriter writing the same cells in its constant-memory mode, as ours does; for .docx,
+// libzip packing the same document; for RTF and CSV, the same bytes written with stdio from text
+// made beforehand. An export writes a new file and syncs it before it replaces the old one
+// (QSaveFile): each writer's file is written anew and synced too, so both sides pay the same
+// disk. Prints the best of five rounds and the ratio, and for the xlsx and CSV exports the most
+// heap they held above what was in use before. Name measurements (import, xlsx, docx, rtf, csv)
+// to run only those.
 #include "office/sheetimport.h"
 #include "office/tableexport.h"
 #include "office/workbook.h"
 
 #include "dataset/workingcopy.h"
 
+#include "bench/common/size.h"
 #include "bench/common/timing.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <cstdio>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -32,7 +36,7 @@ using engine::FieldType;
 
 namespace {
 
-constexpr int kRows = 50000;
+const int kRows = bench::rows(50000);
 constexpr int kColumns = 17;
 constexpr int kRounds = 5;
 constexpr double kTarget = 1.5; // each format against its library alone
@@ -118,10 +122,15 @@ void syncFile(const QString& path)
     ::close(fd);
 }
 
-// The cells written with libxlsxwriter alone: also the workbook the import reads.
-void writeWithLibrary(const QString& path, const std::vector<std::vector<QByteArray>>& texts)
+// The cells written with libxlsxwriter alone: with texts shared, the workbook the import reads;
+// with constant memory, what the export does.
+void writeWithLibrary(const QString& path, const std::vector<std::vector<QByteArray>>& texts, bool constantMemory)
 {
-    lxw_workbook* book = workbook_new(QFile::encodeName(path).constData());
+    QByteArray temporaries = QFile::encodeName(QFileInfo(path).absolutePath());
+    lxw_workbook_options options{};
+    options.constant_memory = constantMemory ? LXW_TRUE : LXW_FALSE;
+    options.tmpdir = temporaries.data();
+    lxw_workbook* book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
     lxw_worksheet* sheet = workbook_add_worksheet(book, "Лист1");
     lxw_format* date = workbook_add_format(book);
     format_set_num_format(date, "dd.mm.yyyy");
@@ -196,7 +205,7 @@ int main(int argc, char** argv)
 
     if (wanted(u"import"_s)) {
         const QString book = folder.filePath(u"register.xlsx"_s);
-        writeWithLibrary(book, texts);
+        writeWithLibrary(book, texts, false);
         const auto floor = [&] { parseWithLibraries(book); };
         compare("xlsx read (our reader)", [&] {
             const auto workbook = office::openWorkbook(book);
@@ -217,13 +226,25 @@ int main(int argc, char** argv)
     // The writers: each format of ours against the library alone (or, for the text formats,
     // stdio writing the same text made beforehand).
     const auto file = [&](const char* suffix) { return folder.filePath(u"export."_s + QLatin1StringView(suffix)); };
+    // The most heap an export holds above what was in use before, seen at each progress step.
+    const auto heldHeap = [&](office::ExportFormat format, const char* suffix) {
+        const std::size_t before = mallinfo2().uordblks;
+        std::size_t most = 0;
+        office::exportTable(format, source, file(suffix), {}, [&](int, int) {
+            most = std::max(most, mallinfo2().uordblks);
+            return true;
+        });
+        return double(most > before ? most - before : 0) / 1024.0;
+    };
     if (wanted(u"xlsx"_s)) {
         compare("xlsx export", [&] { office::exportTable(office::ExportFormat::Xlsx, source, file("xlsx"), {}); },
                 "libxlsxwriter alone", [&] {
             QFile::remove(file("lib.xlsx"));
-            writeWithLibrary(file("lib.xlsx"), texts);
+            writeWithLibrary(file("lib.xlsx"), texts, true);
             syncFile(file("lib.xlsx"));
         });
+        std::printf("  heap held by the xlsx export %9.0f KB, by the CSV export %.0f KB\n",
+                    heldHeap(office::ExportFormat::Xlsx, "xlsx"), heldHeap(office::ExportFormat::Csv, "csv"));
     }
     if (wanted(u"docx"_s)) {
         office::exportTable(office::ExportFormat::Docx, source, file("docx"), {});

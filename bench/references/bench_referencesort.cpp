@@ -1,8 +1,9 @@
-// A title click on a 10 000-row reference list, in one run: the list sorted by its value
+// A title click on a reference list of BENCH_ROWS rows (10 000 unless set), in one run: the list sorted by its value
 // column and renumbered in one transaction, by the data layer alone and by the page's list
 // (grid and navigator frozen meanwhile), against the data layer's own sort (the engine reading
 // the table in that order) and one transaction of updates writing the new numbers. Each round
 // starts from the same file. Run with QT_QPA_PLATFORM=offscreen.
+#include "bench/common/size.h"
 #include "bench/common/department.h"
 #include "bench/common/timing.h"
 #include "data-model/schema.h"
@@ -22,7 +23,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kRows = 10000;
+const int kRows = bench::rows(10000);
 constexpr int kRounds = 5;
 const QString kTable = u"Parametr"_s;
 const QString kNumber = u"НомерПП"_s;

@@ -1,12 +1,15 @@
-// A 50 000-row UCHET register shown on its register page against the same operation of the data
-// layer without any grid, in one run: opening, scrolling from top to bottom, a title click with
+// A UCHET register of BENCH_ROWS rows (50 000 unless set) shown on its register page against the
+// same operation of the data layer without any grid, in one run: opening, a title click with
 // renumbering, a filter on a text column (the same each round, and a new one each round, whose rows
 // the grid has not painted before) and a search that reaches the last row, the page and the data
-// layer taking their rounds in turn, each page round from a settled window. Then the longest time
-// the event loop waited while the page renumbered and saved, with a timer asking every 10 ms.
+// layer taking their rounds in turn, each page round from a settled window. Scrolling from top to
+// bottom is set against Qt's own QTableView painting the same texts in the same columns, page by
+// page. Then the longest time the event loop waited while the page renumbered and saved, with a
+// timer asking every 10 ms.
 // Run with QT_QPA_PLATFORM=offscreen; name measurements (open, scroll, sort, filter, search,
 // pauses) to run only those.
 #include "bench/common/department.h"
+#include "bench/common/size.h"
 #include "bench/common/timing.h"
 #include "bench/common/window.h"
 #include "platform/widgets/datagrid.h"
@@ -18,7 +21,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProgressBar>
+#include <QHeaderView>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -28,9 +33,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kRows = 50000;
+const int kRows = bench::rows(50000);
 constexpr int kRounds = 15; // each of the page and the two floors, in turns
-constexpr int kScrollRounds = 1; // painting every page of 50 000 rows takes seconds
+constexpr int kScrollRounds = 1; // painting every page of a register takes seconds
 const QString kSortColumn = u"ГдеИзмеряется"_s;
 const QString kFilterColumn = u"ИзмерПараметр"_s;
 
@@ -48,9 +53,45 @@ void fill(const QString& file)
     });
 }
 
-void report(const char* what, double page, double floor)
+void report(const char* what, double page, double floor, const char* floorName = "data layer")
 {
-    bench::report(34, what, "page ", page, "data layer", floor, 1.5);
+    bench::report(34, what, "page ", page, floorName, floor, 1.5);
+}
+
+// The texts a grid shows, held as they are, for a plain QTableView to paint.
+class ShownTexts : public QAbstractTableModel
+{
+public:
+    explicit ShownTexts(const QAbstractItemModel& shown) : m_rows(shown.rowCount()), m_columns(shown.columnCount())
+    {
+        m_texts.reserve(std::size_t(m_rows) * std::size_t(m_columns));
+        for (int row = 0; row < m_rows; ++row)
+            for (int column = 0; column < m_columns; ++column)
+                m_texts.push_back(shown.index(row, column).data().toString());
+    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_columns; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        return m_texts[std::size_t(index.row()) * std::size_t(m_columns) + std::size_t(index.column())];
+    }
+
+private:
+    int m_rows;
+    int m_columns;
+    std::vector<QString> m_texts;
+};
+
+// Page after page from the top to the bottom, each painted.
+void scrollDown(QTableView& view)
+{
+    QScrollBar* bar = view.verticalScrollBar();
+    while (bar->value() < bar->maximum()) {
+        bar->setValue(bar->value() + bar->pageStep());
+        view.viewport()->repaint();
+    }
 }
 
 // One department: the registers, and (for the page's) the tabs over them.
@@ -168,29 +209,26 @@ int main(int argc, char** argv)
                 [&] { shown.uchet().openWorkingCopy(); });
     }
     if (wanted(u"scroll"_s)) {
-        // Every row's shown cells painted against every row's shown cells read.
-        const QStringList fields = grid.columnLayout().fieldNames();
-        std::vector<int> shownFields;
-        for (const QString& f : fields)
-            shownFields.push_back(before.copy().fieldIndex(f));
-        const double scrollFloor = bench::bestOf(kRounds, [] {}, [&] {
-            qsizetype characters = 0;
-            for (int row = 0; row < before.copy().recordCount(); ++row)
-                for (int f : shownFields)
-                    characters += before.copy().value(row, f).toString().size();
-            if (characters == 0)
-                std::printf("no text\n");
-        });
-        const double scrollPage = bench::bestOf(kScrollRounds, [&] { grid.verticalScrollBar()->setValue(0); }, [&] {
-            QScrollBar* bar = grid.verticalScrollBar();
-            while (bar->value() < bar->maximum()) {
-                bar->setValue(bar->value() + bar->pageStep());
-                grid.viewport()->repaint();
-            }
-        });
-        report("scroll from top to bottom", scrollPage, scrollFloor);
+        // The grid's pages painted against a plain table view of the same size, columns and row
+        // height painting the same texts.
+        ShownTexts texts(*grid.model());
+        QTableView plain;
+        plain.setModel(&texts);
+        plain.resize(grid.size());
+        plain.verticalHeader()->setDefaultSectionSize(grid.verticalHeader()->defaultSectionSize());
+        plain.verticalHeader()->setVisible(grid.verticalHeader()->isVisible());
+        for (int column = 0; column < texts.columnCount(); ++column) {
+            plain.setColumnWidth(column, grid.columnWidth(column));
+            plain.setColumnHidden(column, grid.isColumnHidden(column));
+        }
+        plain.show();
+        bench::settleWindow();
+        bench::Timed floor{[&] { plain.verticalScrollBar()->setValue(0); }, [&] { scrollDown(plain); }};
+        bench::Timed paged{[&] { grid.verticalScrollBar()->setValue(0); }, [&] { scrollDown(grid); }};
+        bench::bestOfEach(kScrollRounds, {&floor, &paged});
+        report("scroll from top to bottom", paged.best, floor.best, "QTableView");
         const int steps = std::max(1, grid.verticalScrollBar()->maximum() / std::max(1, grid.verticalScrollBar()->pageStep()));
-        std::printf("  %d pages painted, %.2f ms a page\n", steps, scrollPage / steps);
+        std::printf("  %d pages painted, %.2f ms a page\n", steps, paged.best / steps);
     }
     if (wanted(u"sort"_s)) {
         compare("title click with renumbering", clear, [](Department& d) {
@@ -214,10 +252,10 @@ int main(int argc, char** argv)
         clearOrder(shown.copy());
         bench::settleWindow();
         const double renumberPause = longestPause([&] { page.titleClicked(u"Завод№1"_s); });
-        std::printf("%-34s longest pause %7.2f ms (target <= 200)%s\n", "renumbering 50 000 rows", renumberPause,
+        std::printf("%-34s longest pause %7.2f ms (target <= 200)%s\n", ("renumbering " + bench::count(kRows) + " rows").constData(), renumberPause,
                     renumberPause <= 200 ? "" : "  MISSED");
         const double savePause = longestPause([&] { page.save(); });
-        std::printf("%-34s longest pause %7.2f ms (target <= 200)%s\n", "saving 50 000 renumbered rows", savePause,
+        std::printf("%-34s longest pause %7.2f ms (target <= 200)%s\n", ("saving " + bench::count(kRows) + " renumbered rows").constData(), savePause,
                     savePause <= 200 ? "" : "  MISSED");
     }
     return 0;

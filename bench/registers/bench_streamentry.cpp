@@ -1,6 +1,7 @@
-// "Дублирование записей" on a 50 000-row UCHET register: the panel's command copying one row a
+// "Дублирование записей" on a UCHET register of BENCH_ROWS rows (50 000 unless set): the panel's command copying one row a
 // hundred times with the renumbering that follows, against the data layer's own hundred appends
 // of the same fields and its renumbering, in one run. Run with QT_QPA_PLATFORM=offscreen.
+#include "bench/common/size.h"
 #include "bench/common/department.h"
 #include "bench/common/timing.h"
 #include "bench/common/window.h"
@@ -23,10 +24,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kRows = 50000;
+const int kRows = bench::rows(50000);
 constexpr int kCopies = 100;
 constexpr int kRounds = 31; // a loaded machine wanders: the best of several
-constexpr int kSelected = kRows / 2;
+const int kSelected = kRows / 2;
 
 void fill(const QString& file)
 {

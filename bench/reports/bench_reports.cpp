@@ -1,7 +1,8 @@
-// A 20 000-row UCHET register printed to PDF through its delivered template against a bare
+// A UCHET register of BENCH_ROWS rows (20 000 unless set) printed to PDF through its delivered template against a bare
 // QPdfWriter drawing the same cells' texts with no layout (fixed rows, no header, no wrapping
 // measure), in one run; then the time from a caption's click to the preview's first page on the
 // screen. Run with QT_QPA_PLATFORM=offscreen.
+#include "bench/common/size.h"
 #include "bench/common/department.h"
 #include "bench/common/timing.h"
 #include "platform/reports/datasource.h"
@@ -22,7 +23,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kRows = 20000;
+const int kRows = bench::rows(20000);
 constexpr int kRounds = 3;
 
 void fill(const QString& file)

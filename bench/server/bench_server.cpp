@@ -1,9 +1,12 @@
-// 50 clients at once, each fetching a department's users 200 times from the real server,
+// 50 clients at once, each fetching a department's users (BENCH_ROWS rows, 30 unless set) 200
+// times from the real server,
 // against a bare echo server that answers the same request bytes with the same answer bytes
 // over the same kind of socket, and the same clients through TLS on the network port against
 // the local socket. Prints median and 99th-percentile latency, the time of a TLS connect with
 // its handshake, and the server's memory per connected client.
 #include "tests/automation/testcertificates.h"
+
+#include "bench/common/size.h"
 
 #include "automation/endpoint.h"
 #include "automation/framing.h"
@@ -43,7 +46,7 @@ namespace {
 int Clients = 50; // the first argument may change it, to see how latency grows with load
 constexpr int CallsPerClient = 200;
 constexpr int Departments = 20;
-constexpr int UsersPerDepartment = 30;
+const int UsersPerDepartment = bench::rows(30);
 
 QString departmentName(int d)
 {

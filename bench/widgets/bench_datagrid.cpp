@@ -1,8 +1,9 @@
-// The grid over a 50 000-row register against the working copy alone, in the same run: opening
+// The grid over a register of BENCH_ROWS rows (50 000 unless set) against the working copy alone, in the same run: opening
 // (the copy loaded, then the grid laid out and painted once), scrolling from top to bottom a page
 // at a time (each page painted; floors: reading the same cells' texts from the copy, and Qt's
 // bare table view painting the same texts), and typing into a cell (a keystroke must not lay
 // the grid out again).
+#include "bench/common/size.h"
 #include "dataset/workingcopy.h"
 #include "widgets/columnlayout.h"
 #include "widgets/datagrid.h"
@@ -23,7 +24,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kRows = 50000;
+const int kRows = bench::rows(50000);
 const int kRounds = qEnvironmentVariableIntValue("ROUNDS") > 0 ? qEnvironmentVariableIntValue("ROUNDS") : 3;
 
 class VectorProvider : public dataset::Provider
@@ -92,7 +93,7 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         grid.viewport()->repaint();
     });
-    report("open 50 000 rows and paint", openOurs, openFloor);
+    report(("open " + bench::count(kRows) + " rows and paint").constData(), openOurs, openFloor);
 
     QApplication::processEvents();
     QScrollBar* bar = grid.verticalScrollBar();
@@ -153,6 +154,6 @@ int main(int argc, char** argv)
         }
         edit->clear();
     });
-    std::printf("%-44s %9.3f ms a key (%d keys)\n", "typing into a cell of row 25 000", typing / keys, keys);
+    std::printf("%-44s %9.3f ms a key (%d keys)\n", ("typing into a cell of row " + bench::count(kRows / 2)).constData(), typing / keys, keys);
     return sink == 42 ? 1 : 0;
 }

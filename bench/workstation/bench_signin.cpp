@@ -1,14 +1,16 @@
 // The workstation's start-up and sign-in with the real Kelmarin process: start to sign-in window
 // shown (server started by the broker, then already running), and the department choice with
-// the password to main window shown over 8 registers × 20 000 rows, renumbered and saved (first
-// with every number to rewrite, then again with the numbers in place), against reading the
-// eight tables with the engine alone in the same run; also against the engine alone reading the
-// eight tables and renumbering every row with the same row-matched updates. And the time from
-// "OK" to the main window shown with the server checking the password, against the comparison
-// with the stored password in the workstation itself, which it made before.
+// the password to main window shown over 8 registers of BENCH_ROWS rows (20 000 unless set),
+// renumbered and saved (first with every number to rewrite, then again with the numbers in
+// place), against reading the eight tables with the engine alone in the same run; also against
+// the engine alone reading the eight tables and renumbering every row with the same row-matched
+// updates. And the time from "OK" to the main window shown with the server checking the
+// password, against the comparison with the stored password in the workstation itself, which it
+// made before.
 #include "kelmarinsandbox.h"
 
 #include "bench/common/department.h"
+#include "bench/common/size.h"
 #include "data-model/password.h"
 #include "data-model/registers.h"
 #include "data-model/schema.h"
@@ -29,7 +31,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-int RowsPerRegister = 20000; // the first argument may change it
+const int RowsPerRegister = bench::rows(20000);
 const QString Password = u"Пароль 1"_s;
 
 // Every column filled as a register in use would be.
@@ -172,8 +174,6 @@ int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    if (argc > 1)
-        RowsPerRegister = std::max(1, QString::fromLocal8Bit(argv[1]).toInt());
 
     sandbox::KelmarinSandbox box;
     const QString stored = datamodel::hashPassword(Password);
