@@ -38,6 +38,18 @@ QString escapedUnderscores(QString text)
     return text;
 }
 
+// A cell's text as written: escaped, and cut to what a cell holds, its escapes counted.
+QByteArray cellUtf8(const QString& text)
+{
+    QString kept = text.left(maxCellText);
+    QString written = escapedUnderscores(kept);
+    while (written.size() > maxCellText) {
+        kept.chop(written.size() - maxCellText);
+        written = escapedUnderscores(kept);
+    }
+    return written.toUtf8();
+}
+
 void check(lxw_error error)
 {
     if (error != LXW_NO_ERROR)
@@ -99,7 +111,7 @@ void writeXlsx(const ExportSource& source, const ExportOptions& options, ExportF
     lxw_row_t row = 0;
     if (options.header) {
         for (std::size_t c = 0; c < columns.size(); ++c)
-            check(worksheet_write_string(sheet, 0, lxw_col_t(c), escapedUnderscores(columns[c].title).toUtf8().constData(), header));
+            check(worksheet_write_string(sheet, 0, lxw_col_t(c), cellUtf8(columns[c].title).constData(), header));
         worksheet_freeze_panes(sheet, 1, 0);
         row = 1;
     }
@@ -130,7 +142,7 @@ void writeXlsx(const ExportSource& source, const ExportOptions& options, ExportF
                 const QString text = value.toString();
                 if (text.isEmpty())
                     break;
-                check(worksheet_write_string(sheet, row, column, escapedUnderscores(text.left(maxCellText)).toUtf8().constData(),
+                check(worksheet_write_string(sheet, row, column, cellUtf8(text).constData(),
                                              text.contains(u'\n') ? wrapped : nullptr));
             }
             }

@@ -258,11 +258,13 @@ private slots:
 
     // Texts are written in their cells (no shared table, so the writer holds one row at a time):
     // the reader gets back what was written, spaces at the ends, markup characters, control
-    // characters, the escape pattern of the format and the longest text a cell takes included.
+    // characters, the escape pattern of the format and the longest text a cell takes included
+    // (its escapes counted in it).
     void xlsxTextsReadBackAsWritten()
     {
         const QStringList texts{u"  с пробелами  "_s, u"<a & b> \"c\" 'd'"_s, u"таб\tи\r\nперевод"_s,
-                                u"_x0041_ не буква"_s, u"\u0001\u001F"_s, u"😀 Ёж"_s, QString(40000, u'ж')};
+                                u"_x0041_ не буква"_s, u"\u0001\u001F"_s, u"😀 Ёж"_s, QString(40000, u'ж'),
+                                u"_x0041_"_s + QString(40000, u'ж')};
         MemorySource source;
         source.cols = {{u"Текст"_s, 10, FieldType::Char}};
         for (const QString& text : texts)
@@ -277,7 +279,8 @@ private slots:
             return true;
         });
         QStringList wanted = texts;
-        wanted.back().truncate(32767);
+        wanted[6].truncate(32767);
+        wanted[7].truncate(32767 - 6); // the escape of its underscore takes six more
         QCOMPARE(read, wanted);
     }
 
