@@ -22,7 +22,7 @@ bool holdsEntries(const QString& configurationFile)
 {
     if (!QFileInfo::exists(configurationFile))
         return false;
-    const engine::Database database = engine::Database::open(configurationFile);
+    const engine::Database database = engine::Database::open(configurationFile, engine::Threads::OneThread);
     for (const QString& table : {u"Pred"_s, u"Clients"_s, u"Clients1"_s})
         if (database.hasTable(table) && engine::Table(database, table).recordCount() > 0)
             return true;

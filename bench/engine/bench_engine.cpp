@@ -1,6 +1,7 @@
-// Reading every row of a register of BENCH_ROWS rows (50 000 unless set) through engine::Reader against a bare
-// sqlite3_step loop reading the same columns; applying matched edits to every tenth row against bare
-// bound UPDATEs by key. Prints both times and their ratio.
+// Reading every row of a register of BENCH_ROWS rows (50 000 unless set) through engine::Reader
+// against a bare sqlite3_step loop reading the same columns, as bytes and as the typed values a
+// working copy keeps; applying matched edits to every tenth row against bare bound UPDATEs by
+// key. Prints both times and their ratio.
 #include "bench/common/size.h"
 #include "bench/common/timing.h"
 #include "engine/database.h"
@@ -31,6 +32,30 @@ engine::Table::Row sampleRow(int i)
             made.addYears(1), number(100000 + i), text("%1,5"), text("%1"), text("%1,25")};
 }
 
+// The typed value of a column as the bare loop builds it: the same kinds the engine hands out.
+QVariant bareValue(sqlite3_stmt* statement, int column, engine::FieldType type)
+{
+    if (sqlite3_column_type(statement, column) == SQLITE_NULL)
+        return {};
+    if (type != engine::FieldType::Char && type != engine::FieldType::Date)
+        return QVariant(qlonglong(sqlite3_column_int64(statement, column)));
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    int size = sqlite3_column_bytes(statement, column);
+    while (size > 0 && text[size - 1] == ' ')
+        --size;
+    if (size == 0)
+        return {};
+    if (type == engine::FieldType::Char)
+        return QVariant(QString::fromUtf8(text, size));
+    const auto number = [&](int at, int count) {
+        int value = 0;
+        for (int i = at; i < at + count; ++i)
+            value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    return QVariant(QDate(number(0, 4), number(5, 2), number(8, 2)));
+}
+
 void report(const char* what, double engineMs, double floorMs, double target)
 {
     std::printf("%-46s engine %8.2f ms   sqlite3 %8.2f ms   ratio %.2f", what, engineMs, floorMs, engineMs / floorMs);
@@ -45,7 +70,8 @@ int main()
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("Отдел.adb"));
-    engine::Database database = engine::Database::create(file);
+    // Opened as the workstation opens a department file, which one thread owns.
+    engine::Database database = engine::Database::create(file, engine::Threads::OneThread);
     const engine::TableSchema schema = bench::uchetSchema();
     database.createTable(schema);
     {
@@ -71,7 +97,7 @@ int main()
     });
 
     sqlite3* raw = nullptr;
-    sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     QString select = QStringLiteral("SELECT ");
     for (int i = 0; i < columns; ++i)
         select += (i ? QStringLiteral(", \"") : QStringLiteral("\"")) + schema.fields[std::size_t(i)].name + QLatin1Char('"');
@@ -95,8 +121,11 @@ int main()
     std::printf("rows %d, columns %d, checksums %lld / %lld\n", kRows, columns, engineSum / kRounds, floorSum / kRounds);
     report("read every row (utf8 / integer)", engineMs, floorMs, 1.5);
 
-    // Typed values, as a working copy loads them: informative, no target here.
-    long long typedCount = 0;
+    // Typed values, as a working copy loads them, against the bare loop building the same values.
+    std::vector<engine::FieldType> types;
+    for (const engine::Field& field : schema.fields)
+        types.push_back(field.type);
+    long long typedCount = 0, typedFloorCount = 0;
     const double typedMs = bench::bestOf(kRounds, [&] {
         engine::Table table(database, schema.name);
         engine::Reader reader = table.read();
@@ -105,7 +134,17 @@ int main()
                 typedCount += reader.value(i).isValid();
         }
     });
-    report("read every row as typed values", typedMs, floorMs, 0);
+    const double typedFloorMs = bench::bestOf(kRounds, [&] {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(raw, selectSql.constData(), -1, &statement, nullptr);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int i = 0; i < columns; ++i)
+                typedFloorCount += bareValue(statement, i, types[std::size_t(i)]).isValid();
+        }
+        sqlite3_finalize(statement);
+    });
+    std::printf("typed values %lld / %lld\n", typedCount / kRounds, typedFloorCount / kRounds);
+    report("read every row as typed values", typedMs, typedFloorMs, 1.2);
 
     // Edits found by all their before-values, against bare UPDATEs by key.
     engine::Table table(database, schema.name);

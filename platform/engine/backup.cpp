@@ -89,7 +89,7 @@ void openArchive(QFile& file)
 // is refused at once. Null for a damaged database, which is replaced by rename instead.
 std::shared_ptr<Connection> openExistingTarget(const QString& targetFile)
 {
-    auto connection = sql::openConnection(targetFile, SQLITE_OPEN_READWRITE);
+    auto connection = sql::openConnection(targetFile, SQLITE_OPEN_READWRITE, Threads::OneThread);
     const int rc = sqlite3_exec(connection->db(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if ((rc & 0xff) == SQLITE_NOTADB)
         throw Error(QStringLiteral("Файл \"%1\" не является базой данных и не будет заменён.").arg(targetFile));
@@ -102,7 +102,7 @@ std::shared_ptr<Connection> openExistingTarget(const QString& targetFile)
 
 void checkIntegrity(const QString& decodedFile, const QString& archiveFile)
 {
-    auto connection = sql::openConnection(decodedFile, SQLITE_OPEN_READONLY);
+    auto connection = sql::openConnection(decodedFile, SQLITE_OPEN_READONLY, Threads::OneThread);
     // The file is private and freshly written: mapping it spares a read call per page.
     sqlite3_exec(connection->db(), "PRAGMA mmap_size=1099511627776", nullptr, nullptr, nullptr);
     sqlite3_stmt* statement = nullptr;
@@ -124,7 +124,7 @@ void checkIntegrity(const QString& decodedFile, const QString& archiveFile)
 // Writes the decoded database into the live target as one transaction under its locks.
 void copyIntoLiveTarget(const Connection& target, const QString& decodedFile)
 {
-    auto source = sql::openConnection(decodedFile, SQLITE_OPEN_READONLY);
+    auto source = sql::openConnection(decodedFile, SQLITE_OPEN_READONLY, Threads::OneThread);
     sqlite3_backup* copy = sqlite3_backup_init(target.db(), "main", source->db(), "main");
     if (!copy)
         sql::fail(target, sqlite3_errcode(target.db()), QStringLiteral("восстановление"));
@@ -169,7 +169,7 @@ static void restoreToServer(const QString& archiveFile, const QString& location,
     });
     decoded.sync(decoded.fileName());
     checkIntegrity(decoded.fileName(), archiveFile);
-    replaceTables(Database::open(decoded.fileName()), target);
+    replaceTables(Database::open(decoded.fileName(), Threads::OneThread), target);
 }
 
 void removeAbandonedFiles(const QString& folder)

@@ -80,19 +80,19 @@ void removeStaleCopies(const QFileInfo& target)
 
 } // namespace
 
-Database Database::open(const QString& fileName)
+Database Database::open(const QString& fileName, Threads threads)
 {
     if (isServerLocation(fileName))
         return Database(pg::open(fileName));
-    return openFile(fileName, {});
+    return openFile(fileName, {}, threads);
 }
 
-Database Database::openReadOnly(const QString& fileName, const QString& reason)
+Database Database::openReadOnly(const QString& fileName, const QString& reason, Threads threads)
 {
-    return openFile(fileName, reason);
+    return openFile(fileName, reason, threads);
 }
 
-Database Database::openFile(const QString& fileName, const QString& readOnlyReason)
+Database Database::openFile(const QString& fileName, const QString& readOnlyReason, Threads threads)
 {
     const QFileInfo info(fileName);
     if (!info.exists())
@@ -108,7 +108,7 @@ Database Database::openFile(const QString& fileName, const QString& readOnlyReas
 
     const bool readOnly = !readOnlyReason.isEmpty();
     // Shared, never created here: a mistyped path must not leave an empty database behind.
-    auto connection = sql::openConnection(fileName, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    auto connection = sql::openConnection(fileName, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, threads);
     connection->setReadOnlyReason(readOnlyReason);
     singleText(*connection, QStringLiteral("SELECT count(*) FROM sqlite_master"));
     // Rollback journal, not WAL: a department file may sit on a network share.
@@ -125,13 +125,13 @@ QString Database::readOnlyReason() const
     return file ? file->readOnlyReason() : QString();
 }
 
-Database Database::create(const QString& fileName)
+Database Database::create(const QString& fileName, Threads threads)
 {
     if (isServerLocation(fileName))
         return Database(pg::createIn(fileName));
     if (QFileInfo::exists(fileName))
         throw Error(QStringLiteral("Файл \"%1\" уже существует.").arg(fileName));
-    auto connection = sql::openConnection(fileName, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    auto connection = sql::openConnection(fileName, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, threads);
     singleText(*connection, QStringLiteral("PRAGMA journal_mode=DELETE"));
     // Writing the format version puts the header on disk, so the new file is a database at once.
     sql::exec(*connection, QStringLiteral("PRAGMA user_version=1"));
@@ -289,10 +289,10 @@ void Database::copyTo(const QString& targetFile) const
 #endif
 
     if (!source.sqliteHandle()) {
-        copyTables(*this, Database(std::make_shared<SqliteBackend>(sql::openConnection(temporary.fileName(), SQLITE_OPEN_READWRITE))));
+        copyTables(*this, Database(std::make_shared<SqliteBackend>(sql::openConnection(temporary.fileName(), SQLITE_OPEN_READWRITE, Threads::OneThread))));
     } else {
         const Connection& connection = *static_cast<SqliteBackend&>(source).connection();
-        auto copy = sql::openConnection(temporary.fileName(), SQLITE_OPEN_READWRITE);
+        auto copy = sql::openConnection(temporary.fileName(), SQLITE_OPEN_READWRITE, Threads::OneThread);
         sqlite3_backup* backup = sqlite3_backup_init(copy->db(), "main", connection.db(), "main");
         if (!backup)
             sql::fail(*copy, sqlite3_errcode(copy->db()), QStringLiteral("копирование"));
@@ -332,7 +332,7 @@ qint64 Database::commitCounter(const QString& fileName)
 
 void Database::copyDatabase(const QString& sourceFile, const QString& targetFile)
 {
-    open(sourceFile).copyTo(targetFile);
+    open(sourceFile, Threads::OneThread).copyTo(targetFile);
 }
 
 void Database::deleteDatabase(const QString& fileName)

@@ -13,8 +13,13 @@ namespace engine {
 class Backend;
 class Connection;
 
+// Who uses a connection to a file. Shared: copies on several threads at once, serialised by
+// SQLite's own mutex. OneThread: one thread at a time for the connection's whole life, which
+// spares that mutex on every call (a database on a server ignores it).
+enum class Threads { Shared, OneThread };
+
 // A connection to one database, shared (never exclusive). Copies share the connection, which
-// may be used from several threads. A location is an engine file (SQLite underneath) or a
+// may be used from several threads when opened Threads::Shared. A location is an engine file (SQLite underneath) or a
 // "postgresql://" URL of a database on a server (libpq; see isServerLocation).
 class Database
 {
@@ -23,14 +28,14 @@ public:
 
     // Opens an existing engine database; throws Error naming the file when it is missing,
     // unreadable or not a database of the engine, or naming the server that cannot be reached.
-    static Database open(const QString& location);
+    static Database open(const QString& location, Threads threads = Threads::Shared);
     // Creates a new, empty database file (refuses an existing file). On a server, opens an
     // existing database that holds no tables (creating databases needs rights a department
     // should not have).
-    static Database create(const QString& location);
+    static Database create(const QString& location, Threads threads = Threads::Shared);
     // Opens an existing engine file read-only, as where its folder cannot be written: it is
     // read as usual and every write is refused with reason. Throws Error as open does.
-    static Database openReadOnly(const QString& fileName, const QString& reason);
+    static Database openReadOnly(const QString& fileName, const QString& reason, Threads threads = Threads::Shared);
     // The reason writes are refused, for one opened read-only; empty otherwise.
     QString readOnlyReason() const;
     // One that could not be opened: every use fails with why opening failed, not with a bare
@@ -85,7 +90,7 @@ public:
 
 private:
     explicit Database(std::shared_ptr<Backend> backend) : m_backend(std::move(backend)) {}
-    static Database openFile(const QString& fileName, const QString& readOnlyReason);
+    static Database openFile(const QString& fileName, const QString& readOnlyReason, Threads threads);
     std::shared_ptr<Backend> m_backend;
     QString m_unopenedReason;
 };

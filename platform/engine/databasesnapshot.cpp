@@ -39,7 +39,7 @@ DatabaseSnapshot::DatabaseSnapshot(const QString& fileName)
     if (!info.isFile())
         throw Error(sql::notDatabaseMessage(fileName));
 
-    m_connection = sql::openConnection(fileName, SQLITE_OPEN_READWRITE);
+    m_connection = sql::openConnection(fileName, SQLITE_OPEN_READWRITE, Threads::OneThread);
     const Connection& connection = *m_connection;
 
     // A write-ahead log holds committed pages outside the file; the engine keeps none.

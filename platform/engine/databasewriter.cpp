@@ -32,7 +32,7 @@ void writeDatabase(const QString& fileName, const std::function<void(Database&)>
     removeIfPresent(temporary + u"-journal"_s);
     try {
         if (templateFile.isEmpty()) {
-            Database database = Database::create(temporary);
+            Database database = Database::create(temporary, Threads::OneThread);
             // Before anything is written; the journal takes the file's permissions.
             if (access == Access::OwnerOnly
                 && !QFile::setPermissions(temporary, QFile::ReadOwner | QFile::WriteOwner))
@@ -40,7 +40,7 @@ void writeDatabase(const QString& fileName, const std::function<void(Database&)>
             database.transaction([&] { fill(database); });
         } else {
             Database::copyDatabase(templateFile, temporary);
-            Database database = Database::open(temporary);
+            Database database = Database::open(temporary, Threads::OneThread);
             database.transaction([&] { fill(database); });
         }
         // A journal left beside the old file would be rolled back into the new one.

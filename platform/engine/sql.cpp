@@ -64,14 +64,15 @@ void fail(const Connection& connection, int rc, const QString& doing)
     throw Error(text);
 }
 
-std::shared_ptr<Connection> openConnection(const QString& fileName, int flags)
+std::shared_ptr<Connection> openConnection(const QString& fileName, int flags, Threads threads)
 {
     // SQLite counts every allocation under a global mutex unless told before it starts; the
     // engine never asks for those figures, and rows are written by the thousand.
     static const bool prepared = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
     Q_UNUSED(prepared);
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    flags |= threads == Threads::Shared ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString reason = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close_v2(db);

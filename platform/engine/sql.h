@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connection.h"
+#include "database.h"
 
 #include <QString>
 #include <QVariant>
@@ -21,10 +22,10 @@ QString quote(const QString& identifier);
 QString lockedMessage(const QString& fileName);
 QString notDatabaseMessage(const QString& fileName);
 
-// Opens a connection to the file with the flags (always serialized, extended result codes on);
-// throws Error naming the file when SQLite cannot. The library's process-wide settings are
-// made before the first.
-std::shared_ptr<Connection> openConnection(const QString& fileName, int flags);
+// Opens a connection to the file with the flags (serialized unless one thread owns it, extended
+// result codes on); throws Error naming the file when SQLite cannot. The library's process-wide
+// settings are made before the first.
+std::shared_ptr<Connection> openConnection(const QString& fileName, int flags, Threads threads);
 
 // A prepared statement, finalized when it goes out of scope.
 class Statement
@@ -89,7 +90,8 @@ QString dateTimeText(const QDateTime& dateTime);
 namespace engine::sql {
 
 // Holds the connection's own mutex so that a sequence of calls (bind, step, changes, error
-// message) is not interleaved with another thread's use of the shared connection.
+// message) is not interleaved with another thread's use of the shared connection. A connection
+// one thread owns has no mutex, and the lock is then nothing.
 class Lock
 {
 public:

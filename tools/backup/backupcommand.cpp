@@ -42,7 +42,7 @@ void copyDepartment(const QString& source, const QString& target, std::FILE* out
     if (!engine::isServerLocation(target) && QFileInfo::exists(target))
         throw engine::Error(QStringLiteral("Файл \"%1\" уже существует: копия в него не записывается.").arg(target));
     engine::Database::copyDatabase(source, target);
-    const engine::Database copy = engine::Database::open(target);
+    const engine::Database copy = engine::Database::open(target, engine::Threads::OneThread);
     qint64 rows = 0;
     const QStringList tables = copy.tableNames();
     for (const QString& table : tables)

@@ -64,7 +64,7 @@ bool InstrumentLists::reconnect(const QString& path)
     m_instruments->setProvider(nullptr);
     disconnect();
     try {
-        m_connection = engine::Database::open(path);
+        m_connection = engine::Database::open(path, engine::Threads::OneThread);
         m_fileName = path;
         const datamodel::InstrumentRegister& reg = datamodel::instrumentRegister();
         m_instrumentTable = std::make_unique<engine::Table>(m_connection, reg.table, reg.index);

@@ -20,7 +20,7 @@ void DepartmentDatabase::open(const QString& path)
 {
     close();
     m_fileName = path;
-    m_database = engine::Database::open(path);
+    m_database = engine::Database::open(path, engine::Threads::OneThread);
     m_registers->openTables(m_database);
     for (const datamodel::ValueSource& source : referenceObjects())
         m_references.push_back(std::make_unique<engine::Table>(m_database, source.referenceTable));
