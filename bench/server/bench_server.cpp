@@ -365,9 +365,10 @@ int main(int argc, char** argv)
     }
     std::printf("%d clients x %d AS_GetRecords (DataSetProvider2, %d users, answer %lld bytes)\n", Clients,
                 CallsPerClient, UsersPerDepartment, qint64(recordedAnswer.size()));
-    // Rounds alternate between the two servers, so that a busy machine weighs on both alike.
-    constexpr int Rounds = 3;
-    std::vector<double> ratios;
+    // Rounds alternate between the servers, so that a busy machine weighs on all alike.
+    constexpr int Rounds = 15;
+    std::vector<double> medianRatios;
+    std::vector<double> p99Ratios;
     std::vector<double> tlsRatios;
     for (int round = 1; round <= Rounds; ++round) {
         bool failed = false;
@@ -380,17 +381,21 @@ int main(int argc, char** argv)
             std::fputs("a client lost its connection\n", stderr);
             return 1;
         }
-        ratios.push_back(kelmarin.medianUs / bare.medianUs);
+        medianRatios.push_back(kelmarin.medianUs / bare.medianUs);
+        p99Ratios.push_back(kelmarin.p99Us / bare.p99Us);
         tlsRatios.push_back(tls.medianUs / kelmarin.medianUs);
         std::printf("round %d: Kelmarin median %.1f us, p99 %.1f us; echo median %.1f us, p99 %.1f us; "
-                    "median ratio %.2f; over TLS median %.1f us, p99 %.1f us, %.2f x the local socket\n",
-                    round, kelmarin.medianUs, kelmarin.p99Us, bare.medianUs, bare.p99Us, ratios.back(),
-                    tls.medianUs, tls.p99Us, tlsRatios.back());
+                    "ratios median %.2f, p99 %.2f; over TLS median %.1f us, p99 %.1f us, %.2f x the local socket\n",
+                    round, kelmarin.medianUs, kelmarin.p99Us, bare.medianUs, bare.p99Us, medianRatios.back(),
+                    p99Ratios.back(), tls.medianUs, tls.p99Us, tlsRatios.back());
     }
-    std::sort(ratios.begin(), ratios.end());
-    std::sort(tlsRatios.begin(), tlsRatios.end());
-    std::printf("median ratio over the rounds %.2f (target <= 3.00); TLS against the local socket %.2f\n",
-                ratios[ratios.size() / 2], tlsRatios[tlsRatios.size() / 2]);
+    const auto middle = [](std::vector<double> ratios) {
+        std::sort(ratios.begin(), ratios.end());
+        return ratios[ratios.size() / 2];
+    };
+    std::printf("over %d rounds, Kelmarin against the echo: median ratio %.2f (target <= 1.50), "
+                "p99 ratio %.2f (target <= 3.00); TLS against the local socket %.2f\n",
+                Rounds, middle(medianRatios), middle(p99Ratios), middle(tlsRatios));
 
     echo.kill();
     echo.waitForFinished();

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QtEndian>
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <filesystem>
@@ -315,19 +314,6 @@ void Database::copyTo(const QString& targetFile) const
         throw Error(QStringLiteral("Не удаётся записать копию базы данных \"%1\": %2")
                         .arg(targetFile, QString::fromLocal8Bit(error.message())));
     }
-}
-
-qint64 Database::commitCounter(const QString& fileName)
-{
-    if (isServerLocation(fileName))
-        return -1;
-    // The file header keeps a big-endian change counter at offset 24, bumped by every commit.
-    QFile file(fileName);
-    uchar counter[4];
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(24)
-        || file.read(reinterpret_cast<char*>(counter), sizeof counter) != qint64(sizeof counter))
-        return -1;
-    return qFromBigEndian<quint32>(counter);
 }
 
 void Database::copyDatabase(const QString& sourceFile, const QString& targetFile)

@@ -79,10 +79,6 @@ public:
     static void deleteDatabase(const QString& location);
     static bool databaseExists(const QString& location);
     static bool isEngineDatabase(const QString& location);
-    // The file's own count of committed transactions, whichever connection made them; read
-    // without a lock, so callers can tell cheaply that nothing changed. -1 when unreadable
-    // and for a database on a server.
-    static qint64 commitCounter(const QString& fileName);
 
     sqlite3* handle() const; // the SQLite handle of a file; null on a server
     std::shared_ptr<Connection> connection() const; // the same, for sql:: helpers; null on a server

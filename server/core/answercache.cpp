@@ -1,16 +1,14 @@
 #include "server/core/answercache.h"
 
-#include "platform/engine/database.h"
-
 namespace kelmarin {
 
-AnswerCache::AnswerCache(QString databaseFile) : m_fileName(std::move(databaseFile))
+AnswerCache::AnswerCache(const QString& databaseFile) : m_counter(databaseFile)
 {
 }
 
 AnswerCache::Stamp AnswerCache::stamp() const
 {
-    return m_fileName.isEmpty() ? -1 : engine::Database::commitCounter(m_fileName);
+    return m_counter.read();
 }
 
 void AnswerCache::refresh(const Stamp& now)
@@ -21,9 +19,8 @@ void AnswerCache::refresh(const Stamp& now)
     m_stamp = now;
 }
 
-std::optional<AnswerCache::Answer> AnswerCache::find(const QByteArray& key)
+std::optional<AnswerCache::Answer> AnswerCache::find(const QByteArray& key, const Stamp& now)
 {
-    const Stamp now = stamp();
     if (now < 0)
         return std::nullopt;
     QMutexLocker lock(&m_mutex);
@@ -34,17 +31,39 @@ std::optional<AnswerCache::Answer> AnswerCache::find(const QByteArray& key)
     return *it;
 }
 
-void AnswerCache::store(const QByteArray& key, const Answer& answer, const Stamp& readAt)
+bool AnswerCache::store(const QByteArray& key, const Answer& answer, const Stamp& readAt)
 {
     // An unknown state of the database is never taken for an unchanged one.
     const Stamp now = stamp();
     if (readAt < 0 || now != readAt)
-        return;
+        return false;
     QMutexLocker lock(&m_mutex);
     refresh(now);
     // Keys come from peers: a flood of unknown departments must not grow the server without end.
     if (m_answers.size() >= MaxAnswers)
         m_answers.clear();
+    m_answers.insert(key, answer);
+    return true;
+}
+
+std::optional<AnswerCache::Answer> ModuleAnswers::find(const QByteArray& key, const AnswerCache::Stamp& now)
+{
+    if (now < 0 || now != m_stamp)
+        return std::nullopt;
+    const auto it = m_answers.constFind(key);
+    if (it == m_answers.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void ModuleAnswers::keep(const QByteArray& key, const AnswerCache::Answer& answer, const AnswerCache::Stamp& now)
+{
+    if (now < 0)
+        return;
+    if (now != m_stamp || m_answers.size() >= AnswerCache::MaxAnswers) {
+        m_answers.clear();
+        m_stamp = now;
+    }
     m_answers.insert(key, answer);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/engine/commitcounter.h"
+
 #include <QByteArray>
 #include <QCborValue>
 #include <QHash>
@@ -26,22 +28,36 @@ public:
 
     static constexpr int MaxAnswers = 256;
 
-    explicit AnswerCache(QString databaseFile);
+    explicit AnswerCache(const QString& databaseFile);
 
-    // Taken before reading, passed to store() after.
+    // Taken before reading, passed to store() after; no lock, no opening of the file.
     Stamp stamp() const;
-    std::optional<Answer> find(const QByteArray& key);
-    // Kept only when the database is still as it was at the stamp.
-    void store(const QByteArray& key, const Answer& answer, const Stamp& readAt);
+    std::optional<Answer> find(const QByteArray& key, const Stamp& now);
+    // Kept only when the database is still as it was at the stamp; false when not kept.
+    bool store(const QByteArray& key, const Answer& answer, const Stamp& readAt);
 
 private:
     // Forgets every answer when the database changed since they were read.
     void refresh(const Stamp& now);
 
-    QString m_fileName;
+    engine::CommitCounter m_counter;
     QMutex m_mutex;
     Stamp m_stamp = -1;
     QHash<QByteArray, Answer> m_answers;
+};
+
+// The shared answers one data module has already had, kept by the module for its connection's
+// thread alone: a question asked again is answered without taking the shared cache's lock. The
+// answers' data is shared with the cache, not copied.
+class ModuleAnswers
+{
+public:
+    std::optional<AnswerCache::Answer> find(const QByteArray& key, const AnswerCache::Stamp& now);
+    void keep(const QByteArray& key, const AnswerCache::Answer& answer, const AnswerCache::Stamp& now);
+
+private:
+    AnswerCache::Stamp m_stamp = -1;
+    QHash<QByteArray, AnswerCache::Answer> m_answers;
 };
 
 } // namespace kelmarin

@@ -1,6 +1,5 @@
 #include "server/core/datamodule.h"
 
-#include "server/core/answercache.h"
 #include "server/core/databasepath.h"
 #include "server/core/signinjournal.h"
 #include "server/core/signinthrottle.h"
@@ -199,9 +198,14 @@ QCborMap DataModule::AS_GetRecords(const QString& providerName, int count, int /
         throw automation::AppServerError(u"Поставщик данных «%1» не принимает текст команды"_s.arg(providerName));
     refuseUnknownParams(source.providerName, source.byDepartment, params);
     const std::optional<QByteArray> key = m_cache ? cacheKey(source.providerName, source.byDepartment, count, params) : std::nullopt;
-    std::optional<AnswerCache::Answer> answer = key ? m_cache->find(*key) : std::nullopt;
+    const AnswerCache::Stamp now = key ? m_cache->stamp() : -1;
+    std::optional<AnswerCache::Answer> answer = key ? m_answers.find(*key, now) : std::nullopt;
+    if (!answer && key) {
+        answer = m_cache->find(*key, now);
+        if (answer)
+            m_answers.keep(*key, *answer, now);
+    }
     if (!answer) {
-        const AnswerCache::Stamp readAt = key ? m_cache->stamp() : -1;
         answer = guarded([&] {
             dataset::DataPacket packet = source.provider->getRecords(count, params.toVariantMap());
             removeStoredPasswords(packet);
@@ -209,8 +213,8 @@ QCborMap DataModule::AS_GetRecords(const QString& providerName, int count, int /
                 resolvePaths(packet, source.pathField, m_configuration.fileName());
             return AnswerCache::Answer{qint64(packet.rows.size()), packet.toCbor()};
         });
-        if (key)
-            m_cache->store(*key, *answer, readAt);
+        if (key && m_cache->store(*key, *answer, now))
+            m_answers.keep(*key, *answer, now);
     }
     QCborMap result{{u"recsOut"_s, answer->recsOut}, {u"data"_s, answer->data}};
     result.insert(u"params"_s, params);

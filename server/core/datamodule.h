@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/core/answercache.h"
+
 #include "platform/automation/appserver.h"
 #include "platform/engine/database.h"
 
@@ -74,6 +76,7 @@ private:
     engine::Database m_configuration;
     ErrorReporter m_reportError;
     std::shared_ptr<AnswerCache> m_cache; // null while a table of the module is closed
+    ModuleAnswers m_answers;              // what this module already had from m_cache
     std::vector<Component> m_components;
     std::shared_ptr<SignInThrottle> m_throttle;
     std::shared_ptr<SignInJournal> m_journal;

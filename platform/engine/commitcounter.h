@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace engine {
+
+// The file's own count of committed transactions, whichever connection made them, read from one
+// handle kept open for the counter's life: a read is one call, safe from any thread, and no
+// handle of the file is closed under SQLite's locks (closing any handle of a file drops every
+// lock the process holds on it). -1 for a database on a server and for an unreadable file.
+class CommitCounter
+{
+public:
+    explicit CommitCounter(const QString& location);
+    ~CommitCounter();
+    CommitCounter(const CommitCounter&) = delete;
+    CommitCounter& operator=(const CommitCounter&) = delete;
+
+    qint64 read() const;
+
+private:
+    int m_descriptor = -1;
+};
+
+} // namespace engine
