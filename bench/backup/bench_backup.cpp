@@ -1,7 +1,8 @@
 // Backup and restore of a department database of BENCH_ROWS rows (204 800 unless set: 100 MiB at
-// 512 bytes a row; the demo department's rows repeated) per method, against the compression library called directly on the same bytes with the same
-// block size: read, compress each block, write, sync (and the reverse for a restore). Prints
-// both throughputs, their ratio and each method's compression ratio.
+// 512 bytes a row; the demo department's rows repeated) per method, against the compression
+// library called directly on the same bytes with the same block size: read, compress each block,
+// write, sync (and the reverse for a restore, followed by the same integrity check). Prints both
+// throughputs, their ratio and each method's compression ratio.
 //
 //     bench_backup [demo-department.adb] [methods, e.g. none,zlib]
 #include "bench/common/size.h"
@@ -237,7 +238,8 @@ void directRestore(DirectCodec& codec, const QString& source, const QString& tar
 void integrityCheck(const QString& file)
 {
     sqlite3* db = nullptr;
-    check(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK, "opening");
+    check(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK,
+          "opening");
     sqlite3_exec(db, "PRAGMA mmap_size=1099511627776", nullptr, nullptr, nullptr);
     check(sqlite3_exec(db, "PRAGMA integrity_check(20)", nullptr, nullptr, nullptr) == SQLITE_OK, "integrity_check");
     sqlite3_close(db);
@@ -295,8 +297,11 @@ int main(int argc, char* argv[])
         const double backupDirect = bestSeconds(nothing, [&] { directBackup(codec, database, direct); });
         const double restoreEngine = bestSeconds([&] { QFile::remove(restored); },
                                                  [&] { engine::restoreDatabase(archive, restored); });
-        const double restoreDirect = bestSeconds([&] { QFile::remove(directRestored); },
-                                                 [&] { directRestore(codec, direct, directRestored); });
+        // A restore checks the decoded file before putting it in place; so does its floor.
+        const double restoreDirect = bestSeconds([&] { QFile::remove(directRestored); }, [&] {
+            directRestore(codec, direct, directRestored);
+            integrityCheck(directRestored);
+        });
         check(QFileInfo(restored).size() == QFileInfo(database).size(), "the round trip");
         const double ratio = double(QFileInfo(database).size()) / double(QFileInfo(archive).size());
         const double checkSeconds = bestSeconds([] {}, [&] { integrityCheck(restored); });
@@ -304,7 +309,7 @@ int main(int argc, char* argv[])
         std::printf("%-9s %8.2fx | %11.1f / %10.1f %6.2f | %11.1f / %10.1f %6.2f | %8.2f %6.2f\n", qPrintable(name), ratio,
                     megabytes / backupEngine, megabytes / backupDirect, backupDirect / backupEngine,
                     megabytes / restoreEngine, megabytes / restoreDirect, restoreDirect / restoreEngine, checkSeconds,
-                    restoreDirect / std::max(1e-9, restoreEngine - checkSeconds));
+                    (restoreDirect - checkSeconds) / std::max(1e-9, restoreEngine - checkSeconds));
         std::fflush(stdout);
     }
 
@@ -312,7 +317,7 @@ int main(int argc, char* argv[])
     const QString archive = dir.filePath(QStringLiteral("copy.abk"));
     const double overExisting = bestSeconds([] {}, [&] { engine::restoreDatabase(archive, database); });
     std::printf("\nrestore of the last archive over the existing database: %.1f MB/s\n", megabytes / overExisting);
-    std::printf("share = direct time / engine time (target >= 0.80); check s = the integrity check a restore runs\n"
-                "on the decoded file; share* = the restore's share without that check\n");
+    std::printf("share = direct time / engine time (target >= 0.80); the direct restore runs the integrity check a\n"
+                "restore runs on the decoded file, which takes check s; share* = both restores' share without it\n");
     return 0;
 }

@@ -257,7 +257,6 @@ void backupFile(const QString& databaseFile, const QString& archiveFile, const B
     // Writers wait only while the bytes are copied aside: compressing, or writing to a slow
     // disk or share, would hold them off for longer than their lock retries last.
     SnapshotCopy copy(snapshot, archive, archiveFile);
-    snapshot.release();
     for (qint64 offset = 0; offset < header.sourceSize;) {
         const int size = int(std::min<qint64>(options.blockSize, header.sourceSize - offset));
         writer.writeBlock(copy.next(size), size);

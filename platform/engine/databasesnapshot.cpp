@@ -111,13 +111,12 @@ void setInMemorySnapshotLimit(qint64 bytes)
     inMemoryLimit = bytes;
 }
 
-SnapshotCopy::SnapshotCopy(const DatabaseSnapshot& snapshot, const QFileInfo& target, const QString& shownName)
+SnapshotCopy::SnapshotCopy(DatabaseSnapshot& snapshot, const QFileInfo& target, const QString& shownName)
     : m_shownName(shownName)
 {
     if (snapshot.size() <= inMemoryLimit) {
         m_memory.reset(allocateUninitialised(snapshot.size()));
-        for (qint64 offset = 0; offset < snapshot.size(); offset += kPiece)
-            snapshot.read(offset, m_memory.get() + offset, int(std::min<qint64>(kPiece, snapshot.size() - offset)));
+        m_copier = std::thread([this, &snapshot] { copyToMemory(snapshot); });
         return;
     }
     m_file.emplace(target, BesidePurpose::Snapshot);
@@ -133,11 +132,46 @@ SnapshotCopy::SnapshotCopy(const DatabaseSnapshot& snapshot, const QFileInfo& ta
         const int cause = errno;
         throw Error(writeFailure(shownName, failureReason(out, cause)));
     }
+    snapshot.release();
+}
+
+SnapshotCopy::~SnapshotCopy()
+{
+    m_stop = true;
+    if (m_copier.joinable())
+        m_copier.join();
+}
+
+// The snapshot's connection is used by this thread alone until the copy ends: the caller
+// touches it again only after the thread is joined.
+void SnapshotCopy::copyToMemory(DatabaseSnapshot& snapshot)
+{
+    try {
+        for (qint64 offset = 0; offset < snapshot.size() && !m_stop; offset += kPiece) {
+            const int size = int(std::min<qint64>(kPiece, snapshot.size() - offset));
+            snapshot.read(offset, m_memory.get() + offset, size);
+            {
+                const std::lock_guard lock(m_mutex);
+                m_copied = offset + size;
+            }
+            m_arrived.notify_one();
+        }
+        if (!m_stop)
+            snapshot.release();
+    } catch (...) {
+        const std::lock_guard lock(m_mutex);
+        m_failure = std::current_exception();
+    }
+    m_arrived.notify_one();
 }
 
 const char* SnapshotCopy::next(int size)
 {
     if (!m_file) {
+        std::unique_lock lock(m_mutex);
+        m_arrived.wait(lock, [&] { return m_copied >= m_offset + size || m_failure; });
+        if (m_copied < m_offset + size)
+            std::rethrow_exception(m_failure);
         const char* bytes = m_memory.get() + m_offset;
         m_offset += size;
         return bytes;

@@ -4,8 +4,13 @@
 #include "filebeside.h"
 
 #include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 struct sqlite3_file;
@@ -40,15 +45,25 @@ private:
 void setInMemorySnapshotLimit(qint64 bytes);
 
 // The snapshot's bytes copied aside, so that the read transaction can end before slow work
-// on them: in memory while they fit comfortably, else in a private file beside target.
+// on them: in memory while they fit comfortably, else in a private file beside target. The
+// snapshot is released as soon as the last byte is aside. In memory the bytes are copied on a
+// thread of their own while next() hands out those already there: the archive is written
+// while the rest is still being copied, and the snapshot is held no longer than before.
 class SnapshotCopy
 {
 public:
-    SnapshotCopy(const DatabaseSnapshot& snapshot, const QFileInfo& target, const QString& shownName);
-    // The next size bytes, valid until the next call.
+    SnapshotCopy(DatabaseSnapshot& snapshot, const QFileInfo& target, const QString& shownName);
+    // Stops the copying and waits for it.
+    ~SnapshotCopy();
+    SnapshotCopy(const SnapshotCopy&) = delete;
+    SnapshotCopy& operator=(const SnapshotCopy&) = delete;
+
+    // The next size bytes, valid until the next call; throws the copy's failure.
     const char* next(int size);
 
 private:
+    void copyToMemory(DatabaseSnapshot& snapshot);
+
     struct Free
     {
         void operator()(char* bytes) const;
@@ -58,6 +73,13 @@ private:
     std::optional<FileBeside> m_file;
     qint64 m_offset = 0;
     QString m_shownName;
+
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    qint64 m_copied = 0;          // bytes in memory so far, under m_mutex
+    std::exception_ptr m_failure; // why the copying stopped, under m_mutex
+    std::atomic<bool> m_stop{false};
+    std::thread m_copier; // last: starts when the rest is made
 };
 
 } // namespace engine::backup
