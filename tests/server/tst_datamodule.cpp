@@ -13,6 +13,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 using namespace kelmarin;
 
@@ -44,6 +50,25 @@ QStringList usersOf(const QList<fixture::User>& users, const QString& department
     }
     return names;
 }
+
+#ifdef Q_OS_UNIX
+// Whether another process sees the file's reserved byte locked, as a writer of it would.
+bool lockedForOtherProcesses(const QString& file)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR);
+        struct flock probe = {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        probe.l_start = 0x40000001; // SQLite's reserved byte
+        probe.l_len = 1;
+        _exit(fd >= 0 && fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+#endif
 
 } // namespace
 
@@ -396,6 +421,32 @@ private slots:
                  before + QStringList{u"Новиков"_s});
         QCOMPARE(column(records(first, u"DataSetProvider1"_s, -1).detail(1, 3), u"Пользователь"_s),
                  before + QStringList{u"Новиков"_s});
+    }
+
+    // Closing any handle of a file drops every lock the process holds on it: answering must
+    // never close one while the configurator is in the middle of a save.
+    void answersLeaveTheSavesLockInPlace()
+    {
+#ifdef Q_OS_UNIX
+        QTemporaryDir dir;
+        fixture::writeConfiguration(dir.path());
+        const QString file = dir.filePath(u"Start.adb"_s);
+        const engine::Database modules = engine::Database::open(file);
+        DataModule m(modules, {}, std::make_shared<AnswerCache>(file));
+        engine::Database window = engine::Database::open(file);
+        window.begin();
+        engine::Table clients(window, u"Clients"_s);
+        engine::Table::Row row(clients.schema().fields.size());
+        row[1] = u"Цех А"_s;
+        row[2] = u"Новиков"_s;
+        clients.insert(row);
+        QVERIFY(lockedForOtherProcesses(file));
+        m.AS_GetRecords(u"DataSetProvider2"_s, -1, 0, {}, {{u"Предприятие"_s, u"Цех А"_s}}, {});
+        QVERIFY(lockedForOtherProcesses(file));
+        window.rollback();
+#else
+        QSKIP("the locks of other systems are not dropped by closing a handle");
+#endif
     }
 
     void closedConnectionClosesEveryProvider()
