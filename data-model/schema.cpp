@@ -1,5 +1,6 @@
 #include "schema.h"
 
+#include "changehistory.h"
 #include "configuration.h"
 #include "instrument.h"
 #include "referencelists.h"
@@ -312,6 +313,7 @@ const std::vector<TableSchema>& departmentTables()
         all.push_back(modelsTable());
         all.push_back(manufacturersTable());
         all.push_back(instrumentTable());
+        all.push_back(historyTable());
         return all;
     }();
     return tables;

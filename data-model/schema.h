@@ -18,7 +18,7 @@ using engine::TableSchema;
 // Configuration database Start.adb: Pred, Clients, Clients1.
 const std::vector<TableSchema>& configurationTables();
 // Department database (and the template Шаблон.adb): the eight registers, the 27 two-column
-// lists, VidIzmeren, Marki, Factory and Instrument: 39 tables.
+// lists, VidIzmeren, Marki, Factory, Instrument and the change history: 40 tables.
 const std::vector<TableSchema>& departmentTables();
 // Any table of either database by name (case-insensitive); nullptr when unknown.
 const TableSchema* findTable(const QString& name);

@@ -253,6 +253,11 @@ QString TableProvider::rowCaption(const ChangeLog& log, const std::vector<int>& 
 
 ApplyResult TableProvider::applyUpdates(const ChangeLog& log, int maxErrors)
 {
+    return applyUpdates(log, maxErrors, {});
+}
+
+ApplyResult TableProvider::applyUpdates(const ChangeLog& log, int maxErrors, const Companion& companion)
+{
     const QString tableName = m_table.name();
     if (m_readOnly)
         throw engine::Error(u"Изменение таблицы \"%1\" через этот поставщик данных запрещено"_s.arg(tableName));
@@ -352,14 +357,16 @@ ApplyResult TableProvider::applyUpdates(const ChangeLog& log, int maxErrors)
         result.assignedIds.clear();
         return result;
     }
+    result.appliedCount = int(log.changes.size());
     try {
+        if (companion)
+            companion(result);
         db.commit();
     } catch (...) {
         if (db.inTransaction())
             db.rollback();
         throw;
     }
-    result.appliedCount = int(log.changes.size());
     return result;
 }
 

@@ -41,6 +41,10 @@ public:
     // every column; an unknown or missing column, a read-only provider or a tolerance other than
     // zero throw engine::Error before anything is written.
     ApplyResult applyUpdates(const ChangeLog& log, int maxErrors = 0) override;
+    // The same, with what is written beside the changes: once every change is applied, inside
+    // their transaction, companion is given the result; a throw from it rolls all back.
+    using Companion = std::function<void(const ApplyResult& applied)>;
+    ApplyResult applyUpdates(const ChangeLog& log, int maxErrors, const Companion& companion);
 
 private:
     struct Detail

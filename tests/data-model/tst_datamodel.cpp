@@ -1,3 +1,4 @@
+#include "data-model/changehistory.h"
 #include "data-model/instrument.h"
 #include "data-model/referencelists.h"
 #include "data-model/registers.h"
@@ -71,11 +72,11 @@ private slots:
 void DataModelTest::tableSets()
 {
     QCOMPARE(configurationTables().size(), size_t(3));
-    QCOMPARE(departmentTables().size(), size_t(39));
+    QCOMPARE(departmentTables().size(), size_t(40));
     QSet<QString> seen;
     for (const TableSchema& t : departmentTables())
         seen.insert(t.name.toLower());
-    QCOMPARE(seen.size(), 39);
+    QCOMPARE(seen.size(), 40);
     QCOMPARE(twoColumnLists().size(), size_t(27));
     for (const TwoColumnList& list : twoColumnLists())
         QVERIFY2(findTable(list.table), qPrintable(list.table));
@@ -177,10 +178,12 @@ void DataModelTest::columnCounts()
 
 void DataModelTest::identityOnlyInRegisters()
 {
+    // The change history numbers its entries as the registers number their rows.
     for (const auto* tables : {&configurationTables(), &departmentTables()})
         for (const TableSchema& t : *tables)
             for (const engine::Field& f : t.fields) {
-                const bool expected = registerNames.contains(t.name) && f.name == u"N"_s;
+                const bool numbered = registerNames.contains(t.name) || t.name == datamodel::historyTableName();
+                const bool expected = numbered && f.name == u"N"_s;
                 QVERIFY2((f.type == FieldType::AutoInc) == expected,
                          qPrintable(t.name + u'.' + f.name));
             }

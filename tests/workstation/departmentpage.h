@@ -118,7 +118,7 @@ private:
     std::unique_ptr<QProgressBar> m_progress;
     std::unique_ptr<gui::PageContext> m_context;
     session::UserRights m_granted;
-    session::PageStore m_store{[this] { return m_granted; }};
+    session::PageStore m_store{[this] { return m_granted; }, [] { return QStringLiteral("Тестов Т.Т."); }};
     widgets::RecordingMessageService* m_messages = nullptr;
 };
 

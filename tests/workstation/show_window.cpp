@@ -136,7 +136,7 @@ int main(int argc, char** argv)
         QProgressBar progress;
         session::UserRights granted;
         granted.grant(session::Right::ReferencesEdit, args.value(4) != u"read-only"_s);
-        session::PageStore store([&granted] { return granted; });
+        session::PageStore store([&granted] { return granted; }, [] { return QString(); });
         gui::PageContext context{session, store, rights, progress, nullptr, settings.path()};
         references::ReferencePage page(context);
         page.activate(context);
@@ -153,7 +153,7 @@ int main(int argc, char** argv)
         QProgressBar progress;
         session::UserRights granted;
         granted.grant(session::Right::InstrumentsEdit, args.value(3) != u"read-only"_s);
-        session::PageStore store([&granted] { return granted; });
+        session::PageStore store([&granted] { return granted; }, [] { return QString(); });
         gui::PageContext context{session, store, rights, progress, nullptr, settings.path()};
         instruments::InstrumentPage page(context);
         page.activate(context);

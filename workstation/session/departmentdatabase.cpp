@@ -1,6 +1,7 @@
 #include "workstation/session/departmentdatabase.h"
 
 #include "platform/engine/table.h"
+#include "workstation/session/changehistory.h"
 #include "workstation/session/referenceobjects.h"
 
 namespace session {
@@ -21,6 +22,7 @@ void DepartmentDatabase::open(const QString& path)
     close();
     m_fileName = path;
     m_database = engine::Database::open(path, engine::Threads::OneThread);
+    ensureChangeHistory(m_database);
     m_registers->openTables(m_database);
     for (const datamodel::ValueSource& source : referenceObjects())
         m_references.push_back(std::make_unique<engine::Table>(m_database, source.referenceTable));

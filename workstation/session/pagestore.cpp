@@ -1,25 +1,36 @@
 #include "workstation/session/pagestore.h"
 
+#include "platform/dataset/tableprovider.h"
 #include "platform/dataset/workingcopy.h"
+#include "platform/engine/table.h"
+#include "data-model/changehistory.h"
+
+#include <QSysInfo>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace session {
+
+PageStore::PageStore(std::function<UserRights()> rights, std::function<QString()> userName)
+    : m_rights(std::move(rights)), m_userName(std::move(userName)), m_machine(QSysInfo::machineHostName())
+{
+}
 
 bool PageStore::permits(Right editRight) const
 {
     return m_rights().granted(editRight) || (m_opening && editRight == Right::RegistersEdit);
 }
 
-void PageStore::bind(dataset::WorkingCopy& copy, Right editRight)
+void PageStore::bind(dataset::WorkingCopy& copy, Right editRight, const QString& numberColumn)
 {
-    copy.setStore([this, editRight](dataset::Provider& provider, const dataset::ChangeLog& log, int maxErrors) {
-        return store(editRight, provider, log, maxErrors);
+    copy.setStore([this, editRight, numberColumn](dataset::Provider& provider, const dataset::ChangeLog& log,
+                                                  int maxErrors) {
+        return store(editRight, numberColumn, provider, log, maxErrors);
     });
 }
 
-dataset::ApplyResult PageStore::store(Right editRight, dataset::Provider& provider, const dataset::ChangeLog& log,
-                                      int maxErrors) const
+dataset::ApplyResult PageStore::store(Right editRight, const QString& numberColumn, dataset::Provider& provider,
+                                      const dataset::ChangeLog& log, int maxErrors) const
 {
     if (!permits(editRight)) {
         dataset::ApplyResult refused;
@@ -27,7 +38,19 @@ dataset::ApplyResult PageStore::store(Right editRight, dataset::Provider& provid
         refused.reason = u"Нет права на изменение раздела «%1»"_s.arg(sectionTitle(editRight));
         return refused;
     }
-    return provider.applyUpdates(log, maxErrors);
+    auto* table = dynamic_cast<dataset::TableProvider*>(&provider);
+    if (!table) {
+        dataset::ApplyResult refused;
+        refused.ok = false;
+        refused.reason = u"Изменения не сохранены: их нельзя записать в историю изменений"_s;
+        return refused;
+    }
+    engine::Table history(table->table().database(), datamodel::historyTableName());
+    // The renumbering at the department's opening is done before anyone signs in.
+    const Author author{m_opening ? QString() : m_userName(), m_machine};
+    return table->applyUpdates(log, maxErrors, [&](const dataset::ApplyResult& applied) {
+        recordChanges(history, table->table().name(), numberColumn, log, applied, author);
+    });
 }
 
 } // namespace session

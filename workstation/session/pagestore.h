@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workstation/session/changehistory.h"
 #include "workstation/session/rights.h"
 
 #include "platform/dataset/provider.h"
@@ -19,14 +20,15 @@ namespace session {
 class PageStore
 {
 public:
-    // rights: the signed-in user's, read afresh at every store.
-    explicit PageStore(std::function<UserRights()> rights) : m_rights(std::move(rights)) {}
+    // rights and userName: the signed-in user's, read afresh at every store.
+    PageStore(std::function<UserRights()> rights, std::function<QString()> userName);
 
     // Whether the pages the edit right governs may be written.
     bool permits(Right editRight) const;
 
     // Every store of the copy, direct editing's included, takes this path under the right.
-    void bind(dataset::WorkingCopy& copy, Right editRight);
+    // numberColumn: the column a renumbering of the copy rewrites, recorded as one entry.
+    void bind(dataset::WorkingCopy& copy, Right editRight, const QString& numberColumn);
 
     // The department's opening stores its renumbering before anyone signs in, as renumbering is
     // housekeeping done for every user: while one lives, the registers are written without
@@ -44,10 +46,12 @@ public:
     };
 
 private:
-    dataset::ApplyResult store(Right editRight, dataset::Provider& provider, const dataset::ChangeLog& log,
-                               int maxErrors) const;
+    dataset::ApplyResult store(Right editRight, const QString& numberColumn, dataset::Provider& provider,
+                               const dataset::ChangeLog& log, int maxErrors) const;
 
     std::function<UserRights()> m_rights;
+    std::function<QString()> m_userName;
+    QString m_machine;
     bool m_opening = false;
 };
 

@@ -225,8 +225,9 @@ InstrumentPage::InstrumentPage(gui::PageContext& context, QWidget* parent)
             [this](const QString& text) { gui::messages::reportError(this, text); });
 
     // Counts and imports stay pending for any user; only the store decides whether they are written.
-    for (dataset::WorkingCopy* copy : {m_lists->instruments(), m_lists->models()})
-        context.store.bind(*copy, session::Right::InstrumentsEdit);
+    context.store.bind(*m_lists->instruments(), session::Right::InstrumentsEdit,
+                       datamodel::instrumentRegister().sequenceColumn);
+    context.store.bind(*m_lists->models(), session::Right::InstrumentsEdit, datamodel::modelList().sequenceColumn);
     for (const QString& key : editingControls)
         context.rights.add(session::Right::InstrumentsEdit, control(key), gui::UserRightsTable::Effect::Enabled);
     context.rights.add(session::Right::InstrumentsEdit, m_instrumentGrid, gui::UserRightsTable::Effect::Editable);

@@ -60,7 +60,7 @@ ReferencePage::ReferencePage(gui::PageContext& context, QWidget* parent)
 
     // Every post and deletion writes at once, each through the store under the edit right.
     for (ReferenceList* list : m_lists->lists())
-        context.store.bind(*list->workingCopy(), session::Right::ReferencesEdit);
+        context.store.bind(*list->workingCopy(), session::Right::ReferencesEdit, list->info().sequenceColumn);
     for (ReferenceListView* view : m_views) {
         context.rights.add(session::Right::ReferencesEdit, view->navigator(), gui::UserRightsTable::Effect::Visible);
         context.rights.add(session::Right::ReferencesEdit, view->grid(), gui::UserRightsTable::Effect::Editable);

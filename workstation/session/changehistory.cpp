@@ -1,0 +1,211 @@
+#include "workstation/session/changehistory.h"
+
+#include "data-model/changehistory.h"
+#include "platform/engine/error.h"
+#include "platform/engine/table.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace session {
+
+namespace {
+
+using datamodel::HistoryColumn;
+
+// Values are kept in the forms the engine reads back into their columns.
+QJsonValue storedText(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return QJsonValue::Null;
+    switch (value.typeId()) {
+    case QMetaType::QDate: return value.toDate().toString(Qt::ISODate);
+    case QMetaType::QDateTime: return value.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    case QMetaType::Bool: return value.toBool() ? u"1"_s : u"0"_s;
+    default: break;
+    }
+    const QString text = value.toString();
+    // The engine keeps empty text as no value.
+    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+}
+
+bool isData(const dataset::FieldDef& field)
+{
+    return field.kind != dataset::FieldDef::Kind::Dataset;
+}
+
+// The fields an edit changes, by index into the log's fields.
+std::vector<std::size_t> changedFields(const dataset::ChangeLog& log, const dataset::Change& change)
+{
+    std::vector<std::size_t> changed;
+    for (std::size_t f = 0; f < log.fields.size(); ++f) {
+        if (isData(log.fields[f]) && storedText(change.before[f]) != storedText(change.after[f]))
+            changed.push_back(f);
+    }
+    return changed;
+}
+
+class EntryWriter
+{
+public:
+    EntryWriter(engine::Table& history, const QString& table, const Author& author)
+        : m_history(history), m_row(datamodel::historyTable().fields.size())
+    {
+        m_row[std::size_t(HistoryColumn::Time)] = QDateTime::currentDateTimeUtc();
+        m_row[std::size_t(HistoryColumn::User)] = author.user;
+        m_row[std::size_t(HistoryColumn::Machine)] = author.machine;
+        m_row[std::size_t(HistoryColumn::Table)] = table;
+    }
+
+    void write(const QVariant& key, const QString& action, const QJsonArray& fields)
+    {
+        const QString json = QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact));
+        if (json.size() > m_width)
+            throw engine::Error(u"Изменение записи таблицы \"%1\" слишком велико для истории изменений"_s.arg(
+                m_row[std::size_t(HistoryColumn::Table)].toString()));
+        m_row[std::size_t(HistoryColumn::Key)] = key.toString();
+        m_row[std::size_t(HistoryColumn::Action)] = action;
+        m_row[std::size_t(HistoryColumn::Fields)] = json;
+        m_history.insert(m_row);
+    }
+
+private:
+    engine::Table& m_history;
+    engine::Table::Row m_row;
+    const int m_width = datamodel::historyTable().fields[std::size_t(HistoryColumn::Fields)].size;
+};
+
+QJsonObject fieldChange(const QString& name, const QVariant& before, const QVariant& after)
+{
+    return {{datamodel::fieldKey(), name}, {datamodel::beforeKey(), storedText(before)},
+            {datamodel::afterKey(), storedText(after)}};
+}
+
+std::vector<HistoryEntry> readEntries(const engine::Database& database, const QString& table, const QString& key)
+{
+    engine::Table history(database, datamodel::historyTableName(), table.isEmpty() ? QString() : u"a"_s);
+    // The index leads with the key: the few entries of the same key in other tables are passed by.
+    if (!table.isEmpty())
+        history.setRange(datamodel::historyColumn(HistoryColumn::Key), key);
+    std::vector<HistoryEntry> entries;
+    const auto col = [](HistoryColumn c) { return int(c); };
+    engine::Reader reader = history.read();
+    while (reader.next()) {
+        if (!table.isEmpty() && QString::fromUtf8(reader.utf8(col(HistoryColumn::Table))) != table)
+            continue;
+        HistoryEntry entry;
+        entry.entry = reader.integer(col(HistoryColumn::Entry));
+        const QDateTime stored = reader.value(col(HistoryColumn::Time)).toDateTime();
+        entry.time = QDateTime(stored.date(), stored.time(), Qt::UTC);
+        entry.user = QString::fromUtf8(reader.utf8(col(HistoryColumn::User)));
+        entry.machine = QString::fromUtf8(reader.utf8(col(HistoryColumn::Machine)));
+        entry.table = QString::fromUtf8(reader.utf8(col(HistoryColumn::Table)));
+        entry.key = QString::fromUtf8(reader.utf8(col(HistoryColumn::Key)));
+        entry.action = QString::fromUtf8(reader.utf8(col(HistoryColumn::Action)));
+        const QJsonArray fields = QJsonDocument::fromJson(reader.utf8(col(HistoryColumn::Fields)).toByteArray()).array();
+        for (const QJsonValue& v : fields) {
+            const QJsonObject o = v.toObject();
+            HistoryField field;
+            field.field = o.value(datamodel::fieldKey()).toString();
+            field.before = o.value(datamodel::beforeKey()).toVariant();
+            field.after = o.value(datamodel::afterKey()).toVariant();
+            field.count = o.value(datamodel::countKey()).toInt(-1);
+            entry.fields.push_back(std::move(field));
+        }
+        entries.push_back(std::move(entry));
+    }
+    std::sort(entries.begin(), entries.end(), [](const HistoryEntry& a, const HistoryEntry& b) { return a.entry > b.entry; });
+    return entries;
+}
+
+} // namespace
+
+void ensureChangeHistory(const engine::Database& database)
+{
+    if (database.hasTable(datamodel::historyTableName()))
+        return;
+    const auto refused = [&](const QString& why) {
+        return engine::Error(u"В базе данных \"%1\" нет истории изменений, а добавить её нельзя: %2"_s.arg(
+            database.fileName(), why));
+    };
+    if (const QString readOnly = database.readOnlyReason(); !readOnly.isEmpty())
+        throw refused(readOnly);
+    engine::Database writable = database;
+    try {
+        writable.transaction([&] {
+            // Another workstation may have added it since the look above.
+            if (!writable.hasTable(datamodel::historyTableName()))
+                writable.createTable(datamodel::historyTable());
+        });
+    } catch (const engine::Error& e) {
+        throw refused(e.message());
+    }
+}
+
+void recordChanges(engine::Table& history, const QString& table, const QString& numberColumn,
+                   const dataset::ChangeLog& log, const dataset::ApplyResult& applied, const Author& author)
+{
+    EntryWriter writer(history, table, author);
+    const int numberField = numberColumn.isEmpty() ? -1 : dataset::fieldIndex(log.fields, numberColumn);
+    const std::size_t keyField = 0; // the table's first column names its rows
+    std::vector<std::size_t> numberOnly;
+    for (std::size_t i = 0; i < log.changes.size(); ++i) {
+        const dataset::Change& change = log.changes[i];
+        if (change.kind == dataset::Change::Kind::Edit) {
+            const std::vector<std::size_t> changed = changedFields(log, change);
+            if (numberField >= 0 && changed.size() == 1 && changed.front() == std::size_t(numberField))
+                numberOnly.push_back(i);
+        }
+    }
+    const bool renumbering = numberOnly.size() >= 2;
+    if (renumbering)
+        writer.write({}, datamodel::renumberAction(),
+                     QJsonArray{QJsonObject{{datamodel::fieldKey(), log.fields[std::size_t(numberField)].name},
+                                            {datamodel::countKey(), qint64(numberOnly.size())}}});
+    std::size_t nextNumberOnly = 0;
+    for (std::size_t i = 0; i < log.changes.size(); ++i) {
+        if (renumbering && nextNumberOnly < numberOnly.size() && numberOnly[nextNumberOnly] == i) {
+            ++nextNumberOnly;
+            continue;
+        }
+        const dataset::Change& change = log.changes[i];
+        QJsonArray fields;
+        if (change.kind == dataset::Change::Kind::Edit) {
+            for (std::size_t f : changedFields(log, change))
+                fields.append(fieldChange(log.fields[f].name, change.before[f], change.after[f]));
+            if (!fields.isEmpty())
+                writer.write(change.before[keyField], datamodel::editAction(), fields);
+            continue;
+        }
+        const bool insert = change.kind == dataset::Change::Kind::Insert;
+        const std::vector<QVariant>& values = insert ? change.after : change.before;
+        QVariant key = values[keyField];
+        for (const auto& [index, id] : applied.assignedIds) {
+            if (insert && index == int(i) && log.fields[keyField].type == engine::FieldType::AutoInc)
+                key = id;
+        }
+        for (std::size_t f = 0; f < log.fields.size(); ++f) {
+            if (isData(log.fields[f]))
+                fields.append(insert ? fieldChange(log.fields[f].name, {}, values[f])
+                                     : fieldChange(log.fields[f].name, values[f], {}));
+        }
+        writer.write(key, insert ? datamodel::insertAction() : datamodel::deleteAction(), fields);
+    }
+}
+
+std::vector<HistoryEntry> rowHistory(const engine::Database& database, const QString& table, const QString& key)
+{
+    return readEntries(database, table, key);
+}
+
+std::vector<HistoryEntry> wholeHistory(const engine::Database& database)
+{
+    return readEntries(database, {}, {});
+}
+
+} // namespace session

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/dataset/provider.h"
+
+#include <QDateTime>
+#include <QString>
+#include <vector>
+
+namespace engine {
+class Database;
+class Table;
+}
+
+namespace session {
+
+// Who stores a change, as the history keeps it.
+struct Author
+{
+    QString user;
+    QString machine;
+};
+
+// One changed field of a history entry; a renumbering's one field has count set instead.
+struct HistoryField
+{
+    QString field;
+    QVariant before; // null: the field had no value (or the row did not exist)
+    QVariant after;  // null: the field has no value (or the row was deleted)
+    int count = -1;  // rows renumbered
+};
+
+struct HistoryEntry
+{
+    qint64 entry = 0;
+    QDateTime time; // UTC
+    QString user;
+    QString machine;
+    QString table;
+    QString key;
+    QString action;
+    std::vector<HistoryField> fields;
+};
+
+// Gives a department database that lacks it its change history, in one transaction; a
+// database that has it is left as it is. Throws engine::Error, saying why, where the file may
+// not be changed.
+void ensureChangeHistory(const engine::Database& database);
+
+// Appends to history (of the same database, inside the change's transaction) one entry for each
+// change applied from log to table: edits that only rewrite numberColumn, two or more, are one
+// renumbering entry. Throws engine::Error where an entry cannot be written.
+void recordChanges(engine::Table& history, const QString& table, const QString& numberColumn,
+                   const dataset::ChangeLog& log, const dataset::ApplyResult& applied, const Author& author);
+
+// What the history holds for one row, newest first.
+std::vector<HistoryEntry> rowHistory(const engine::Database& database, const QString& table, const QString& key);
+// Every entry of the history, newest first.
+std::vector<HistoryEntry> wholeHistory(const engine::Database& database);
+
+} // namespace session
