@@ -819,6 +819,11 @@ void WorkingCopy::setProvider(Provider* provider)
     d->provider = provider;
 }
 
+Provider* WorkingCopy::provider() const
+{
+    return d->provider;
+}
+
 void WorkingCopy::setParams(const QVariantMap& params)
 {
     d->params = params;

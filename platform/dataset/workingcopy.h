@@ -36,6 +36,7 @@ public:
     void setReadOnly(int field, bool readOnly);
 
     void setProvider(Provider* provider);
+    Provider* provider() const;
     void setParams(const QVariantMap& params);
     // Loads every row; throws engine::Error, leaving an open copy as it was.
     void open();

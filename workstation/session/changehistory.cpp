@@ -147,12 +147,15 @@ void ensureChangeHistory(const engine::Database& database)
     }
 }
 
-void recordChanges(engine::Table& history, const QString& table, const QString& numberColumn,
-                   const dataset::ChangeLog& log, const dataset::ApplyResult& applied, const Author& author)
+void recordChanges(engine::Table& history, const RecordedTable& table, const dataset::ChangeLog& log,
+                   const dataset::ApplyResult& applied, const Author& author)
 {
-    EntryWriter writer(history, table, author);
-    const int numberField = numberColumn.isEmpty() ? -1 : dataset::fieldIndex(log.fields, numberColumn);
-    const std::size_t keyField = 0; // the table's first column names its rows
+    EntryWriter writer(history, table.name, author);
+    const int numberField = table.numberColumn.isEmpty() ? -1 : dataset::fieldIndex(log.fields, table.numberColumn);
+    const int keyIndex = dataset::fieldIndex(log.fields, table.keyColumn);
+    if (keyIndex < 0)
+        throw engine::Error(u"В изменениях таблицы \"%1\" нет поля \"%2\""_s.arg(table.name, table.keyColumn));
+    const auto keyField = std::size_t(keyIndex);
     std::vector<std::size_t> numberOnly;
     for (std::size_t i = 0; i < log.changes.size(); ++i) {
         const dataset::Change& change = log.changes[i];

@@ -46,11 +46,19 @@ struct HistoryEntry
 // not be changed.
 void ensureChangeHistory(const engine::Database& database);
 
+// The table a change log was applied to, as its history names it.
+struct RecordedTable
+{
+    QString name;
+    QString keyColumn;    // the table's first column, naming its rows
+    QString numberColumn; // rewritten by a renumbering; empty where there is none
+};
+
 // Appends to history (of the same database, inside the change's transaction) one entry for each
-// change applied from log to table: edits that only rewrite numberColumn, two or more, are one
+// change applied from log: edits that only rewrite the number column, two or more, are one
 // renumbering entry. Throws engine::Error where an entry cannot be written.
-void recordChanges(engine::Table& history, const QString& table, const QString& numberColumn,
-                   const dataset::ChangeLog& log, const dataset::ApplyResult& applied, const Author& author);
+void recordChanges(engine::Table& history, const RecordedTable& table, const dataset::ChangeLog& log,
+                   const dataset::ApplyResult& applied, const Author& author);
 
 // What the history holds for one row, newest first.
 std::vector<HistoryEntry> rowHistory(const engine::Database& database, const QString& table, const QString& key);

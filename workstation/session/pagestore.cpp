@@ -23,10 +23,31 @@ bool PageStore::permits(Right editRight) const
 
 void PageStore::bind(dataset::WorkingCopy& copy, Right editRight, const QString& numberColumn)
 {
+    std::erase_if(m_bindings, [&](const Binding& b) { return !b.copy || b.copy == &copy; });
+    m_bindings.push_back({&copy, editRight});
     copy.setStore([this, editRight, numberColumn](dataset::Provider& provider, const dataset::ChangeLog& log,
                                                   int maxErrors) {
         return store(editRight, numberColumn, provider, log, maxErrors);
     });
+}
+
+std::optional<Right> PageStore::editRightOf(const dataset::WorkingCopy& copy) const
+{
+    for (const Binding& b : m_bindings) {
+        if (b.copy == &copy)
+            return b.editRight;
+    }
+    return std::nullopt;
+}
+
+dataset::WorkingCopy* PageStore::boundCopy(const QString& table) const
+{
+    for (const Binding& b : m_bindings) {
+        const auto* provider = b.copy ? dynamic_cast<const dataset::TableProvider*>(b.copy->provider()) : nullptr;
+        if (provider && engine::sameName(provider->table().name(), table))
+            return b.copy;
+    }
+    return nullptr;
 }
 
 dataset::ApplyResult PageStore::store(Right editRight, const QString& numberColumn, dataset::Provider& provider,
@@ -46,10 +67,11 @@ dataset::ApplyResult PageStore::store(Right editRight, const QString& numberColu
         return refused;
     }
     engine::Table history(table->table().database(), datamodel::historyTableName());
+    const RecordedTable recorded{table->table().name(), table->table().schema().fields.front().name, numberColumn};
     // The renumbering at the department's opening is done before anyone signs in.
     const Author author{m_opening ? QString() : m_userName(), m_machine};
     return table->applyUpdates(log, maxErrors, [&](const dataset::ApplyResult& applied) {
-        recordChanges(history, table->table().name(), numberColumn, log, applied, author);
+        recordChanges(history, recorded, log, applied, author);
     });
 }
 

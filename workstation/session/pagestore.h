@@ -5,7 +5,10 @@
 
 #include "platform/dataset/provider.h"
 
+#include <QPointer>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace dataset {
 class WorkingCopy;
@@ -29,6 +32,10 @@ public:
     // Every store of the copy, direct editing's included, takes this path under the right.
     // numberColumn: the column a renumbering of the copy rewrites, recorded as one entry.
     void bind(dataset::WorkingCopy& copy, Right editRight, const QString& numberColumn);
+    // The edit right a copy was bound under; none for a copy never bound.
+    std::optional<Right> editRightOf(const dataset::WorkingCopy& copy) const;
+    // The living copy bound over the department table of that name; nullptr when there is none.
+    dataset::WorkingCopy* boundCopy(const QString& table) const;
 
     // The department's opening stores its renumbering before anyone signs in, as renumbering is
     // housekeeping done for every user: while one lives, the registers are written without
@@ -49,8 +56,15 @@ private:
     dataset::ApplyResult store(Right editRight, const QString& numberColumn, dataset::Provider& provider,
                                const dataset::ChangeLog& log, int maxErrors) const;
 
+    struct Binding
+    {
+        QPointer<dataset::WorkingCopy> copy;
+        Right editRight;
+    };
+
     std::function<UserRights()> m_rights;
     std::function<QString()> m_userName;
+    std::vector<Binding> m_bindings;
     QString m_machine;
     bool m_opening = false;
 };

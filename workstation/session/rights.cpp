@@ -15,6 +15,12 @@ QString rightColumn(Right right)
     return columns[std::size_t(right)];
 }
 
+Right viewRightOf(Right editRight)
+{
+    // Each section's access right stands just before its change right.
+    return Right(int(editRight) & ~1);
+}
+
 QString sectionTitle(Right right)
 {
     switch (right) {

@@ -26,6 +26,8 @@ enum class Right {
 QString rightColumn(Right right);
 // The section a right governs, as its page command names it: "Учет приборов" and so on.
 QString sectionTitle(Right right);
+// The access right of the section an edit right governs.
+Right viewRightOf(Right editRight);
 // Every right, in the user list's column order.
 const std::vector<Right>& allRights();
 // The rights the main window applies on creation and activation, in that order; the edit rights

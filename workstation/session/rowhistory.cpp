@@ -1,0 +1,93 @@
+#include "workstation/session/rowhistory.h"
+
+#include "data-model/changehistory.h"
+#include "platform/dataset/tableprovider.h"
+#include "platform/dataset/workingcopy.h"
+#include "platform/engine/error.h"
+#include "platform/engine/table.h"
+#include "workstation/session/pagestore.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace session {
+
+namespace {
+
+const dataset::TableProvider& tableOf(const PageStore& store, const dataset::WorkingCopy& copy)
+{
+    const auto* provider = dynamic_cast<const dataset::TableProvider*>(copy.provider());
+    if (!provider || !store.editRightOf(copy))
+        throw engine::Error(u"У этого списка нет истории изменений"_s);
+    return *provider;
+}
+
+QString keyText(const QVariant& value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
+} // namespace
+
+RowHistory::RowHistory(const PageStore& store, dataset::WorkingCopy& copy) : m_store(store), m_copy(copy)
+{
+    const dataset::TableProvider& provider = tableOf(store, copy);
+    m_table = provider.table().name();
+    m_keyField = copy.requireField(provider.table().schema().fields.front().name);
+}
+
+void RowHistory::requireRight(bool edit) const
+{
+    const Right editRight = *m_store.editRightOf(m_copy);
+    const Right right = edit ? editRight : viewRightOf(editRight);
+    if (!m_store.permits(right))
+        throw engine::Error(u"Нет права на %1 раздела «%2»"_s.arg(edit ? u"изменение"_s : u"просмотр"_s,
+                                                                    sectionTitle(right)));
+}
+
+QString RowHistory::currentKey() const
+{
+    return m_copy.currentRow() < 0 ? QString() : keyText(m_copy.value(m_keyField));
+}
+
+std::vector<HistoryEntry> RowHistory::currentRow() const
+{
+    requireRight(false);
+    const QString key = currentKey();
+    if (key.isEmpty())
+        return {};
+    const auto& provider = dynamic_cast<const dataset::TableProvider&>(*m_copy.provider());
+    return rowHistory(provider.table().database(), m_table, key);
+}
+
+void RowHistory::restore(const HistoryEntry& deletion)
+{
+    requireRight(true);
+    if (deletion.action != datamodel::deleteAction() || !engine::sameName(deletion.table, m_table))
+        throw engine::Error(u"Восстановить можно только удалённую запись этого списка"_s);
+    std::vector<QVariant> row(m_copy.fields().size());
+    for (const HistoryField& field : deletion.fields) {
+        const int f = m_copy.fieldIndex(field.field);
+        if (f >= 0 && !m_copy.fields()[std::size_t(f)].readOnly)
+            row[std::size_t(f)] = field.before;
+    }
+    m_copy.appendRows({row});
+}
+
+void RowHistory::putBack(const HistoryEntry& entry, const HistoryField& field)
+{
+    requireRight(true);
+    const int f = m_copy.fieldIndex(field.field);
+    if (!engine::sameName(entry.table, m_table) || entry.action != datamodel::editAction() || f < 0)
+        throw engine::Error(u"Вернуть можно только прежнее значение поля записи этого списка"_s);
+    for (int row = 0; row < m_copy.recordCount(); ++row) {
+        if (keyText(m_copy.value(row, m_keyField)) != entry.key)
+            continue;
+        m_copy.setCurrentRow(row);
+        m_copy.setValue(f, field.before);
+        m_copy.post();
+        return;
+    }
+    throw engine::Error(u"Записи «%1» нет среди показанных записей: её удалили или скрыл фильтр"_s.arg(entry.key));
+}
+
+} // namespace session

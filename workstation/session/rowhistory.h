@@ -1,0 +1,43 @@
+#pragma once
+
+#include "workstation/session/changehistory.h"
+
+namespace dataset {
+class WorkingCopy;
+}
+
+namespace session {
+
+class PageStore;
+
+// The history commands of a page over a copy bound to the store: what the history holds for the
+// copy's current row, and putting back what it held as a pending change of the copy, stored
+// later like every other. Reading takes the page's view right, putting back its edit right; a
+// refusal throws engine::Error saying why.
+class RowHistory
+{
+public:
+    // Throws engine::Error for a copy not bound to the store over a department table.
+    RowHistory(const PageStore& store, dataset::WorkingCopy& copy);
+
+    QString table() const { return m_table; }
+    // The key the history names the copy's current row by; empty without a current row.
+    QString currentKey() const;
+    std::vector<HistoryEntry> currentRow() const;
+
+    // A deleted row back as a new row at the copy's end, its values as the deletion kept them
+    // (the engine numbers it anew where it numbers rows).
+    void restore(const HistoryEntry& deletion);
+    // A field's value before the entry back into the entry's row, which becomes current.
+    void putBack(const HistoryEntry& entry, const HistoryField& field);
+
+private:
+    void requireRight(bool edit) const;
+
+    const PageStore& m_store;
+    dataset::WorkingCopy& m_copy;
+    QString m_table;
+    int m_keyField = -1;
+};
+
+} // namespace session
