@@ -120,7 +120,7 @@ void MainWindow::installPages()
     // The register page (pgcPreview with its eight registers) goes into ui->registerArea, and
     // each frame page gets its factory here.
     session::DepartmentDatabase& department = m_session.department();
-    m_registerTabs = new registers::RegisterTabs(department.registers(), {&department.database(), m_progress, m_context.settingsFolder},
+    m_registerTabs = new registers::RegisterTabs(department.registers(), {&department.database(), m_progress, m_context.settingsFolder, &m_session.store()},
                                                  ui->registerArea);
     ui->registerAreaLayout->addWidget(m_registerTabs);
     for (registers::RegisterPage* page : m_registerTabs->pages()) {

@@ -1,5 +1,6 @@
 #include "workstation/gui/registers/registerpage.h"
 
+#include "workstation/gui/history/rowhistorydialog.h"
 #include "workstation/gui/messages.h"
 #include "workstation/gui/registers/progresspump.h"
 #include "workstation/gui/registers/selecteddeletion.h"
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSpinBox>
+#include <QAction>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -101,6 +103,14 @@ RegisterPage::RegisterPage(const PageSettings& settings, const ToolbarSettings& 
     column->addWidget(m_grid, 1);
     setUpGrid(layout);
     updateEditButtons();
+    auto* history = new QAction(u"История изменений"_s, this);
+    history->setObjectName(m_settings.name(u"historyAction"_s));
+    history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    history->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(history, &QAction::triggered, this, &RegisterPage::openHistory);
+    addAction(history);
+    m_grid->addAction(history);
+    m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 RegisterPage::~RegisterPage()
@@ -134,6 +144,7 @@ void RegisterPage::buildToolbar(const ToolbarSettings& toolbar)
         {u"save"_s, &RegisterPage::save},           {u"cancelAll"_s, &RegisterPage::cancelAll},
         {u"undo"_s, &RegisterPage::undo},           {u"selectAll"_s, &RegisterPage::selectAll},
         {u"unselect"_s, &RegisterPage::unselect},   {u"deleteSelected"_s, &RegisterPage::deleteSelected},
+        {u"history"_s, &RegisterPage::openHistory},
     };
     for (const ToolbarControl& c : toolbar.controls) {
         QWidget* made = nullptr;
@@ -424,6 +435,19 @@ void RegisterPage::openRecordEditor()
         m_grid->commitEditor(); // the editor shows what was typed in the cell
         widgets::RecordEditor editor(*m_chain.workingCopy(), m_settings.dialogs.recordEditor, this);
         editor.exec();
+    });
+}
+
+void RegisterPage::openHistory()
+{
+    if (!m_context.store)
+        return; // a page shown without a department's store has no history to show
+    guarded([this] {
+        m_grid->commitEditor();
+        gui::showRowHistory(*m_context.store, *m_chain.workingCopy(), [this](const QString&, const QString& field) {
+            const auto title = m_titles.find(field);
+            return title == m_titles.end() || title->second.isEmpty() ? field : title->second;
+        }, this);
     });
 }
 

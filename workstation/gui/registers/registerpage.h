@@ -21,6 +21,9 @@ class QToolButton;
 namespace engine {
 class Database;
 }
+namespace session {
+class PageStore;
+}
 namespace widgets {
 class DataGrid;
 class LookupSource;
@@ -39,6 +42,7 @@ struct RegisterPageContext
     const engine::Database* database = nullptr;
     QProgressBar* progressBar = nullptr;
     QString settingsFolder;
+    const session::PageStore* store = nullptr; // the registers' store, whose history they show
 };
 
 // One register tab: the toolbar over the register's working copy and its grid. Every register
@@ -89,6 +93,7 @@ public:
     void openImport();
     void openExport();
     void openRecordEditor();
+    void openHistory();
     void openFilter();
     void openSearch();
     void save();

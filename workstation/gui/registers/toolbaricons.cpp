@@ -24,8 +24,9 @@ QIcon toolbarIcon(const QStyle* style, const QString& key)
         {u"unselect"_s, QStyle::SP_DialogResetButton},
         {u"deleteSelected"_s, QStyle::SP_TrashIcon},
         {u"count"_s, QStyle::SP_BrowserReload},
-        {u"schedule"_s, QStyle::SP_FileDialogListView},
+        {u"schedule"_s, QStyle::SP_FileDialogContentsView},
         {u"markVerified"_s, QStyle::SP_DialogYesButton},
+        {u"history"_s, QStyle::SP_FileDialogListView},
     };
     const auto found = pictures.find(key);
     return found == pictures.end() ? QIcon() : widgets::standardIcon(style, found->second);
