@@ -8,7 +8,10 @@
 #include "platform/widgets/toolbarcustomizedialog.h"
 #include "platform/widgets/windowplacement.h"
 #include "ui_mainwindow.h"
+#include "data-model/instrument.h"
+#include "data-model/referencelists.h"
 #include "workstation/gui/explorer/explorerpage.h"
+#include "workstation/gui/history/departmenthistorywindow.h"
 #include "workstation/gui/help/programhelp.h"
 #include "workstation/gui/messages.h"
 #include "workstation/gui/pagecommands.h"
@@ -99,6 +102,7 @@ MainWindow::MainWindow(session::Session& session, const QString& placementFile, 
     connect(ui->tbrMain, &QToolBar::visibilityChanged, ui->actShowToolbar, &QAction::setChecked);
     connect(ui->actShowStatusBar, &QAction::toggled, ui->stbMain, &QWidget::setVisible);
     connect(ui->actCustomizeToolbars, &QAction::triggered, this, &MainWindow::customizeToolbars);
+    connect(ui->actHistory, &QAction::triggered, this, &MainWindow::openHistory);
     connect(ui->actHelp, &QAction::triggered, this, [this] { openProgramHelp(HelpContents, this); });
     connect(ui->actToolbarHelp, &QAction::triggered, this, [this] {
         m_notes->hide();
@@ -373,6 +377,47 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->accept();
     if (m_signIn)
         m_signIn->close();
+}
+
+void MainWindow::openHistory()
+{
+    const session::PageStore& store = m_session.store();
+    if (!store.permits(session::Right::RegistersView) && !store.permits(session::Right::ReferencesView)
+        && !store.permits(session::Right::InstrumentsView)) {
+        messages::warn(this, u"Нет права на просмотр истории изменений"_s);
+        return;
+    }
+    try {
+        DepartmentHistoryWindow window(m_session.department().database(), store,
+                                       [this](const QString& table, const QString& field) {
+                                           return historyFieldTitle(table, field);
+                                       },
+                                       session::settingsFile(u"export.ini"_s), this);
+        window.exec();
+    } catch (const engine::Error& e) {
+        messages::reportError(this, e.message());
+    }
+}
+
+QString MainWindow::historyFieldTitle(const QString& table, const QString& field) const
+{
+    for (const registers::RegisterPage* page : m_registerTabs->pages()) {
+        if (engine::sameName(page->chain().info().table, table))
+            return page->fieldTitle(field);
+    }
+    if (const datamodel::ReferencePageList* list = datamodel::findReferencePageList(table)) {
+        if (engine::sameName(field, list->sequenceColumn))
+            return list->sequenceTitle;
+        if (engine::sameName(field, list->valueColumn))
+            return list->valueTitle;
+    }
+    if (engine::sameName(table, datamodel::instrumentRegister().table)) {
+        for (const datamodel::InstrumentColumn& c : datamodel::instrumentColumns()) {
+            if (engine::sameName(c.field.name, field) && !c.editorLabel.isEmpty())
+                return c.editorLabel;
+        }
+    }
+    return field;
 }
 
 } // namespace gui

@@ -77,6 +77,9 @@ private:
     void buildDuePane();
     void installPages();
     void customizeToolbars();
+    void openHistory();
+    // A history field's title as the page showing its table titles the column.
+    QString historyFieldTitle(const QString& table, const QString& field) const;
     // "Да" on closing: every register and every frame keeping a change log that the user may
     // change; false when a save was refused (the user has been told which and why).
     bool saveAll();

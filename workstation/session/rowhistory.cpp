@@ -1,11 +1,16 @@
 #include "workstation/session/rowhistory.h"
 
 #include "data-model/changehistory.h"
+#include "data-model/instrument.h"
+#include "data-model/referencelists.h"
+#include "data-model/registers.h"
 #include "platform/dataset/tableprovider.h"
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/error.h"
 #include "platform/engine/table.h"
 #include "workstation/session/pagestore.h"
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -27,6 +32,24 @@ QString keyText(const QVariant& value)
 }
 
 } // namespace
+
+std::vector<Right> pageEditRights(const QString& table)
+{
+    if (datamodel::findRegister(table))
+        return {Right::RegistersEdit};
+    std::vector<Right> rights;
+    if (engine::sameName(table, datamodel::instrumentRegister().table) || engine::sameName(table, datamodel::modelList().table))
+        rights.push_back(Right::InstrumentsEdit);
+    if (datamodel::findReferencePageList(table))
+        rights.push_back(Right::ReferencesEdit);
+    return rights;
+}
+
+bool mayViewHistory(const PageStore& store, const QString& table)
+{
+    const std::vector<Right> rights = pageEditRights(table);
+    return std::any_of(rights.begin(), rights.end(), [&](Right r) { return store.permits(viewRightOf(r)); });
+}
 
 RowHistory::RowHistory(const PageStore& store, dataset::WorkingCopy& copy) : m_store(store), m_copy(copy)
 {

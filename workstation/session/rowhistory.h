@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workstation/session/changehistory.h"
+#include "workstation/session/rights.h"
 
 namespace dataset {
 class WorkingCopy;
@@ -9,6 +10,12 @@ class WorkingCopy;
 namespace session {
 
 class PageStore;
+
+// The edit rights of the pages that show a department table: a register's, the instrument
+// page's, the reference page's (the models list is on both).
+std::vector<Right> pageEditRights(const QString& table);
+// Whether the store's user may see the history of a table: any of its pages' view rights.
+bool mayViewHistory(const PageStore& store, const QString& table);
 
 // The history commands of a page over a copy bound to the store: what the history holds for the
 // copy's current row, and putting back what it held as a pending change of the copy, stored

@@ -125,6 +125,13 @@ QWidget* RegisterPage::control(const QString& key) const
     return found == m_controls.end() ? nullptr : found->second;
 }
 
+QString RegisterPage::fieldTitle(const QString& field) const
+{
+    const auto title = m_titles.find(field);
+    // The grid's titles break lines with "~".
+    return title == m_titles.end() || title->second.isEmpty() ? field : QString(title->second).replace(u'~', u' ');
+}
+
 // ---- building
 
 void RegisterPage::buildToolbar(const ToolbarSettings& toolbar)
@@ -444,10 +451,8 @@ void RegisterPage::openHistory()
         return; // a page shown without a department's store has no history to show
     guarded([this] {
         m_grid->commitEditor();
-        gui::showRowHistory(*m_context.store, *m_chain.workingCopy(), [this](const QString&, const QString& field) {
-            const auto title = m_titles.find(field);
-            return title == m_titles.end() || title->second.isEmpty() ? field : title->second;
-        }, this);
+        gui::showRowHistory(*m_context.store, *m_chain.workingCopy(),
+                            [this](const QString&, const QString& field) { return fieldTitle(field); }, this);
     });
 }
 

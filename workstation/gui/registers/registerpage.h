@@ -58,6 +58,8 @@ public:
     const PageSettings& settings() const { return m_settings; }
     RegisterChain& chain() const { return m_chain; }
     widgets::DataGrid* grid() const { return m_grid; }
+    // A column's title as the grid shows it; the column's name where the grid has none.
+    QString fieldTitle(const QString& field) const;
     // The toolbar's controls by key (see ToolbarControl); nullptr for an unknown key.
     QWidget* control(const QString& key) const;
 

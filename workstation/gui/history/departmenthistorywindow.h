@@ -1,0 +1,51 @@
+#pragma once
+
+#include "workstation/gui/history/historytree.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+
+namespace engine {
+class Database;
+}
+namespace session {
+class PageStore;
+}
+
+namespace gui {
+
+// The department's whole history, as far as the user may view its pages, with filters by
+// table, user, period, field and text; deleted rows can be put back ("Восстановить запись")
+// and old values too ("Вернуть значение"), each as a pending change of its page, and what is
+// shown is exported through the export dialog.
+class DepartmentHistoryWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    // Throws engine::Error when the history cannot be read.
+    DepartmentHistoryWindow(const engine::Database& database, const session::PageStore& store,
+                            HistoryTree::FieldTitle title, const QString& exportSettingsFile, QWidget* parent = nullptr);
+
+private:
+    void applyFilters();
+    void restore();
+    void putBack();
+    void exportShown();
+
+    const session::PageStore& m_store;
+    HistoryTree::FieldTitle m_title;
+    QString m_exportSettingsFile;
+    std::vector<session::HistoryEntry> m_all;
+    QComboBox* m_table;
+    QComboBox* m_user;
+    QDateEdit* m_from;
+    QDateEdit* m_to;
+    QLineEdit* m_field;
+    QLineEdit* m_text;
+    HistoryTree* m_tree;
+};
+
+} // namespace gui
