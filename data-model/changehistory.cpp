@@ -24,7 +24,7 @@ const engine::TableSchema& historyTable()
          {u"Ключ"_s, FieldType::Char, 60},
          {u"Действие"_s, FieldType::Char, 20},
          {u"Поля"_s, FieldType::Char, 8000}},
-        {{u"a"_s, {u"Ключ"_s, u"Таблица"_s}}, {u"b"_s, {u"Время"_s}}}};
+        {{u"a"_s, {u"Ключ"_s, u"Таблица"_s}}}};
     return table;
 }
 

@@ -162,8 +162,11 @@ QVariant checkedDateTime(const Field& field, const QVariant& value, const QStrin
         moment = parseDateTime(value.toString().trimmed());
     if (!moment.isValid() || !storable(moment.date()))
         refuse(field, value, tableName);
-    // Stored to the second.
+    // Stored to the second. A whole second is kept as it is: making a local time anew asks the
+    // system's time zone files each time, which a history entry per imported row cannot afford.
     const QTime time = moment.time();
+    if (time.msec() == 0)
+        return moment;
     return QDateTime(moment.date(), QTime(time.hour(), time.minute(), time.second()));
 }
 

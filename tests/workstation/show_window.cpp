@@ -10,6 +10,8 @@
 #include "workstation/gui/about/aboutwindow.h"
 #include "workstation/gui/explorer/explorerpage.h"
 #include "workstation/gui/help/programhelp.h"
+#include "workstation/gui/history/departmenthistorywindow.h"
+#include "workstation/gui/history/rowhistorydialog.h"
 #include "workstation/gui/instruments/instrumentpage.h"
 #include "platform/widgets/sizepanel.h"
 #include "workstation/gui/pagecontext.h"
@@ -163,6 +165,38 @@ int main(int argc, char** argv)
         if (args.contains(u"schedule"_s))
             QTimer::singleShot(0, &page, &instruments::InstrumentPage::openSchedule);
         return app.exec();
+    }
+    if (window == u"history"_s) {
+        // A few saved edits of the first register, then its row's history or the department's.
+        session::Session session;
+        session.department().open(args.value(2));
+        session::UserRights granted;
+        for (const session::Right right : session::allRights())
+            granted.grant(right);
+        session::PageStore store([&granted] { return granted; }, [] { return u"Иванов И.И."_s; });
+        dataset::WorkingCopy& copy = *session.department().registers().chains().front()->workingCopy();
+        store.bind(copy, session::Right::RegistersEdit, u"НомерПП"_s);
+        copy.first();
+        copy.setValue(u"Тип1"_s, u"Метран-100"_s);
+        copy.setValue(u"ДатаИзготовления1"_s, QDate(2024, 3, 15));
+        copy.post();
+        copy.last();
+        copy.remove();
+        if (!copy.applyUpdates().ok)
+            return 3;
+        copy.first();
+        copy.setValue(u"Тип1"_s, u"Сапфир-22"_s);
+        copy.post();
+        if (!copy.applyUpdates().ok)
+            return 3;
+        copy.first();
+        const auto title = [](const QString&, const QString& field) { return field; };
+        if (args.value(3) == u"row"_s) {
+            gui::showRowHistory(store, copy, title, nullptr);
+            return 0;
+        }
+        gui::DepartmentHistoryWindow history(session.department().database(), store, title, {}, nullptr);
+        return history.exec();
     }
     if (window == u"pdf"_s) {
         // Not a window: the report of a template over a department file, as PDF to look at.

@@ -153,6 +153,20 @@ private slots:
         QCOMPARE(rows.front()[std::size_t(datamodel::HistoryColumn::Fields)].toString().left(2), u"[{"_s);
     }
 
+    // The fields are JSON written by hand: quotes, backslashes and line breaks come back as typed.
+    void valuesComeBackAsTyped()
+    {
+        const QString typed = u"Ду \"50\" \\ 2\nстрока\t"_s;
+        m_copy->setCurrentRow(0);
+        m_copy->setValue(u"ГдеИзмеряется"_s, typed);
+        m_copy->post();
+        QVERIFY(m_copy->applyUpdates().ok);
+        const std::vector<HistoryEntry> entries = session::wholeHistory(m_db);
+        QCOMPARE(entries.size(), std::size_t(1));
+        QCOMPARE(text(fieldOf(entries[0], u"ГдеИзмеряется"_s)->after), typed);
+        QVERIFY(fieldOf(entries[0], u"ГдеИзмеряется"_s)->before.isNull());
+    }
+
     void refusedSaveRecordsNothing_data()
     {
         QTest::addColumn<bool>("right");
