@@ -8,10 +8,9 @@
 #include "platform/widgets/toolbarcustomizedialog.h"
 #include "platform/widgets/windowplacement.h"
 #include "ui_mainwindow.h"
-#include "data-model/instrument.h"
-#include "data-model/referencelists.h"
 #include "workstation/gui/explorer/explorerpage.h"
 #include "workstation/gui/history/departmenthistorywindow.h"
+#include "workstation/gui/history/historycommand.h"
 #include "workstation/gui/help/programhelp.h"
 #include "workstation/gui/messages.h"
 #include "workstation/gui/pagecommands.h"
@@ -405,19 +404,7 @@ QString MainWindow::historyFieldTitle(const QString& table, const QString& field
         if (engine::sameName(page->chain().info().table, table))
             return page->fieldTitle(field);
     }
-    if (const datamodel::ReferencePageList* list = datamodel::findReferencePageList(table)) {
-        if (engine::sameName(field, list->sequenceColumn))
-            return list->sequenceTitle;
-        if (engine::sameName(field, list->valueColumn))
-            return list->valueTitle;
-    }
-    if (engine::sameName(table, datamodel::instrumentRegister().table)) {
-        for (const datamodel::InstrumentColumn& c : datamodel::instrumentColumns()) {
-            if (engine::sameName(c.field.name, field) && !c.editorLabel.isEmpty())
-                return c.editorLabel;
-        }
-    }
-    return field;
+    return listFieldTitle(table, field);
 }
 
 } // namespace gui

@@ -132,7 +132,7 @@ DepartmentHistoryWindow::DepartmentHistoryWindow(const engine::Database& databas
     labelled(u"&Пользователь:"_s, m_user);
     labelled(u"&С:"_s, m_from);
     labelled(u"П&о:"_s, m_to);
-    labelled(u"Поlabelled(u"П&оле:"_s, m_field);ле:"_s, m_field);
+    labelled(u"По&ле:"_s, m_field);
     labelled(u"Т&екст:"_s, m_text);
     column->addLayout(filters);
     column->addWidget(m_tree, 1);

@@ -1,5 +1,7 @@
 #include "workstation/gui/instruments/instrumentpage.h"
 
+#include "workstation/gui/history/historycommand.h"
+
 #include "data-model/instrument.h"
 #include "data-model/referencelists.h"
 #include "platform/dataset/renumber.h"
@@ -228,6 +230,8 @@ InstrumentPage::InstrumentPage(gui::PageContext& context, QWidget* parent)
     context.store.bind(*m_lists->instruments(), session::Right::InstrumentsEdit,
                        datamodel::instrumentRegister().sequenceColumn);
     context.store.bind(*m_lists->models(), session::Right::InstrumentsEdit, datamodel::modelList().sequenceColumn);
+    for (widgets::DataGrid* grid : {m_instrumentGrid, m_modelGrid})
+        gui::addRowHistoryCommand(*grid, context.store, gui::listFieldTitle);
     for (const QString& key : editingControls)
         context.rights.add(session::Right::InstrumentsEdit, control(key), gui::UserRightsTable::Effect::Enabled);
     context.rights.add(session::Right::InstrumentsEdit, m_instrumentGrid, gui::UserRightsTable::Effect::Editable);

@@ -1,5 +1,7 @@
 #include "workstation/gui/references/referencepage.h"
 
+#include "workstation/gui/history/historycommand.h"
+
 #include "platform/widgets/datagrid.h"
 #include "platform/widgets/dbnavigator.h"
 #include "workstation/gui/help/helpstrip.h"
@@ -64,6 +66,7 @@ ReferencePage::ReferencePage(gui::PageContext& context, QWidget* parent)
     for (ReferenceListView* view : m_views) {
         context.rights.add(session::Right::ReferencesEdit, view->navigator(), gui::UserRightsTable::Effect::Visible);
         context.rights.add(session::Right::ReferencesEdit, view->grid(), gui::UserRightsTable::Effect::Editable);
+        gui::addRowHistoryCommand(*view->grid(), context.store, gui::listFieldTitle);
     }
     // The lists hold table objects over the main window's connection; they let go when it closes.
     connect(&context.session.department(), &session::DepartmentDatabase::closed, m_lists, &ReferenceLists::close);

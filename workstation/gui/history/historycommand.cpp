@@ -1,0 +1,48 @@
+#include "workstation/gui/history/historycommand.h"
+
+#include "data-model/instrument.h"
+#include "data-model/referencelists.h"
+#include "platform/widgets/datagrid.h"
+#include "workstation/gui/history/rowhistorydialog.h"
+
+#include <QAction>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace gui {
+
+QAction* addRowHistoryCommand(widgets::DataGrid& grid, const session::PageStore& store, HistoryTree::FieldTitle title)
+{
+    auto* history = new QAction(u"История изменений"_s, &grid);
+    history->setObjectName(u"historyAction"_s);
+    history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    history->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(history, &QAction::triggered, &grid, [&grid, &store, title = std::move(title)] {
+        if (dataset::WorkingCopy* copy = grid.workingCopy()) {
+            grid.commitEditor();
+            showRowHistory(store, *copy, title, &grid);
+        }
+    });
+    grid.addAction(history);
+    grid.setContextMenuPolicy(Qt::ActionsContextMenu);
+    return history;
+}
+
+QString listFieldTitle(const QString& table, const QString& field)
+{
+    if (const datamodel::ReferencePageList* list = datamodel::findReferencePageList(table)) {
+        if (engine::sameName(field, list->sequenceColumn))
+            return list->sequenceTitle;
+        if (engine::sameName(field, list->valueColumn))
+            return list->valueTitle;
+    }
+    if (engine::sameName(table, datamodel::instrumentRegister().table)) {
+        for (const datamodel::InstrumentColumn& c : datamodel::instrumentColumns()) {
+            if (engine::sameName(c.field.name, field) && !c.editorLabel.isEmpty())
+                return c.editorLabel;
+        }
+    }
+    return field;
+}
+
+} // namespace gui
