@@ -1,7 +1,10 @@
 // A process killed with SIGKILL at a random moment of a save, a database copy or a restore:
-// the file it was writing is intact and holds each save, the copy or the restore wholly or not
-// at all.
+// the file it was writing is intact and holds each save, with its change history, the copy or
+// the restore wholly or not at all.
 #include "workfile.h"
+
+#include "data-model/changehistory.h"
+#include "workstation/session/pagestore.h"
 
 #include "dataset/tableprovider.h"
 #include "dataset/workingcopy.h"
@@ -38,8 +41,9 @@ void ready()
     std::fflush(stdout);
 }
 
-// Saves forever through a working copy: each save adds RowsPerSave rows numbered by the save
-// (Worker = save, Seq = 1..5) and sets the counter row's Seq to the save's number.
+// Saves forever through a working copy bound to the workstation's store, which records each
+// save's history: each save adds RowsPerSave rows numbered by the save (Worker = save,
+// Seq = 1..5) and sets the counter row's Seq to the save's number.
 int saveForever(const QString& file)
 {
     engine::Database database = engine::Database::open(file);
@@ -48,6 +52,10 @@ int saveForever(const QString& file)
     dataset::WorkingCopy copy;
     copy.setProvider(&provider);
     copy.open();
+    session::UserRights granted;
+    granted.grant(session::Right::RegistersEdit);
+    session::PageStore store([&granted] { return granted; }, [] { return u"Иванов И.И."_s; });
+    store.bind(copy, session::Right::RegistersEdit, {});
     int counterRow = -1;
     for (int row = 0; row < copy.recordCount(); ++row) {
         if (copy.value(row, copy.fieldIndex(u"Value"_s)).toString() == CounterValue)
@@ -173,6 +181,7 @@ private slots:
                 engine::Database::deleteDatabase(file);
             createWorkFile(file);
             engine::Database database = engine::Database::open(file);
+            database.createTable(datamodel::historyTable());
             engine::Table(database, RegisterTable).insert({QVariant(), 0, 0, CounterValue});
         };
         const int kills = scaled(200);
@@ -196,6 +205,9 @@ private slots:
                     ++parts[row[1].toInt()];
             }
             QCOMPARE(parts.size(), counter);
+            // A save's history is its edit of the counter and its inserts, stored with them.
+            const qint64 entries = engine::Table(engine::Database::open(file), datamodel::historyTableName()).recordCount();
+            QCOMPARE(entries, qint64(counter) * (RowsPerSave + 1));
             for (auto it = parts.cbegin(); it != parts.cend(); ++it) {
                 QVERIFY2(it.key() >= 1 && it.key() <= counter, qPrintable(u"save %1 beyond %2"_s.arg(it.key()).arg(counter)));
                 QCOMPARE(it.value(), RowsPerSave);
