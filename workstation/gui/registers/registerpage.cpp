@@ -441,6 +441,16 @@ void RegisterPage::openRecordEditor()
     guarded([this] {
         m_grid->commitEditor(); // the editor shows what was typed in the cell
         widgets::RecordEditor editor(*m_chain.workingCopy(), m_settings.dialogs.recordEditor, this);
+        // The history of the row the editor shows, from its context menu and on Ctrl+H.
+        QAction history(u"История изменений"_s);
+        history.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+        connect(&history, &QAction::triggered, &editor, [this, &editor] {
+            if (m_context.store)
+                gui::showRowHistory(*m_context.store, *m_chain.workingCopy(),
+                                    [this](const QString&, const QString& field) { return fieldTitle(field); }, &editor);
+        });
+        editor.addAction(&history);
+        editor.setContextMenuPolicy(Qt::ActionsContextMenu);
         editor.exec();
     });
 }
