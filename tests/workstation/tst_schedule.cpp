@@ -248,7 +248,8 @@ private slots:
         QCOMPARE(read.dueSoonDays, days);
     }
 
-    // Three instruments marked, one without a periodicity; stored through the page's store.
+    // Three instruments marked, one without a periodicity; pending until saved. (The edit right and
+    // the history of a save are the page's, tested with the page.)
     void markThreeThenSave()
     {
         Fixture f;
@@ -257,10 +258,6 @@ private slots:
         f.add(u"В"_s, 6, stamp(2024, 8, 31));
         f.add(u"Г"_s, 24, stamp(2024, 8, 31));
         f.open();
-        session::UserRights rights;
-        rights.grant(session::Right::InstrumentsEdit);
-        session::PageStore store([&rights] { return rights; });
-        store.bind(f.copy, session::Right::InstrumentsEdit);
 
         QCOMPARE(rowsWithoutPeriodicity(f.copy, {0, 1, 2}), std::vector<int>{1});
         QVERIFY_THROWS_EXCEPTION(engine::Error, markVerified(f.copy, {0, 1, 2}, QDate(2025, 1, 31), {}, PeriodUnit::Months));
@@ -278,10 +275,6 @@ private slots:
         QCOMPARE(f.copy.value(3, last).toDate(), QDate(2024, 8, 31)); // not selected
         QVERIFY(f.provider.applied.empty()); // pending until the save
 
-        rights = {}; // the right taken away: the store refuses, the changes stay
-        QVERIFY(!f.copy.applyUpdates().ok);
-        QVERIFY(f.copy.hasChanges());
-        rights.grant(session::Right::InstrumentsEdit);
         QVERIFY(f.copy.applyUpdates().ok);
         QCOMPARE(f.provider.applied.size(), std::size_t(1));
         QCOMPARE(f.provider.applied.front().changes.size(), std::size_t(3));

@@ -9,6 +9,7 @@
 #include "workstation/gui/schedule/verificationdialog.h"
 #include "workstation/instruments/instrumentlists.h"
 #include "workstation/schedule/departmentduecounts.h"
+#include "workstation/session/changehistory.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -187,6 +188,21 @@ private slots:
         QCOMPARE(next.at(3), iso(done.addMonths(6)));
         QCOMPARE(m_department.stored(u"Instrument"_s, u"Периодичность пов-ки"_s).at(3), u"6"_s);
         QCOMPARE(m_page->instrumentGrid()->model()->headerData(0, Qt::Vertical).toString(), u"1"_s); // no longer overdue
+
+        // Each marked instrument is an edit of its own in the history, with the date it had.
+        std::vector<session::HistoryEntry> marked;
+        for (const session::HistoryEntry& e : session::wholeHistory(engine::Database::open(m_department.file()))) {
+            if (e.table == u"Instrument"_s && e.action != u"Перенумерация"_s)
+                marked.push_back(e);
+        }
+        QCOMPARE(marked.size(), std::size_t(3));
+        for (const session::HistoryEntry& e : marked) {
+            const auto last = std::find_if(e.fields.begin(), e.fields.end(),
+                                           [](const session::HistoryField& f) { return f.field == u"Дата последней пов"_s; });
+            QVERIFY(last != e.fields.end());
+            QCOMPARE(last->after.toDate(), done);
+            QVERIFY(last->before != last->after);
+        }
     }
 
     // Without the edit right the button is disabled and the command refuses, changing nothing.
