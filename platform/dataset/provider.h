@@ -3,6 +3,7 @@
 #include "changelog.h"
 #include "packet.h"
 
+#include <QStringList>
 #include <QVariantMap>
 #include <functional>
 
@@ -12,6 +13,16 @@ class Reader;
 
 namespace dataset {
 
+// A changed row found changed or deleted by someone else since it was read.
+struct Conflict
+{
+    int change = -1;              // index into the change log
+    QString row;                  // the row's caption, as a refusal names it
+    QStringList changedHere;      // fields this change writes (none for a deletion)
+    QStringList changedElsewhere; // fields whose stored value is no longer the one read
+    bool deletedElsewhere = false;
+};
+
 // Outcome of applying a change log. On refusal nothing was written (the transaction rolled back)
 // and the log is left as it was.
 struct ApplyResult
@@ -20,6 +31,8 @@ struct ApplyResult
     int appliedCount = 0;
     int refusedChange = -1; // index into the change log of the first refused change
     QString reason;         // why the engine or the matching refused it
+    // Every conflicting row of the log, not only the first, so that all can be shown at once.
+    std::vector<Conflict> conflicts;
     // The engine's N for each applied insert, by change index, so the copy can show it.
     std::vector<std::pair<int, qint64>> assignedIds;
 };

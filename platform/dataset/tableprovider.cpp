@@ -3,6 +3,7 @@
 #include "engine/error.h"
 #include "engine/table.h"
 
+#include <QHash>
 #include <algorithm>
 #include <cstring>
 
@@ -119,6 +120,64 @@ QString cellText(const QVariant& v)
     if (!v.isValid() || v.isNull())
         return u"пусто"_s;
     return v.toString();
+}
+
+// Whether two values of a column are the same as the engine's matching sees them: text without
+// trailing blanks, empty text as null.
+QVariant matchedForm(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() != QMetaType::QString)
+        return v;
+    QString text = v.toString();
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == u' ')
+        --end;
+    if (end == 0)
+        return {};
+    text.truncate(end);
+    return text;
+}
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    return matchedForm(a) == matchedForm(b);
+}
+
+QStringList changedFields(const ChangeLog& log, const Change& change)
+{
+    QStringList names;
+    if (change.kind != Change::Kind::Edit)
+        return names;
+    for (std::size_t f = 0; f < log.fields.size(); ++f) {
+        if (log.fields[f].kind != FieldDef::Kind::Dataset && !sameValue(change.before[f], change.after[f]))
+            names.append(log.fields[f].name);
+    }
+    return names;
+}
+
+const char16_t* refusedVerb(Change::Kind kind)
+{
+    return kind == Change::Kind::Insert ? u"не добавлена" : kind == Change::Kind::Edit ? u"не изменена" : u"не удалена";
+}
+
+QString refusalLine(const QString& caption, Change::Kind kind, const QString& why)
+{
+    return u"%1 %2: %3"_s.arg(caption, QString::fromUtf16(refusedVerb(kind)), why);
+}
+
+QString conflictLine(const Conflict& conflict, Change::Kind kind)
+{
+    QString line = refusalLine(conflict.row, kind, u"её удалили или изменили на другом рабочем месте"_s);
+    if (conflict.deletedElsewhere)
+        return line + u". На другом рабочем месте она удалена"_s;
+    if (!conflict.changedHere.isEmpty())
+        line += u". Изменено здесь: %1"_s.arg(conflict.changedHere.join(u", "_s));
+    if (!conflict.changedElsewhere.isEmpty())
+        line += u"%1 на другом рабочем месте: %2"_s.arg(conflict.changedHere.isEmpty() ? u". Изменено"_s : u";"_s,
+                                                       conflict.changedElsewhere.join(u", "_s));
+    return line;
 }
 
 } // namespace
@@ -251,6 +310,39 @@ QString TableProvider::rowCaption(const ChangeLog& log, const std::vector<int>& 
     return parts.isEmpty() ? u"Запись"_s : u"Запись (%1)"_s.arg(parts.join(u", "_s));
 }
 
+void TableProvider::describeStored(std::vector<Conflict>& conflicts, const ChangeLog& log,
+                                   const std::vector<int>& fieldOfColumn, int keyField) const
+{
+    if (keyField < 0 || conflicts.empty())
+        return;
+    const int keyColumn = int(std::find(fieldOfColumn.begin(), fieldOfColumn.end(), keyField) - fieldOfColumn.begin());
+    QHash<qint64, Conflict*> byKey;
+    for (Conflict& c : conflicts) {
+        const QVariant& key = log.changes[std::size_t(c.change)].before[std::size_t(keyField)];
+        if (key.isValid() && !key.isNull()) {
+            c.deletedElsewhere = true;
+            byKey.insert(key.toLongLong(), &c);
+        }
+    }
+    if (byKey.isEmpty())
+        return;
+    // A table object of its own: the provider's may carry a range someone else set.
+    engine::Table stored(m_table.database(), m_table.name());
+    engine::Reader reader = stored.read();
+    while (reader.next()) {
+        Conflict* conflict = byKey.value(reader.integer(keyColumn));
+        if (!conflict)
+            continue;
+        conflict->deletedElsewhere = false;
+        const std::vector<QVariant>& before = log.changes[std::size_t(conflict->change)].before;
+        for (std::size_t c = 0; c < fieldOfColumn.size(); ++c) {
+            const int f = fieldOfColumn[c];
+            if (!sameValue(before[std::size_t(f)], reader.value(int(c))))
+                conflict->changedElsewhere.append(log.fields[std::size_t(f)].name);
+        }
+    }
+}
+
 ApplyResult TableProvider::applyUpdates(const ChangeLog& log, int maxErrors)
 {
     return applyUpdates(log, maxErrors, {});
@@ -308,9 +400,15 @@ ApplyResult TableProvider::applyUpdates(const ChangeLog& log, int maxErrors, con
 
     engine::Database db = m_table.database();
     db.begin();
+    // A row changed elsewhere does not end the walk: the rest is tried too, so that one refusal
+    // names every such row. Any other refusal ends it.
+    std::vector<Conflict> conflicts;
+    int refused = -1;
+    QString refusal;
     for (std::size_t i = 0; i < log.changes.size(); ++i) {
         const Change& change = log.changes[i];
         QString why;
+        bool notFound = false;
         try {
             const bool complete = (change.kind == Change::Kind::Insert || change.before.size() == log.fields.size())
                 && (change.kind == Change::Kind::Delete || change.after.size() == log.fields.size());
@@ -335,25 +433,38 @@ ApplyResult TableProvider::applyUpdates(const ChangeLog& log, int maxErrors, con
                     if (keyField >= 0 && isNull(after.get()[std::size_t(keyField)]))
                         after.edit()[std::size_t(keyField)] = before.get()[std::size_t(keyField)];
                     if (!m_table.updateMatching(before.get(), after.get(), fieldOfColumn))
-                        why = u"её удалили или изменили на другом рабочем месте"_s;
+                        notFound = true;
                     else if (insertedRow)
                         *insertedRow = std::move(after.edit());
                 } else if (!m_table.removeMatching(before.get(), fieldOfColumn)) {
-                    why = u"её удалили или изменили на другом рабочем месте"_s;
+                    notFound = true;
                 }
             }
         } catch (const engine::Error& e) {
             why = e.message();
         }
+        if (notFound) {
+            conflicts.push_back({int(i), rowCaption(log, columnOfField, change), changedFields(log, change), {}, false});
+            continue;
+        }
         if (why.isEmpty())
             continue;
+        refused = int(i);
+        refusal = refusalLine(rowCaption(log, columnOfField, change), change.kind, why);
+        break;
+    }
+    if (refused >= 0 || !conflicts.empty()) {
         db.rollback();
-        const char16_t* verb = change.kind == Change::Kind::Insert ? u"не добавлена"
-            : change.kind == Change::Kind::Edit                    ? u"не изменена"
-                                                                   : u"не удалена";
+        describeStored(conflicts, log, fieldOfColumn, keyField);
+        QStringList lines;
+        for (const Conflict& c : conflicts)
+            lines.append(conflictLine(c, log.changes[std::size_t(c.change)].kind));
+        if (refused >= 0)
+            lines.append(refusal);
         result.ok = false;
-        result.refusedChange = int(i);
-        result.reason = u"%1 %2: %3"_s.arg(rowCaption(log, columnOfField, change), QString::fromUtf16(verb), why);
+        result.refusedChange = conflicts.empty() ? refused : conflicts.front().change;
+        result.reason = lines.join(u'\n');
+        result.conflicts = std::move(conflicts);
         result.assignedIds.clear();
         return result;
     }

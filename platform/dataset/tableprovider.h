@@ -63,6 +63,9 @@ private:
     Fields tableFields(const engine::Table& table) const;
     void selectRange(const QVariantMap& params);
     QString rowCaption(const ChangeLog& log, const std::vector<int>& columnOfField, const Change& change) const;
+    // Compares each conflicting row as read with the row stored now under the same key.
+    void describeStored(std::vector<Conflict>& conflicts, const ChangeLog& log, const std::vector<int>& fieldOfColumn,
+                        int keyField) const;
 
     engine::Table& m_table;
     std::vector<Param> m_params;

@@ -303,6 +303,8 @@ private slots:
         QTest::newRow("row changed elsewhere") << 1 << u"Запись (НомерПП = 3, N = 3) не изменена: её удалили или изменили на другом рабочем месте"_s;
         QTest::newRow("deleted row gone") << 2 << u"Запись (НомерПП = 3, N = 3) не удалена: её удалили или изменили на другом рабочем месте"_s;
         QTest::newRow("value refused by the engine") << 3 << u"Запись (НомерПП = 9) не добавлена: "_s;
+        QTest::newRow("row changed elsewhere, then a value refused")
+            << 4 << u"Запись (НомерПП = 3, N = 3) не изменена: её удалили или изменили на другом рабочем месте. Изменено здесь: Имя; на другом рабочем месте: Имя\nЗапись (НомерПП = 9) не добавлена: "_s;
     }
 
     void firstRefusalRollsEverythingBack()
@@ -317,7 +319,7 @@ private slots:
         thirdChanged[2] = u"Иное"_s;
         if (refusal == 0 || refusal == 2)
             QVERIFY(otherItems.removeMatching(third));
-        if (refusal == 1)
+        if (refusal == 1 || refusal == 4)
             QVERIFY(otherItems.updateMatching(third, thirdChanged));
         const auto stored = m_items->rows();
 
@@ -335,14 +337,17 @@ private slots:
             log.changes.push_back({Change::Kind::Insert, {}, {QVariant(), 9, u"Дзета"_s, QVariant(), 40000}});
         else
             log.changes.push_back(edit(third, Row{third[0], third[1], u"Моя"_s, third[3], third[4]}));
+        if (refusal == 4)
+            log.changes.push_back({Change::Kind::Insert, {}, {QVariant(), 9, u"Дзета"_s, QVariant(), 40000}});
         log.changes.push_back({Change::Kind::Delete, item(2), {}});
 
         const dataset::ApplyResult result = provider.applyUpdates(log);
         QVERIFY(!result.ok);
         QCOMPARE(result.refusedChange, 2);
         QVERIFY2(result.reason.startsWith(reason), qPrintable(result.reason));
-        if (refusal == 3)
+        if (refusal >= 3)
             QVERIFY2(result.reason.contains(u"Код"_s), qPrintable(result.reason));
+        QCOMPARE(result.conflicts.size(), std::size_t(refusal == 3 ? 0 : 1));
         QCOMPARE(result.appliedCount, 0);
         QVERIFY(result.assignedIds.empty());
         QCOMPARE(m_items->rows(), stored);

@@ -103,6 +103,60 @@ private slots:
         QCOMPARE(storedNames(m_file), (QStringList{u"Манометр МП-4"_s, u"Термометр ТС"_s}));
     }
 
+    // Three rows the other changed or deleted: one refusal names all three, each with the
+    // fields changed on either side, and nothing of the save is written.
+    void everyConflictingRowIsNamed()
+    {
+        engine::Table(engine::Database::open(m_file), u"Items"_s).insert({QVariant(), 3, u"Ротаметр"_s});
+        Workstation first(m_file);
+        Workstation second(m_file);
+        first.rename(0, u"Манометр МП-4"_s);
+        first.copy.setCurrentRow(1);
+        first.copy.setValue(u"НомерПП"_s, 20);
+        first.copy.post();
+        first.copy.setCurrentRow(2);
+        first.copy.remove();
+        QVERIFY(first.copy.applyUpdates().ok);
+        const QStringList stored = storedNames(m_file);
+
+        second.copy.setCurrentRow(0);
+        second.copy.setValue(u"НомерПП"_s, 10);
+        second.copy.post();
+        second.rename(1, u"Манометр ДМ"_s);
+        second.rename(1, u"Термометр ТС"_s);
+        second.rename(2, u"Ротаметр РМ"_s);
+        const dataset::ApplyResult refused = second.copy.applyUpdates();
+        QVERIFY(!refused.ok);
+        QCOMPARE(refused.conflicts.size(), std::size_t(3));
+        struct Expected
+        {
+            QString row;
+            QStringList here;
+            QStringList elsewhere;
+            bool deleted;
+        };
+        const std::vector<Expected> expected{
+            {u"Запись (НомерПП = 1, N = 1)"_s, {u"НомерПП"_s}, {u"Имя"_s}, false},
+            {u"Запись (НомерПП = 2, N = 2)"_s, {u"Имя"_s}, {u"НомерПП"_s}, false},
+            {u"Запись (НомерПП = 3, N = 3)"_s, {u"Имя"_s}, {}, true},
+        };
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const dataset::Conflict& c = refused.conflicts[i];
+            QCOMPARE(c.row, expected[i].row);
+            QCOMPARE(c.changedHere, expected[i].here);
+            QCOMPARE(c.changedElsewhere, expected[i].elsewhere);
+            QCOMPARE(c.deletedElsewhere, expected[i].deleted);
+            QCOMPARE(second.copy.rowOfChange(c.change), int(i));
+            QVERIFY2(refused.reason.contains(expected[i].row), qPrintable(refused.reason));
+        }
+        QCOMPARE(refused.refusedChange, refused.conflicts.front().change);
+        QVERIFY2(refused.reason.contains(u"Изменено здесь: НомерПП; на другом рабочем месте: Имя"_s),
+                 qPrintable(refused.reason));
+        QVERIFY2(refused.reason.contains(u"На другом рабочем месте она удалена"_s), qPrintable(refused.reason));
+        QCOMPARE(storedNames(m_file), stored);
+        QVERIFY(second.copy.hasChanges());
+    }
+
     void deletionOfARowTheOtherChanged()
     {
         Workstation first(m_file);
