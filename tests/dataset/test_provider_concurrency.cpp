@@ -1,3 +1,4 @@
+#include "dataset/rebase.h"
 #include "dataset/tableprovider.h"
 #include "dataset/workingcopy.h"
 #include "engine/database.h"
@@ -155,6 +156,102 @@ private slots:
         QVERIFY2(refused.reason.contains(u"На другом рабочем месте она удалена"_s), qPrintable(refused.reason));
         QCOMPARE(storedNames(m_file), stored);
         QVERIFY(second.copy.hasChanges());
+    }
+
+    // The way out of a refused save: each conflicting row as chosen, then the save goes through.
+    void conflictResolvedAsChosen_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QList<int>>("numbers");
+        // Row 1: both changed its name; row 2: the other its number, this one its name.
+        QTest::newRow("merge") << int(dataset::Rebase::Merge)
+                               << QStringList{u"Манометр МП-4"_s, u"Термометр ТС"_s} << QList<int>{1, 20};
+        QTest::newRow("keep mine") << int(dataset::Rebase::KeepMine)
+                                   << QStringList{u"Манометр ДМ"_s, u"Термометр ТС"_s} << QList<int>{1, 20};
+        QTest::newRow("take the stored row") << int(dataset::Rebase::TakeStored)
+                                             << QStringList{u"Манометр МП-4"_s, u"Термометр"_s} << QList<int>{1, 20};
+    }
+
+    void conflictResolvedAsChosen()
+    {
+        QFETCH(int, choice);
+        QFETCH(QStringList, names);
+        QFETCH(QList<int>, numbers);
+        Workstation first(m_file);
+        Workstation second(m_file);
+        first.rename(0, u"Манометр МП-4"_s);
+        first.copy.setCurrentRow(1);
+        first.copy.setValue(u"НомерПП"_s, 20);
+        first.copy.post();
+        QVERIFY(first.copy.applyUpdates().ok);
+
+        second.rename(0, u"Манометр ДМ"_s);
+        second.rename(1, u"Термометр ТС"_s);
+        const dataset::ApplyResult refused = second.copy.applyUpdates();
+        QCOMPARE(refused.conflicts.size(), std::size_t(2));
+        std::map<int, dataset::Rebase> choices;
+        for (const dataset::Conflict& c : refused.conflicts)
+            choices[c.change] = dataset::Rebase(choice);
+        const dataset::RebaseOutcome outcome = dataset::rebase(second.copy, choices);
+        QVERIFY(outcome.gone.empty() && outcome.overlapping.empty());
+        const dataset::ApplyResult saved = second.copy.applyUpdates();
+        QVERIFY2(saved.ok, qPrintable(saved.reason));
+
+        engine::Table table(engine::Database::open(m_file), u"Items"_s);
+        const auto rows = table.rows();
+        QCOMPARE(rows.size(), std::size_t(2));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows[i][2].toString(), names[qsizetype(i)]);
+            QCOMPARE(rows[i][1].toInt(), numbers[qsizetype(i)]);
+        }
+    }
+
+    // Reading again keeps what is pending on top; an edit of a row deleted elsewhere comes back
+    // as a new row and is named, a row added here stays, and the other's rows appear.
+    void refreshKeepsPendingChanges()
+    {
+        engine::Table(engine::Database::open(m_file), u"Items"_s).insert({QVariant(), 3, u"Ротаметр"_s});
+        Workstation first(m_file);
+        Workstation second(m_file);
+        first.copy.setCurrentRow(1);
+        first.copy.remove();
+        first.copy.setCurrentRow(1);
+        first.copy.setValue(u"НомерПП"_s, 30);
+        first.copy.post();
+        first.copy.appendRows({{QVariant(), 4, u"Чужая"_s}});
+        QVERIFY(first.copy.applyUpdates().ok);
+
+        second.rename(0, u"Манометр ДМ"_s);
+        second.rename(1, u"Термометр ТС"_s);
+        second.rename(2, u"Ротаметр РМ"_s);
+        second.copy.appendRows({{QVariant(), 5, u"Своя"_s}});
+        const dataset::RebaseOutcome outcome = dataset::rebase(second.copy);
+        QCOMPARE(outcome.gone, std::vector<int>{1});
+        QVERIFY(outcome.overlapping.empty());
+        QStringList shown;
+        for (int row = 0; row < second.copy.recordCount(); ++row)
+            shown << second.copy.value(row, second.copy.fieldIndex(u"Имя"_s)).toString();
+        QCOMPARE(shown, (QStringList{u"Манометр ДМ"_s, u"Ротаметр РМ"_s, u"Чужая"_s, u"Термометр ТС"_s, u"Своя"_s}));
+        QCOMPARE(second.copy.value(1, second.copy.fieldIndex(u"НомерПП"_s)).toInt(), 30);
+
+        const dataset::ApplyResult saved = second.copy.applyUpdates();
+        QVERIFY2(saved.ok, qPrintable(saved.reason));
+        QCOMPARE(storedNames(m_file),
+                 (QStringList{u"Манометр ДМ"_s, u"Ротаметр РМ"_s, u"Чужая"_s, u"Термометр ТС"_s, u"Своя"_s}));
+    }
+
+    // Without a choice, an edit of a field the other changed too is put back and named.
+    void refreshNamesOverlappingEdits()
+    {
+        Workstation first(m_file);
+        Workstation second(m_file);
+        first.rename(0, u"Манометр МП-4"_s);
+        QVERIFY(first.copy.applyUpdates().ok);
+        second.rename(0, u"Манометр ДМ"_s);
+        const dataset::RebaseOutcome outcome = dataset::rebase(second.copy);
+        QCOMPARE(outcome.overlapping, std::vector<int>{0});
+        QCOMPARE(second.copy.value(0, second.copy.fieldIndex(u"Имя"_s)).toString(), u"Манометр ДМ"_s);
     }
 
     void deletionOfARowTheOtherChanged()
