@@ -21,6 +21,7 @@ struct Conflict
     QStringList changedHere;      // fields this change writes (none for a deletion)
     QStringList changedElsewhere; // fields whose stored value is no longer the one read
     bool deletedElsewhere = false;
+    std::vector<QVariant> stored; // the row stored now, in the log's field order; empty when gone
 };
 
 // Outcome of applying a change log. On refusal nothing was written (the transaction rolled back)
@@ -31,10 +32,10 @@ struct ApplyResult
     int appliedCount = 0;
     int refusedChange = -1; // index into the change log of the first refused change
     QString reason;         // why the engine or the matching refused it
-    // Every conflicting row of the log, not only the first, so that all can be shown at once.
-    std::vector<Conflict> conflicts;
     // The engine's N for each applied insert, by change index, so the copy can show it.
     std::vector<std::pair<int, qint64>> assignedIds;
+    // Every conflicting row of the log, not only the first, so that all can be shown at once.
+    std::vector<Conflict> conflicts;
 };
 
 // Source of a working copy's rows and sink of its changes.

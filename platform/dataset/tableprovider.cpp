@@ -335,9 +335,11 @@ void TableProvider::describeStored(std::vector<Conflict>& conflicts, const Chang
             continue;
         conflict->deletedElsewhere = false;
         const std::vector<QVariant>& before = log.changes[std::size_t(conflict->change)].before;
+        conflict->stored.assign(log.fields.size(), QVariant());
         for (std::size_t c = 0; c < fieldOfColumn.size(); ++c) {
             const int f = fieldOfColumn[c];
-            if (!sameValue(before[std::size_t(f)], reader.value(int(c))))
+            conflict->stored[std::size_t(f)] = reader.value(int(c));
+            if (!sameValue(before[std::size_t(f)], conflict->stored[std::size_t(f)]))
                 conflict->changedElsewhere.append(log.fields[std::size_t(f)].name);
         }
     }
@@ -444,7 +446,7 @@ ApplyResult TableProvider::applyUpdates(const ChangeLog& log, int maxErrors, con
             why = e.message();
         }
         if (notFound) {
-            conflicts.push_back({int(i), rowCaption(log, columnOfField, change), changedFields(log, change), {}, false});
+            conflicts.push_back({int(i), rowCaption(log, columnOfField, change), changedFields(log, change), {}, false, {}});
             continue;
         }
         if (why.isEmpty())

@@ -709,7 +709,7 @@ private slots:
             ++offered;
             if (allowed)
                 return provider.applyUpdates(log, maxErrors);
-            return dataset::ApplyResult{false, 0, -1, u"Нет права"_s, {}};
+            return dataset::ApplyResult{false, 0, -1, u"Нет права"_s, {}, {}};
         });
         run(copy, u"g0 eХ"_s);
         const dataset::ApplyResult refused = copy.applyUpdates();

@@ -49,7 +49,7 @@ public:
                 return change.kind != dataset::Change::Kind::Insert && same(log, row, change.before);
             });
             if (int(i) == refuseAt || (change.kind != dataset::Change::Kind::Insert && found == table.end())) {
-                return {false, 0, int(i), refusal, {}};
+                return {false, 0, int(i), refusal, {}, {}};
             }
             switch (change.kind) {
             case dataset::Change::Kind::Insert: {

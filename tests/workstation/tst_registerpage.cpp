@@ -1,6 +1,7 @@
 #include "data-model/registers.h"
 #include "data-model/schema.h"
 #include "workstation/gui/messages.h"
+#include "workstation/gui/registers/conflictwindow.h"
 #include "workstation/gui/registers/registertabs.h"
 #include "workstation/registers/departmentregisters.h"
 #include "platform/office/dialogs/exportdialog.h"
@@ -17,6 +18,9 @@
 #include "testlocation.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -486,8 +490,8 @@ private slots:
         QVERIFY(storedRows(u"ZZU"_s).empty());
     }
 
-    // A change the file refuses is told with its row and reason, stays pending, and no success
-    // is claimed.
+    // A change the file refuses is shown in the conflict window with its row; left there, it
+    // stays pending, and no success is claimed.
     void refusedSaveKeepsItsChanges()
     {
         openDepartment();
@@ -500,15 +504,69 @@ private slots:
             QVERIFY(other.removeMatching(other.rows().at(1)));
         }
         c.setCurrentRow(4);
+        bool shown = false;
+        whenOpen<registers::ConflictWindow>([&](registers::ConflictWindow& window) {
+            shown = true;
+            const auto groups = window.findChildren<QGroupBox*>();
+            QCOMPARE(groups.size(), 1);
+            QVERIFY2(groups.front()->title().endsWith(u"удалена на другом рабочем месте"_s), qPrintable(groups.front()->title()));
+            // Nothing is chosen for a row deleted elsewhere: the save waits for the user.
+            QVERIFY(window.choices().empty());
+            QVERIFY(!window.findChild<QPushButton*>(u"saveAgain"_s)->isEnabled());
+        });
         page(1).save();
-        QCOMPARE(messages().size(), std::size_t(1));
-        const Message& told = messages().front();
-        QCOMPARE(told.caption, u"Внимание"_s);
-        QCOMPARE(told.icon, QMessageBox::Warning);
-        QVERIFY2(told.text.startsWith(u"Изменения не сохранены.\nСтрока 2: "_s), qPrintable(told.text));
+        QVERIFY(shown);
+        QVERIFY(messages().empty());
         QVERIFY(c.hasChanges());
         QCOMPARE(c.currentRow(), 1);
         QCOMPARE(c.value(1, c.fieldIndex(u"Тип1"_s)).toString(), u"ДМ"_s);
+    }
+
+    // Another workstation changed other fields of the rows this one edited: the window offers to
+    // merge, and the save then stores both sides' edits and says so.
+    void conflictMergedFromTheWindow()
+    {
+        openDepartment();
+        dataset::WorkingCopy& c = copy(2);
+        c.setCurrentRow(0);
+        c.setValue(u"Трубопровод"_s, u"Труба 1"_s);
+        c.post();
+        c.setCurrentRow(2);
+        c.setValue(u"Трубопровод"_s, u"Труба 3"_s);
+        c.post();
+        {
+            engine::Table other(engine::Database::open(m_file), u"UCHET1"_s);
+            for (int i : {0, 2}) {
+                Row before = other.rows().at(std::size_t(i));
+                Row after = before;
+                after[std::size_t(other.fieldIndex(u"Потребитель"_s))] = u"Чужое"_s;
+                QVERIFY(other.updateMatching(before, after));
+            }
+        }
+        QTimer::singleShot(0, this, [] {
+            auto* window = qobject_cast<registers::ConflictWindow*>(QApplication::activeModalWidget());
+            QVERIFY(window);
+            QCOMPARE(window->findChildren<QGroupBox*>().size(), 2);
+            const auto boxes = window->findChildren<QComboBox*>();
+            QCOMPARE(boxes.size(), 2);
+            for (QComboBox* box : boxes) {
+                QCOMPARE(box->currentData().toInt(), int(dataset::Rebase::Merge));
+                QVERIFY(box->accessibleName().startsWith(u"Как поступить: Запись"_s));
+            }
+            QVERIFY(window->focusWidget() == boxes.front());
+            QTest::keyClick(window, Qt::Key_Return); // the default button: "Сохранить снова"
+        });
+        page(2).save();
+        QCOMPARE(texts(messages()), QStringList{u"Данные сохранены на сервере"_s});
+        QVERIFY(!c.hasChanges());
+        const auto stored = storedRows(u"UCHET1"_s);
+        engine::Table table(engine::Database::open(m_file), u"UCHET1"_s);
+        const std::size_t pipe = std::size_t(table.fieldIndex(u"Трубопровод"_s));
+        const std::size_t note = std::size_t(table.fieldIndex(u"Потребитель"_s));
+        QCOMPARE(stored[0][pipe].toString(), u"Труба 1"_s);
+        QCOMPARE(stored[2][pipe].toString(), u"Труба 3"_s);
+        QCOMPARE(stored[0][note].toString(), u"Чужое"_s);
+        QCOMPARE(stored[2][note].toString(), u"Чужое"_s);
     }
 
     // ---- cancel all, undo

@@ -345,7 +345,7 @@ bool MainWindow::saveAll()
             copy.settle(); // a record being edited is posted first
             outcome = chain->applyChanges();
         } catch (const engine::Error& e) {
-            outcome = {false, e.message(), copy.currentRow()};
+            outcome = {false, e.message(), copy.currentRow(), {}};
         }
         if (!outcome.ok) {
             messages::warn(this, refusalText(u"«%1»"_s.arg(chain->info().caption), outcome));

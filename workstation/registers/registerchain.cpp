@@ -82,7 +82,7 @@ void RegisterChain::closeWorkingCopy()
 
 Outcome RegisterChain::notOpen() const
 {
-    return {false, u"Журнал \"%1\" не открыт"_s.arg(m_info.table), -1};
+    return {false, u"Журнал \"%1\" не открыт"_s.arg(m_info.table), -1, {}};
 }
 
 Outcome RegisterChain::renumberRows(const Progress& progress)
@@ -95,7 +95,7 @@ Outcome RegisterChain::renumberRows(const Progress& progress)
     try {
         dataset::renumber(copy, copy.requireField(datamodel::rowNumberColumn()), progress);
     } catch (const engine::Error& e) {
-        outcome = {false, e.message(), copy.currentRow()};
+        outcome = {false, e.message(), copy.currentRow(), {}};
         copy.gotoBookmark(remembered);
     }
     return outcome;
@@ -109,9 +109,9 @@ Outcome RegisterChain::applyChanges()
     try {
         const dataset::ApplyResult result = copy.applyUpdates(0);
         if (!result.ok)
-            return {false, result.reason, copy.rowOfChange(result.refusedChange)};
+            return {false, result.reason, copy.rowOfChange(result.refusedChange), result.conflicts};
     } catch (const engine::Error& e) {
-        return {false, e.message(), copy.currentRow()};
+        return {false, e.message(), copy.currentRow(), {}};
     }
     return {};
 }
@@ -126,7 +126,7 @@ Outcome RegisterChain::save(const Progress& progress)
     try {
         m_copy->reload();
     } catch (const engine::Error& e) {
-        return {false, e.message(), -1};
+        return {false, e.message(), -1, {}};
     }
     outcome = renumberRows(progress);
     if (!outcome.ok)

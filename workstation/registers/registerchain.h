@@ -20,6 +20,7 @@ struct Outcome
     bool ok = true;
     QString reason;
     int row = -1;
+    std::vector<dataset::Conflict> conflicts; // rows of a refused save changed elsewhere
 };
 
 // Called with the running count of renumbered rows, for the progress bar.

@@ -400,10 +400,10 @@ registers::Outcome InstrumentPage::saveChanges()
         m_lists->instruments()->settle();
         m_lists->models()->settle();
     } catch (const engine::Error& e) {
-        return {false, e.message(), -1};
+        return {false, e.message(), -1, {}};
     }
     const SaveRefusal refusal = m_lists->save();
-    return {!refusal.refused(), refusal.reason, refusal.row};
+    return {!refusal.refused(), refusal.reason, refusal.row, {}};
 }
 
 // ---- commands

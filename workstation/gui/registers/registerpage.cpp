@@ -2,6 +2,7 @@
 
 #include "workstation/gui/history/rowhistorydialog.h"
 #include "workstation/gui/messages.h"
+#include "workstation/gui/registers/conflictwindow.h"
 #include "workstation/gui/registers/progresspump.h"
 #include "workstation/gui/registers/selecteddeletion.h"
 #include "workstation/registers/registerchain.h"
@@ -102,6 +103,8 @@ RegisterPage::RegisterPage(const PageSettings& settings, const ToolbarSettings& 
     buildToolbar(toolbar);
     column->addWidget(m_grid, 1);
     setUpGrid(layout);
+    for (const widgets::GridColumn& c : layout.columns)
+        m_fieldTitles.insert(c.field.toLower(), c.title);
     updateEditButtons();
     auto* history = new QAction(u"История изменений"_s, this);
     history->setObjectName(m_settings.name(u"historyAction"_s));
@@ -497,17 +500,44 @@ void RegisterPage::save()
         // What is typed in the row goes with the save; a refused value has been told already.
         if (!m_grid->settleCurrentRow())
             return;
-        dataset::WorkingCopy* copy = m_chain.workingCopy();
-        const Outcome outcome = whileFrozen([this](const Progress& progress) { return m_chain.save(progress); });
+        Outcome outcome = whileFrozen([this](const Progress& progress) { return m_chain.save(progress); });
+        if (!outcome.ok && !outcome.conflicts.empty()) {
+            showRow(outcome.row);
+            const std::optional<Outcome> again = resolveConflicts(outcome);
+            if (!again)
+                return;
+            outcome = *again;
+        }
         if (!outcome.ok) {
             // The refused change stays pending where the user can mend it.
-            if (outcome.row >= 0 && outcome.row < copy->recordCount())
-                copy->setCurrentRow(outcome.row);
+            showRow(outcome.row);
             widgets::warn(this, refusedSaveText(outcome), warningCaption);
             return;
         }
         widgets::showMessage(this, {questionCaption, saved, QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok});
     });
+}
+
+void RegisterPage::showRow(int row)
+{
+    dataset::WorkingCopy* copy = m_chain.workingCopy();
+    if (row >= 0 && row < copy->recordCount())
+        copy->setCurrentRow(row);
+}
+
+std::optional<Outcome> RegisterPage::resolveConflicts(const Outcome& refused)
+{
+    dataset::WorkingCopy* copy = m_chain.workingCopy();
+    ConflictWindow window(copy->changeLog(), refused.conflicts, m_fieldTitles, this);
+    if (window.exec() != QDialog::Accepted)
+        return std::nullopt; // everything stays pending, as the refusal left it
+    try {
+        dataset::rebase(*copy, window.choices());
+    } catch (const engine::Error& e) {
+        widgets::warn(this, refusedSaveText({false, e.message(), -1, {}}), warningCaption);
+        return std::nullopt;
+    }
+    return whileFrozen([this](const Progress& progress) { return m_chain.save(progress); });
 }
 
 void RegisterPage::cancelAll()

@@ -6,6 +6,7 @@
 #include "platform/widgets/filteroptions.h"
 #include "platform/widgets/searchoptions.h"
 
+#include <QHash>
 #include <QSignalBlocker>
 #include <QWidget>
 #include <functional>
@@ -128,12 +129,16 @@ private:
     // Runs a walk over the rows with the grid frozen and the progress bar advancing.
     Outcome whileFrozen(const std::function<Outcome(const Progress&)>& operation);
     Outcome renumberFrozen();
+    // A save refused for rows changed elsewhere: the user's way out, then the save again.
+    std::optional<Outcome> resolveConflicts(const Outcome& refused);
+    void showRow(int row); // a visible row of the working copy becomes current
     void reportFailedPost(const QString& message);
     void updateEditButtons();
     void showFilterState();
 
     PageSettings m_settings;
     RegisterChain& m_chain;
+    QHash<QString, QString> m_fieldTitles; // column titles by field in lower case
     RegisterPageContext m_context;
     widgets::DataGrid* m_grid = nullptr;
     widgets::DBNavigator* m_navigator = nullptr;
