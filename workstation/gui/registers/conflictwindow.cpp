@@ -55,7 +55,8 @@ QTableWidget* valuesTable(const dataset::ChangeLog& log, const dataset::Conflict
         const QString& name = shown[r];
         const std::size_t f = std::size_t(dataset::fieldIndex(log.fields, name));
         const bool both = conflict.changedHere.contains(name) && conflict.changedElsewhere.contains(name);
-        const QString title = fieldTitles.value(name.toLower(), name).simplified();
+        // A title's "~" breaks its line in the grid's header.
+        const QString title = fieldTitles.value(name.toLower(), name).replace(u'~', u' ').simplified();
         const QStringList cells{title, cellText(change.before[f]),
                                 conflict.deletedElsewhere ? deletedText : cellText(conflict.stored.at(f)),
                                 change.kind == dataset::Change::Kind::Edit ? cellText(change.after[f]) : deletedText};
@@ -70,6 +71,10 @@ QTableWidget* valuesTable(const dataset::ChangeLog& log, const dataset::Conflict
         }
     }
     table->resizeRowsToContents();
+    int height = table->horizontalHeader()->sizeHint().height() + 2 * table->frameWidth();
+    for (int r = 0; r < table->rowCount(); ++r)
+        height += table->rowHeight(r);
+    table->setFixedHeight(height);
     return table;
 }
 
