@@ -569,6 +569,37 @@ private slots:
         QCOMPARE(stored[2][note].toString(), u"Чужое"_s);
     }
 
+    // "Обновить" (and F5) shows what the other saved and keeps what is pending here; a pending
+    // edit of a row the other deleted comes back as a new row and is told.
+    void refreshKeepsPendingChanges()
+    {
+        openDepartment();
+        dataset::WorkingCopy& c = copy(2);
+        c.setCurrentRow(0);
+        c.setValue(u"Трубопровод"_s, u"Труба 1"_s);
+        c.post();
+        c.setCurrentRow(1);
+        c.setValue(u"Трубопровод"_s, u"Труба 2"_s);
+        c.post();
+        {
+            engine::Table other(engine::Database::open(m_file), u"UCHET1"_s);
+            const Row first = other.rows().at(0);
+            Row changed = first;
+            changed[std::size_t(other.fieldIndex(u"Потребитель"_s))] = u"Чужое"_s;
+            QVERIFY(other.updateMatching(first, changed));
+            QVERIFY(other.removeMatching(other.rows().at(1)));
+        }
+        m_tabs->setCurrentIndex(1);
+        page(2).grid()->setFocus();
+        QCOMPARE(page(2).control(u"refresh"_s)->toolTip(), u"Обновить"_s);
+        QTest::keyClick(page(2).grid(), Qt::Key_F5);
+        QCOMPARE(texts(messages()).size(), 1);
+        QVERIFY2(messages().front().text.contains(u"удалили на другом рабочем месте"_s), qPrintable(messages().front().text));
+        QCOMPARE(texts(c, u"Трубопровод"_s), (QStringList{u"Труба 1"_s, u"Бета"_s, u"Труба 2"_s}));
+        QCOMPARE(texts(c, u"Потребитель"_s).front(), u"Чужое"_s);
+        QVERIFY(c.hasChanges());
+    }
+
     // ---- cancel all, undo
 
     void cancelAllAndUndo()

@@ -29,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QAction>
 #include <QToolButton>
@@ -105,6 +106,8 @@ RegisterPage::RegisterPage(const PageSettings& settings, const ToolbarSettings& 
     setUpGrid(layout);
     for (const widgets::GridColumn& c : layout.columns)
         m_fieldTitles.insert(c.field.toLower(), c.title);
+    auto* refreshKey = new QShortcut(QKeySequence(Qt::Key_F5), this, this, &RegisterPage::refresh);
+    refreshKey->setContext(Qt::WidgetWithChildrenShortcut);
     updateEditButtons();
     auto* history = new QAction(u"История изменений"_s, this);
     history->setObjectName(m_settings.name(u"historyAction"_s));
@@ -151,6 +154,7 @@ void RegisterPage::buildToolbar(const ToolbarSettings& toolbar)
         {u"import"_s, &RegisterPage::openImport},   {u"export"_s, &RegisterPage::openExport},
         {u"editor"_s, &RegisterPage::openRecordEditor}, {u"filter"_s, &RegisterPage::openFilter},
         {u"search"_s, &RegisterPage::openSearch},
+        {u"refresh"_s, &RegisterPage::refresh},
         {u"save"_s, &RegisterPage::save},           {u"cancelAll"_s, &RegisterPage::cancelAll},
         {u"undo"_s, &RegisterPage::undo},           {u"selectAll"_s, &RegisterPage::selectAll},
         {u"unselect"_s, &RegisterPage::unselect},   {u"deleteSelected"_s, &RegisterPage::deleteSelected},
@@ -538,6 +542,28 @@ std::optional<Outcome> RegisterPage::resolveConflicts(const Outcome& refused)
         return std::nullopt;
     }
     return whileFrozen([this](const Progress& progress) { return m_chain.save(progress); });
+}
+
+void RegisterPage::refresh()
+{
+    guarded([this] {
+        if (!m_grid->settleCurrentRow())
+            return;
+        dataset::RebaseOutcome outcome;
+        try {
+            outcome = dataset::rebase(*m_chain.workingCopy());
+        } catch (const engine::Error& e) {
+            widgets::warn(this, u"Данные не обновлены.\n%1"_s.arg(e.message()), warningCaption);
+            return;
+        }
+        QStringList told;
+        if (!outcome.gone.empty())
+            told << u"Записи, изменённые вами, удалили на другом рабочем месте; они добавлены заново с вашими значениями: %1"_s.arg(outcome.gone.size());
+        if (!outcome.overlapping.empty())
+            told << u"Поля, изменённые вами, изменили и на другом рабочем месте; оставлены ваши значения, записей: %1"_s.arg(outcome.overlapping.size());
+        if (!told.isEmpty())
+            widgets::warn(this, told.join(u"\n"_s), warningCaption);
+    });
 }
 
 void RegisterPage::cancelAll()

@@ -99,6 +99,7 @@ public:
     void openHistory();
     void openFilter();
     void openSearch();
+    void refresh(); // reads what others saved, the pending changes kept on top
     void save();
     void cancelAll();
     void undo();

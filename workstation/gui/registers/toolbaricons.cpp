@@ -20,6 +20,7 @@ QIcon toolbarIcon(const QStyle* style, const QString& key)
         {u"save"_s, QStyle::SP_DialogSaveButton},
         {u"cancelAll"_s, QStyle::SP_DialogDiscardButton},
         {u"undo"_s, QStyle::SP_ArrowBack},
+        {u"refresh"_s, QStyle::SP_BrowserReload},
         {u"selectAll"_s, QStyle::SP_DialogApplyButton},
         {u"unselect"_s, QStyle::SP_DialogResetButton},
         {u"deleteSelected"_s, QStyle::SP_TrashIcon},
