@@ -123,6 +123,8 @@ class ShellTest : public QObject
     {
         gui::PasswordDialog& dialog = m_workstation->passwordDialog();
         QTimer::singleShot(0, this, [&dialog, attempts] {
+            // Every sign-in starts from an empty field, the one after a change of user too.
+            QCOMPARE(dialog.findChild<QLineEdit*>(u"Edit1"_s)->text(), QString());
             for (const QString& password : attempts) {
                 auto* edit = dialog.findChild<QLineEdit*>(u"Edit1"_s);
                 edit->clear();
@@ -144,6 +146,27 @@ class ShellTest : public QObject
         chooseUser(user);
         signInWith({password});
         QVERIFY(mainWindow().isVisible());
+    }
+
+    static QString passwordOf(const QString& user)
+    {
+        return user == u"Иванов"_s ? u"пароль"_s : user == u"Пустой"_s ? u"plain"_s : QString();
+    }
+
+    // Signed in as previous, with every frame page he may open made, then "Сменить
+    // пользователя" answered "Нет": the next user signs in to the same window.
+    void signInAfter(const QString& previous, const QString& user)
+    {
+        if (!previous.isEmpty()) {
+            signInAs(u"Цех 1"_s, previous, passwordOf(previous));
+            for (const char16_t* name : {u"actButtons", u"actPribors", u"actDatabase"})
+                if (action(name)->isEnabled())
+                    action(name)->trigger();
+            m_recorded->service().answers = {QMessageBox::No};
+            action(u"actSwitchUser")->trigger();
+            QVERIFY(signIn().isVisible());
+        }
+        signInAs(u"Цех 1"_s, user, passwordOf(user));
     }
 
 private slots:
@@ -283,24 +306,32 @@ private slots:
 
     void rightsGovernPagesAndCommands_data()
     {
+        QTest::addColumn<QString>("previous"); // signed in before, then "Сменить пользователя"
         QTest::addColumn<QString>("user");
         QTest::addColumn<QList<bool>>("enabled"); // registers, references, instruments, reports, explorer
         QTest::addColumn<bool>("registersEditable");
         QTest::addColumn<bool>("reportsEditable");
-        QTest::newRow("every right") << u"Иванов"_s << QList<bool>{true, true, true, true, true} << true << true;
-        QTest::newRow("all null") << u"Пустой"_s << QList<bool>{false, false, false, false, true} << false << false;
-        QTest::newRow("view without edit") << u"Читатель"_s << QList<bool>{true, true, true, true, true} << false << false;
-        QTest::newRow("registers only") << u"Учетчик"_s << QList<bool>{true, false, false, false, true} << true << false;
+        const QList<bool> all{true, true, true, true, true};
+        const QList<bool> none{false, false, false, false, true};
+        const QList<bool> registers{true, false, false, false, true};
+        QTest::newRow("every right") << QString() << u"Иванов"_s << all << true << true;
+        QTest::newRow("all null") << QString() << u"Пустой"_s << none << false << false;
+        QTest::newRow("view without edit") << QString() << u"Читатель"_s << all << false << false;
+        QTest::newRow("registers only") << QString() << u"Учетчик"_s << registers << true << false;
+        QTest::newRow("all null after every right") << u"Иванов"_s << u"Пустой"_s << none << false << false;
+        QTest::newRow("view without edit after every right") << u"Иванов"_s << u"Читатель"_s << all << false << false;
+        QTest::newRow("registers only after every right") << u"Иванов"_s << u"Учетчик"_s << registers << true << false;
+        QTest::newRow("every right after all null") << u"Пустой"_s << u"Иванов"_s << all << true << true;
     }
     void rightsGovernPagesAndCommands()
     {
+        QFETCH(QString, previous);
         QFETCH(QString, user);
         QFETCH(QList<bool>, enabled);
         QFETCH(bool, registersEditable);
         QFETCH(bool, reportsEditable);
         startWorkstation();
-        signInAs(u"Цех 1"_s, user, user == u"Иванов"_s ? u"пароль"_s : user == u"Пустой"_s ? u"plain"_s : QString());
-        mainWindow().applyUserRights();
+        signInAfter(previous, user);
         const struct
         {
             const char16_t* action;
@@ -359,17 +390,21 @@ private slots:
     // grids and their seven buttons, import and the count staying).
     void framePagesTakeTheirEditRights_data()
     {
+        QTest::addColumn<QString>("previous");
         QTest::addColumn<QString>("user");
         QTest::addColumn<bool>("editable");
-        QTest::newRow("every right") << u"Иванов"_s << true;
-        QTest::newRow("view without edit") << u"Читатель"_s << false;
+        QTest::newRow("every right") << QString() << u"Иванов"_s << true;
+        QTest::newRow("view without edit") << QString() << u"Читатель"_s << false;
+        QTest::newRow("view without edit after every right") << u"Иванов"_s << u"Читатель"_s << false;
+        QTest::newRow("every right after view without edit") << u"Читатель"_s << u"Иванов"_s << true;
     }
     void framePagesTakeTheirEditRights()
     {
+        QFETCH(QString, previous);
         QFETCH(QString, user);
         QFETCH(bool, editable);
         startWorkstation();
-        signInAs(u"Цех 1"_s, user, user == u"Иванов"_s ? u"пароль"_s : QString());
+        signInAfter(previous, user);
         messages().clear();
         for (int run = 0; run < 2; ++run) {
             action(u"actButtons")->trigger();
@@ -516,6 +551,91 @@ private slots:
 
         m_recorded->service().answers = {QMessageBox::No};
         QVERIFY(mainWindow().close());
+    }
+
+    // "Сменить пользователя" asks the close question with "Отмена": "Отмена" and a refused store
+    // keep the user signed in with his changes; otherwise the sign-in window comes back with the
+    // department kept and nothing of his left: his changes stored or dropped, his frames gone.
+    void switchUserAsksThenReturnsToSignIn_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<bool>("refused"); // the store finds the edited row deleted meanwhile
+        QTest::addColumn<qint64>("stored"); // rows UCHET then holds
+        QTest::addColumn<qint64>("instruments");
+        QTest::newRow("Отмена") << QMessageBox::Cancel << false << qint64(3) << qint64(0);
+        QTest::newRow("Да") << QMessageBox::Yes << false << qint64(4) << qint64(1);
+        QTest::newRow("Да, отказано") << QMessageBox::Yes << true << qint64(3) << qint64(0);
+        QTest::newRow("Нет") << QMessageBox::No << false << qint64(3) << qint64(0);
+    }
+    void switchUserAsksThenReturnsToSignIn()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(bool, refused);
+        QFETCH(qint64, stored);
+        QFETCH(qint64, instruments);
+        startWorkstation();
+        signInAs(u"Цех 1"_s, u"Иванов"_s, u"пароль"_s);
+        action(u"actPribors")->trigger();
+        auto* instrumentPage = child<instruments::InstrumentPage>(page(u"tabTabs"), u"TFmeTabs"_s);
+        dataset::WorkingCopy& added = *instrumentPage->lists().instruments();
+        added.append();
+        added.setValue(u"Наименование"_s, u"Метран-100"_s);
+        added.post();
+        // A row added to the first register, and, for the refusal, an edit of a row someone
+        // else deletes meanwhile.
+        registers::RegisterChain& uchetChain = *m_workstation->session().department().registers().chain(u"UCHET"_s);
+        dataset::WorkingCopy& uchet = *uchetChain.workingCopy();
+        uchet.append();
+        uchet.post();
+        dataset::WorkingCopy& zzu = *m_workstation->session().department().registers().chain(u"ZZU"_s)->workingCopy();
+        if (refused) {
+            zzu.setCurrentRow(1);
+            zzu.edit();
+            zzu.setValue(u"НомерПП"_s, 55);
+            zzu.post();
+            engine::Database other = engine::Database::open(m_box->location(u"cex1.adb"_s));
+            engine::Table table(other, u"ZZU"_s);
+            QVERIFY(table.removeMatching(table.rows().at(1)));
+        }
+        messages().clear();
+        m_recorded->service().answers = {answer};
+        action(u"actSwitchUser")->trigger();
+        QVERIFY(!messages().empty());
+        QCOMPARE(messages()[0].caption, u"СООБЩЕНИЕ"_s);
+        QCOMPARE(messages()[0].text, u"Внимание!\n\nВы хотите сохранить данные?"_s);
+        QCOMPARE(messages()[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        // Every answer is safe to give by Esc now: "Отмена" is among them.
+        QVERIFY(!messages()[0].answerRequired);
+        QCOMPARE(messages().size(), std::size_t(refused ? 2 : 1)); // the refusal with its reason
+
+        if (!refused) {
+            engine::Database reader = engine::Database::open(m_box->location(u"cex1.adb"_s));
+            QCOMPARE(engine::Table(reader, u"UCHET"_s).recordCount(), stored);
+            QCOMPARE(engine::Table(reader, u"Instrument"_s).recordCount(), instruments);
+        }
+        const bool stays = answer == QMessageBox::Cancel || refused;
+        QCOMPARE(mainWindow().isVisible(), stays);
+        if (stays) {
+            QVERIFY((refused ? zzu : uchet).hasChanges()); // the refused register keeps its own
+            QCOMPARE(page(u"tabTabs")->findChild<instruments::InstrumentPage*>(u"TFmeTabs"_s), instrumentPage);
+            QVERIFY(added.hasChanges());
+            return;
+        }
+        QVERIFY(signIn().isVisible());
+        // The department reopened: the registers read afresh, the frames made for him gone.
+        QVERIFY(!uchetChain.workingCopy()->hasChanges());
+        QCOMPARE(uchetChain.workingCopy()->recordCount(), int(stored));
+        QVERIFY(!mainWindow().findChild<QWidget*>(u"TFmeTabs"_s));
+        QCOMPARE(departmentBox()->text(), u"Цех 1"_s);
+        QVERIFY(userBox()->isEmpty());
+        QCOMPARE(currentPage(), page(u"tabWelcome"));
+        // The user is to be chosen before the password is asked.
+        messages().clear();
+        QTest::mouseClick(child<QPushButton>(&signIn(), u"XPButton1"_s), Qt::LeftButton);
+        QCOMPARE(texts(messages()), QStringList{u"Выберите пользователя"_s});
+        messages().clear();
+        signInAs(u"Цех 1"_s, u"Читатель"_s, QString());
+        QVERIFY2(messages().empty(), qPrintable(texts(messages()).join(u" | "_s)));
     }
 
     // Every way of storing takes the one store, which writes a page only for a user who may change

@@ -52,6 +52,11 @@ QString Workstation::start()
     QObject::connect(m_main.get(), &gui::MainWindow::aboutRequested, m_about.get(), &QDialog::exec);
     QObject::connect(m_signIn.get(), &gui::SignInWindow::departmentChanged, m_main.get(),
                      [this] { m_main->openDepartmentDatabase(m_signIn.get()); });
+    QObject::connect(m_main.get(), &gui::MainWindow::userSwitchRequested, m_signIn.get(), [this] {
+        m_signIn->showForNextUser();
+        // As the sign-in opens it: the previous user's pending work and page data go with it.
+        m_main->openDepartmentDatabase(m_signIn.get());
+    });
     QObject::connect(m_signIn.get(), &gui::SignInWindow::passwordRequested, m_main.get(), [this] { askPassword(); });
     QObject::connect(m_password.get(), &gui::PasswordDialog::closeRequested, m_signIn.get(), &QWidget::close);
     QObject::connect(m_signIn.get(), &gui::SignInWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);

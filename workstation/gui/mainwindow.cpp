@@ -96,6 +96,7 @@ MainWindow::MainWindow(session::Session& session, const QString& placementFile, 
     buildDuePane();
 
     connect(ui->actExit, &QAction::triggered, this, &QWidget::close);
+    connect(ui->actSwitchUser, &QAction::triggered, this, &MainWindow::switchUser);
     connect(ui->actShowToolbar, &QAction::toggled, ui->tbrMain, &QWidget::setVisible);
     // Also hidden from its own context menu and the customisation dialog: the tick follows.
     connect(ui->tbrMain, &QToolBar::visibilityChanged, ui->actShowToolbar, &QAction::setChecked);
@@ -265,6 +266,8 @@ void MainWindow::customizeToolbars()
 
 void MainWindow::showSignedIn()
 {
+    // Before the window shows anything: it may have been another user's a moment ago.
+    applyUserRights();
     widgets::WindowPlacement(m_placementFile, PlacementSection).restore(this);
     // Work starts in the register shown, not on the first button of the window.
     m_registerTabs->currentPage()->grid()->setFocus(Qt::OtherFocusReason);
@@ -323,7 +326,8 @@ void MainWindow::applyUserRights()
 void MainWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+    // Activation may arrive after the window was hidden for the next user: it stays for him then.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible()) {
         if (m_signIn)
             m_signIn->hide();
         applyUserRights();
@@ -405,6 +409,36 @@ QString MainWindow::historyFieldTitle(const QString& table, const QString& field
             return page->fieldTitle(field);
     }
     return listFieldTitle(table, field);
+}
+
+void MainWindow::switchUser()
+{
+    switch (messages::askOrCancel(this, messages::SaveOnClose)) {
+    case messages::Answer::Cancel:
+        return;
+    case messages::Answer::Yes:
+        if (!saveAll())
+            return; // he stays signed in with his changes, told why they were refused
+        break;
+    case messages::Answer::No:
+        break; // the department's reopening drops them
+    }
+    widgets::WindowPlacement(m_placementFile, PlacementSection).save(this);
+    dropUserWork();
+    hide();
+    emit userSwitchRequested();
+}
+
+void MainWindow::dropUserWork()
+{
+    // Report previews and the like stand over the window on their own until closed.
+    for (QWidget* window : findChildren<QWidget*>()) {
+        if (window->isWindow())
+            window->close();
+    }
+    m_commands->dropFrames();
+    ui->pgcWorkArea->setCurrentWidget(ui->tabWelcome);
+    m_commands->select(u"actWelcome"_s);
 }
 
 } // namespace gui

@@ -63,9 +63,16 @@ public:
     void updateDuePane();
     registers::RegisterTabs* registerTabs() const { return m_registerTabs; }
 
+    // "Сменить пользователя": after the question of saving, the window hides with nothing of
+    // the signed-in user's left in it, and userSwitchRequested follows; "Отмена" or a refused
+    // save keep him signed in.
+    void switchUser();
+
 signals:
     // "О программе".
     void aboutRequested();
+    // The window is hidden and emptied: the sign-in window is to take the next user.
+    void userSwitchRequested();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -83,6 +90,8 @@ private:
     // "Да" on closing: every register and every frame keeping a change log that the user may
     // change; false when a save was refused (the user has been told which and why).
     bool saveAll();
+    // The frames and the windows opened over the pages go; the register page is shown again.
+    void dropUserWork();
 
     std::unique_ptr<Ui::TfrmMain> ui;
     session::Session& m_session;

@@ -26,6 +26,20 @@ bool ask(QWidget* parent, const QString& text)
     return widgets::showMessage(parent, question) == QMessageBox::Yes;
 }
 
+Answer askOrCancel(QWidget* parent, const QString& text)
+{
+    const widgets::Message question{QuestionCaption, text, QMessageBox::Information,
+                                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel};
+    switch (widgets::showMessage(parent, question)) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
 void reportError(QWidget* parent, const QString& text)
 {
     widgets::showMessage(parent, {ApplicationTitle, text, QMessageBox::Critical, QMessageBox::Ok});

@@ -31,6 +31,10 @@ void notify(QWidget* parent, const QString& text);
 // A question: "СООБЩЕНИЕ", information icon, Yes and No; true for Yes. Both answers act (the
 // close's "Нет" discards work), so Esc and the close button give none.
 bool ask(QWidget* parent, const QString& text);
+enum class Answer { Yes, No, Cancel };
+// The same question with "Отмена" too, which leaves everything as it was: Esc and the close
+// button give it.
+Answer askOrCancel(QWidget* parent, const QString& text);
 // The program's general error report for a failure no command handles.
 void reportError(QWidget* parent, const QString& text);
 

@@ -98,6 +98,13 @@ void PageCommands::tickCurrentPage()
         action(command.action)->setChecked(m_pages.currentWidget() == m_pages.findChild<QWidget*>(command.page));
 }
 
+void PageCommands::dropFrames()
+{
+    for (const auto& [action, created] : m_frames)
+        delete created;
+    m_frames.clear();
+}
+
 void PageCommands::ensureFrame(const Command& command)
 {
     if (frame(command.action))

@@ -47,6 +47,8 @@ public:
     // Where a page gets its frame; a command without one shows its page as it is.
     void setFrameFactory(const QString& action, FrameFactory factory);
     QWidget* frame(const QString& action) const; // nullptr until created
+    // Deletes every frame made so far, with what it holds: the next run makes its frame anew.
+    void dropFrames();
 
     QAction* action(const QString& name) const;
     void run(const QString& action);

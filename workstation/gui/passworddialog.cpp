@@ -73,6 +73,8 @@ void PasswordDialog::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    // Each sign-in types its own: the previous user's password is not left in the field.
+    ui->Edit1->clear();
     ui->Edit1->setFocus();
 }
 

@@ -40,6 +40,14 @@ SignInWindow::SignInWindow(session::ConfigurationLists& lists, QWidget* parent)
 
 SignInWindow::~SignInWindow() = default;
 
+void SignInWindow::showForNextUser()
+{
+    ui->wwDBLookupComboDlg1->clear();
+    show();
+    activateWindow();
+    raise();
+}
+
 void SignInWindow::openDatabase()
 {
     if (ui->wwDBLookupComboDlg2->isEmpty()) {

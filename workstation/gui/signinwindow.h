@@ -21,6 +21,9 @@ public:
     explicit SignInWindow(session::ConfigurationLists& lists, QWidget* parent = nullptr);
     ~SignInWindow() override;
 
+    // Shown again for the next user: the department stays chosen, the user is to be chosen.
+    void showForNextUser();
+
 signals:
     // The chosen department changed: its database is to be opened now.
     void departmentChanged();
