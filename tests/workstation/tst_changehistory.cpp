@@ -275,8 +275,10 @@ private slots:
         QVERIFY(m_copy->applyUpdates().ok);
         const std::vector<HistoryEntry> entries = session::wholeHistory(m_db);
 
-        m_granted.grant(Right::RegistersEdit, false);
         session::RowHistory history(m_store, *m_copy);
+        QVERIFY(history.mayPutBack());
+        m_granted.grant(Right::RegistersEdit, false);
+        QVERIFY(!history.mayPutBack()); // the dialog greys "Вернуть значение" by it
         m_copy->setCurrentRow(0);
         QCOMPARE(history.currentRow().size(), std::size_t(1));
         QVERIFY_THROWS_EXCEPTION(engine::Error, history.putBack(entries[1], entries[1].fields.front()));

@@ -58,6 +58,11 @@ RowHistory::RowHistory(const PageStore& store, dataset::WorkingCopy& copy) : m_s
     m_keyField = copy.requireField(provider.table().schema().fields.front().name);
 }
 
+bool RowHistory::mayPutBack() const
+{
+    return m_store.permits(*m_store.editRightOf(m_copy));
+}
+
 void RowHistory::requireRight(bool edit) const
 {
     const Right editRight = *m_store.editRightOf(m_copy);

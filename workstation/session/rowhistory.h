@@ -37,6 +37,8 @@ public:
     void restore(const HistoryEntry& deletion);
     // A field's value before the entry back into the entry's row, which becomes current.
     void putBack(const HistoryEntry& entry, const HistoryField& field);
+    // Whether the user may put anything back: the page's edit right.
+    bool mayPutBack() const;
 
 private:
     void requireRight(bool edit) const;

@@ -23,6 +23,7 @@ RowHistoryDialog::RowHistoryDialog(session::RowHistory& history, HistoryTree::Fi
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     QPushButton* putBack = buttons->addButton(u"Вернуть значение"_s, QDialogButtonBox::ActionRole);
     putBack->setObjectName(u"putBack"_s);
+    putBack->setEnabled(m_history.mayPutBack());
     column->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(putBack, &QPushButton::clicked, this, &RowHistoryDialog::putBack);
