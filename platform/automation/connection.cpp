@@ -1,6 +1,7 @@
 #include "automation/connection.h"
 
 #include "automation/appserver.h"
+#include "automation/descriptors.h"
 #include "automation/dispatcher.h"
 #include "automation/networksecurity.h"
 #include "automation/socketio.h"
@@ -56,15 +57,6 @@ FirstByte peekFirstByte(qintptr descriptor)
 #endif
 }
 
-void closeDescriptor(qintptr descriptor)
-{
-#ifdef Q_OS_UNIX
-    ::close(int(descriptor));
-#else
-    Q_UNUSED(descriptor);
-#endif
-}
-
 } // namespace
 
 Connection::Connection(qintptr socketDescriptor, ConnectionTerms terms, ClientPlaces::Place place)
@@ -99,7 +91,7 @@ void Connection::start()
             // Watched no more before it is closed: the system may hand its number to the next
             // connection at once.
             delete m_firstBytes;
-            closeDescriptor(m_descriptor);
+            descriptors::close(m_descriptor);
         }
         finish();
     });
@@ -138,7 +130,7 @@ void Connection::awaitFirstBytes()
         m_firstBytes->deleteLater();
         m_firstBytes = nullptr;
         if (first == FirstByte::Gone) {
-            closeDescriptor(m_descriptor);
+            descriptors::close(m_descriptor);
             finish();
             return;
         }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 namespace automation::descriptors {
@@ -66,6 +67,15 @@ bool haveRoomFor(int count)
 #else
     Q_UNUSED(count);
     return true;
+#endif
+}
+
+void close(long long descriptor)
+{
+#ifdef Q_OS_UNIX
+    ::close(int(descriptor));
+#else
+    Q_UNUSED(descriptor);
 #endif
 }
 

@@ -9,5 +9,7 @@ void raiseLimit();
 // Whether count more descriptors can be opened now, against the limit as it stands now: it may
 // have been lowered from outside (prlimit) since the start.
 bool haveRoomFor(int count);
+// Closes a descriptor no socket object owns (one accepted and refused, or never handed over).
+void close(long long descriptor);
 
 } // namespace automation::descriptors

@@ -105,15 +105,6 @@ void drain(qintptr socketDescriptor)
 #endif
 }
 
-void closeDescriptor(qintptr socketDescriptor)
-{
-#ifdef Q_OS_UNIX
-    ::close(int(socketDescriptor));
-#else
-    Q_UNUSED(socketDescriptor);
-#endif
-}
-
 // Memory a connection's thread used stays with the allocator's arena for that thread unless it
 // is handed back; a large message would otherwise keep the server big after its client left.
 void returnFreedMemory()
@@ -176,7 +167,7 @@ Endpoint::~Endpoint()
     if (m_networkListener)
         m_networkListener->close();
     for (const qintptr refused : std::as_const(m_refused))
-        closeDescriptor(refused);
+        descriptors::close(refused);
     // Each connection's thread destroys its instance as it ends.
     for (QThread* thread : std::as_const(m_threads)) {
         thread->quit();
@@ -267,7 +258,7 @@ quint16 Endpoint::networkPort() const
 void Endpoint::accept(qintptr socketDescriptor)
 {
     if (!peerIsCurrentUser(socketDescriptor)) {
-        closeDescriptor(socketDescriptor);
+        descriptors::close(socketDescriptor);
         return;
     }
     // Refused clients held open a moment take their descriptors from the reserve, not from the
@@ -288,7 +279,7 @@ void Endpoint::accept(qintptr socketDescriptor)
         return;
     }
     drain(socketDescriptor);
-    closeDescriptor(socketDescriptor);
+    descriptors::close(socketDescriptor);
 }
 
 void Endpoint::acceptNetwork(qintptr socketDescriptor)
@@ -302,7 +293,7 @@ void Endpoint::linger(qintptr socketDescriptor)
     QTimer::singleShot(RefusalLingerMs, this, [this, socketDescriptor] {
         m_refused.removeOne(socketDescriptor);
         drain(socketDescriptor);
-        closeDescriptor(socketDescriptor);
+        descriptors::close(socketDescriptor);
     });
 }
 

@@ -41,15 +41,6 @@ QByteArray peerOf(qintptr descriptor)
 #endif
 }
 
-void closeDescriptor(qintptr descriptor)
-{
-#ifdef Q_OS_UNIX
-    ::close(int(descriptor));
-#else
-    Q_UNUSED(descriptor);
-#endif
-}
-
 } // namespace
 
 Newcomers::Newcomers(const Limits& limits, Start start, QObject* parent)
@@ -62,7 +53,7 @@ Newcomers::Newcomers(const Limits& limits, Start start, QObject* parent)
 Newcomers::~Newcomers()
 {
     for (const Waiting& waiting : std::as_const(m_waiting))
-        closeDescriptor(waiting.descriptor);
+        descriptors::close(waiting.descriptor);
 }
 
 void Newcomers::arrive(qintptr descriptor)
@@ -74,7 +65,7 @@ void Newcomers::arrive(qintptr descriptor)
     }
     if (m_waiting.size() >= MaxWaiting || m_waitingFrom.value(peer) >= MaxWaitingPerAddress
         || !descriptors::haveRoomFor(m_limits.descriptorsKept)) {
-        closeDescriptor(descriptor);
+        descriptors::close(descriptor);
         return;
     }
     m_waiting.append({descriptor, peer, QDeadlineTimer(m_limits.waitMs)});
@@ -103,7 +94,7 @@ void Newcomers::start(qintptr descriptor, const QByteArray& peer)
 {
     const QObject* handshake = descriptors::haveRoomFor(m_limits.descriptorsKept) ? m_start(descriptor) : nullptr;
     if (!handshake) {
-        closeDescriptor(descriptor);
+        descriptors::close(descriptor);
         return;
     }
     m_handshakes.insert(handshake, peer);
@@ -135,7 +126,7 @@ void Newcomers::dropExpired()
         const Waiting expired = m_waiting.takeFirst();
         if (--m_waitingFrom[expired.peer] == 0)
             m_waitingFrom.remove(expired.peer);
-        closeDescriptor(expired.descriptor);
+        descriptors::close(expired.descriptor);
         dropped = true;
     }
     watchFirstDeadline();
