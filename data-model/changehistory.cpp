@@ -1,4 +1,4 @@
-#include "changehistory.h"
+#include "data-model/changehistory.h"
 
 using namespace Qt::StringLiterals;
 

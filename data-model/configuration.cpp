@@ -1,4 +1,4 @@
-#include "configuration.h"
+#include "data-model/configuration.h"
 
 using namespace Qt::StringLiterals;
 

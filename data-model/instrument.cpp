@@ -1,4 +1,4 @@
-#include "instrument.h"
+#include "data-model/instrument.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/schema.h"
+#include "platform/engine/schema.h"
 
 #include <QString>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "password.h"
+#include "data-model/password.h"
 
-#include "engine/error.h"
+#include "platform/engine/error.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

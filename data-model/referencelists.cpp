@@ -1,4 +1,4 @@
-#include "referencelists.h"
+#include "data-model/referencelists.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
-#include "registers.h"
+#include "data-model/registers.h"
 
 #include "data-model/schema.h"
-#include "engine/error.h"
+#include "platform/engine/error.h"
 
 #include <algorithm>
 

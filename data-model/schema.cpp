@@ -1,9 +1,9 @@
-#include "schema.h"
+#include "data-model/schema.h"
 
-#include "changehistory.h"
-#include "configuration.h"
-#include "instrument.h"
-#include "referencelists.h"
+#include "data-model/changehistory.h"
+#include "data-model/configuration.h"
+#include "data-model/instrument.h"
+#include "data-model/referencelists.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
-#include "valuesources.h"
+#include "data-model/valuesources.h"
 
-#include "engine/schema.h"
+#include "platform/engine/schema.h"
 
 using namespace Qt::StringLiterals;
 

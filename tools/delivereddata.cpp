@@ -1,12 +1,12 @@
-#include "delivereddata.h"
+#include "tools/delivereddata.h"
 
 #include "data-model/schema.h"
-#include "appfiles/privatefolder.h"
-#include "engine/databasewriter.h"
-#include "democonfiguration.h"
-#include "demodepartment.h"
-#include "engine/error.h"
-#include "startingvalues.h"
+#include "platform/appfiles/privatefolder.h"
+#include "platform/engine/databasewriter.h"
+#include "tools/private/democonfiguration.h"
+#include "tools/private/demodepartment.h"
+#include "platform/engine/error.h"
+#include "tools/private/startingvalues.h"
 
 #include <QDir>
 

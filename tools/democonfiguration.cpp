@@ -1,9 +1,9 @@
-#include "democonfiguration.h"
+#include "tools/private/democonfiguration.h"
 
 #include "data-model/configuration.h"
 #include "data-model/password.h"
 #include "data-model/schema.h"
-#include "engine/databasewriter.h"
+#include "platform/engine/databasewriter.h"
 
 
 using namespace Qt::StringLiterals;

@@ -1,7 +1,7 @@
-#include "demodepartment.h"
+#include "tools/private/demodepartment.h"
 
-#include "engine/databasewriter.h"
-#include "startingvalues.h"
+#include "platform/engine/databasewriter.h"
+#include "tools/private/startingvalues.h"
 
 #include <QDate>
 #include <QDateTime>

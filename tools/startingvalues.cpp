@@ -1,7 +1,7 @@
-#include "startingvalues.h"
+#include "tools/private/startingvalues.h"
 
 #include "data-model/referencelists.h"
-#include "engine/databasewriter.h"
+#include "platform/engine/databasewriter.h"
 
 #include <map>
 

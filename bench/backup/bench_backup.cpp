@@ -6,7 +6,7 @@
 //
 //     bench_backup [demo-department.adb] [methods, e.g. none,zlib]
 #include "bench/common/size.h"
-#include "engine/backup.h"
+#include "platform/engine/backup.h"
 
 #include <QDir>
 #include <QFile>

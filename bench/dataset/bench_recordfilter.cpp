@@ -3,9 +3,9 @@
 // compiled once, the copy's filter predicate over every row, the view rebuilt), and a search
 // whose only match is the last row. The floor compares a vector of QStrings directly.
 #include "bench/common/size.h"
-#include "dataset/recordfilter.h"
-#include "dataset/recordsearch.h"
-#include "dataset/workingcopy.h"
+#include "platform/dataset/recordfilter.h"
+#include "platform/dataset/recordsearch.h"
+#include "platform/dataset/workingcopy.h"
 
 #include <QCoreApplication>
 #include <algorithm>

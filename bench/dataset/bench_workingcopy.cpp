@@ -9,10 +9,10 @@
 #include "bench/common/size.h"
 #include "bench/common/timing.h"
 #include "data-model/schema.h"
-#include "office/exportsource.h"
-#include "office/sheetimport.h"
-#include "office/tableexport.h"
-#include "office/workbook.h"
+#include "platform/office/exportsource.h"
+#include "platform/office/sheetimport.h"
+#include "platform/office/tableexport.h"
+#include "platform/office/workbook.h"
 #include "workstation/registers/registerchain.h"
 
 #include <QCollator>

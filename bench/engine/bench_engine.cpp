@@ -4,9 +4,9 @@
 // key. Prints both times and their ratio.
 #include "bench/common/size.h"
 #include "bench/common/timing.h"
-#include "engine/database.h"
-#include "engine/table.h"
-#include "uchetschema.h"
+#include "platform/engine/database.h"
+#include "platform/engine/table.h"
+#include "bench/engine/uchetschema.h"
 
 #include <QDate>
 #include <QTemporaryDir>

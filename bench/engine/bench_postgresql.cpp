@@ -5,10 +5,10 @@
 // ORVANTA_BENCH_POSTGRESQL (or ORVANTA_TEST_POSTGRESQL, as scripts/test.sh sets it) names a
 // database there from which the benchmark creates one of its own, dropped at the end.
 #include "bench/common/size.h"
-#include "engine/database.h"
-#include "engine/sql.h"
-#include "engine/table.h"
-#include "uchetschema.h"
+#include "platform/engine/database.h"
+#include "platform/engine/private/sql.h"
+#include "platform/engine/table.h"
+#include "bench/engine/uchetschema.h"
 
 #include <QDate>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/schema.h"
+#include "platform/engine/schema.h"
 
 // The layout of the largest register, as the engine benchmarks fill it.
 namespace bench {

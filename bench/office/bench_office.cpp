@@ -8,11 +8,11 @@
 // disk. Prints the best of five rounds and the ratio, and for the xlsx and CSV exports the most
 // heap they held above what was in use before. Name measurements (import, xlsx, docx, rtf, csv)
 // to run only those.
-#include "office/sheetimport.h"
-#include "office/tableexport.h"
-#include "office/workbook.h"
+#include "platform/office/sheetimport.h"
+#include "platform/office/tableexport.h"
+#include "platform/office/workbook.h"
 
-#include "dataset/workingcopy.h"
+#include "platform/dataset/workingcopy.h"
 
 #include "bench/common/size.h"
 #include "bench/common/timing.h"

@@ -9,8 +9,8 @@
 #include "data-model/schema.h"
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/table.h"
-#include "platform/widgets/messageservice.h"
-#include "workstation/gui/references/referencelistview.h"
+#include "platform/widgets/shell/messageservice.h"
+#include "workstation/gui/references/private/referencelistview.h"
 #include "workstation/references/referencelist.h"
 
 #include <QApplication>

@@ -12,9 +12,9 @@
 #include "bench/common/size.h"
 #include "bench/common/timing.h"
 #include "bench/common/window.h"
-#include "platform/widgets/datagrid.h"
-#include "platform/widgets/messageservice.h"
-#include "platform/widgets/programstyle.h"
+#include "platform/widgets/grid/datagrid.h"
+#include "platform/widgets/shell/messageservice.h"
+#include "platform/widgets/shell/programstyle.h"
 #include "workstation/gui/registers/registertabs.h"
 #include "workstation/registers/departmentregisters.h"
 

@@ -5,10 +5,10 @@
 #include "bench/common/department.h"
 #include "bench/common/timing.h"
 #include "bench/common/window.h"
-#include "platform/widgets/messageservice.h"
+#include "platform/widgets/shell/messageservice.h"
 #include "workstation/gui/registers/registertabs.h"
-#include "workstation/gui/streamentry/countbox.h"
-#include "workstation/gui/streamentry/streamentrypage.h"
+#include "workstation/gui/streamentry/private/countbox.h"
+#include "workstation/gui/streamentry/private/streamentrypage.h"
 #include "workstation/gui/streamentry/streamentrypanel.h"
 #include "workstation/session/departmentdatabase.h"
 

@@ -6,7 +6,7 @@
 #include "bench/common/department.h"
 #include "bench/common/timing.h"
 #include "platform/reports/datasource.h"
-#include "platform/reports/pageview.h"
+#include "platform/reports/private/pageview.h"
 #include "platform/reports/report.h"
 #include "platform/reports/reportpreview.h"
 #include "workstation/registers/departmentregisters.h"

@@ -8,13 +8,13 @@
 
 #include "bench/common/size.h"
 
-#include "automation/endpoint.h"
-#include "automation/framing.h"
-#include "automation/tlsclient.h"
+#include "platform/automation/endpoint.h"
+#include "platform/automation/private/framing.h"
+#include "platform/automation/private/tlsclient.h"
 #include "data-model/password.h"
 #include "data-model/schema.h"
-#include "engine/database.h"
-#include "engine/table.h"
+#include "platform/engine/database.h"
+#include "platform/engine/table.h"
 
 #include <QCborArray>
 #include <QCborMap>

@@ -2,10 +2,10 @@
 // last argument is 20 million empty maps (a 19 MB message), and 55 clients each sending 60 MB
 // of a 64 MiB message and then nothing. Prints the server's resident memory before, at its
 // peak and after each case.
-#include "automation/endpoint.h"
-#include "automation/framing.h"
+#include "platform/automation/endpoint.h"
+#include "platform/automation/private/framing.h"
 #include "data-model/schema.h"
-#include "engine/database.h"
+#include "platform/engine/database.h"
 
 #include <QCborArray>
 #include <QCborMap>

@@ -4,9 +4,9 @@
 // bare table view painting the same texts), and typing into a cell (a keystroke must not lay
 // the grid out again).
 #include "bench/common/size.h"
-#include "dataset/workingcopy.h"
-#include "widgets/columnlayout.h"
-#include "widgets/datagrid.h"
+#include "platform/dataset/workingcopy.h"
+#include "platform/widgets/grid/columnlayout.h"
+#include "platform/widgets/grid/datagrid.h"
 
 #include <QApplication>
 #include <QDate>

@@ -7,7 +7,7 @@
 // updates. And the time from "OK" to the main window shown with the server checking the
 // password, against the comparison with the stored password in the workstation itself, which it
 // made before.
-#include "kelmarinsandbox.h"
+#include "tests/workstation/kelmarinsandbox.h"
 
 #include "bench/common/department.h"
 #include "bench/common/size.h"
@@ -15,8 +15,8 @@
 #include "data-model/registers.h"
 #include "data-model/schema.h"
 #include "platform/engine/table.h"
-#include "platform/widgets/lookupdialogbox.h"
-#include "platform/widgets/messageservice.h"
+#include "platform/widgets/dialogs/lookupdialogbox.h"
+#include "platform/widgets/shell/messageservice.h"
 #include "workstation/app/workstation.h"
 #include "workstation/gui/mainwindow.h"
 #include "workstation/gui/signinwindow.h"

@@ -1,4 +1,4 @@
-#include "appfiles/filesizelimit.h"
+#include "platform/appfiles/filesizelimit.h"
 
 #include <csignal>
 

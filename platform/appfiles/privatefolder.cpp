@@ -1,4 +1,4 @@
-#include "appfiles/privatefolder.h"
+#include "platform/appfiles/privatefolder.h"
 
 #include <QDir>
 #include <QFileInfo>

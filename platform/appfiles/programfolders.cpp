@@ -1,5 +1,5 @@
-#include "appfiles/programfolders.h"
-#include "appfiles/privatefolder.h"
+#include "platform/appfiles/programfolders.h"
+#include "platform/appfiles/privatefolder.h"
 
 #include <QCoreApplication>
 #include <QDir>

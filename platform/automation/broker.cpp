@@ -1,11 +1,11 @@
-#include "automation/broker.h"
+#include "platform/automation/broker.h"
 
-#include "automation/classregistration.h"
-#include "automation/endpoint.h"
-#include "automation/error.h"
-#include "automation/registry.h"
-#include "automation/runtimefolder.h"
-#include "automation/tlsclient.h"
+#include "platform/automation/classregistration.h"
+#include "platform/automation/endpoint.h"
+#include "platform/automation/error.h"
+#include "platform/automation/registry.h"
+#include "platform/automation/private/runtimefolder.h"
+#include "platform/automation/private/tlsclient.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "automation/remoteappserver.h"
+#include "platform/automation/remoteappserver.h"
 
 #include <QString>
 #include <memory>

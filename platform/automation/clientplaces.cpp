@@ -1,4 +1,4 @@
-#include "automation/clientplaces.h"
+#include "platform/automation/private/clientplaces.h"
 
 #include <QMutexLocker>
 

@@ -1,10 +1,10 @@
-#include "automation/connection.h"
+#include "platform/automation/private/connection.h"
 
-#include "automation/appserver.h"
-#include "automation/descriptors.h"
-#include "automation/dispatcher.h"
-#include "automation/networksecurity.h"
-#include "automation/socketio.h"
+#include "platform/automation/appserver.h"
+#include "platform/automation/private/descriptors.h"
+#include "platform/automation/private/dispatcher.h"
+#include "platform/automation/networksecurity.h"
+#include "platform/automation/private/socketio.h"
 
 #include <QCborValue>
 #include <QCryptographicHash>

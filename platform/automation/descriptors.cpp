@@ -1,4 +1,4 @@
-#include "automation/descriptors.h"
+#include "platform/automation/private/descriptors.h"
 
 #include <QtGlobal>
 

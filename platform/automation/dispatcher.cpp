@@ -1,8 +1,8 @@
-#include "automation/dispatcher.h"
+#include "platform/automation/private/dispatcher.h"
 
-#include "automation/appserver.h"
-#include "automation/messagedecoder.h"
-#include "automation/protocol.h"
+#include "platform/automation/appserver.h"
+#include "platform/automation/private/messagedecoder.h"
+#include "platform/automation/protocol.h"
 
 #include <functional>
 #include <limits>

@@ -1,15 +1,15 @@
-#include "automation/endpoint.h"
+#include "platform/automation/endpoint.h"
 
-#include "automation/clientplaces.h"
-#include "automation/descriptors.h"
-#include "automation/dispatcher.h"
-#include "automation/error.h"
-#include "automation/locallistener.h"
-#include "automation/networksecurity.h"
-#include "automation/newcomers.h"
-#include "automation/peercredentials.h"
-#include "automation/registry.h"
-#include "automation/runtimefolder.h"
+#include "platform/automation/private/clientplaces.h"
+#include "platform/automation/private/descriptors.h"
+#include "platform/automation/private/dispatcher.h"
+#include "platform/automation/error.h"
+#include "platform/automation/private/locallistener.h"
+#include "platform/automation/networksecurity.h"
+#include "platform/automation/private/newcomers.h"
+#include "platform/automation/private/peercredentials.h"
+#include "platform/automation/registry.h"
+#include "platform/automation/private/runtimefolder.h"
 
 #include <QCborValue>
 #include <QDir>

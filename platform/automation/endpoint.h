@@ -1,6 +1,6 @@
 #pragma once
 
-#include "automation/connection.h"
+#include "platform/automation/private/connection.h"
 
 #include <QList>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "automation/framing.h"
+#include "platform/automation/private/framing.h"
 
 #include <QIODevice>
 #include <QtEndian>

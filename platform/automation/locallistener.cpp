@@ -1,6 +1,6 @@
-#include "automation/locallistener.h"
+#include "platform/automation/private/locallistener.h"
 
-#include "automation/error.h"
+#include "platform/automation/error.h"
 
 #include <QFile>
 #include <QLocalServer>

@@ -1,4 +1,4 @@
-#include "automation/messagedecoder.h"
+#include "platform/automation/private/messagedecoder.h"
 
 #include <QCborStreamReader>
 

@@ -1,6 +1,6 @@
-#include "automation/networksecurity.h"
+#include "platform/automation/networksecurity.h"
 
-#include "automation/error.h"
+#include "platform/automation/error.h"
 
 #include <QDateTime>
 #include <QSslSocket>

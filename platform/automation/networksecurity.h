@@ -1,6 +1,6 @@
 #pragma once
 
-#include "automation/tlsfiles.h"
+#include "platform/automation/private/tlsfiles.h"
 
 #include <QSet>
 #include <QSslConfiguration>

@@ -1,6 +1,6 @@
-#include "automation/newcomers.h"
+#include "platform/automation/private/newcomers.h"
 
-#include "automation/descriptors.h"
+#include "platform/automation/private/descriptors.h"
 
 #include <QHostAddress>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "automation/peercredentials.h"
+#include "platform/automation/private/peercredentials.h"
 
 #if defined(Q_OS_LINUX)
 #include <sys/socket.h>

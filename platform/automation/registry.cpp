@@ -1,7 +1,7 @@
-#include "automation/registry.h"
+#include "platform/automation/registry.h"
 
-#include "appfiles/privatefolder.h"
-#include "automation/error.h"
+#include "platform/appfiles/privatefolder.h"
+#include "platform/automation/error.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "automation/remoteappserver.h"
+#include "platform/automation/remoteappserver.h"
 
-#include "automation/error.h"
-#include "automation/messagedecoder.h"
-#include "automation/peercredentials.h"
-#include "automation/protocol.h"
-#include "automation/socketio.h"
+#include "platform/automation/error.h"
+#include "platform/automation/private/messagedecoder.h"
+#include "platform/automation/private/peercredentials.h"
+#include "platform/automation/protocol.h"
+#include "platform/automation/private/socketio.h"
 
 #include <QDeadlineTimer>
 #include <QLocalSocket>

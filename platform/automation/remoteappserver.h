@@ -1,7 +1,7 @@
 #pragma once
 
-#include "automation/appserver.h"
-#include "automation/framing.h"
+#include "platform/automation/appserver.h"
+#include "platform/automation/private/framing.h"
 
 #include <memory>
 

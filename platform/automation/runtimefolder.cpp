@@ -1,6 +1,6 @@
-#include "automation/runtimefolder.h"
+#include "platform/automation/private/runtimefolder.h"
 
-#include "automation/error.h"
+#include "platform/automation/error.h"
 
 #include <QDir>
 #include <QFile>

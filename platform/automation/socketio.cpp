@@ -1,4 +1,4 @@
-#include "automation/socketio.h"
+#include "platform/automation/private/socketio.h"
 
 #include <QLocalSocket>
 #include <QSslSocket>

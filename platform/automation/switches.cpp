@@ -1,4 +1,4 @@
-#include "automation/switches.h"
+#include "platform/automation/switches.h"
 
 #include <array>
 #include <utility>

@@ -1,6 +1,6 @@
-#include "automation/tlsclient.h"
+#include "platform/automation/private/tlsclient.h"
 
-#include "automation/error.h"
+#include "platform/automation/error.h"
 
 #include <QSslConfiguration>
 #include <QSslSocket>

@@ -1,6 +1,6 @@
-#include "automation/tlsfiles.h"
+#include "platform/automation/private/tlsfiles.h"
 
-#include "automation/error.h"
+#include "platform/automation/error.h"
 
 #include <QCryptographicHash>
 #include <QFile>

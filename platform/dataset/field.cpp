@@ -1,4 +1,4 @@
-#include "field.h"
+#include "platform/dataset/field.h"
 
 namespace dataset {
 

@@ -1,7 +1,7 @@
-#include "fieldmatcher.h"
+#include "platform/dataset/fieldmatcher.h"
 
-#include "engine/error.h"
-#include "valuecheck.h"
+#include "platform/engine/error.h"
+#include "platform/dataset/valuecheck.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,10 +1,10 @@
-#include "loadedrows.h"
+#include "platform/dataset/private/loadedrows.h"
 
-#include "provider.h"
-#include "valuecheck.h"
+#include "platform/dataset/provider.h"
+#include "platform/dataset/valuecheck.h"
 
-#include "../engine/error.h"
-#include "../engine/table.h"
+#include "platform/engine/error.h"
+#include "platform/engine/table.h"
 
 #include <QDate>
 

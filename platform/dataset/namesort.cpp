@@ -1,4 +1,4 @@
-#include "namesort.h"
+#include "platform/dataset/namesort.h"
 
 #include <QCollator>
 #include <QLocale>

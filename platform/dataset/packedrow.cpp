@@ -1,4 +1,4 @@
-#include "packedrow.h"
+#include "platform/dataset/private/packedrow.h"
 
 #include <QDate>
 #include <QDateTime>

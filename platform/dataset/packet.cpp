@@ -1,6 +1,6 @@
-#include "packet.h"
+#include "platform/dataset/packet.h"
 
-#include "engine/error.h"
+#include "platform/engine/error.h"
 
 #include <QCborArray>
 #include <QCborMap>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "field.h"
+#include "platform/dataset/field.h"
 
 #include <QByteArray>
 #include <QCborValue>

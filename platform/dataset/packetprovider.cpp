@@ -1,4 +1,4 @@
-#include "packetprovider.h"
+#include "platform/dataset/packetprovider.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "provider.h"
+#include "platform/dataset/provider.h"
 
 namespace dataset {
 

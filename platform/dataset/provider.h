@@ -1,7 +1,7 @@
 #pragma once
 
-#include "changelog.h"
-#include "packet.h"
+#include "platform/dataset/private/changelog.h"
+#include "platform/dataset/packet.h"
 
 #include <QStringList>
 #include <QVariantMap>

@@ -1,8 +1,8 @@
-#include "rebase.h"
+#include "platform/dataset/rebase.h"
 
-#include "workingcopy.h"
+#include "platform/dataset/workingcopy.h"
 
-#include "engine/error.h"
+#include "platform/engine/error.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
-#include "recordfilter.h"
+#include "platform/dataset/recordfilter.h"
 
-#include "engine/error.h"
+#include "platform/engine/error.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fieldmatcher.h"
-#include "workingcopy.h"
+#include "platform/dataset/fieldmatcher.h"
+#include "platform/dataset/workingcopy.h"
 
 #include <QString>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "recordsearch.h"
+#include "platform/dataset/recordsearch.h"
 
-#include "workingcopy.h"
+#include "platform/dataset/workingcopy.h"
 
 namespace dataset {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fieldmatcher.h"
+#include "platform/dataset/fieldmatcher.h"
 
 namespace dataset {
 

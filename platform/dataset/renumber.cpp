@@ -1,6 +1,6 @@
-#include "renumber.h"
+#include "platform/dataset/renumber.h"
 
-#include "workingcopy.h"
+#include "platform/dataset/workingcopy.h"
 
 #include <optional>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "tableprovider.h"
+#include "platform/dataset/tableprovider.h"
 
-#include "engine/error.h"
-#include "engine/table.h"
+#include "platform/engine/error.h"
+#include "platform/engine/table.h"
 
 #include <QHash>
 #include <algorithm>

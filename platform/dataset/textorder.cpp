@@ -1,4 +1,4 @@
-#include "textorder.h"
+#include "platform/dataset/private/textorder.h"
 
 #include <QLocale>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../engine/values.h"
-#include "field.h"
+#include "platform/engine/values.h"
+#include "platform/dataset/field.h"
 
 namespace dataset {
 

@@ -1,12 +1,12 @@
-#include "workingcopy.h"
+#include "platform/dataset/workingcopy.h"
 
-#include "gapvector.h"
-#include "loadedrows.h"
-#include "packedrow.h"
-#include "textorder.h"
-#include "valuecheck.h"
+#include "platform/dataset/private/gapvector.h"
+#include "platform/dataset/private/loadedrows.h"
+#include "platform/dataset/private/packedrow.h"
+#include "platform/dataset/private/textorder.h"
+#include "platform/dataset/valuecheck.h"
 
-#include "../engine/error.h"
+#include "platform/engine/error.h"
 
 #include <QDate>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "changelog.h"
-#include "field.h"
-#include "provider.h"
+#include "platform/dataset/private/changelog.h"
+#include "platform/dataset/field.h"
+#include "platform/dataset/provider.h"
 
 #include <QObject>
 #include <QVariant>

@@ -1,9 +1,9 @@
-#include "workingcopymodel.h"
+#include "platform/dataset/workingcopymodel.h"
 
-#include "fieldmatcher.h"
-#include "valuecheck.h"
+#include "platform/dataset/fieldmatcher.h"
+#include "platform/dataset/valuecheck.h"
 
-#include "../engine/error.h"
+#include "platform/engine/error.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workingcopy.h"
+#include "platform/dataset/workingcopy.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>

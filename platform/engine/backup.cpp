@@ -1,11 +1,11 @@
-#include "backup.h"
-#include "backupformat.h"
-#include "database.h"
-#include "databasesnapshot.h"
-#include "filebeside.h"
-#include "sql.h"
-#include "systemerror.h"
-#include "tablecopy.h"
+#include "platform/engine/backup.h"
+#include "platform/engine/private/backupformat.h"
+#include "platform/engine/database.h"
+#include "platform/engine/private/databasesnapshot.h"
+#include "platform/engine/private/filebeside.h"
+#include "platform/engine/private/sql.h"
+#include "platform/engine/private/systemerror.h"
+#include "platform/engine/private/tablecopy.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "error.h"
+#include "platform/engine/error.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "backupcodec.h"
+#include "platform/engine/private/backupcodec.h"
 
 #include <bzlib.h>
 #include <lzma.h>

@@ -1,5 +1,5 @@
-#include "backupformat.h"
-#include "systemerror.h"
+#include "platform/engine/private/backupformat.h"
+#include "platform/engine/private/systemerror.h"
 
 #include <QtEndian>
 #include <cerrno>

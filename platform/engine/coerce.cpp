@@ -1,6 +1,6 @@
-#include "error.h"
-#include "table.h"
-#include "values.h"
+#include "platform/engine/error.h"
+#include "platform/engine/table.h"
+#include "platform/engine/values.h"
 
 namespace engine {
 

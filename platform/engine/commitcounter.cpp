@@ -1,6 +1,6 @@
-#include "commitcounter.h"
+#include "platform/engine/commitcounter.h"
 
-#include "database.h"
+#include "platform/engine/database.h"
 
 #include <QFile>
 #include <QtEndian>

@@ -1,4 +1,4 @@
-#include "connection.h"
+#include "platform/engine/private/connection.h"
 
 #include <sqlite3.h>
 #include <chrono>

@@ -1,10 +1,10 @@
-#include "database.h"
-#include "error.h"
-#include "filebeside.h"
-#include "pgbackend.h"
-#include "sql.h"
-#include "sqlitebackend.h"
-#include "tablecopy.h"
+#include "platform/engine/database.h"
+#include "platform/engine/error.h"
+#include "platform/engine/private/filebeside.h"
+#include "platform/engine/private/pgbackend.h"
+#include "platform/engine/private/sql.h"
+#include "platform/engine/private/sqlitebackend.h"
+#include "platform/engine/private/tablecopy.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "databasesnapshot.h"
-#include "error.h"
-#include "sql.h"
-#include "systemerror.h"
+#include "platform/engine/private/databasesnapshot.h"
+#include "platform/engine/error.h"
+#include "platform/engine/private/sql.h"
+#include "platform/engine/private/systemerror.h"
 
 #include <QFileInfo>
 #include <atomic>

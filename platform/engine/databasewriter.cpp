@@ -1,6 +1,6 @@
-#include "engine/databasewriter.h"
+#include "platform/engine/databasewriter.h"
 
-#include "engine/error.h"
+#include "platform/engine/error.h"
 
 #include <QFile>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/database.h"
-#include "engine/table.h"
+#include "platform/engine/database.h"
+#include "platform/engine/table.h"
 
 #include <QVariant>
 #include <functional>

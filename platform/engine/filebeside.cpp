@@ -1,6 +1,6 @@
-#include "filebeside.h"
-#include "error.h"
-#include "systemerror.h"
+#include "platform/engine/private/filebeside.h"
+#include "platform/engine/error.h"
+#include "platform/engine/private/systemerror.h"
 
 #include <QDateTime>
 #include <QDir>

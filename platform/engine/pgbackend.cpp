@@ -1,7 +1,7 @@
-#include "pgbackend.h"
-#include "error.h"
-#include "pgconnection.h"
-#include "sql.h"
+#include "platform/engine/private/pgbackend.h"
+#include "platform/engine/error.h"
+#include "platform/engine/private/pgconnection.h"
+#include "platform/engine/private/sql.h"
 
 #include <chrono>
 #include <libpq-fe.h>

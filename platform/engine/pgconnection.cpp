@@ -1,7 +1,7 @@
-#include "pgconnection.h"
-#include "connection.h"
-#include "error.h"
-#include "sql.h"
+#include "platform/engine/private/pgconnection.h"
+#include "platform/engine/private/connection.h"
+#include "platform/engine/error.h"
+#include "platform/engine/private/sql.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,5 +1,5 @@
-#include "backend.h"
-#include "table.h"
+#include "platform/engine/private/backend.h"
+#include "platform/engine/table.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,5 +1,5 @@
-#include "samedatabase.h"
-#include "database.h"
+#include "platform/engine/samedatabase.h"
+#include "platform/engine/database.h"
 
 #include <QDir>
 #include <QFile>

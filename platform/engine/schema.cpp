@@ -1,4 +1,4 @@
-#include "schema.h"
+#include "platform/engine/schema.h"
 
 #include <QRegularExpression>
 
@@ -75,21 +75,6 @@ bool isWholeNumber(FieldType type)
 {
     return type == FieldType::AutoInc || type == FieldType::Integer || type == FieldType::SmallInt
         || type == FieldType::BigInt;
-}
-
-const char* typeName(FieldType type)
-{
-    switch (type) {
-    case FieldType::AutoInc: return "autoinc";
-    case FieldType::Integer: return "integer";
-    case FieldType::SmallInt: return "smallint";
-    case FieldType::BigInt: return "bigint";
-    case FieldType::Char: return "char";
-    case FieldType::Date: return "date";
-    case FieldType::DateTime: return "datetime";
-    case FieldType::Boolean: return "boolean";
-    }
-    return "";
 }
 
 } // namespace engine

@@ -45,7 +45,6 @@ struct TableSchema
 QString sqlType(const Field& field);
 // Parses a declared SQL type back; false when the declaration is not one of ours.
 bool parseSqlType(const QString& declared, FieldType& type, int& size);
-const char* typeName(FieldType type);
 // The types that hold whole numbers: AutoInc, Integer, SmallInt, BigInt.
 bool isWholeNumber(FieldType type);
 

@@ -1,6 +1,6 @@
-#include "sql.h"
-#include "error.h"
-#include "systemerror.h"
+#include "platform/engine/private/sql.h"
+#include "platform/engine/error.h"
+#include "platform/engine/private/systemerror.h"
 
 #include <QDate>
 #include <QDateTime>

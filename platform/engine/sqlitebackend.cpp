@@ -1,6 +1,6 @@
-#include "sqlitebackend.h"
-#include "error.h"
-#include "sql.h"
+#include "platform/engine/private/sqlitebackend.h"
+#include "platform/engine/error.h"
+#include "platform/engine/private/sql.h"
 
 #include <algorithm>
 

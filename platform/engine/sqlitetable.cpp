@@ -1,6 +1,6 @@
-#include "error.h"
-#include "sql.h"
-#include "sqlitebackend.h"
+#include "platform/engine/error.h"
+#include "platform/engine/private/sql.h"
+#include "platform/engine/private/sqlitebackend.h"
 
 #include <unordered_map>
 

@@ -1,6 +1,6 @@
-#include "systemerror.h"
-#include "error.h"
-#include "filebeside.h"
+#include "platform/engine/private/systemerror.h"
+#include "platform/engine/error.h"
+#include "platform/engine/private/filebeside.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "error.h"
-#include "backend.h"
-#include "table.h"
-#include "values.h"
+#include "platform/engine/error.h"
+#include "platform/engine/private/backend.h"
+#include "platform/engine/table.h"
+#include "platform/engine/values.h"
 
 
 namespace engine {

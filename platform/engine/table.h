@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database.h"
+#include "platform/engine/database.h"
 
 #include <QByteArrayView>
 #include <QVariant>

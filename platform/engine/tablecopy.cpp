@@ -1,7 +1,7 @@
-#include "tablecopy.h"
-#include "backend.h"
-#include "error.h"
-#include "table.h"
+#include "platform/engine/private/tablecopy.h"
+#include "platform/engine/private/backend.h"
+#include "platform/engine/error.h"
+#include "platform/engine/table.h"
 
 namespace engine {
 

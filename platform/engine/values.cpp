@@ -1,6 +1,6 @@
-#include "values.h"
+#include "platform/engine/values.h"
 
-#include "error.h"
+#include "platform/engine/error.h"
 
 #include <QDateTime>
 #include <cmath>

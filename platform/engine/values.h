@@ -1,6 +1,6 @@
 #pragma once
 
-#include "schema.h"
+#include "platform/engine/schema.h"
 
 #include <QDate>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "help/helpfile.h"
+#include "platform/help/helpfile.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "help/helpviewer.h"
+#include "platform/help/private/helpviewer.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
-#include "help/openhelp.h"
+#include "platform/help/openhelp.h"
 
-#include "help/helpviewer.h"
-#include "widgets/messageservice.h"
+#include "platform/help/private/helpviewer.h"
+#include "platform/widgets/shell/messageservice.h"
 
 #include <QDateTime>
 #include <QDir>

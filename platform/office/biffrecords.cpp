@@ -1,4 +1,4 @@
-#include "biffrecords.h"
+#include "platform/office/private/biffrecords.h"
 
 #include <QtEndian>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "compoundfile.h"
+#include "platform/office/private/compoundfile.h"
 
-#include "error.h"
+#include "platform/office/error.h"
 
 #include <QFile>
 #include <QtEndian>

@@ -1,4 +1,4 @@
-#include "exportfile.h"
+#include "platform/office/private/exportfile.h"
 
 using namespace Qt::StringLiterals;
 

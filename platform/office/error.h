@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../usererror.h"
+#include "platform/usererror.h"
 
 namespace office {
 

@@ -1,6 +1,6 @@
-#include "errorlog.h"
+#include "platform/office/private/errorlog.h"
 
-#include "error.h"
+#include "platform/office/error.h"
 
 #include <QDir>
 

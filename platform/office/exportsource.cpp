@@ -1,6 +1,6 @@
-#include "exportsource.h"
+#include "platform/office/exportsource.h"
 
-#include "../dataset/workingcopy.h"
+#include "platform/dataset/workingcopy.h"
 
 #include <QDate>
 #include <QLocale>

@@ -1,7 +1,7 @@
-#include "importmapping.h"
+#include "platform/office/importmapping.h"
 
-#include "error.h"
-#include "sheetcell.h"
+#include "platform/office/error.h"
+#include "platform/office/private/sheetcell.h"
 
 #include <QFile>
 #include <QJsonDocument>

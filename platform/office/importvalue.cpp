@@ -1,9 +1,9 @@
-#include "importvalue.h"
+#include "platform/office/private/importvalue.h"
 
-#include "exportsource.h"
+#include "platform/office/exportsource.h"
 
-#include "../dataset/valuecheck.h"
-#include "../engine/error.h"
+#include "platform/dataset/valuecheck.h"
+#include "platform/engine/error.h"
 
 #include <cmath>
 

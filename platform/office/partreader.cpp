@@ -1,7 +1,7 @@
-#include "partreader.h"
+#include "platform/office/private/partreader.h"
 
-#include "error.h"
-#include "ziparchive.h"
+#include "platform/office/error.h"
+#include "platform/office/private/ziparchive.h"
 
 using namespace Qt::StringLiterals;
 

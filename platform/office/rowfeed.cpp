@@ -1,6 +1,6 @@
-#include "rowfeed.h"
+#include "platform/office/private/rowfeed.h"
 
-#include "workbook.h"
+#include "platform/office/workbook.h"
 
 #include <utility>
 

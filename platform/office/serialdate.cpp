@@ -1,4 +1,4 @@
-#include "serialdate.h"
+#include "platform/office/private/serialdate.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "sheetcell.h"
+#include "platform/office/private/sheetcell.h"
 
 namespace office {
 

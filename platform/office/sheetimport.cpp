@@ -1,12 +1,12 @@
-#include "sheetimport.h"
+#include "platform/office/sheetimport.h"
 
-#include "error.h"
-#include "errorlog.h"
-#include "rowfeed.h"
-#include "workbook.h"
+#include "platform/office/error.h"
+#include "platform/office/private/errorlog.h"
+#include "platform/office/private/rowfeed.h"
+#include "platform/office/workbook.h"
 
-#include "../dataset/workingcopy.h"
-#include "../engine/error.h"
+#include "platform/dataset/workingcopy.h"
+#include "platform/engine/error.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "importmapping.h"
-#include "importvalue.h"
+#include "platform/office/importmapping.h"
+#include "platform/office/private/importvalue.h"
 
 #include <QString>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "tableexport.h"
+#include "platform/office/tableexport.h"
 
-#include "error.h"
-#include "exportfile.h"
+#include "platform/office/error.h"
+#include "platform/office/private/exportfile.h"
 
 #include <numeric>
 

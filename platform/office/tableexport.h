@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exportsource.h"
+#include "platform/office/exportsource.h"
 
 #include <QString>
 #include <functional>

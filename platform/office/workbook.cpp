@@ -1,8 +1,8 @@
-#include "workbook.h"
+#include "platform/office/workbook.h"
 
-#include "error.h"
-#include "xlsworkbook.h"
-#include "xlsxworkbook.h"
+#include "platform/office/error.h"
+#include "platform/office/private/xlsworkbook.h"
+#include "platform/office/private/xlsxworkbook.h"
 
 #include <QFile>
 

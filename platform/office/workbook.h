@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sheetcell.h"
+#include "platform/office/private/sheetcell.h"
 
 #include <QStringList>
 #include <memory>

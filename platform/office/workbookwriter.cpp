@@ -1,5 +1,5 @@
-#include "error.h"
-#include "exportfile.h"
+#include "platform/office/error.h"
+#include "platform/office/private/exportfile.h"
 
 #include <QDate>
 #include <QFile>

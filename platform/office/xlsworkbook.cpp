@@ -1,8 +1,8 @@
-#include "xlsworkbook.h"
+#include "platform/office/private/xlsworkbook.h"
 
-#include "biffrecords.h"
-#include "compoundfile.h"
-#include "error.h"
+#include "platform/office/private/biffrecords.h"
+#include "platform/office/private/compoundfile.h"
+#include "platform/office/error.h"
 
 #include <QHash>
 #include <QtEndian>

@@ -1,7 +1,7 @@
-#include "xlsxworkbook.h"
+#include "platform/office/private/xlsxworkbook.h"
 
-#include "error.h"
-#include "partreader.h"
+#include "platform/office/error.h"
+#include "platform/office/private/partreader.h"
 
 #include <QDir>
 #include <QHash>

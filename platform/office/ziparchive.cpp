@@ -1,6 +1,6 @@
-#include "ziparchive.h"
+#include "platform/office/private/ziparchive.h"
 
-#include "error.h"
+#include "platform/office/error.h"
 
 #include <QFile>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "reports/datasource.h"
+#include "platform/reports/datasource.h"
 
 #include <QAbstractItemModel>
 

@@ -1,6 +1,7 @@
-#include "reports/filechoice.h"
+#include "platform/reports/private/filechoice.h"
 
-#include "widgets/messageservice.h"
+#include "platform/widgets/shell/filedialogservice.h"
+#include "platform/widgets/shell/messageservice.h"
 
 using namespace Qt::Literals::StringLiterals;
 

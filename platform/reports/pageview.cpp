@@ -1,6 +1,6 @@
-#include "reports/pageview.h"
+#include "platform/reports/private/pageview.h"
 
-#include "reports/report.h"
+#include "platform/reports/report.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "reports/report.h"
+#include "platform/reports/report.h"
 
-#include "reports/datasource.h"
-#include "reports/error.h"
+#include "platform/reports/datasource.h"
+#include "platform/reports/error.h"
 
 #include <QDate>
 #include <QFontMetricsF>

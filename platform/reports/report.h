@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/reporttemplate.h"
+#include "platform/reports/private/reporttemplate.h"
 
 #include <QFont>
 #include <QFontMetricsF>

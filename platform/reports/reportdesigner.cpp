@@ -1,10 +1,10 @@
-#include "reports/reportdesigner.h"
+#include "platform/reports/reportdesigner.h"
 
-#include "reports/datasource.h"
-#include "reports/error.h"
-#include "reports/filechoice.h"
-#include "reports/pageview.h"
-#include "widgets/messageservice.h"
+#include "platform/reports/datasource.h"
+#include "platform/reports/error.h"
+#include "platform/reports/private/filechoice.h"
+#include "platform/reports/private/pageview.h"
+#include "platform/widgets/shell/messageservice.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

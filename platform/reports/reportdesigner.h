@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/report.h"
+#include "platform/reports/report.h"
 
 #include <QDialog>
 #include <QTimer>

@@ -1,9 +1,9 @@
-#include "reports/reportpreview.h"
+#include "platform/reports/reportpreview.h"
 
-#include "reports/error.h"
-#include "reports/filechoice.h"
-#include "reports/pageview.h"
-#include "widgets/messageservice.h"
+#include "platform/reports/error.h"
+#include "platform/reports/private/filechoice.h"
+#include "platform/reports/private/pageview.h"
+#include "platform/widgets/shell/messageservice.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,6 +1,6 @@
-#include "reports/reporttemplate.h"
+#include "platform/reports/private/reporttemplate.h"
 
-#include "reports/error.h"
+#include "platform/reports/error.h"
 
 #include <QFile>
 #include <QJsonArray>

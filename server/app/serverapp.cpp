@@ -1,4 +1,4 @@
-#include "server/app/serverapp.h"
+#include "server/app/private/serverapp.h"
 
 #include "server/core/answercache.h"
 #include "server/core/classidentity.h"
@@ -19,7 +19,7 @@
 
 #include "platform/automation/endpoint.h"
 #include "platform/engine/error.h"
-#include "platform/widgets/messageservice.h"
+#include "platform/widgets/shell/messageservice.h"
 
 #include <QAction>
 #include <QCoreApplication>

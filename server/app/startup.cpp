@@ -1,6 +1,6 @@
 #include "server/app/startup.h"
 
-#include "server/app/serverapp.h"
+#include "server/app/private/serverapp.h"
 #include "server/core/classidentity.h"
 #include "server/core/datafolder.h"
 #include "server/gui/messages.h"
@@ -12,7 +12,7 @@
 #include "platform/automation/switches.h"
 #include "platform/engine/backup.h"
 #include "platform/engine/error.h"
-#include "platform/widgets/translations.h"
+#include "platform/widgets/shell/translations.h"
 
 #include <QApplication>
 

@@ -3,7 +3,7 @@
 #include "server/core/databasepath.h"
 #include "server/core/signinjournal.h"
 #include "server/core/signinthrottle.h"
-#include "server/core/storedpasswords.h"
+#include "server/core/private/storedpasswords.h"
 
 #include "data-model/password.h"
 

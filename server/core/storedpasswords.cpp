@@ -1,4 +1,4 @@
-#include "server/core/storedpasswords.h"
+#include "server/core/private/storedpasswords.h"
 
 #include "platform/dataset/packet.h"
 

@@ -1,8 +1,9 @@
-#include "server/gui/archivefiles.h"
+#include "server/gui/private/archivefiles.h"
 
 #include "server/core/backupname.h"
 
 #include "platform/engine/database.h"
+#include "platform/widgets/shell/filedialogservice.h"
 
 using namespace Qt::StringLiterals;
 using widgets::FileDialogRequest;

@@ -1,11 +1,12 @@
 #include "server/gui/backupdialog.h"
 
 #include "server/core/backupname.h"
-#include "server/gui/archivefiles.h"
+#include "server/gui/private/archivefiles.h"
 #include "server/gui/archivejob.h"
 #include "server/gui/messages.h"
 #include "server/gui/progresswindow.h"
 #include "ui_backupdialog.h"
+#include "platform/widgets/shell/filedialogservice.h"
 
 #include <QButtonGroup>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "server/gui/configurationtables.h"
+#include "server/gui/private/configurationtables.h"
 
 #include "data-model/schema.h"
 #include "platform/engine/error.h"

@@ -1,11 +1,11 @@
 #include "server/gui/configuratorwindow.h"
 
 #include "server/core/datafolder.h"
-#include "server/gui/departmentdatabase.h"
-#include "server/gui/departmentsave.h"
+#include "server/gui/private/departmentdatabase.h"
+#include "server/gui/private/departmentsave.h"
 #include "server/gui/messages.h"
-#include "server/gui/passwordcolumn.h"
-#include "server/gui/configurationtables.h"
+#include "server/gui/private/passwordcolumn.h"
+#include "server/gui/private/configurationtables.h"
 #include "ui_configuratorwindow.h"
 
 #include "platform/engine/error.h"

@@ -1,4 +1,4 @@
-#include "server/gui/departmentdatabase.h"
+#include "server/gui/private/departmentdatabase.h"
 
 #include "server/core/databasepath.h"
 #include "server/gui/messages.h"
@@ -6,7 +6,8 @@
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/database.h"
 #include "platform/engine/error.h"
-#include "platform/widgets/messageservice.h"
+#include "platform/widgets/shell/filedialogservice.h"
+#include "platform/widgets/shell/messageservice.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "server/gui/departmentsave.h"
+#include "server/gui/private/departmentsave.h"
 
 #include "server/gui/messages.h"
 

@@ -1,6 +1,6 @@
 #include "server/gui/messages.h"
 
-#include "platform/widgets/messageservice.h"
+#include "platform/widgets/shell/messageservice.h"
 
 #include <QGuiApplication>
 

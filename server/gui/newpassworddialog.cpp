@@ -2,13 +2,13 @@
 
 #include "server/core/passwordstore.h"
 #include "server/gui/messages.h"
-#include "server/gui/pictures.h"
+#include "server/gui/private/pictures.h"
 #include "ui_newpassworddialog.h"
 
 #include "data-model/password.h"
 #include "platform/automation/error.h"
 #include "platform/engine/error.h"
-#include "platform/widgets/passwordmask.h"
+#include "platform/widgets/controls/passwordmask.h"
 
 #include <QCloseEvent>
 #include <QScreen>

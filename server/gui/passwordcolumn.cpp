@@ -1,4 +1,4 @@
-#include "server/gui/passwordcolumn.h"
+#include "server/gui/private/passwordcolumn.h"
 
 #include "server/gui/messages.h"
 

@@ -1,4 +1,4 @@
-#include "server/gui/pictures.h"
+#include "server/gui/private/pictures.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,12 +1,13 @@
 #include "server/gui/restoredialog.h"
 
 #include "server/core/backupname.h"
-#include "server/gui/archivefiles.h"
+#include "server/gui/private/archivefiles.h"
 #include "server/gui/messages.h"
 #include "server/gui/progresswindow.h"
 #include "ui_restoredialog.h"
 
 #include "platform/engine/database.h"
+#include "platform/widgets/shell/filedialogservice.h"
 
 #include <QFileInfo>
 #include <QScreen>

@@ -1,6 +1,6 @@
 #include "server/gui/trayicon.h"
 
-#include "server/gui/pictures.h"
+#include "server/gui/private/pictures.h"
 
 #include <QAction>
 #include <QCursor>

@@ -1,7 +1,7 @@
 #include "platform/appfiles/privatefolder.h"
 #include "platform/appfiles/programfolders.h"
 
-#include "readonlyfolder.h"
+#include "tests/support/readonlyfolder.h"
 
 #include <QDir>
 #include <QTemporaryDir>

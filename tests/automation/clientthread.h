@@ -1,7 +1,7 @@
 #pragma once
 
-#include "automation/error.h"
-#include "automation/remoteappserver.h"
+#include "platform/automation/error.h"
+#include "platform/automation/remoteappserver.h"
 
 #include <QObject>
 #include <QTest>

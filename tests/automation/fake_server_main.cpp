@@ -1,8 +1,8 @@
-#include "automation/endpoint.h"
-#include "automation/networksecurity.h"
-#include "automation/switches.h"
+#include "platform/automation/endpoint.h"
+#include "platform/automation/networksecurity.h"
+#include "platform/automation/switches.h"
 
-#include "fakeappserver.h"
+#include "tests/automation/fakeappserver.h"
 
 #include <QCoreApplication>
 #include <QTimer>

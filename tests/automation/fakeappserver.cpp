@@ -1,4 +1,4 @@
-#include "fakeappserver.h"
+#include "tests/automation/fakeappserver.h"
 
 #include <QThread>
 #include <stdexcept>

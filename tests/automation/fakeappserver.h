@@ -1,6 +1,6 @@
 #pragma once
 
-#include "automation/appserver.h"
+#include "platform/automation/appserver.h"
 
 #include <atomic>
 

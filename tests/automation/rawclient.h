@@ -1,8 +1,8 @@
 #pragma once
 
-#include "automation/framing.h"
-#include "automation/socketio.h"
-#include "automation/tlsfiles.h"
+#include "platform/automation/private/framing.h"
+#include "platform/automation/private/socketio.h"
+#include "platform/automation/private/tlsfiles.h"
 
 #include <QCborMap>
 #include <QCborValue>

@@ -1,4 +1,4 @@
-#include "testcertificates.h"
+#include "tests/automation/testcertificates.h"
 
 #include <QCryptographicHash>
 #include <QFile>

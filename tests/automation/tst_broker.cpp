@@ -1,10 +1,10 @@
-#include "automation/broker.h"
-#include "automation/classregistration.h"
-#include "automation/endpoint.h"
-#include "automation/registry.h"
+#include "platform/automation/broker.h"
+#include "platform/automation/classregistration.h"
+#include "platform/automation/endpoint.h"
+#include "platform/automation/registry.h"
 
-#include "clientthread.h"
-#include "fakeappserver.h"
+#include "tests/automation/clientthread.h"
+#include "tests/automation/fakeappserver.h"
 
 #include <QFile>
 #include <QLocalSocket>

@@ -1,10 +1,10 @@
-#include "automation/endpoint.h"
-#include "automation/framing.h"
-#include "automation/protocol.h"
+#include "platform/automation/endpoint.h"
+#include "platform/automation/private/framing.h"
+#include "platform/automation/protocol.h"
 
-#include "clientthread.h"
-#include "rawclient.h"
-#include "fakeappserver.h"
+#include "tests/automation/clientthread.h"
+#include "tests/automation/rawclient.h"
+#include "tests/automation/fakeappserver.h"
 
 #include <QCborValue>
 #include <QDeadlineTimer>

@@ -1,13 +1,13 @@
-#include "automation/endpoint.h"
-#include "automation/error.h"
-#include "automation/framing.h"
-#include "automation/networksecurity.h"
-#include "automation/protocol.h"
-#include "automation/remoteappserver.h"
+#include "platform/automation/endpoint.h"
+#include "platform/automation/error.h"
+#include "platform/automation/private/framing.h"
+#include "platform/automation/networksecurity.h"
+#include "platform/automation/protocol.h"
+#include "platform/automation/remoteappserver.h"
 
-#include "fakeappserver.h"
-#include "rawclient.h"
-#include "testcertificates.h"
+#include "tests/automation/fakeappserver.h"
+#include "tests/automation/rawclient.h"
+#include "tests/automation/testcertificates.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

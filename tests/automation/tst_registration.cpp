@@ -1,6 +1,6 @@
-#include "automation/classregistration.h"
-#include "automation/error.h"
-#include "automation/registry.h"
+#include "platform/automation/classregistration.h"
+#include "platform/automation/error.h"
+#include "platform/automation/registry.h"
 
 #include <QDir>
 #include <QFile>

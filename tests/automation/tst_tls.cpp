@@ -1,15 +1,15 @@
-#include "automation/broker.h"
-#include "automation/endpoint.h"
-#include "automation/error.h"
-#include "automation/networksecurity.h"
-#include "automation/protocol.h"
-#include "automation/registry.h"
-#include "automation/tlsfiles.h"
+#include "platform/automation/broker.h"
+#include "platform/automation/endpoint.h"
+#include "platform/automation/error.h"
+#include "platform/automation/networksecurity.h"
+#include "platform/automation/protocol.h"
+#include "platform/automation/registry.h"
+#include "platform/automation/private/tlsfiles.h"
 
-#include "clientthread.h"
-#include "fakeappserver.h"
-#include "rawclient.h"
-#include "testcertificates.h"
+#include "tests/automation/clientthread.h"
+#include "tests/automation/fakeappserver.h"
+#include "tests/automation/rawclient.h"
+#include "tests/automation/testcertificates.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

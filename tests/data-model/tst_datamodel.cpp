@@ -4,7 +4,7 @@
 #include "data-model/registers.h"
 #include "data-model/schema.h"
 #include "data-model/valuesources.h"
-#include "engine/error.h"
+#include "platform/engine/error.h"
 
 #include <QSet>
 #include <QTest>

@@ -1,5 +1,5 @@
 #include "data-model/password.h"
-#include "engine/error.h"
+#include "platform/engine/error.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
-#include "dataset/recordfilter.h"
-#include "dataset/recordsearch.h"
-#include "engine/error.h"
-#include "test_workingcopy_fake.h"
+#include "platform/dataset/recordfilter.h"
+#include "platform/dataset/recordsearch.h"
+#include "platform/engine/error.h"
+#include "tests/dataset/workingcopyfake.h"
 
 #include <QTest>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/database.h"
-#include "engine/error.h"
-#include "engine/sql.h"
-#include "engine/table.h"
+#include "platform/engine/database.h"
+#include "platform/engine/error.h"
+#include "platform/engine/private/sql.h"
+#include "platform/engine/table.h"
 
-#include "testlocation.h"
+#include "tests/support/testlocation.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "fixture.h"
+#include "tests/engine/fixture.h"
 
-#include "engine/backup.h"
-#include "engine/databasesnapshot.h"
+#include "platform/engine/backup.h"
+#include "platform/engine/private/databasesnapshot.h"
 
 #include <QDir>
 #include <QFile>

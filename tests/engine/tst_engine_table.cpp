@@ -1,5 +1,5 @@
-#include "fixture.h"
-#include "engine/sql.h"
+#include "tests/engine/fixture.h"
+#include "platform/engine/private/sql.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 // Backup archives as they might be found damaged on a share: reading the header, verifying
 // and restoring either refuse with the engine's error or give a database that opens.
-#include "engine/backup.h"
-#include "engine/database.h"
+#include "platform/engine/backup.h"
+#include "platform/engine/database.h"
 
 #include <QDir>
 #include <QFile>

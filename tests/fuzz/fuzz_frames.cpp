@@ -2,10 +2,10 @@
 // messages, the dispatcher answers each, and the client's decoder reads the answers and the
 // raw messages alike. Nothing may crash, read out of bounds or answer in a form the client
 // cannot read.
-#include "automation/appserver.h"
-#include "automation/dispatcher.h"
-#include "automation/framing.h"
-#include "automation/messagedecoder.h"
+#include "platform/automation/appserver.h"
+#include "platform/automation/private/dispatcher.h"
+#include "platform/automation/private/framing.h"
+#include "platform/automation/private/messagedecoder.h"
 
 #include <QBuffer>
 

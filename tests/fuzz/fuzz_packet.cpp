@@ -1,7 +1,7 @@
 // Data packets as they might arrive damaged: decoding either refuses them with the engine's
 // error or yields a packet that encodes and decodes again to the same rows.
-#include "dataset/packet.h"
-#include "engine/error.h"
+#include "platform/dataset/packet.h"
+#include "platform/engine/error.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Legacy workbooks (.xls) as they might come damaged: the compound file and its records.
-#include "workbookinput.h"
+#include "tests/fuzz/workbookinput.h"
 
-#include "office/xlsworkbook.h"
+#include "platform/office/private/xlsworkbook.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

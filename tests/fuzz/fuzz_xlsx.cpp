@@ -1,7 +1,7 @@
 // Office Open XML workbooks (.xlsx) as they might come damaged: the zip, its parts and their XML.
-#include "workbookinput.h"
+#include "tests/fuzz/workbookinput.h"
 
-#include "office/xlsxworkbook.h"
+#include "platform/office/private/xlsxworkbook.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

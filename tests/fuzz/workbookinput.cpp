@@ -1,6 +1,6 @@
-#include "workbookinput.h"
+#include "tests/fuzz/workbookinput.h"
 
-#include "office/error.h"
+#include "platform/office/error.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "office/workbook.h"
+#include "platform/office/workbook.h"
 
 #include <cstdint>
 #include <functional>

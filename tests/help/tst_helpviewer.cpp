@@ -1,6 +1,6 @@
-#include "help/helpviewer.h"
-#include "help/openhelp.h"
-#include "widgets/messageservice.h"
+#include "platform/help/private/helpviewer.h"
+#include "platform/help/openhelp.h"
+#include "platform/widgets/shell/messageservice.h"
 
 #include <QAction>
 #include <QDateTime>

@@ -5,7 +5,7 @@
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/database.h"
 #include "platform/engine/table.h"
-#include "workstation/session/configurationlink.h"
+#include "workstation/session/private/configurationlink.h"
 #include "workstation/session/session.h"
 
 #include <QDeadlineTimer>

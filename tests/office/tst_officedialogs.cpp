@@ -1,12 +1,13 @@
-#include "workbookfiles.h"
+#include "tests/office/workbookfiles.h"
 
-#include "office/dialogs/exportdialog.h"
-#include "office/dialogs/importwizard.h"
-#include "office/importmapping.h"
+#include "platform/office/dialogs/exportdialog.h"
+#include "platform/office/dialogs/importwizard.h"
+#include "platform/office/importmapping.h"
 
-#include "dataset/workingcopy.h"
-#include "widgets/messageservice.h"
-#include "../widgets/memoryprovider.h"
+#include "platform/dataset/workingcopy.h"
+#include "platform/widgets/shell/filedialogservice.h"
+#include "platform/widgets/shell/messageservice.h"
+#include "tests/widgets/memoryprovider.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,13 +1,13 @@
-#include "workbookfiles.h"
+#include "tests/office/workbookfiles.h"
 
-#include "office/error.h"
-#include "office/importmapping.h"
-#include "office/importvalue.h"
-#include "office/sheetimport.h"
-#include "office/workbook.h"
+#include "platform/office/error.h"
+#include "platform/office/importmapping.h"
+#include "platform/office/private/importvalue.h"
+#include "platform/office/sheetimport.h"
+#include "platform/office/workbook.h"
 
-#include "dataset/workingcopy.h"
-#include "../widgets/memoryprovider.h"
+#include "platform/dataset/workingcopy.h"
+#include "tests/widgets/memoryprovider.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
-#include "office/error.h"
-#include "office/exportsource.h"
-#include "office/importvalue.h"
-#include "office/partreader.h"
-#include "office/tableexport.h"
-#include "office/workbook.h"
-#include "office/ziparchive.h"
+#include "platform/office/error.h"
+#include "platform/office/exportsource.h"
+#include "platform/office/private/importvalue.h"
+#include "platform/office/private/partreader.h"
+#include "platform/office/tableexport.h"
+#include "platform/office/workbook.h"
+#include "platform/office/private/ziparchive.h"
 
-#include "dataset/workingcopy.h"
-#include "../widgets/memoryprovider.h"
+#include "platform/dataset/workingcopy.h"
+#include "tests/widgets/memoryprovider.h"
 
 #include <QFile>
 #include <QRegularExpression>

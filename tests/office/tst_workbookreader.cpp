@@ -1,9 +1,9 @@
-#include "workbookfiles.h"
+#include "tests/office/workbookfiles.h"
 
-#include "office/biffrecords.h"
-#include "office/error.h"
-#include "office/workbook.h"
-#include "office/ziparchive.h"
+#include "platform/office/private/biffrecords.h"
+#include "platform/office/error.h"
+#include "platform/office/workbook.h"
+#include "platform/office/private/ziparchive.h"
 
 #include <QFile>
 #include <QFileInfo>

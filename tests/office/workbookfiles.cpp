@@ -1,4 +1,4 @@
-#include "workbookfiles.h"
+#include "tests/office/workbookfiles.h"
 
 #include <QFile>
 #include <zip.h>

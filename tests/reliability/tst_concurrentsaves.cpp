@@ -1,13 +1,13 @@
 // Eight processes, each with a working copy of one department file, save random inserts, edits
 // and deletions over the same rows. Each writes down what it saved and what was refused;
 // afterwards the file must hold exactly the accepted changes, in the order they were accepted.
-#include "testlocation.h"
-#include "workfile.h"
+#include "tests/support/testlocation.h"
+#include "tests/reliability/workfile.h"
 
-#include "dataset/tableprovider.h"
-#include "dataset/workingcopy.h"
-#include "engine/error.h"
-#include "engine/table.h"
+#include "platform/dataset/tableprovider.h"
+#include "platform/dataset/workingcopy.h"
+#include "platform/engine/error.h"
+#include "platform/engine/table.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,17 +1,17 @@
 // A process killed with SIGKILL at a random moment of a save, a database copy or a restore:
 // the file it was writing is intact and holds each save, with its change history, the copy or
 // the restore wholly or not at all.
-#include "workfile.h"
+#include "tests/reliability/workfile.h"
 
 #include "data-model/changehistory.h"
 #include "workstation/session/pagestore.h"
 
-#include "dataset/tableprovider.h"
-#include "dataset/workingcopy.h"
-#include "engine/backup.h"
-#include "engine/error.h"
-#include "engine/filebeside.h"
-#include "engine/table.h"
+#include "platform/dataset/tableprovider.h"
+#include "platform/dataset/workingcopy.h"
+#include "platform/engine/backup.h"
+#include "platform/engine/error.h"
+#include "platform/engine/private/filebeside.h"
+#include "platform/engine/table.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

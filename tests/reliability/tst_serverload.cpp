@@ -7,11 +7,11 @@
 
 #include "tests/automation/rawclient.h"
 
-#include "automation/endpoint.h"
-#include "automation/framing.h"
-#include "automation/protocol.h"
-#include "automation/remoteappserver.h"
-#include "automation/tlsclient.h"
+#include "platform/automation/endpoint.h"
+#include "platform/automation/private/framing.h"
+#include "platform/automation/protocol.h"
+#include "platform/automation/remoteappserver.h"
+#include "platform/automation/private/tlsclient.h"
 
 #include <QCoreApplication>
 #include <QDir>

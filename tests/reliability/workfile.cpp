@@ -1,7 +1,7 @@
-#include "workfile.h"
+#include "tests/reliability/workfile.h"
 
-#include "engine/error.h"
-#include "engine/table.h"
+#include "platform/engine/error.h"
+#include "platform/engine/table.h"
 
 #include <sqlite3.h>
 

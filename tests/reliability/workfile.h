@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/database.h"
-#include "engine/schema.h"
+#include "platform/engine/database.h"
+#include "platform/engine/schema.h"
 
 #include <QString>
 #include <QStringList>

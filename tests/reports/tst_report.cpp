@@ -1,8 +1,8 @@
-#include "pdftext.h"
+#include "tests/reports/pdftext.h"
 #include "platform/reports/datasource.h"
 #include "platform/reports/error.h"
 #include "platform/reports/report.h"
-#include "platform/reports/reporttemplate.h"
+#include "platform/reports/private/reporttemplate.h"
 
 #include <QGuiApplication>
 #include <QPainter>

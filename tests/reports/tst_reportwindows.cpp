@@ -1,9 +1,10 @@
-#include "pdftext.h"
+#include "tests/reports/pdftext.h"
 #include "platform/reports/datasource.h"
-#include "platform/reports/pageview.h"
+#include "platform/reports/private/pageview.h"
 #include "platform/reports/reportdesigner.h"
 #include "platform/reports/reportpreview.h"
-#include "platform/widgets/messageservice.h"
+#include "platform/widgets/shell/filedialogservice.h"
+#include "platform/widgets/shell/messageservice.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/widgets/messageservice.h"
+#include "platform/widgets/shell/messageservice.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "server/app/serverapp.h"
+#include "server/app/private/serverapp.h"
 #include "server/core/classidentity.h"
 #include "server/gui/backupdialog.h"
 #include "server/gui/configuratorwindow.h"
@@ -6,12 +6,13 @@
 #include "server/gui/restoredialog.h"
 #include "server/gui/trayicon.h"
 #include "tests/server/serversupport.h"
-#include "testlocation.h"
+#include "tests/support/testlocation.h"
 
 #include "platform/automation/endpoint.h"
 #include "platform/engine/backup.h"
 #include "platform/engine/database.h"
 #include "platform/engine/table.h"
+#include "platform/widgets/shell/filedialogservice.h"
 
 #include <QAction>
 #include <QButtonGroup>

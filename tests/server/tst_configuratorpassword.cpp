@@ -1,6 +1,6 @@
 #include "server/gui/newpassworddialog.h"
 #include "server/gui/configuratorwindow.h"
-#include "server/app/serverapp.h"
+#include "server/app/private/serverapp.h"
 #include "server/gui/trayicon.h"
 #include "server/gui/passworddialog.h"
 #include "tests/server/configurationfixture.h"

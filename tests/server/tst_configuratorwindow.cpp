@@ -8,10 +8,11 @@
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/database.h"
 #include "platform/engine/table.h"
-#include "platform/widgets/columnlayout.h"
-#include "platform/widgets/datagrid.h"
-#include "platform/widgets/dbnavigator.h"
-#include "platform/widgets/messageservice.h"
+#include "platform/widgets/grid/columnlayout.h"
+#include "platform/widgets/grid/datagrid.h"
+#include "platform/widgets/controls/dbnavigator.h"
+#include "platform/widgets/shell/filedialogservice.h"
+#include "platform/widgets/shell/messageservice.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -28,7 +29,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <sqlite3.h>
-#include "testlocation.h"
+#include "tests/support/testlocation.h"
 
 using namespace Qt::StringLiterals;
 using namespace kelmarin;

@@ -1,5 +1,5 @@
 #include "server/gui/configuratorwindow.h"
-#include "server/app/serverapp.h"
+#include "server/app/private/serverapp.h"
 #include "server/core/classidentity.h"
 #include "server/gui/signinjournalwindow.h"
 #include "server/gui/trayicon.h"
@@ -11,7 +11,7 @@
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/database.h"
 #include "platform/engine/table.h"
-#include "platform/widgets/datagrid.h"
+#include "platform/widgets/grid/datagrid.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "server/core/classidentity.h"
 #include "tests/automation/testcertificates.h"
 #include "tests/server/configurationfixture.h"
-#include "readonlyfolder.h"
+#include "tests/support/readonlyfolder.h"
 
 #include "platform/automation/broker.h"
 #include "platform/automation/classregistration.h"

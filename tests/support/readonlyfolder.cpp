@@ -1,4 +1,4 @@
-#include "readonlyfolder.h"
+#include "tests/support/readonlyfolder.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "testlocation.h"
+#include "tests/support/testlocation.h"
 
 #include <QDir>
 #include <QRandomGenerator>

@@ -3,8 +3,8 @@
 #include "data-model/registers.h"
 #include "data-model/schema.h"
 #include "data-model/valuesources.h"
-#include "engine/error.h"
-#include "engine/table.h"
+#include "platform/engine/error.h"
+#include "platform/engine/table.h"
 #include "tools/delivereddata.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "dataset/workingcopy.h"
-#include "engine/error.h"
-#include "memoryprovider.h"
-#include "platform/widgets/messageservice.h"
+#include "platform/dataset/workingcopy.h"
+#include "platform/engine/error.h"
+#include "tests/widgets/memoryprovider.h"
+#include "platform/widgets/shell/messageservice.h"
 
 #include <QApplication>
 #include <QDate>

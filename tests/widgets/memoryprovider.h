@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dataset/provider.h"
+#include "platform/dataset/provider.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "widgets/alignedtextcache.h"
+#include "platform/widgets/grid/private/alignedtextcache.h"
 
 #include <QPainter>
 #include <QtTest>

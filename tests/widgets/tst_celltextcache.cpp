@@ -1,4 +1,4 @@
-#include "widgets/celltextcache.h"
+#include "platform/widgets/grid/private/celltextcache.h"
 
 #include <QPainter>
 #include <QStyle>

@@ -1,5 +1,5 @@
-#include "engine/error.h"
-#include "widgets/columnlayout.h"
+#include "platform/engine/error.h"
+#include "platform/widgets/grid/columnlayout.h"
 
 #include <QtTest>
 

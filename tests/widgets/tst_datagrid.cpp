@@ -1,13 +1,13 @@
-#include "dataset/workingcopy.h"
-#include "dataset/workingcopymodel.h"
-#include "eventcounter.h"
-#include "memoryprovider.h"
-#include "widgets/datagrid.h"
-#include "widgets/gridheader.h"
-#include "widgets/messageservice.h"
-#include "widgets/programstyle.h"
-#include "widgets/proportionalwidths.h"
-#include "widgets/rowheader.h"
+#include "platform/dataset/workingcopy.h"
+#include "platform/dataset/workingcopymodel.h"
+#include "tests/widgets/eventcounter.h"
+#include "tests/widgets/memoryprovider.h"
+#include "platform/widgets/grid/datagrid.h"
+#include "platform/widgets/grid/gridheader.h"
+#include "platform/widgets/shell/messageservice.h"
+#include "platform/widgets/shell/programstyle.h"
+#include "platform/widgets/grid/private/proportionalwidths.h"
+#include "platform/widgets/grid/private/rowheader.h"
 
 #include <QAccessible>
 #include <QDialog>

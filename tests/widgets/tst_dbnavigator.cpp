@@ -1,10 +1,10 @@
-#include "dataset/workingcopy.h"
-#include "eventcounter.h"
-#include "memoryprovider.h"
-#include "widgets/datagrid.h"
-#include "widgets/dbnavigator.h"
-#include "widgets/messageservice.h"
-#include "widgets/recordlabel.h"
+#include "platform/dataset/workingcopy.h"
+#include "tests/widgets/eventcounter.h"
+#include "tests/widgets/memoryprovider.h"
+#include "platform/widgets/grid/datagrid.h"
+#include "platform/widgets/controls/dbnavigator.h"
+#include "platform/widgets/shell/messageservice.h"
+#include "platform/widgets/controls/recordlabel.h"
 
 #include <QAccessible>
 #include <QLineEdit>

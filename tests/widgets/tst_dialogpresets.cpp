@@ -1,5 +1,5 @@
-#include "engine/error.h"
-#include "platform/widgets/dialogpresets.h"
+#include "platform/engine/error.h"
+#include "platform/widgets/dialogs/dialogpresets.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>

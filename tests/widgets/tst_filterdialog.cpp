@@ -1,6 +1,6 @@
-#include "dialogfixture.h"
-#include "platform/widgets/filterdialog.h"
-#include "platform/widgets/filtersummarydialog.h"
+#include "tests/widgets/dialogfixture.h"
+#include "platform/widgets/dialogs/filterdialog.h"
+#include "platform/widgets/dialogs/private/filtersummarydialog.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,12 +1,12 @@
-#include "memoryprovider.h"
+#include "tests/widgets/memoryprovider.h"
 
-#include "dataset/workingcopy.h"
-#include "widgets/groupbar.h"
-#include "widgets/lookupdialogbox.h"
-#include "widgets/sizepanel.h"
-#include "widgets/statuspanes.h"
-#include "widgets/toolbarcustomizedialog.h"
-#include "widgets/windowplacement.h"
+#include "platform/dataset/workingcopy.h"
+#include "platform/widgets/controls/groupbar.h"
+#include "platform/widgets/dialogs/lookupdialogbox.h"
+#include "platform/widgets/controls/sizepanel.h"
+#include "platform/widgets/controls/statuspanes.h"
+#include "platform/widgets/dialogs/toolbarcustomizedialog.h"
+#include "platform/widgets/shell/windowplacement.h"
 
 #include <QAction>
 #include <QDialog>

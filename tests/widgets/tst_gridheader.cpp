@@ -1,6 +1,6 @@
-#include "eventcounter.h"
-#include "widgets/gridheader.h"
-#include "widgets/rowheader.h"
+#include "tests/widgets/eventcounter.h"
+#include "platform/widgets/grid/gridheader.h"
+#include "platform/widgets/grid/private/rowheader.h"
 
 #include <QStandardItemModel>
 #include <QTableView>

@@ -1,4 +1,5 @@
-#include "widgets/messageservice.h"
+#include "platform/widgets/shell/filedialogservice.h"
+#include "platform/widgets/shell/messageservice.h"
 
 #include <QAbstractButton>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "widgets/programstyle.h"
+#include "platform/widgets/shell/programstyle.h"
 
 #include <QApplication>
 #include <QFrame>

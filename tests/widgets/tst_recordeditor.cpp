@@ -1,8 +1,8 @@
-#include "dialogfixture.h"
-#include "platform/widgets/calendarpopup.h"
-#include "platform/widgets/dateedit.h"
-#include "platform/widgets/dbnavigator.h"
-#include "platform/widgets/recordeditor.h"
+#include "tests/widgets/dialogfixture.h"
+#include "platform/widgets/controls/private/calendarpopup.h"
+#include "platform/widgets/controls/dateedit.h"
+#include "platform/widgets/controls/dbnavigator.h"
+#include "platform/widgets/dialogs/recordeditor.h"
 
 #include <QCalendarWidget>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "dialogfixture.h"
-#include "platform/widgets/datagrid.h"
-#include "platform/widgets/searchdialog.h"
+#include "tests/widgets/dialogfixture.h"
+#include "platform/widgets/grid/datagrid.h"
+#include "platform/widgets/dialogs/searchdialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "widgets/translations.h"
+#include "platform/widgets/shell/translations.h"
 
 #include <QAbstractFileIconProvider>
 #include <QApplication>

@@ -6,11 +6,11 @@
 #include "data-model/schema.h"
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/table.h"
-#include "platform/widgets/messageservice.h"
+#include "platform/widgets/shell/messageservice.h"
 #include "workstation/gui/pagecontext.h"
 #include "workstation/gui/userrightstable.h"
 #include "workstation/session/session.h"
-#include "testlocation.h"
+#include "tests/support/testlocation.h"
 
 #include <QDir>
 #include <QProgressBar>

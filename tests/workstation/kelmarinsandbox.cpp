@@ -1,5 +1,5 @@
-#include "kelmarinsandbox.h"
-#include "testlocation.h"
+#include "tests/workstation/kelmarinsandbox.h"
+#include "tests/support/testlocation.h"
 
 #include "data-model/registers.h"
 #include "data-model/schema.h"

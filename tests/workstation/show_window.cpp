@@ -5,7 +5,7 @@
 //               | reports department.adb [preview N | design N | new] | pdf department.adb template.frf out.pdf
 //               | import department.adb | export department.adb   (on the first register: the
 //                 wizard over a workbook exported from it, the export dialog)
-#include "widgets/translations.h"
+#include "platform/widgets/shell/translations.h"
 #include "workstation/app/splash.h"
 #include "workstation/gui/about/aboutwindow.h"
 #include "workstation/gui/explorer/explorerpage.h"
@@ -13,14 +13,14 @@
 #include "workstation/gui/history/departmenthistorywindow.h"
 #include "workstation/gui/history/rowhistorydialog.h"
 #include "workstation/gui/instruments/instrumentpage.h"
-#include "platform/widgets/sizepanel.h"
+#include "platform/widgets/controls/sizepanel.h"
 #include "workstation/gui/pagecontext.h"
 #include "workstation/gui/references/referencepage.h"
 #include "workstation/gui/userrightstable.h"
 #include "workstation/gui/registers/registertabs.h"
 #include "platform/office/dialogs/exportdialog.h"
 #include "platform/office/dialogs/importwizard.h"
-#include "platform/widgets/datagrid.h"
+#include "platform/widgets/grid/datagrid.h"
 #include "workstation/gui/streamentry/streamentrypanel.h"
 #include "workstation/gui/reports/reportsframe.h"
 #include "platform/reports/datasource.h"

@@ -1,5 +1,5 @@
-#include "help/helpfile.h"
-#include "help/helpviewer.h"
+#include "platform/help/helpfile.h"
+#include "platform/help/private/helpviewer.h"
 #include "workstation/gui/about/aboutwindow.h"
 #include "workstation/gui/explorer/explorerpage.h"
 

@@ -1,5 +1,6 @@
-#include "widgets/hotspotsplitter.h"
-#include "widgets/messageservice.h"
+#include "platform/widgets/controls/hotspotsplitter.h"
+#include "platform/widgets/shell/filedialogservice.h"
+#include "platform/widgets/shell/messageservice.h"
 #include "workstation/gui/explorer/explorerpage.h"
 
 #include <QAbstractItemView>

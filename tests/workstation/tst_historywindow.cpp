@@ -3,8 +3,8 @@
 #include "platform/dataset/tableprovider.h"
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/table.h"
-#include "platform/widgets/messageservice.h"
-#include "testlocation.h"
+#include "platform/widgets/shell/messageservice.h"
+#include "tests/support/testlocation.h"
 #include "workstation/gui/history/departmenthistorywindow.h"
 #include "workstation/session/pagestore.h"
 

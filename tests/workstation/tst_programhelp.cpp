@@ -1,5 +1,5 @@
-#include "help/helpviewer.h"
-#include "widgets/messageservice.h"
+#include "platform/help/private/helpviewer.h"
+#include "platform/widgets/shell/messageservice.h"
 #include "workstation/gui/help/programhelp.h"
 
 #include <QApplication>

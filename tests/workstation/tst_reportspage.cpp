@@ -1,9 +1,9 @@
-#include "platform/help/helpviewer.h"
+#include "platform/help/private/helpviewer.h"
 #include "platform/reports/reportdesigner.h"
 #include "platform/reports/reportpreview.h"
-#include "platform/widgets/captionlink.h"
-#include "platform/widgets/messageservice.h"
-#include "reportdepartment.h"
+#include "platform/widgets/controls/captionlink.h"
+#include "platform/widgets/shell/messageservice.h"
+#include "tests/workstation/reportdepartment.h"
 #include "workstation/gui/reports/reportsframe.h"
 #include "workstation/registers/departmentregisters.h"
 

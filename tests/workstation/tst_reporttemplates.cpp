@@ -1,8 +1,8 @@
-#include "../reports/pdftext.h"
+#include "tests/reports/pdftext.h"
 #include "platform/reports/datasource.h"
 #include "platform/reports/report.h"
-#include "platform/reports/reporttemplate.h"
-#include "reportdepartment.h"
+#include "platform/reports/private/reporttemplate.h"
+#include "tests/workstation/reportdepartment.h"
 #include "workstation/registers/departmentregisters.h"
 
 #include <QGuiApplication>

@@ -1,11 +1,11 @@
 // The due-date rules, the schedule of a period and marking a verification done.
-#include "../widgets/memoryprovider.h"
+#include "tests/widgets/memoryprovider.h"
 
 #include "data-model/instrument.h"
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/error.h"
 #include "workstation/schedule/calendar.h"
-#include "workstation/schedule/duedates.h"
+#include "workstation/schedule/private/duedates.h"
 #include "workstation/schedule/schedule.h"
 #include "workstation/schedule/schedulesettings.h"
 #include "workstation/schedule/verificationmark.h"

@@ -1,9 +1,9 @@
 // The verification schedule on the instrument page: the marks, the window, marking done and the
 // printed schedule.
-#include "departmentpage.h"
-#include "../reports/pdftext.h"
+#include "tests/workstation/departmentpage.h"
+#include "tests/reports/pdftext.h"
 #include "platform/reports/reportpreview.h"
-#include "platform/widgets/datagrid.h"
+#include "platform/widgets/grid/datagrid.h"
 #include "workstation/gui/instruments/instrumentpage.h"
 #include "workstation/gui/schedule/schedulewindow.h"
 #include "workstation/gui/schedule/verificationdialog.h"

@@ -1,5 +1,5 @@
-#include "kelmarinsandbox.h"
-#include "testlocation.h"
+#include "tests/workstation/kelmarinsandbox.h"
+#include "tests/support/testlocation.h"
 
 #include "data-model/password.h"
 #include "data-model/registers.h"
@@ -12,7 +12,7 @@
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/error.h"
 #include "platform/engine/table.h"
-#include "workstation/session/referenceobjects.h"
+#include "workstation/session/private/referenceobjects.h"
 #include "workstation/session/session.h"
 #include "tests/automation/testcertificates.h"
 

@@ -1,4 +1,4 @@
-#include "platform/widgets/datagrid.h"
+#include "platform/widgets/grid/datagrid.h"
 #include "workstation/gui/userrightstable.h"
 
 #include <QAction>

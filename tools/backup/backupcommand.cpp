@@ -1,8 +1,8 @@
-#include "backupcommand.h"
-#include "terminalprogress.h"
+#include "tools/backup/backupcommand.h"
+#include "tools/backup/private/terminalprogress.h"
 
-#include "engine/database.h"
-#include "engine/table.h"
+#include "platform/engine/database.h"
+#include "platform/engine/table.h"
 
 #include <QFileInfo>
 #include <QLocale>

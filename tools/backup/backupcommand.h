@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/backup.h"
+#include "platform/engine/backup.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "terminalprogress.h"
+#include "tools/backup/private/terminalprogress.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "platform/appfiles/filesizelimit.h"
-#include "platform/widgets/programstyle.h"
-#include "platform/widgets/translations.h"
+#include "platform/widgets/shell/programstyle.h"
+#include "platform/widgets/shell/translations.h"
 #include "workstation/app/splash.h"
 #include "workstation/app/workstation.h"
 #include "workstation/gui/signinwindow.h"

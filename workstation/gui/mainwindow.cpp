@@ -1,19 +1,19 @@
 #include "workstation/gui/mainwindow.h"
 
 #include "platform/engine/error.h"
-#include "platform/widgets/datagrid.h"
-#include "platform/widgets/groupbar.h"
-#include "platform/widgets/sizepanel.h"
-#include "platform/widgets/statuspanes.h"
-#include "platform/widgets/toolbarcustomizedialog.h"
-#include "platform/widgets/windowplacement.h"
+#include "platform/widgets/grid/datagrid.h"
+#include "platform/widgets/controls/groupbar.h"
+#include "platform/widgets/controls/sizepanel.h"
+#include "platform/widgets/controls/statuspanes.h"
+#include "platform/widgets/dialogs/toolbarcustomizedialog.h"
+#include "platform/widgets/shell/windowplacement.h"
 #include "ui_mainwindow.h"
 #include "workstation/gui/explorer/explorerpage.h"
 #include "workstation/gui/history/departmenthistorywindow.h"
 #include "workstation/gui/history/historycommand.h"
 #include "workstation/gui/help/programhelp.h"
 #include "workstation/gui/messages.h"
-#include "workstation/gui/pagecommands.h"
+#include "workstation/gui/private/pagecommands.h"
 #include "workstation/gui/pageframe.h"
 #include "workstation/gui/instruments/instrumentpage.h"
 #include "workstation/gui/references/referencepage.h"
@@ -162,11 +162,6 @@ void MainWindow::installPages()
         explorer->setObjectName(u"TFmeShell"_s);
         return explorer;
     });
-}
-
-QLabel* MainWindow::headerLabel() const
-{
-    return ui->XPLabel1;
 }
 
 void MainWindow::buildGroupBar()

@@ -52,7 +52,6 @@ public:
     PageContext& context() { return m_context; }
     UserRightsTable& rights() { return m_rights; }
     PageCommands& pageCommands() const { return *m_commands; }
-    QLabel* headerLabel() const;
     widgets::SizePanel* notesPanel() const { return m_notes; }
     widgets::SizePanel* groupBarPanel() const { return m_groupBar; }
     QProgressBar* progressBar() const { return m_progress; }

@@ -1,6 +1,6 @@
 #include "workstation/gui/messages.h"
 
-#include "platform/widgets/messageservice.h"
+#include "platform/widgets/shell/messageservice.h"
 
 namespace gui::messages {
 

@@ -1,4 +1,4 @@
-#include "workstation/gui/pagecommands.h"
+#include "workstation/gui/private/pagecommands.h"
 
 #include "workstation/gui/messages.h"
 #include "workstation/gui/pagecontext.h"

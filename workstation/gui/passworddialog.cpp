@@ -1,7 +1,7 @@
 #include "workstation/gui/passworddialog.h"
 
 #include "platform/usererror.h"
-#include "platform/widgets/passwordmask.h"
+#include "platform/widgets/controls/passwordmask.h"
 #include "ui_passworddialog.h"
 #include "workstation/gui/messages.h"
 #include "workstation/session/configurationlists.h"

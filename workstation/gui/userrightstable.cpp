@@ -1,6 +1,6 @@
 #include "workstation/gui/userrightstable.h"
 
-#include "platform/widgets/datagrid.h"
+#include "platform/widgets/grid/datagrid.h"
 
 #include <QAction>
 #include <QVariant>

@@ -2,7 +2,7 @@
 
 #include "data-model/instrument.h"
 #include "data-model/referencelists.h"
-#include "dataset/workingcopy.h"
+#include "platform/dataset/workingcopy.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -3,10 +3,10 @@
 #include "data-model/instrument.h"
 #include "data-model/referencelists.h"
 #include "data-model/schema.h"
-#include "dataset/tableprovider.h"
-#include "dataset/workingcopy.h"
-#include "engine/error.h"
-#include "engine/table.h"
+#include "platform/dataset/tableprovider.h"
+#include "platform/dataset/workingcopy.h"
+#include "platform/engine/error.h"
+#include "platform/engine/table.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/database.h"
+#include "platform/engine/database.h"
 
 #include <QObject>
 #include <QString>

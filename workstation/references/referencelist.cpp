@@ -1,11 +1,11 @@
 #include "workstation/references/referencelist.h"
 
 #include "data-model/schema.h"
-#include "dataset/renumber.h"
-#include "dataset/tableprovider.h"
-#include "dataset/workingcopy.h"
-#include "engine/error.h"
-#include "engine/table.h"
+#include "platform/dataset/renumber.h"
+#include "platform/dataset/tableprovider.h"
+#include "platform/dataset/workingcopy.h"
+#include "platform/engine/error.h"
+#include "platform/engine/table.h"
 
 namespace references {
 

@@ -1,6 +1,6 @@
 #include "workstation/references/referencelists.h"
 
-#include "engine/schema.h"
+#include "platform/engine/schema.h"
 
 namespace references {
 

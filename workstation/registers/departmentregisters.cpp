@@ -19,14 +19,6 @@ RegisterChain* DepartmentRegisters::chain(const QString& table) const
     return nullptr;
 }
 
-RegisterChain* DepartmentRegisters::chainOfPage(int page) const
-{
-    for (RegisterChain* c : m_chains) {
-        if (c->info().page == page)
-            return c;
-    }
-    return nullptr;
-}
 
 std::vector<RegisterChain*> DepartmentRegisters::inOpeningOrder() const
 {

@@ -24,7 +24,6 @@ public:
     // In page order.
     const std::vector<RegisterChain*>& chains() const { return m_chains; }
     RegisterChain* chain(const QString& table) const; // by table name; nullptr when unknown
-    RegisterChain* chainOfPage(int page) const;       // 1..8
     // As their tables and working copies open: ClientDataSet2 to ClientDataSet9.
     std::vector<RegisterChain*> inOpeningOrder() const;
 

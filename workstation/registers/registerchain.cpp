@@ -1,7 +1,7 @@
 #include "workstation/registers/registerchain.h"
 
-#include "dataset/renumber.h"
-#include "engine/error.h"
+#include "platform/dataset/renumber.h"
+#include "platform/engine/error.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "data-model/registers.h"
-#include "dataset/tableprovider.h"
-#include "dataset/workingcopy.h"
-#include "dataset/workingcopymodel.h"
-#include "engine/database.h"
-#include "engine/table.h"
+#include "platform/dataset/tableprovider.h"
+#include "platform/dataset/workingcopy.h"
+#include "platform/dataset/workingcopymodel.h"
+#include "platform/engine/database.h"
+#include "platform/engine/table.h"
 
 #include <QObject>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "workstation/registers/streamrows.h"
 
-#include "dataset/valuecheck.h"
-#include "engine/error.h"
+#include "platform/dataset/valuecheck.h"
+#include "platform/engine/error.h"
 
 namespace registers {
 

@@ -1,4 +1,4 @@
-#include "workstation/schedule/duedates.h"
+#include "workstation/schedule/private/duedates.h"
 
 namespace schedule {
 

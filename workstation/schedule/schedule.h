@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workstation/schedule/duedates.h"
+#include "workstation/schedule/private/duedates.h"
 
 #include <vector>
 

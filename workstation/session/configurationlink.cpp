@@ -1,4 +1,4 @@
-#include "workstation/session/configurationlink.h"
+#include "workstation/session/private/configurationlink.h"
 
 #include "platform/automation/broker.h"
 #include "platform/automation/remoteappserver.h"

@@ -3,7 +3,7 @@
 #include "platform/automation/appserver.h"
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/error.h"
-#include "workstation/session/remoteprovider.h"
+#include "workstation/session/private/remoteprovider.h"
 
 using namespace Qt::Literals::StringLiterals;
 

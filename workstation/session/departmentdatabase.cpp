@@ -2,7 +2,7 @@
 
 #include "platform/engine/table.h"
 #include "workstation/session/changehistory.h"
-#include "workstation/session/referenceobjects.h"
+#include "workstation/session/private/referenceobjects.h"
 
 namespace session {
 

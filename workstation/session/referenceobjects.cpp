@@ -1,4 +1,4 @@
-#include "workstation/session/referenceobjects.h"
+#include "workstation/session/private/referenceobjects.h"
 
 #include "platform/engine/error.h"
 

@@ -1,4 +1,4 @@
-#include "workstation/session/remoteprovider.h"
+#include "workstation/session/private/remoteprovider.h"
 
 #include "platform/automation/appserver.h"
 #include "platform/engine/error.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workstation/session/configurationlink.h"
+#include "workstation/session/private/configurationlink.h"
 #include "workstation/session/configurationlists.h"
 #include "workstation/session/departmentdatabase.h"
 #include "workstation/session/pagestore.h"

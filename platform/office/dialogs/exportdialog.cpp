@@ -1,8 +1,9 @@
-#include "office/dialogs/exportdialog.h"
+#include "platform/office/dialogs/exportdialog.h"
 
-#include "office/error.h"
+#include "platform/office/error.h"
 
-#include "widgets/messageservice.h"
+#include "platform/widgets/shell/filedialogservice.h"
+#include "platform/widgets/shell/messageservice.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

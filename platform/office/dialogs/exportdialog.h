@@ -1,6 +1,6 @@
 #pragma once
 
-#include "office/tableexport.h"
+#include "platform/office/tableexport.h"
 
 #include <QDialog>
 #include <functional>

@@ -1,12 +1,13 @@
-#include "office/dialogs/importwizard.h"
+#include "platform/office/dialogs/importwizard.h"
 
-#include "office/error.h"
-#include "office/exportsource.h"
-#include "office/workbook.h"
+#include "platform/office/error.h"
+#include "platform/office/exportsource.h"
+#include "platform/office/workbook.h"
 
-#include "dataset/workingcopy.h"
-#include "engine/error.h"
-#include "widgets/messageservice.h"
+#include "platform/dataset/workingcopy.h"
+#include "platform/engine/error.h"
+#include "platform/widgets/shell/filedialogservice.h"
+#include "platform/widgets/shell/messageservice.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "office/importmapping.h"
-#include "office/sheetimport.h"
+#include "platform/office/importmapping.h"
+#include "platform/office/sheetimport.h"
 
 #include <QDialog>
 #include <map>

@@ -1,7 +1,8 @@
 #include "workstation/gui/explorer/explorerpage.h"
 
-#include "widgets/hotspotsplitter.h"
-#include "widgets/messageservice.h"
+#include "platform/widgets/controls/hotspotsplitter.h"
+#include "platform/widgets/shell/filedialogservice.h"
+#include "platform/widgets/shell/messageservice.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "widgets/messageservice.h"
-#include "workstation/gui/explorer/foldercontentsview.h"
+#include "platform/widgets/shell/filedialogservice.h"
+#include "platform/widgets/shell/messageservice.h"
+#include "workstation/gui/explorer/private/foldercontentsview.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
-#include "workstation/gui/explorer/foldercontentsview.h"
+#include "workstation/gui/explorer/private/foldercontentsview.h"
 
-#include "platform/widgets/localefilesystemmodel.h"
+#include "platform/widgets/controls/localefilesystemmodel.h"
 
 #include <QFileIconProvider>
 #include <QFileSystemModel>

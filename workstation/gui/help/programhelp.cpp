@@ -1,6 +1,6 @@
 #include "workstation/gui/help/programhelp.h"
 
-#include "help/openhelp.h"
+#include "platform/help/openhelp.h"
 #include "workstation/session/datafiles.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workstation/gui/history/historytree.h"
+#include "workstation/gui/history/private/historytree.h"
 
 #include <QDialog>
 

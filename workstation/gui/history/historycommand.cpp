@@ -2,7 +2,7 @@
 
 #include "data-model/instrument.h"
 #include "data-model/referencelists.h"
-#include "platform/widgets/datagrid.h"
+#include "platform/widgets/grid/datagrid.h"
 #include "workstation/gui/history/rowhistorydialog.h"
 
 #include <QAction>

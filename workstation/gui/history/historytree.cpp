@@ -1,4 +1,4 @@
-#include "workstation/gui/history/historytree.h"
+#include "workstation/gui/history/private/historytree.h"
 
 #include "data-model/changehistory.h"
 

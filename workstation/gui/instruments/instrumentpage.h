@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/widgets/dialogpresets.h"
-#include "platform/widgets/filteroptions.h"
-#include "platform/widgets/searchoptions.h"
+#include "platform/widgets/dialogs/dialogpresets.h"
+#include "platform/widgets/dialogs/filteroptions.h"
+#include "platform/widgets/dialogs/searchoptions.h"
 #include "workstation/gui/pageframe.h"
 #include "workstation/schedule/instrumentdates.h"
 #include "workstation/schedule/schedulesettings.h"

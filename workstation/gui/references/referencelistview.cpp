@@ -1,10 +1,10 @@
-#include "workstation/gui/references/referencelistview.h"
+#include "workstation/gui/references/private/referencelistview.h"
 
 #include "platform/dataset/workingcopy.h"
-#include "platform/widgets/datagrid.h"
-#include "platform/widgets/dbnavigator.h"
-#include "platform/widgets/gridfreeze.h"
-#include "platform/widgets/messageservice.h"
+#include "platform/widgets/grid/datagrid.h"
+#include "platform/widgets/controls/dbnavigator.h"
+#include "platform/widgets/grid/gridfreeze.h"
+#include "platform/widgets/shell/messageservice.h"
 #include "workstation/gui/messages.h"
 #include "workstation/references/referencelist.h"
 

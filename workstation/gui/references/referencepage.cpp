@@ -2,13 +2,13 @@
 
 #include "workstation/gui/history/historycommand.h"
 
-#include "platform/widgets/datagrid.h"
-#include "platform/widgets/dbnavigator.h"
+#include "platform/widgets/grid/datagrid.h"
+#include "platform/widgets/controls/dbnavigator.h"
 #include "workstation/gui/help/helpstrip.h"
 #include "workstation/gui/help/programhelp.h"
 #include "workstation/gui/pagecontext.h"
-#include "workstation/gui/references/referencelistview.h"
-#include "workstation/gui/references/referencepagelayout.h"
+#include "workstation/gui/references/private/referencelistview.h"
+#include "workstation/gui/references/private/referencepagelayout.h"
 #include "workstation/gui/userrightstable.h"
 #include "workstation/references/referencelists.h"
 #include "workstation/session/session.h"

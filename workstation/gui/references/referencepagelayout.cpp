@@ -1,8 +1,8 @@
-#include "workstation/gui/references/referencepagelayout.h"
+#include "workstation/gui/references/private/referencepagelayout.h"
 
 #include "data-model/referencelists.h"
 #include "platform/engine/error.h"
-#include "platform/widgets/jsonoptions.h"
+#include "platform/widgets/dialogs/jsonoptions.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

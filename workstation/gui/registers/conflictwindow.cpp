@@ -1,4 +1,4 @@
-#include "conflictwindow.h"
+#include "workstation/gui/registers/private/conflictwindow.h"
 
 #include <QComboBox>
 #include <QDate>

@@ -2,7 +2,7 @@
 
 #include "workstation/gui/history/rowhistorydialog.h"
 #include "workstation/gui/messages.h"
-#include "workstation/gui/registers/conflictwindow.h"
+#include "workstation/gui/registers/private/conflictwindow.h"
 #include "workstation/gui/registers/progresspump.h"
 #include "workstation/gui/registers/selecteddeletion.h"
 #include "workstation/registers/registerchain.h"
@@ -12,15 +12,15 @@
 #include "platform/office/dialogs/exportdialog.h"
 #include "platform/office/dialogs/importwizard.h"
 #include "platform/office/exportsource.h"
-#include "platform/widgets/datagrid.h"
-#include "platform/widgets/dbnavigator.h"
-#include "platform/widgets/filterdialog.h"
-#include "platform/widgets/gridheader.h"
-#include "platform/widgets/lookupsource.h"
-#include "platform/widgets/messageservice.h"
-#include "platform/widgets/recordeditor.h"
-#include "platform/widgets/recordlabel.h"
-#include "platform/widgets/searchdialog.h"
+#include "platform/widgets/grid/datagrid.h"
+#include "platform/widgets/controls/dbnavigator.h"
+#include "platform/widgets/dialogs/filterdialog.h"
+#include "platform/widgets/grid/gridheader.h"
+#include "platform/widgets/grid/lookupsource.h"
+#include "platform/widgets/shell/messageservice.h"
+#include "platform/widgets/dialogs/recordeditor.h"
+#include "platform/widgets/controls/recordlabel.h"
+#include "platform/widgets/dialogs/searchdialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,9 +2,9 @@
 
 #include "workstation/gui/registers/registerpagesettings.h"
 #include "workstation/registers/registerchain.h"
-#include "platform/widgets/columnlayout.h"
-#include "platform/widgets/filteroptions.h"
-#include "platform/widgets/searchoptions.h"
+#include "platform/widgets/grid/columnlayout.h"
+#include "platform/widgets/dialogs/filteroptions.h"
+#include "platform/widgets/dialogs/searchoptions.h"
 
 #include <QHash>
 #include <QSignalBlocker>

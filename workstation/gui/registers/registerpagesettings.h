@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/widgets/dialogpresets.h"
+#include "platform/widgets/dialogs/dialogpresets.h"
 
 #include <QString>
 #include <QStringList>

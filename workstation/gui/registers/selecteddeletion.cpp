@@ -1,8 +1,8 @@
 #include "workstation/gui/registers/selecteddeletion.h"
 
 #include "platform/engine/error.h"
-#include "platform/widgets/datagrid.h"
-#include "platform/widgets/messageservice.h"
+#include "platform/widgets/grid/datagrid.h"
+#include "platform/widgets/shell/messageservice.h"
 
 
 using namespace Qt::Literals::StringLiterals;

@@ -1,6 +1,6 @@
 #include "workstation/gui/registers/toolbaricons.h"
 
-#include "platform/widgets/standardicon.h"
+#include "platform/widgets/shell/standardicon.h"
 
 #include <QStyle>
 #include <map>

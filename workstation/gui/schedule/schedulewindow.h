@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/dataset/packetprovider.h"
-#include "platform/widgets/dialogpresets.h"
-#include "platform/widgets/filteroptions.h"
+#include "platform/widgets/dialogs/dialogpresets.h"
+#include "platform/widgets/dialogs/filteroptions.h"
 #include "workstation/schedule/calendar.h"
 #include "workstation/schedule/schedulesettings.h"
 

@@ -1,4 +1,4 @@
-#include "workstation/gui/streamentry/countbox.h"
+#include "workstation/gui/streamentry/private/countbox.h"
 
 #include <algorithm>
 

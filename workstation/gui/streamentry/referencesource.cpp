@@ -1,4 +1,4 @@
-#include "workstation/gui/streamentry/referencesource.h"
+#include "workstation/gui/streamentry/private/referencesource.h"
 
 #include "platform/engine/error.h"
 #include "platform/engine/table.h"

@@ -2,7 +2,7 @@
 
 #include "platform/engine/error.h"
 #include "workstation/gui/registers/registertabs.h"
-#include "workstation/gui/streamentry/streamentrypage.h"
+#include "workstation/gui/streamentry/private/streamentrypage.h"
 
 #include <QLabel>
 #include <QScrollArea>

@@ -1,9 +1,9 @@
-#include "workstation/gui/streamentry/streamentrysettings.h"
+#include "workstation/gui/streamentry/private/streamentrysettings.h"
 
 #include "data-model/registers.h"
 #include "data-model/schema.h"
 #include "platform/engine/error.h"
-#include "platform/widgets/jsonoptions.h"
+#include "platform/widgets/dialogs/jsonoptions.h"
 
 #include <QJsonArray>
 
