@@ -1,7 +1,7 @@
-#include "engine/backup.h"
-#include "engine/database.h"
-#include "engine/table.h"
-#include "testlocation.h"
+#include "platform/engine/backup.h"
+#include "platform/engine/database.h"
+#include "platform/engine/table.h"
+#include "tests/support/testlocation.h"
 
 #include <QDir>
 #include <QFile>
@@ -268,7 +268,9 @@ void BackupToolTest::terminationStopsAndLeavesNothing()
     process.start(QStringLiteral(KELMARIN_BACKUP), {QStringLiteral("backup"), source, archive, QStringLiteral("--method"),
                                                      QStringLiteral("lzma"), QStringLiteral("--level"), QStringLiteral("9")});
     QVERIFY(process.waitForStarted());
-    QTest::qWait(700);
+    // Once its archive is begun the tool is past its start-up and handles the signal; a fixed
+    // wait could end before that on a loaded machine.
+    QTRY_VERIFY_WITH_TIMEOUT(files() != filesBefore, 20000);
     process.terminate();
     QVERIFY(process.waitForFinished(20000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
