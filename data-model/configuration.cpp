@@ -1,8 +1,52 @@
 #include "data-model/configuration.h"
 
+#include "data-model/registers.h"
+
 using namespace Qt::StringLiterals;
 
 namespace datamodel {
+
+QString departmentsTable()
+{
+    return u"Pred"_s;
+}
+QString usersTable()
+{
+    return u"Clients"_s;
+}
+QString metrologistsTable()
+{
+    return u"Clients1"_s;
+}
+QString byDepartmentIndex()
+{
+    return u"a"_s;
+}
+
+QString departmentCodeColumn()
+{
+    return u"Number"_s;
+}
+QString departmentColumn()
+{
+    return u"Предприятие"_s;
+}
+QString databasePathColumn()
+{
+    return u"ПутьКБазеДанных"_s;
+}
+QString userNumberColumn()
+{
+    return rowNumberColumn();
+}
+QString userNameColumn()
+{
+    return u"Пользователь"_s;
+}
+QString passwordColumn()
+{
+    return u"Пароль"_s;
+}
 
 const std::vector<RightsPair>& workstationRights()
 {

@@ -66,7 +66,7 @@ const std::vector<WorkingCopyDifference>& workingCopyDifferences()
 {
     static const std::vector<WorkingCopyDifference> differences = {
         {u"UCHET2"_s,
-         {u"НомерПП"_s, u"КодВида"_s, u"ИзмерПараметр"_s, u"ГдеИзмеряется"_s, u"ПределИзмерения"_s,
+         {rowNumberColumn(), u"КодВида"_s, u"ИзмерПараметр"_s, u"ГдеИзмеряется"_s, u"ПределИзмерения"_s,
           u"Тип1"_s, u"Погрешность1"_s, u"Завод№1"_s, u"ДатаИзготовления1"_s, u"Тип2"_s,
           u"Погрешность2"_s, u"Завод№2"_s, u"ДатаИзготовления2"_s, u"УчетНомер"_s, u"Pp"_s, u"Tp"_s,
           u"P"_s}},
@@ -96,15 +96,8 @@ std::vector<engine::Field> workingCopyFields(const QString& table)
         workingCopyDifferences().begin(), workingCopyDifferences().end(),
         [&](const WorkingCopyDifference& d) { return engine::sameName(d.table, table); });
     if (difference != workingCopyDifferences().end()) {
-        if (!difference->order.isEmpty()) {
-            std::vector<engine::Field> ordered;
-            for (const QString& name : difference->order)
-                ordered.push_back(
-                    *std::find_if(fields.begin(), fields.end(), [&](const engine::Field& f) {
-                        return engine::sameName(f.name, name);
-                    }));
-            fields = std::move(ordered);
-        }
+        if (!difference->order.isEmpty())
+            fields = fieldsInOrder(table, difference->order);
         for (engine::Field& f : fields)
             if (engine::sameName(f.name, difference->narrowedColumn))
                 f.size = difference->narrowedWidth;

@@ -4,6 +4,8 @@
 #include "data-model/configuration.h"
 #include "data-model/instrument.h"
 #include "data-model/referencelists.h"
+#include "data-model/registers.h"
+#include "platform/engine/error.h"
 
 using namespace Qt::StringLiterals;
 
@@ -23,11 +25,11 @@ constexpr auto Bool = FieldType::Boolean;
 TableSchema userTable(const QString& name, const std::vector<RightsPair>& rights)
 {
     TableSchema t{name,
-                  {{u"НомерПП"_s, Int32},
-                   {u"Предприятие"_s, Text, 50},
-                   {u"Пользователь"_s, Text, 50},
-                   {u"Пароль"_s, Text, 50}},
-                  {{u"a"_s, {u"Предприятие"_s}}}};
+                  {{userNumberColumn(), Int32},
+                   {departmentColumn(), Text, 50},
+                   {userNameColumn(), Text, 50},
+                   {passwordColumn(), Text, 50}},
+                  {{byDepartmentIndex(), {departmentColumn()}}}};
     for (const RightsPair& pair : rights) {
         t.fields.push_back({pair.accessColumn(), Bool});
         t.fields.push_back({pair.changeColumn(), Bool});
@@ -37,11 +39,11 @@ TableSchema userTable(const QString& name, const std::vector<RightsPair>& rights
 
 std::vector<TableSchema> registerTables()
 {
-    const Index rowNumberIndex{u"a"_s, {u"НомерПП"_s}};
+    const Index rowNumberIndex{u"a"_s, {rowNumberColumn()}};
     return {
         {u"UCHET"_s,
-         {{u"N"_s, Auto},
-          {u"НомерПП"_s, Int32},
+         {{identityColumn(), Auto},
+          {rowNumberColumn(), Int32},
           {u"КодВида"_s, Int32},
           {u"ИзмерПараметр"_s, Text, 50},
           {u"ГдеИзмеряется"_s, Text, 100},
@@ -67,8 +69,8 @@ std::vector<TableSchema> registerTables()
           {u"h"_s, {u"ДатаИзготовления1"_s}},
           {u"g"_s, {u"ДатаИзготовления2"_s}}}},
         {u"UCHET1"_s,
-         {{u"N"_s, Auto},
-          {u"НомерПП"_s, Int32},
+         {{identityColumn(), Auto},
+          {rowNumberColumn(), Int32},
           {u"КодВида"_s, Int32},
           {u"Трубопровод"_s, Text, 100},
           {u"ВнутрДиаметрТруб"_s, Text, 20},
@@ -87,11 +89,11 @@ std::vector<TableSchema> registerTables()
           {u"Tp"_s, Text, 20},
           {u"P"_s, Text, 20}},
          {{u"a"_s,
-           {u"НомерПП"_s, u"ВнутрДиаметрТруб"_s, u"ДатаИзготовления1"_s, u"ДатаИзготовления2"_s,
+           {rowNumberColumn(), u"ВнутрДиаметрТруб"_s, u"ДатаИзготовления1"_s, u"ДатаИзготовления2"_s,
             u"Потребитель"_s, u"КодВида"_s}}}},
         {u"UCHET2"_s,
-         {{u"N"_s, Auto},
-          {u"НомерПП"_s, Int32},
+         {{identityColumn(), Auto},
+          {rowNumberColumn(), Int32},
           {u"КодВида"_s, Int32},
           {u"ИзмерПараметр"_s, Text, 100},
           {u"ГдеИзмеряется"_s, Text, 100},
@@ -110,8 +112,8 @@ std::vector<TableSchema> registerTables()
           {u"P"_s, Text, 20}},
          {rowNumberIndex}},
         {u"UCHET3"_s,
-         {{u"N"_s, Auto},
-          {u"НомерПП"_s, Int32},
+         {{identityColumn(), Auto},
+          {rowNumberColumn(), Int32},
           {u"ОсновноеОборудование"_s, Text, 50},
           {u"АвтоРегулятор"_s, Text, 50},
           {u"ТипРегулятора"_s, Text, 50},
@@ -125,8 +127,8 @@ std::vector<TableSchema> registerTables()
           {u"Примечание"_s, Text, 30}},
          {rowNumberIndex}},
         {u"UCHET4"_s,
-         {{u"N"_s, Auto},
-          {u"НомерПП"_s, Int32},
+         {{identityColumn(), Auto},
+          {rowNumberColumn(), Int32},
           {u"ОсновноеОборудование"_s, Text, 100},
           {u"НаименТехЗащиты"_s, Text, 50},
           {u"ТипТехЗащиты"_s, Text, 50},
@@ -145,8 +147,8 @@ std::vector<TableSchema> registerTables()
           {u"Примечание"_s, Text, 50}},
          {rowNumberIndex}},
         {u"ZZU"_s,
-         {{u"N"_s, Auto},
-          {u"НомерПП"_s, Int32},
+         {{identityColumn(), Auto},
+          {rowNumberColumn(), Int32},
           {u"НаименованиеКотлоагрегата"_s, Text, 100},
           {u"ГолелокКотла"_s, Int32},
           {u"РастопочныхГорелок"_s, Int32},
@@ -165,8 +167,8 @@ std::vector<TableSchema> registerTables()
           {u"Примечание"_s, Text, 30}},
          {rowNumberIndex}},
         {u"Personal"_s,
-         {{u"N"_s, Auto},
-          {u"НомерПП"_s, Int32},
+         {{identityColumn(), Auto},
+          {rowNumberColumn(), Int32},
           {u"Фамилия"_s, Text, 50},
           {u"ГодРождения"_s, Date},
           {u"Должность"_s, Text, 150},
@@ -182,8 +184,8 @@ std::vector<TableSchema> registerTables()
           {u"ТелефонМобильный"_s, Text, 20}},
          {rowNumberIndex}},
         {u"ASUTP"_s,
-         {{u"N"_s, Auto},
-          {u"НомерПП"_s, Int32},
+         {{identityColumn(), Auto},
+          {rowNumberColumn(), Int32},
           {u"НаименованиеАСУ"_s, Text, 50},
           {u"Разработчик"_s, Text, 50},
           {u"ДатаВвода"_s, Date},
@@ -294,11 +296,11 @@ TableSchema instrumentTable()
 const std::vector<TableSchema>& configurationTables()
 {
     static const std::vector<TableSchema> tables = {
-        {u"Pred"_s,
-         {{u"Number"_s, Int32}, {u"Предприятие"_s, Text, 50}, {u"ПутьКБазеДанных"_s, Text, 100}},
-         {{u"a"_s, {u"Предприятие"_s}}}},
-        userTable(u"Clients"_s, workstationRights()),
-        userTable(u"Clients1"_s, metrologistRights()),
+        {departmentsTable(),
+         {{departmentCodeColumn(), Int32}, {departmentColumn(), Text, 50}, {databasePathColumn(), Text, 100}},
+         {{byDepartmentIndex(), {departmentColumn()}}}},
+        userTable(usersTable(), workstationRights()),
+        userTable(metrologistsTable(), metrologistRights()),
     };
     return tables;
 }
@@ -326,6 +328,21 @@ const TableSchema* findTable(const QString& name)
             if (engine::sameName(t.name, name))
                 return &t;
     return nullptr;
+}
+
+std::vector<Field> fieldsInOrder(const QString& table, const QStringList& names)
+{
+    const TableSchema* schema = findTable(table);
+    if (!schema)
+        throw engine::Error(u"Таблица \"%1\" не найдена"_s.arg(table));
+    std::vector<Field> fields;
+    for (const QString& name : names) {
+        const int field = schema->fieldIndex(name);
+        if (field < 0)
+            throw engine::Error(u"В таблице \"%1\" нет поля \"%2\""_s.arg(schema->name, name));
+        fields.push_back(schema->fields[std::size_t(field)]);
+    }
+    return fields;
 }
 
 } // namespace datamodel

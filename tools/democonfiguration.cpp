@@ -26,10 +26,10 @@ void fillUsers(engine::Database& database, const QString& tableName,
     engine::Table table(database, tableName);
     int number = 0;
     for (const DemoUser& user : users) {
-        engine::Values values = {{u"НомерПП"_s, ++number},
-                         {u"Предприятие"_s, user.department},
-                         {u"Пользователь"_s, user.name},
-                         {u"Пароль"_s, datamodel::hashPassword(user.password)}};
+        engine::Values values = {{datamodel::userNumberColumn(), ++number},
+                         {datamodel::departmentColumn(), user.department},
+                         {datamodel::userNameColumn(), user.name},
+                         {datamodel::passwordColumn(), datamodel::hashPassword(user.password)}};
         for (const QString& column : allRights(rights))
             values.push_back({column, user.granted.contains(column)});
         insert(table, values);
@@ -87,14 +87,14 @@ void fillConfiguration(engine::Database& database)
 {
     createTables(database, datamodel::configurationTables());
 
-    engine::Table departments(database, u"Pred"_s);
+    engine::Table departments(database, datamodel::departmentsTable());
     for (const DemoDepartment& department : demoDepartments()) {
-        insert(departments, {{u"Number"_s, department.number},
-                             {u"Предприятие"_s, department.name},
-                             {u"ПутьКБазеДанных"_s, department.fileName}});
+        insert(departments, {{datamodel::departmentCodeColumn(), department.number},
+                             {datamodel::departmentColumn(), department.name},
+                             {datamodel::databasePathColumn(), department.fileName}});
     }
-    fillUsers(database, u"Clients"_s, demoUsers(), datamodel::workstationRights());
-    fillUsers(database, u"Clients1"_s, demoMetrologists(), datamodel::metrologistRights());
+    fillUsers(database, datamodel::usersTable(), demoUsers(), datamodel::workstationRights());
+    fillUsers(database, datamodel::metrologistsTable(), demoMetrologists(), datamodel::metrologistRights());
 }
 
 } // namespace tools

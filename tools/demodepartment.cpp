@@ -1,5 +1,6 @@
 #include "tools/private/demodepartment.h"
 
+#include "data-model/registers.h"
 #include "platform/engine/databasewriter.h"
 #include "tools/private/startingvalues.h"
 
@@ -87,7 +88,7 @@ void fillTechnicalMetering(engine::Database& database, Dice& dice)
         for (const QString& place : m.places) {
             const QDate made1 = dice.date(2004, 2021);
             const QDate made2 = dice.date(2004, 2021);
-            insert(table, {{u"НомерПП"_s, ++row},
+            insert(table, {{datamodel::rowNumberColumn(), ++row},
                            {u"КодВида"_s, m.kind},
                            {u"ИзмерПараметр"_s, m.parameter},
                            {u"ГдеИзмеряется"_s, place},
@@ -136,7 +137,7 @@ void fillCommercialMetering(engine::Database& database, Dice& dice)
     int row = 0;
     for (const Line& line : lines)
         for (const Channel& c : channels) {
-            insert(table, {{u"НомерПП"_s, ++row},
+            insert(table, {{datamodel::rowNumberColumn(), ++row},
                            {u"КодВида"_s, c.kind},
                            {u"Трубопровод"_s, line.pipeline},
                            {u"ВнутрДиаметрТруб"_s, line.diameter},
@@ -176,7 +177,7 @@ void fillResourceMetering(engine::Database& database, Dice& dice)
     int row = 0;
     for (const Measurement& m : measurements)
         for (const QString& place : m.places) {
-            insert(table, {{u"НомерПП"_s, ++row},
+            insert(table, {{datamodel::rowNumberColumn(), ++row},
                            {u"КодВида"_s, m.kind},
                            {u"ИзмерПараметр"_s, m.parameter},
                            {u"ГдеИзмеряется"_s, place},
@@ -231,7 +232,7 @@ void fillRegulators(engine::Database& database, Dice& dice)
     for (const auto& [units, loops] : plan)
         for (const QString& unit : units)
             for (const Loop& loop : *loops)
-                insert(table, {{u"НомерПП"_s, ++row},
+                insert(table, {{datamodel::rowNumberColumn(), ++row},
                                {u"ОсновноеОборудование"_s, unit},
                                {u"АвтоРегулятор"_s, loop.regulator},
                                {u"ТипРегулятора"_s, dice.pick(list(u"TipRegul"_s))},
@@ -280,7 +281,7 @@ void fillProtections(engine::Database& database, Dice& dice)
     for (const auto& [units, protections] : plan)
         for (const QString& unit : units)
             for (const Protection& p : *protections)
-                insert(table, {{u"НомерПП"_s, ++row},
+                insert(table, {{datamodel::rowNumberColumn(), ++row},
                                {u"ОсновноеОборудование"_s, unit},
                                {u"НаименТехЗащиты"_s, p.name},
                                {u"ТипТехЗащиты"_s, p.hardware},
@@ -312,7 +313,7 @@ void fillIgnitionProtection(engine::Database& database, Dice& dice)
         for (int pair = 1; pair <= burners / 2; pair += waterHeater ? 2 : 1) {
             const int count = waterHeater ? 4 : 2;
             insert(table,
-                   {{u"НомерПП"_s, ++row},
+                   {{datamodel::rowNumberColumn(), ++row},
                     {u"НаименованиеКотлоагрегата"_s,
                      u"%1, горелки №%2-%3"_s.arg(unit).arg(pair * 2 - 1).arg(pair * 2 - 2 + count)},
                     {u"ГолелокКотла"_s, burners},
@@ -368,7 +369,7 @@ void fillStaff(engine::Database& database, Dice& dice)
         const QDate graduated = born.addYears(engineer ? 22 : 19);
         insert(
             table,
-            {{u"НомерПП"_s, row},
+            {{datamodel::rowNumberColumn(), row},
              {u"Фамилия"_s, surnames.at(row - 1) + u' ' + (row == 1 ? names[0] : dice.pick(names)) +
                                 u' ' + (row == 1 ? patronymics[0] : dice.pick(patronymics))},
              {u"ГодРождения"_s, born},
@@ -410,7 +411,7 @@ void fillControlSystems(engine::Database& database, Dice& dice)
     int row = 0;
     for (const System& s : plan) {
         const int size = s.scale * 100;
-        insert(table, {{u"НомерПП"_s, ++row},
+        insert(table, {{datamodel::rowNumberColumn(), ++row},
                        {u"НаименованиеАСУ"_s, s.name},
                        {u"Разработчик"_s, dice.pick(list(u"RazrabotASUTP"_s))},
                        {u"ДатаВвода"_s, dice.date(2003, 2024)},

@@ -1,4 +1,5 @@
 #include "tools/delivereddata.h"
+#include "data-model/schema.h"
 #include "platform/appfiles/filesizelimit.h"
 #include "platform/engine/database.h"
 #include "platform/engine/table.h"
@@ -23,8 +24,8 @@ bool holdsEntries(const QString& configurationFile)
     if (!QFileInfo::exists(configurationFile))
         return false;
     const engine::Database database = engine::Database::open(configurationFile, engine::Threads::OneThread);
-    for (const QString& table : {u"Pred"_s, u"Clients"_s, u"Clients1"_s})
-        if (database.hasTable(table) && engine::Table(database, table).recordCount() > 0)
+    for (const engine::TableSchema& table : datamodel::configurationTables())
+        if (database.hasTable(table.name) && engine::Table(database, table.name).recordCount() > 0)
             return true;
     return false;
 }

@@ -9,8 +9,10 @@
 #include "bench/common/size.h"
 
 #include "platform/automation/endpoint.h"
+#include "platform/automation/protocol.h"
 #include "platform/automation/private/framing.h"
 #include "platform/automation/private/tlsclient.h"
+#include "data-model/configuration.h"
 #include "data-model/password.h"
 #include "data-model/schema.h"
 #include "platform/engine/database.h"
@@ -59,8 +61,8 @@ void writeConfiguration(const QString& dataFolder)
     engine::Database db = engine::Database::create(QDir(dataFolder).filePath(u"Start.adb"_s));
     for (const engine::TableSchema& schema : datamodel::configurationTables())
         db.createTable(schema);
-    engine::Table pred(db, u"Pred"_s);
-    engine::Table clients(db, u"Clients"_s);
+    engine::Table pred(db, datamodel::departmentsTable());
+    engine::Table clients(db, datamodel::usersTable());
     const QString password = datamodel::hashPassword(u"пароль"_s);
     db.transaction([&] {
         for (int d = 0; d < Departments; ++d) {
@@ -80,10 +82,11 @@ void writeConfiguration(const QString& dataFolder)
 
 QByteArray request(qint64 id, int department)
 {
-    const QCborMap params{{u"Предприятие"_s, departmentName(department)}};
-    const QCborArray args{u"DataSetProvider2"_s, -1, 0, QString(), params, QCborValue()};
+    namespace protocol = automation::protocol;
+    const QCborMap params{{datamodel::departmentColumn(), departmentName(department)}};
+    const QCborArray args{protocol::UsersProvider, -1, 0, QString(), params, QCborValue()};
     return automation::frame(
-        QCborMap{{u"id"_s, id}, {u"call"_s, u"AS_GetRecords"_s}, {u"args"_s, args}}.toCborValue().toCbor());
+        QCborMap{{protocol::Id, id}, {protocol::Call, protocol::GetRecords}, {protocol::Args, args}}.toCborValue().toCbor());
 }
 
 // Reads one framed message with blocking waits; empty on a lost connection.

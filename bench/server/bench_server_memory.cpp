@@ -3,6 +3,7 @@
 // of a 64 MiB message and then nothing. Prints the server's resident memory before, at its
 // peak and after each case.
 #include "platform/automation/endpoint.h"
+#include "platform/automation/protocol.h"
 #include "platform/automation/private/framing.h"
 #include "data-model/schema.h"
 #include "platform/engine/database.h"
@@ -95,9 +96,11 @@ int main(int argc, char** argv)
     std::printf("idle server: %.1f MiB resident\n", memoryOf(pid, "VmRSS:"));
 
     {
-        QByteArray request = QCborValue(QCborMap{{u"id"_s, 1}, {u"call"_s, u"AS_GetRecords"_s},
-                                                 {u"args"_s, QCborArray{u"DataSetProvider1"_s, -1, 0, u""_s, QCborMap{}, QCborValue()}}})
-                                 .toCbor();
+        namespace protocol = automation::protocol;
+        QByteArray request
+            = QCborValue(QCborMap{{protocol::Id, 1}, {protocol::Call, protocol::GetRecords},
+                                  {protocol::Args, QCborArray{protocol::DepartmentsProvider, -1, 0, u""_s, QCborMap{}, QCborValue()}}})
+                  .toCbor();
         request.chop(1);
         request += QByteArray::fromHex("9a01312d00") + QByteArray(20'000'000, '\xa0'); // an array of 20 000 000
         QLocalSocket socket;

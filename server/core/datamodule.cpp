@@ -5,8 +5,10 @@
 #include "server/core/signinthrottle.h"
 #include "server/core/private/storedpasswords.h"
 
+#include "data-model/configuration.h"
 #include "data-model/password.h"
 
+#include "platform/automation/protocol.h"
 #include "platform/dataset/tableprovider.h"
 #include "platform/engine/error.h"
 #include "platform/engine/table.h"
@@ -22,9 +24,6 @@ namespace kelmarin {
 
 namespace {
 
-// The department a user belongs to: the text of Предприятие, in Pred and in both user lists.
-const QString DepartmentField = u"Предприятие"_s;
-
 // ACRTable1..3 with their providers, in the order the module opens them.
 struct ComponentSetting
 {
@@ -38,9 +37,11 @@ struct ComponentSetting
 const std::vector<ComponentSetting>& componentSettings()
 {
     static const std::vector<ComponentSetting> settings{
-        {u"DataSetProvider1"_s, u"Pred"_s, {}, false, u"ПутьКБазеДанных"_s},
-        {u"DataSetProvider2"_s, u"Clients"_s, u"a"_s, true, {}},
-        {u"DataSetProvider3"_s, u"Clients1"_s, u"a"_s, true, {}},
+        {automation::protocol::DepartmentsProvider, datamodel::departmentsTable(), {}, false,
+         datamodel::databasePathColumn()},
+        {automation::protocol::UsersProvider, datamodel::usersTable(), datamodel::byDepartmentIndex(), true, {}},
+        {automation::protocol::MetrologistsProvider, datamodel::metrologistsTable(), datamodel::byDepartmentIndex(),
+         true, {}},
     };
     return settings;
 }
@@ -64,8 +65,8 @@ std::optional<QByteArray> cacheKey(const QString& providerName, bool byDepartmen
     if (count != 0 && count != -1)
         return std::nullopt;
     QByteArray key = providerName.toUtf8() + '\0' + QByteArray::number(count);
-    if (byDepartment && params.contains(DepartmentField))
-        key += '\0' + params.value(DepartmentField).toCbor();
+    if (byDepartment && params.contains(datamodel::departmentColumn()))
+        key += '\0' + params.value(datamodel::departmentColumn()).toCbor();
     if (key.size() > MaxKeyBytes)
         return std::nullopt;
     return key;
@@ -79,11 +80,11 @@ void refuseUnknownParams(const QString& providerName, bool byDepartment, const Q
         const QString name = it.key().isString() ? it.key().toString() : it.key().toDiagnosticNotation();
         if (!byDepartment)
             throw automation::AppServerError(u"Поставщик данных «%1» не принимает параметров, получен «%2»"_s.arg(providerName, name));
-        if (!it.key().isString() || name != DepartmentField)
-            throw automation::AppServerError(
-                u"Поставщик данных «%1» не знает параметра «%2»: его параметр «%3»"_s.arg(providerName, name, DepartmentField));
+        if (!it.key().isString() || name != datamodel::departmentColumn())
+            throw automation::AppServerError(u"Поставщик данных «%1» не знает параметра «%2»: его параметр «%3»"_s.arg(
+                providerName, name, datamodel::departmentColumn()));
         if (!it.value().isString())
-            throw automation::AppServerError(u"Параметр «%1» должен быть текстом"_s.arg(DepartmentField));
+            throw automation::AppServerError(u"Параметр «%1» должен быть текстом"_s.arg(datamodel::departmentColumn()));
     }
 }
 
@@ -112,8 +113,6 @@ QString textParam(const QCborMap& params, const QString& name)
 }
 
 } // namespace
-
-const QString DataModule::CheckPasswordCommand = u"ПроверитьПароль"_s;
 
 DataModule::DataModule(engine::Database configuration, ErrorReporter reportError,
                        std::shared_ptr<AnswerCache> cache, std::shared_ptr<SignInThrottle> throttle,
@@ -145,7 +144,7 @@ void DataModule::openProviders()
             // No client of this system writes the configuration, and a peer is not signed in.
             component.provider->setReadOnly(true);
             if (setting.detailOfDepartments)
-                component.provider->setParamField(DepartmentField, DepartmentField);
+                component.provider->setParamField(datamodel::departmentColumn(), datamodel::departmentColumn());
         } catch (const engine::Error& error) {
             component.provider.reset();
             component.table.reset();
@@ -165,7 +164,8 @@ void DataModule::openProviders()
         const ComponentSetting& setting = componentSettings()[i];
         Component& users = m_components[i];
         if (setting.detailOfDepartments && users.table)
-            departments.provider->addDetail(setting.tableName, *users.table, DepartmentField, DepartmentField);
+            departments.provider->addDetail(setting.tableName, *users.table, datamodel::departmentColumn(),
+                                            datamodel::departmentColumn());
     }
 }
 
@@ -216,9 +216,9 @@ QCborMap DataModule::AS_GetRecords(const QString& providerName, int count, int /
         if (key && m_cache->store(*key, *answer, now))
             m_answers.keep(*key, *answer, now);
     }
-    QCborMap result{{u"recsOut"_s, answer->recsOut}, {u"data"_s, answer->data}};
-    result.insert(u"params"_s, params);
-    result.insert(u"ownerData"_s, ownerData);
+    QCborMap result{{automation::protocol::RecordsOut, answer->recsOut}, {automation::protocol::Data, answer->data}};
+    result.insert(automation::protocol::Params, params);
+    result.insert(automation::protocol::OwnerData, ownerData);
     return result;
 }
 
@@ -226,7 +226,7 @@ QCborMap DataModule::AS_GetParams(const QString& providerName, const QCborValue&
 {
     provider(providerName);
     // The providers declare no parameters of their own; the department is the caller's to send.
-    return QCborMap{{u"params"_s, QCborMap()}, {u"ownerData"_s, ownerData}};
+    return QCborMap{{automation::protocol::Params, QCborMap()}, {automation::protocol::OwnerData, ownerData}};
 }
 
 QCborMap DataModule::AS_RowRequest(const QString& providerName, const QCborValue& /*row*/,
@@ -234,7 +234,7 @@ QCborMap DataModule::AS_RowRequest(const QString& providerName, const QCborValue
 {
     provider(providerName);
     // Nested lists travel with their rows and there are no large fields to fetch later.
-    return QCborMap{{u"data"_s, QCborValue(nullptr)}, {u"ownerData"_s, ownerData}};
+    return QCborMap{{automation::protocol::Data, QCborValue(nullptr)}, {automation::protocol::OwnerData, ownerData}};
 }
 
 QCborValue DataModule::AS_DataRequest(const QString& providerName, const QCborValue& /*data*/)
@@ -254,29 +254,31 @@ QCborMap DataModule::AS_Execute(const QString& providerName, const QString& comm
                                 const QCborMap& params, const QCborValue& ownerData)
 {
     Component& source = provider(providerName);
-    if (source.byDepartment && commandText == CheckPasswordCommand)
+    if (source.byDepartment && commandText == automation::protocol::CheckPassword)
         return checkPassword(source, params, ownerData);
     // A table provider has no statement to run, and a peer must not run its own.
     if (!commandText.isEmpty())
         throw automation::AppServerError(u"Поставщик данных «%1» не выполняет команд"_s.arg(providerName));
-    return QCborMap{{u"params"_s, params}, {u"ownerData"_s, ownerData}};
+    return QCborMap{{automation::protocol::Params, params}, {automation::protocol::OwnerData, ownerData}};
 }
 
 QCborMap DataModule::checkPassword(Component& users, const QCborMap& params, const QCborValue& ownerData)
 {
-    const QString department = textParam(params, DepartmentField);
-    const QString userName = textParam(params, u"Пользователь"_s);
-    const QString typed = textParam(params, PasswordField);
+    const QString department = textParam(params, datamodel::departmentColumn());
+    const QString userName = textParam(params, datamodel::userNameColumn());
+    const QString typed = textParam(params, datamodel::passwordColumn());
     std::optional<qint64> number;
     for (auto it = params.constBegin(); it != params.constEnd(); ++it) {
         const QString name = it.key().toString();
-        if (name == u"НомерПП"_s && it.value().isInteger())
+        if (name == datamodel::userNumberColumn() && it.value().isInteger())
             number = it.value().toInteger();
-        else if (name != DepartmentField && name != u"Пользователь"_s && name != PasswordField)
+        else if (name != datamodel::departmentColumn() && name != datamodel::userNameColumn()
+                 && name != datamodel::passwordColumn())
             throw automation::AppServerError(u"Проверка пароля: неизвестный параметр «%1»"_s.arg(it.key().toDiagnosticNotation()));
     }
 
-    const dataset::DataPacket rows = guarded([&] { return users.provider->getRecords(-1, {{DepartmentField, department}}); });
+    const dataset::DataPacket rows
+        = guarded([&] { return users.provider->getRecords(-1, {{datamodel::departmentColumn(), department}}); });
     const std::optional<QString> stored = storedPasswordOf(rows, userName, number);
     bool matched = false;
     int waitedSeconds = 0;
@@ -297,7 +299,8 @@ QCborMap DataModule::checkPassword(Component& users, const QCborMap& params, con
         if (!failure.isEmpty() && m_reportError)
             m_reportError(failure);
     }
-    return QCborMap{{u"params"_s, QCborMap{{u"Совпадает"_s, matched}}}, {u"ownerData"_s, ownerData}};
+    return QCborMap{{automation::protocol::Params, QCborMap{{automation::protocol::PasswordMatched, matched}}},
+                    {automation::protocol::OwnerData, ownerData}};
 }
 
 } // namespace kelmarin

@@ -32,9 +32,6 @@ public:
     // Called with the engine's text when a table cannot be opened; the module stays usable.
     using ErrorReporter = std::function<void(const QString& text)>;
 
-    // The command of AS_Execute on a user list that checks a typed password (docs/protocol.md).
-    static const QString CheckPasswordCommand;
-
     // cache: answers shared by the modules of a process; none reads the tables every time.
     // throttle: wrong passwords counted across the modules of a process; none: this module's own.
     // journal: where each password check is recorded; none: not recorded.

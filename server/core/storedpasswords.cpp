@@ -1,12 +1,11 @@
 #include "server/core/private/storedpasswords.h"
 
+#include "data-model/configuration.h"
 #include "platform/dataset/packet.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace kelmarin {
-
-const QString PasswordField = u"Пароль"_s;
 
 void removeStoredPasswords(dataset::DataPacket& packet)
 {
@@ -14,7 +13,7 @@ void removeStoredPasswords(dataset::DataPacket& packet)
         for (dataset::DataPacket& detail : nested)
             removeStoredPasswords(detail);
     }
-    const int column = dataset::fieldIndex(packet.fields, PasswordField);
+    const int column = dataset::fieldIndex(packet.fields, datamodel::passwordColumn());
     if (column < 0)
         return;
     packet.fields.erase(packet.fields.begin() + column);
@@ -25,9 +24,9 @@ void removeStoredPasswords(dataset::DataPacket& packet)
 std::optional<QString> storedPasswordOf(const dataset::DataPacket& users, const QString& userName,
                                         std::optional<qint64> number)
 {
-    const int nameColumn = dataset::fieldIndex(users.fields, u"Пользователь"_s);
-    const int numberColumn = dataset::fieldIndex(users.fields, u"НомерПП"_s);
-    const int passwordColumn = dataset::fieldIndex(users.fields, PasswordField);
+    const int nameColumn = dataset::fieldIndex(users.fields, datamodel::userNameColumn());
+    const int numberColumn = dataset::fieldIndex(users.fields, datamodel::userNumberColumn());
+    const int passwordColumn = dataset::fieldIndex(users.fields, datamodel::passwordColumn());
     if (nameColumn < 0 || passwordColumn < 0 || (number && numberColumn < 0))
         return std::nullopt;
     for (const std::vector<QVariant>& row : users.rows) {

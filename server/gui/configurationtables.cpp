@@ -1,5 +1,6 @@
 #include "server/gui/private/configurationtables.h"
 
+#include "data-model/configuration.h"
 #include "data-model/schema.h"
 #include "platform/engine/error.h"
 
@@ -8,11 +9,6 @@ using namespace Qt::StringLiterals;
 namespace kelmarin {
 
 namespace {
-// Users belong to a department by the text of its name.
-const QString departmentField = u"Предприятие"_s;
-const QString numberField = u"Number"_s;
-const QString pathField = u"ПутьКБазеДанных"_s;
-
 // The copy's columns as the data model lays the table out, known even while it cannot be opened.
 dataset::Fields layoutFields(const QString& tableName)
 {
@@ -97,7 +93,7 @@ public:
         if (m_detail.state() != dataset::WorkingCopy::State::Browse && m_settle)
             m_settle(m_detail);
         try {
-            m_detail.setRange(departmentField, key);
+            m_detail.setRange(datamodel::departmentColumn(), key);
             m_tied = true;
             m_key = key;
         } catch (const engine::Error&) {
@@ -111,7 +107,7 @@ private:
     {
         if (!m_master.isOpen() || m_master.currentRow() < 0)
             return {};
-        return m_master.value(departmentField);
+        return m_master.value(datamodel::departmentColumn());
     }
 
     dataset::WorkingCopy& m_master;
@@ -137,18 +133,18 @@ ConfigurationTables::ConfigurationTables(QObject* parent)
       m_usersLink(std::make_unique<MasterLink>(m_pred.copy, m_clients.copy, m_settle)),
       m_metrologistsLink(std::make_unique<MasterLink>(m_clients.copy, m_clients1.copy, m_settle))
 {
-    m_pred.copy.setFields(layoutFields(u"Pred"_s));
-    m_clients.copy.setFields(layoutFields(u"Clients"_s));
-    m_clients1.copy.setFields(layoutFields(u"Clients1"_s));
+    m_pred.copy.setFields(layoutFields(datamodel::departmentsTable()));
+    m_clients.copy.setFields(layoutFields(datamodel::usersTable()));
+    m_clients1.copy.setFields(layoutFields(datamodel::metrologistsTable()));
 }
 
 ConfigurationTables::~ConfigurationTables() = default;
 
 void ConfigurationTables::open(const engine::Database& database)
 {
-    m_clients.open(database, u"Clients"_s, u"a"_s);
-    m_pred.open(database, u"Pred"_s, {}, [this](const dataset::ChangeLog& log) {
-        const int path = logField(log, pathField);
+    m_clients.open(database, datamodel::usersTable(), datamodel::byDepartmentIndex());
+    m_pred.open(database, datamodel::departmentsTable(), {}, [this](const dataset::ChangeLog& log) {
+        const int path = logField(log, datamodel::databasePathColumn());
         if (!m_pathCheck || path < 0)
             return QString();
         for (const dataset::Change& change : log.changes) {
@@ -160,7 +156,7 @@ void ConfigurationTables::open(const engine::Database& database)
         }
         return QString();
     });
-    m_clients1.open(database, u"Clients1"_s, u"a"_s);
+    m_clients1.open(database, datamodel::metrologistsTable(), datamodel::byDepartmentIndex());
     m_usersLink->follow();
     m_metrologistsLink->follow();
 }
@@ -181,9 +177,9 @@ std::vector<DepartmentEntry> ConfigurationTables::otherDepartments() const
     std::vector<DepartmentEntry> others;
     if (!pred.isOpen())
         return others;
-    const int number = pred.requireField(numberField);
-    const int name = pred.requireField(departmentField);
-    const int path = pred.requireField(pathField);
+    const int number = pred.requireField(datamodel::departmentCodeColumn());
+    const int name = pred.requireField(datamodel::departmentColumn());
+    const int path = pred.requireField(datamodel::databasePathColumn());
     const int current = pred.storedRow(pred.currentRow());
     for (const int row : pred.liveRows()) {
         if (row != current)
@@ -209,8 +205,8 @@ int ConfigurationTables::savedDepartmentUserCount() const
     if (!m_clients.table || !pred.isOpen() || pred.currentRow() < 0
         || pred.state() == dataset::WorkingCopy::State::Insert)
         return departmentUserCount();
-    engine::Table users(m_clients.table->database(), u"Clients"_s, u"a"_s);
-    users.setRange(departmentField, pred.value(pred.currentRow(), pred.requireField(departmentField)));
+    engine::Table users(m_clients.table->database(), datamodel::usersTable(), datamodel::byDepartmentIndex());
+    users.setRange(datamodel::departmentColumn(), pred.value(pred.currentRow(), pred.requireField(datamodel::departmentColumn())));
     return int(users.recordCount());
 }
 

@@ -8,6 +8,8 @@
 #include "server/gui/private/configurationtables.h"
 #include "ui_configuratorwindow.h"
 
+#include "data-model/configuration.h"
+
 #include "platform/engine/error.h"
 
 #include <QCloseEvent>
@@ -26,8 +28,6 @@ namespace kelmarin {
 
 namespace {
 
-const QString passwordField = u"Пароль"_s;
-const QString pathField = u"ПутьКБазеДанных"_s;
 const QString savePathAction = u"Сохранить запись"_s;
 
 } // namespace
@@ -133,7 +133,7 @@ void ConfiguratorWindow::setUpGrids()
     }
 
     for (dataset::WorkingCopy* users : {&tables.users(), &tables.metrologists()})
-        d->passwordColumns.push_back(std::make_unique<PasswordColumn>(*users, passwordField, this));
+        d->passwordColumns.push_back(std::make_unique<PasswordColumn>(*users, datamodel::passwordColumn(), this));
 
     // A user list moving to another department first saves the row being edited in it.
     tables.setSettleDetail([this](dataset::WorkingCopy& detail) {
@@ -272,7 +272,7 @@ QString ConfiguratorWindow::departmentPathRefusal() const
     const dataset::WorkingCopy& pred = d->tables.departments();
     if (!pred.isOpen() || pred.currentRow() < 0)
         return {};
-    return databaseOwners().refusal(savePathAction, pred.value(pathField).toString());
+    return databaseOwners().refusal(savePathAction, pred.value(datamodel::databasePathColumn()).toString());
 }
 
 QString ConfiguratorWindow::restoreRefusal(const QString& target) const

@@ -3,6 +3,8 @@
 #include "server/core/databasepath.h"
 #include "server/gui/messages.h"
 
+#include "data-model/configuration.h"
+
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/database.h"
 #include "platform/engine/error.h"
@@ -16,10 +18,6 @@ using namespace Qt::StringLiterals;
 namespace kelmarin {
 
 namespace {
-
-const QString numberField = u"Number"_s;
-const QString nameField = u"Предприятие"_s;
-const QString pathField = u"ПутьКБазеДанных"_s;
 
 bool isEmpty(const QVariant& value)
 {
@@ -39,7 +37,7 @@ QString chooseDatabaseFile(QWidget* window)
 // A refusal after the path was set: the row keeps its other values and its old path, unsaved.
 void refuseTarget(const DepartmentDatabaseContext& context, const QVariant& oldPath, const QString& text)
 {
-    context.departments->setValue(pathField, oldPath);
+    context.departments->setValue(datamodel::databasePathColumn(), oldPath);
     warning(context.window, text);
 }
 
@@ -47,14 +45,14 @@ void refuseTarget(const DepartmentDatabaseContext& context, const QVariant& oldP
 
 bool departmentDatabaseNamed(const dataset::WorkingCopy& departments)
 {
-    return !isEmpty(departments.value(nameField)) && !isEmpty(departments.value(numberField))
-        && !isEmpty(departments.value(pathField));
+    return !isEmpty(departments.value(datamodel::departmentColumn())) && !isEmpty(departments.value(datamodel::departmentCodeColumn()))
+        && !isEmpty(departments.value(datamodel::databasePathColumn()));
 }
 
 bool createDepartmentDatabase(const DepartmentDatabaseContext& context)
 {
     dataset::WorkingCopy& pred = *context.departments;
-    const QVariant oldPath = pred.value(pathField);
+    const QVariant oldPath = pred.value(datamodel::databasePathColumn());
     // A URL typed into the path names an existing database on a server: whether it is still
     // empty, not the row, tells whether the department was made there.
     const bool onServer = engine::isServerLocation(oldPath.toString().trimmed());
@@ -62,11 +60,11 @@ bool createDepartmentDatabase(const DepartmentDatabaseContext& context)
         warning(context.window, u"База данных с таким именем уже создана"_s);
         return false;
     }
-    if (isEmpty(pred.value(numberField))) {
+    if (isEmpty(pred.value(datamodel::departmentCodeColumn()))) {
         warning(context.window, u"Заполните поле \"Код подразделения\""_s);
         return false;
     }
-    if (isEmpty(pred.value(nameField))) {
+    if (isEmpty(pred.value(datamodel::departmentColumn()))) {
         warning(context.window, u"Заполните поле \"Предприятие\""_s);
         return false;
     }
@@ -76,16 +74,16 @@ bool createDepartmentDatabase(const DepartmentDatabaseContext& context)
         if (pred.state() == dataset::WorkingCopy::State::Browse)
             pred.edit();
         // The extension is appended whatever the chosen file name ends with.
-        pred.setValue(pathField, engine::isServerLocation(chosen) ? chosen : QString(chosen + u".adb"_s));
+        pred.setValue(datamodel::databasePathColumn(), engine::isServerLocation(chosen) ? chosen : QString(chosen + u".adb"_s));
     }
-    const QString target = pred.value(pathField).toString();
+    const QString target = pred.value(datamodel::databasePathColumn()).toString();
     if (target.isEmpty()) {
         warning(context.window, u"Вы забыли ввести имя базы данных"_s);
         return false;
     }
 
     // The column would cut a longer path, and the row would name a file that does not exist.
-    const int width = pred.fields()[pred.requireField(pathField)].size;
+    const int width = pred.fields()[pred.requireField(datamodel::databasePathColumn())].size;
     if (width > 0 && target.size() > width) {
         refuseTarget(context, oldPath,
                      u"Путь к базе данных длиннее %1 символов: \"%2\""_s.arg(width).arg(target));
@@ -128,7 +126,7 @@ bool deleteDepartmentDatabase(const DepartmentDatabaseContext& context, int depa
     dataset::WorkingCopy& pred = *context.departments;
     // An edit in progress is abandoned with the row: the file that goes is the one the row was
     // saved with, not a path typed over it.
-    const int pathColumn = pred.requireField(pathField);
+    const int pathColumn = pred.requireField(datamodel::databasePathColumn());
     const bool editing = pred.state() == dataset::WorkingCopy::State::Edit;
     const QString stored = (editing ? pred.value(pred.currentRow(), pathColumn) : pred.value(pathColumn)).toString();
     if (const QString refusal = context.owners.refusal(u"Удалить базу данных"_s, stored); !refusal.isEmpty()) {

@@ -1,5 +1,6 @@
 #include "tests/server/configurationfixture.h"
 
+#include "data-model/configuration.h"
 #include "data-model/password.h"
 #include "data-model/schema.h"
 #include "platform/engine/database.h"
@@ -34,10 +35,10 @@ void insertUsers(engine::Database& db, const QString& table, const QList<User>& 
     int number = 1;
     for (const User& user : users) {
         engine::Table::Row row(t.schema().fields.size());
-        row[std::size_t(t.requireField(u"НомерПП"_s))] = number++;
-        row[std::size_t(t.requireField(u"Предприятие"_s))] = user.department;
-        row[std::size_t(t.requireField(u"Пользователь"_s))] = user.name;
-        row[std::size_t(t.requireField(u"Пароль"_s))] = datamodel::hashPassword(user.name);
+        row[std::size_t(t.requireField(datamodel::userNumberColumn()))] = number++;
+        row[std::size_t(t.requireField(datamodel::departmentColumn()))] = user.department;
+        row[std::size_t(t.requireField(datamodel::userNameColumn()))] = user.name;
+        row[std::size_t(t.requireField(datamodel::passwordColumn()))] = datamodel::hashPassword(user.name);
         t.insert(std::move(row));
     }
 }
@@ -53,18 +54,18 @@ void writeConfiguration(const QString& dataFolder, const QStringList& tables)
         if (tables.contains(schema.name))
             db.createTable(schema);
     }
-    if (tables.contains(u"Pred"_s)) {
-        engine::Table pred(db, u"Pred"_s);
+    if (tables.contains(datamodel::departmentsTable())) {
+        engine::Table pred(db, datamodel::departmentsTable());
         int code = 20;
         for (const QString& name : departments()) {
             pred.insert({code, name, name == u"Без пользователей"_s ? QVariant() : QVariant(name + u".adb"_s)});
             code -= 5;
         }
     }
-    if (tables.contains(u"Clients"_s))
-        insertUsers(db, u"Clients"_s, workstationUsers());
-    if (tables.contains(u"Clients1"_s))
-        insertUsers(db, u"Clients1"_s, metrologistUsers());
+    if (tables.contains(datamodel::usersTable()))
+        insertUsers(db, datamodel::usersTable(), workstationUsers());
+    if (tables.contains(datamodel::metrologistsTable()))
+        insertUsers(db, datamodel::metrologistsTable(), metrologistUsers());
 
     engine::Database templ = engine::Database::create(dir.filePath(u"Шаблон.adb"_s));
     for (const engine::TableSchema& schema : datamodel::departmentTables())

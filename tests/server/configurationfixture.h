@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data-model/configuration.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -22,7 +24,7 @@ QList<User> metrologistUsers();
 // Writes Start.adb with the rows above and an empty template Шаблон.adb into dataFolder.
 // tables: the configuration tables to create (all three by default).
 void writeConfiguration(const QString& dataFolder,
-                        const QStringList& tables = {QStringLiteral("Pred"), QStringLiteral("Clients"),
-                                                     QStringLiteral("Clients1")});
+                        const QStringList& tables = {datamodel::departmentsTable(), datamodel::usersTable(),
+                                                     datamodel::metrologistsTable()});
 
 } // namespace fixture

@@ -5,6 +5,7 @@
 #include "server/core/signinthrottle.h"
 #include "tests/server/configurationfixture.h"
 
+#include "platform/automation/protocol.h"
 #include "platform/dataset/packet.h"
 #include "platform/engine/database.h"
 #include "platform/engine/table.h"
@@ -291,7 +292,7 @@ private slots:
         QFETCH(QString, refusal);
         auto m = module(m_db);
         try {
-            const QCborMap answer = m->AS_Execute(provider, DataModule::CheckPasswordCommand, params, u"мои"_s);
+            const QCborMap answer = m->AS_Execute(provider, automation::protocol::CheckPassword, params, u"мои"_s);
             QVERIFY2(refusal.isEmpty(), "the check was not refused");
             QCOMPARE(answer.value(u"params"_s).toMap(), (QCborMap{{u"Совпадает"_s, matches}}));
             QCOMPARE(answer.value(u"ownerData"_s).toString(), u"мои"_s);
@@ -336,7 +337,7 @@ private slots:
         DataModule m(m_db, {}, {}, {}, journal);
         m.setClientOrigin(u"10.0.0.7, сертификат SHA-256 ab:cd"_s);
         const auto ask = [&](const QString& department, const QString& user, const QString& typed) {
-            m.AS_Execute(u"DataSetProvider2"_s, DataModule::CheckPasswordCommand,
+            m.AS_Execute(u"DataSetProvider2"_s, automation::protocol::CheckPassword,
                          {{u"Предприятие"_s, department}, {u"Пользователь"_s, user}, {u"Пароль"_s, typed}}, {});
         };
         ask(u"Цех А"_s, u"Иванов"_s, u"Иванов"_s);

@@ -1,6 +1,7 @@
 #include "tests/workstation/kelmarinsandbox.h"
 #include "tests/support/testlocation.h"
 
+#include "data-model/configuration.h"
 #include "data-model/registers.h"
 #include "data-model/schema.h"
 #include "platform/engine/database.h"
@@ -50,19 +51,19 @@ void KelmarinSandbox::writeConfiguration(const QList<Department>& departments, c
     engine::Database db = engine::Database::create(data.filePath(u"Start.adb"_s));
     for (const engine::TableSchema& schema : datamodel::configurationTables())
         db.createTable(schema);
-    engine::Table pred(db, u"Pred"_s);
+    engine::Table pred(db, datamodel::departmentsTable());
     int code = 1;
     for (const Department& d : departments)
         pred.insert({code++, d.name, d.database.isEmpty() ? QVariant() : QVariant(location(d.database))});
-    engine::Table clients(db, u"Clients"_s);
+    engine::Table clients(db, datamodel::usersTable());
     int number = 1;
     for (const User& u : users) {
         engine::Table::Row row(clients.schema().fields.size());
-        row[std::size_t(clients.requireField(u"НомерПП"_s))] = number++;
-        row[std::size_t(clients.requireField(u"Предприятие"_s))] = u.department;
-        row[std::size_t(clients.requireField(u"Пользователь"_s))] = u.name;
-        row[std::size_t(clients.requireField(u"Пароль"_s))] = u.storedPassword;
-        const int firstRight = clients.requireField(u"Справочники1"_s);
+        row[std::size_t(clients.requireField(datamodel::userNumberColumn()))] = number++;
+        row[std::size_t(clients.requireField(datamodel::departmentColumn()))] = u.department;
+        row[std::size_t(clients.requireField(datamodel::userNameColumn()))] = u.name;
+        row[std::size_t(clients.requireField(datamodel::passwordColumn()))] = u.storedPassword;
+        const int firstRight = clients.requireField(datamodel::workstationRights().front().accessColumn());
         for (int i = 0; i < u.rights.size(); ++i)
             row[std::size_t(firstRight + i)] = u.rights.at(i);
         clients.insert(std::move(row));

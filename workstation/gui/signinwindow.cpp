@@ -4,6 +4,8 @@
 #include "workstation/gui/messages.h"
 #include "workstation/session/configurationlists.h"
 
+#include "data-model/configuration.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -19,10 +21,10 @@ SignInWindow::SignInWindow(session::ConfigurationLists& lists, QWidget* parent)
     , m_lists(lists)
 {
     ui->setupUi(this);
-    ui->wwDBLookupComboDlg2->setSource(&lists.departments(), u"Предприятие"_s);
-    ui->wwDBLookupComboDlg2->setListDialog({u"Выбор подразделения"_s, u"Предприятие"_s, 50, 209});
-    ui->wwDBLookupComboDlg1->setSource(&lists.users(), u"Пользователь"_s);
-    ui->wwDBLookupComboDlg1->setListDialog({u"Выбор пользователя"_s, u"Пользователь"_s, 50, 209});
+    ui->wwDBLookupComboDlg2->setSource(&lists.departments(), datamodel::departmentColumn());
+    ui->wwDBLookupComboDlg2->setListDialog({u"Выбор подразделения"_s, datamodel::departmentColumn(), 50, 209});
+    ui->wwDBLookupComboDlg1->setSource(&lists.users(), datamodel::userNameColumn());
+    ui->wwDBLookupComboDlg1->setListDialog({u"Выбор пользователя"_s, datamodel::userNameColumn(), 50, 209});
 
     connect(ui->wwDBLookupComboDlg2, &widgets::LookupDialogBox::changed, this, [this] {
         // The user list now holds another department's users: the name is to be chosen again.

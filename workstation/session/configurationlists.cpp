@@ -1,6 +1,9 @@
 #include "workstation/session/configurationlists.h"
 
+#include "data-model/configuration.h"
+#include "data-model/schema.h"
 #include "platform/automation/appserver.h"
+#include "platform/automation/protocol.h"
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/error.h"
 #include "workstation/session/private/remoteprovider.h"
@@ -11,33 +14,28 @@ namespace session {
 
 namespace {
 
-const QString DepartmentColumn = u"Предприятие"_s;
-
-dataset::FieldDef field(const QString& name, engine::FieldType type, int size = 0)
+// The columns the lists keep, in their order, as the configuration's tables lay them out. The
+// user list holds no password: the server checks a typed one.
+dataset::Fields readOnlyFields(const QString& table, const QStringList& names)
 {
-    dataset::FieldDef def;
-    def.name = name;
-    def.type = type;
-    def.size = size;
-    def.readOnly = true;
-    return def;
+    dataset::Fields fields;
+    for (const engine::Field& f : datamodel::fieldsInOrder(table, names))
+        fields.push_back({f.name, f.type, f.size, dataset::FieldDef::Kind::Value, true});
+    return fields;
 }
 
 dataset::Fields departmentFields()
 {
-    using engine::FieldType;
-    return {field(DepartmentColumn, FieldType::Char, 50), field(u"Number"_s, FieldType::Integer),
-            field(u"ПутьКБазеДанных"_s, FieldType::Char, 100)};
+    return readOnlyFields(datamodel::departmentsTable(), {datamodel::departmentColumn(), datamodel::departmentCodeColumn(),
+                                                          datamodel::databasePathColumn()});
 }
 
 dataset::Fields userFields()
 {
-    using engine::FieldType;
-    dataset::Fields fields = {field(u"Пользователь"_s, FieldType::Char, 50), field(u"НомерПП"_s, FieldType::Integer),
-                              field(DepartmentColumn, FieldType::Char, 50)};
+    QStringList names{datamodel::userNameColumn(), datamodel::userNumberColumn(), datamodel::departmentColumn()};
     for (const Right right : allRights())
-        fields.push_back(field(rightColumn(right), FieldType::Boolean));
-    return fields;
+        names.append(rightColumn(right));
+    return readOnlyFields(datamodel::usersTable(), names);
 }
 
 QString text(const dataset::WorkingCopy& copy, const QString& column)
@@ -70,8 +68,9 @@ void ConfigurationLists::open(automation::AppServer& server)
     m_users->setProvider(nullptr);
     m_departments->setProvider(nullptr);
     m_server = &server;
-    m_departmentProvider = std::make_unique<RemoteProvider>(server, u"DataSetProvider1"_s);
-    m_userProvider = std::make_unique<RemoteProvider>(server, u"DataSetProvider2"_s, DepartmentColumn);
+    m_departmentProvider = std::make_unique<RemoteProvider>(server, automation::protocol::DepartmentsProvider);
+    m_userProvider
+        = std::make_unique<RemoteProvider>(server, automation::protocol::UsersProvider, datamodel::departmentColumn());
     m_departments->setProvider(m_departmentProvider.get());
     m_users->setProvider(m_userProvider.get());
 
@@ -91,7 +90,7 @@ void ConfigurationLists::followDepartment()
     // Departments of one name share their users: nothing to fetch again.
     if (m_following && department == m_followedDepartment)
         return;
-    m_users->setParams(hasDepartment() ? QVariantMap{{DepartmentColumn, department}} : QVariantMap{});
+    m_users->setParams(hasDepartment() ? QVariantMap{{datamodel::departmentColumn(), department}} : QVariantMap{});
     try {
         m_users->reload();
         m_following = true;
@@ -112,12 +111,12 @@ bool ConfigurationLists::hasDepartment() const
 
 QString ConfigurationLists::departmentName() const
 {
-    return text(*m_departments, DepartmentColumn);
+    return text(*m_departments, datamodel::departmentColumn());
 }
 
 QString ConfigurationLists::databasePath() const
 {
-    return text(*m_departments, u"ПутьКБазеДанных"_s);
+    return text(*m_departments, datamodel::databasePathColumn());
 }
 
 bool ConfigurationLists::hasUser() const
@@ -127,7 +126,7 @@ bool ConfigurationLists::hasUser() const
 
 QString ConfigurationLists::userName() const
 {
-    return text(*m_users, u"Пользователь"_s);
+    return text(*m_users, datamodel::userNameColumn());
 }
 
 bool ConfigurationLists::passwordMatches(const QString& typed) const
@@ -135,12 +134,13 @@ bool ConfigurationLists::passwordMatches(const QString& typed) const
     if (!hasUser() || !m_server)
         return false;
     // The server keeps the stored passwords and checks the typed one against the current row.
-    const QCborMap params{{DepartmentColumn, text(*m_users, DepartmentColumn)},
-                          {u"Пользователь"_s, userName()},
-                          {u"НомерПП"_s, m_users->value(u"НомерПП"_s).toLongLong()},
-                          {u"Пароль"_s, typed}};
-    const QCborMap answer = m_server->AS_Execute(u"DataSetProvider2"_s, u"ПроверитьПароль"_s, params, {});
-    return answer.value(u"params"_s).toMap().value(u"Совпадает"_s).toBool();
+    const QCborMap params{{datamodel::departmentColumn(), text(*m_users, datamodel::departmentColumn())},
+                          {datamodel::userNameColumn(), userName()},
+                          {datamodel::userNumberColumn(), m_users->value(datamodel::userNumberColumn()).toLongLong()},
+                          {datamodel::passwordColumn(), typed}};
+    const QCborMap answer
+        = m_server->AS_Execute(automation::protocol::UsersProvider, automation::protocol::CheckPassword, params, {});
+    return answer.value(automation::protocol::Params).toMap().value(automation::protocol::PasswordMatched).toBool();
 }
 
 UserRights ConfigurationLists::rights() const

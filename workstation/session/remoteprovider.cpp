@@ -1,6 +1,7 @@
 #include "workstation/session/private/remoteprovider.h"
 
 #include "platform/automation/appserver.h"
+#include "platform/automation/protocol.h"
 #include "platform/engine/error.h"
 
 #include <QCborMap>
@@ -23,7 +24,7 @@ dataset::DataPacket RemoteProvider::getRecords(int count, const QVariantMap& par
         cborParams.insert(it.key(), QCborValue::fromVariant(it.value()));
     try {
         const QCborMap answer = m_server.AS_GetRecords(m_name, count, 0, QString(), cborParams, QCborValue());
-        return dataset::DataPacket::fromCbor(answer.value(u"data"_s));
+        return dataset::DataPacket::fromCbor(answer.value(automation::protocol::Data));
     } catch (const automation::AppServerError& e) {
         throw engine::Error(e.message());
     }

@@ -1,5 +1,6 @@
 #include "workstation/session/rights.h"
 
+#include "data-model/configuration.h"
 #include "platform/dataset/workingcopy.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -8,11 +9,9 @@ namespace session {
 
 QString rightColumn(Right right)
 {
-    static const std::array<QString, 8> columns = {
-        u"Справочники1"_s, u"Справочники2"_s, u"ПараметрыПриборов1"_s, u"ПараметрыПриборов2"_s,
-        u"УчетПриборов1"_s, u"УчетПриборов2"_s, u"Отчеты1"_s, u"Отчеты2"_s,
-    };
-    return columns[std::size_t(right)];
+    // The rights stand in the stored order of the pairs, each section's access before its change.
+    const datamodel::RightsPair& pair = datamodel::workstationRights()[std::size_t(right) / 2];
+    return int(right) % 2 == 0 ? pair.accessColumn() : pair.changeColumn();
 }
 
 Right viewRightOf(Right editRight)

@@ -9,9 +9,6 @@ class DataPacket;
 
 namespace kelmarin {
 
-// The column of both user lists that holds the stored password form.
-extern const QString PasswordField;
-
 // Drops the password column from a packet and from every packet nested in it: no client
 // receives a stored password, it asks the server to check one instead.
 void removeStoredPasswords(dataset::DataPacket& packet);
