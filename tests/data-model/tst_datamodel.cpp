@@ -55,6 +55,7 @@ private slots:
     void workingCopyOrders();
     void workingCopyWidths();
     void workingCopyOfNonRegisterRefused();
+    void fieldsPickedByName();
     void chains_data();
     void chains();
     void valueSourceRows_data();
@@ -301,6 +302,19 @@ void DataModelTest::workingCopyOfNonRegisterRefused()
 {
     QVERIFY_THROWS_EXCEPTION(engine::Error, workingCopyFields(u"Marki"_s));
     QVERIFY_THROWS_EXCEPTION(engine::Error, workingCopyFields(u"Nothing"_s));
+}
+
+// A reader's columns come in its order with the layout's types and widths, the names matched
+// as the engine matches them; a column or table that is not there is refused, not skipped.
+void DataModelTest::fieldsPickedByName()
+{
+    const std::vector<engine::Field> picked = fieldsInOrder(u"clients"_s, {u"Пароль"_s, u"номерпп"_s});
+    QCOMPARE(names(picked), QStringList({u"Пароль"_s, u"НомерПП"_s}));
+    QCOMPARE(picked[0].type, FieldType::Char);
+    QCOMPARE(picked[0].size, 50);
+    QCOMPARE(picked[1].type, FieldType::Integer);
+    QVERIFY_THROWS_EXCEPTION(engine::Error, fieldsInOrder(u"Pred"_s, {u"Number"_s, u"Путь"_s}));
+    QVERIFY_THROWS_EXCEPTION(engine::Error, fieldsInOrder(u"Nothing"_s, {u"N"_s}));
 }
 
 void DataModelTest::chains_data()
