@@ -375,7 +375,7 @@ private slots:
     void missingTableClosesItsProviderOnly()
     {
         QTemporaryDir dir;
-        fixture::writeConfiguration(dir.path(), {u"Pred"_s, u"Clients"_s});
+        fixture::writeConfiguration(dir.path(), {datamodel::departmentsTable(), datamodel::usersTable()});
         auto m = module(engine::Database::open(dir.filePath(u"Start.adb"_s)));
         QCOMPARE(m_reported.size(), 1);
         QVERIFY2(m_reported.front().contains(u"Clients1"_s), qPrintable(m_reported.front()));

@@ -204,7 +204,7 @@ private slots:
     void tableThatCannotOpenIsShownOnTheServersScreen()
     {
         const QString data = m_sandbox->filePath(u"without Clients1/Data"_s);
-        fixture::writeConfiguration(data, {u"Pred"_s, u"Clients"_s});
+        fixture::writeConfiguration(data, {datamodel::departmentsTable(), datamodel::usersTable()});
         m_server = std::make_unique<ServerApp>(data, automation::StartMode::User);
         m_server->start();
         m_sandbox->recorded().messages().clear(); // what the configurator window said of the missing table
