@@ -1,6 +1,6 @@
+#include "data-model/error.h"
 #include "data-model/password.h"
 
-#include "platform/engine/error.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -34,7 +34,7 @@ QByteArray digestOf(const QString& password, const QByteArray& salt)
                           static_cast<int>(salt.size()), passwordIterations, EVP_sha256(),
                           passwordDigestBytes,
                           reinterpret_cast<unsigned char*>(digest.data())) != 1)
-        throw engine::Error(u"Не удалось вычислить свертку пароля"_s);
+        throw datamodel::Error(u"Не удалось вычислить свертку пароля"_s);
     return digest;
 }
 
@@ -49,14 +49,14 @@ QString hashPassword(const QString& password)
 {
     QByteArray salt(passwordSaltBytes, Qt::Uninitialized);
     if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), passwordSaltBytes) != 1)
-        throw engine::Error(u"Не удалось получить случайную соль для пароля"_s);
+        throw datamodel::Error(u"Не удалось получить случайную соль для пароля"_s);
     return hashPassword(password, salt);
 }
 
 QString hashPassword(const QString& password, const QByteArray& salt)
 {
     if (salt.size() != passwordSaltBytes)
-        throw engine::Error(u"Соль пароля должна занимать %1 байт, а не %2"_s.arg(passwordSaltBytes)
+        throw datamodel::Error(u"Соль пароля должна занимать %1 байт, а не %2"_s.arg(passwordSaltBytes)
                                 .arg(salt.size()));
     return u"$"_s + QString::fromLatin1(salt.toBase64(base64Options)) + u"$"_s +
            QString::fromLatin1(digestOf(password, salt).toBase64(base64Options));

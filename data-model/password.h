@@ -13,10 +13,10 @@ constexpr int passwordDigestBytes = 24;
 constexpr int passwordIterations = 10000;
 constexpr int storedPasswordLength = 50;
 
-// The stored form of a password with a fresh random salt; throws engine::Error when the
+// The stored form of a password with a fresh random salt; throws datamodel::Error when the
 // random source fails.
 QString hashPassword(const QString& password);
-// The stored form with the given salt (12 bytes, else engine::Error).
+// The stored form with the given salt (12 bytes, else datamodel::Error).
 QString hashPassword(const QString& password, const QByteArray& salt);
 
 // True exactly for values of the stored form's shape: 50 characters, "$" first and

@@ -1,7 +1,7 @@
 #include "data-model/registers.h"
 
+#include "data-model/error.h"
 #include "data-model/schema.h"
-#include "platform/engine/error.h"
 
 #include <algorithm>
 
@@ -82,7 +82,7 @@ std::vector<engine::Field> workingCopyFields(const QString& table)
 {
     const TableSchema* schema = findRegister(table) ? findTable(table) : nullptr;
     if (!schema)
-        throw engine::Error(u"Таблица \"%1\" не является журналом учета"_s.arg(table));
+        throw datamodel::Error(u"Таблица \"%1\" не является журналом учета"_s.arg(table));
 
     std::vector<engine::Field> fields;
     engine::Field identity;

@@ -36,7 +36,7 @@ QString identityColumn(); // "N"
 QString rowNumberColumn(); // "НомерПП"
 
 // The columns of a register's working copy in their order, with the working copy's widths;
-// throws engine::Error for a table that is not a register.
+// throws datamodel::Error for a table that is not a register.
 std::vector<engine::Field> workingCopyFields(const QString& table);
 
 } // namespace datamodel

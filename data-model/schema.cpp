@@ -2,10 +2,10 @@
 
 #include "data-model/changehistory.h"
 #include "data-model/configuration.h"
+#include "data-model/error.h"
 #include "data-model/instrument.h"
 #include "data-model/referencelists.h"
 #include "data-model/registers.h"
-#include "platform/engine/error.h"
 
 using namespace Qt::StringLiterals;
 
@@ -334,12 +334,12 @@ std::vector<Field> fieldsInOrder(const QString& table, const QStringList& names)
 {
     const TableSchema* schema = findTable(table);
     if (!schema)
-        throw engine::Error(u"Таблица \"%1\" не найдена"_s.arg(table));
+        throw datamodel::Error(u"Таблица \"%1\" не найдена"_s.arg(table));
     std::vector<Field> fields;
     for (const QString& name : names) {
         const int field = schema->fieldIndex(name);
         if (field < 0)
-            throw engine::Error(u"В таблице \"%1\" нет поля \"%2\""_s.arg(schema->name, name));
+            throw datamodel::Error(u"В таблице \"%1\" нет поля \"%2\""_s.arg(schema->name, name));
         fields.push_back(schema->fields[std::size_t(field)]);
     }
     return fields;

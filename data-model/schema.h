@@ -23,7 +23,7 @@ const std::vector<TableSchema>& departmentTables();
 // Any table of either database by name (case-insensitive); nullptr when unknown.
 const TableSchema* findTable(const QString& name);
 // The named fields of a table in the order given, as the table lays them out: the columns a
-// reader keeps of it. Throws engine::Error for a table or a column that is not there.
+// reader keeps of it. Throws datamodel::Error for a table or a column that is not there.
 std::vector<Field> fieldsInOrder(const QString& table, const QStringList& names);
 
 } // namespace datamodel

@@ -3,9 +3,9 @@
 #include "data-model/schema.h"
 #include "platform/appfiles/privatefolder.h"
 #include "platform/engine/databasewriter.h"
+#include "tools/error.h"
 #include "tools/private/democonfiguration.h"
 #include "tools/private/demodepartment.h"
-#include "platform/engine/error.h"
 #include "tools/private/startingvalues.h"
 
 #include <QDir>
@@ -27,7 +27,7 @@ void writeDeliveredDatabases(const QString& folder)
 {
     const QDir dir(folder);
     if (!appfiles::makePrivateFolder(folder))
-        throw engine::Error(u"Не удаётся создать папку \"%1\"."_s.arg(folder));
+        throw tools::Error(u"Не удаётся создать папку \"%1\"."_s.arg(folder));
 
     const QString templateFile = dir.absoluteFilePath(templateFileName());
     engine::writeDatabase(templateFile, [](engine::Database& database) {

@@ -1,10 +1,10 @@
+#include "platform/errors/usererror.h"
 #include "tools/delivereddata.h"
 #include "data-model/schema.h"
 #include "platform/appfiles/filesizelimit.h"
 #include "platform/engine/database.h"
 #include "platform/engine/table.h"
 #include "platform/automation/endpoint.h"
-#include "platform/usererror.h"
 #include "server/core/classidentity.h"
 #include "server/core/datafolder.h"
 

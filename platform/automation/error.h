@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/usererror.h"
+#include "platform/errors/usererror.h"
 
 namespace automation {
 

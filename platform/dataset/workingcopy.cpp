@@ -5,6 +5,7 @@
 #include "platform/dataset/private/packedrow.h"
 #include "platform/dataset/private/textorder.h"
 #include "platform/dataset/valuecheck.h"
+#include "platform/errors/usererror.h"
 
 #include "platform/engine/error.h"
 
@@ -740,7 +741,7 @@ struct WorkingCopy::Private
             requireProvider();
             if (!log.isEmpty())
                 result = write(0);
-        } catch (const engine::Error&) {
+        } catch (const UserError&) {
             revertLast(); // the file could not be written at all (locked, gone, closed)
             throw;
         }
@@ -1117,7 +1118,7 @@ int WorkingCopy::postValue(int row, int field, const QVariant& value)
     if (d->autoApply) {
         try {
             d->applyNowOrRevert(); // the row has its values back, in its place
-        } catch (const engine::Error&) {
+        } catch (const UserError&) {
             refused();
             throw;
         }

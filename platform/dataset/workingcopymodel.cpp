@@ -2,8 +2,8 @@
 
 #include "platform/dataset/fieldmatcher.h"
 #include "platform/dataset/valuecheck.h"
+#include "platform/errors/usererror.h"
 
-#include "platform/engine/error.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -169,7 +169,7 @@ bool WorkingCopyModel::setData(const QModelIndex& index, const QVariant& value, 
         if (!target.isValid() || m_copy->currentRow() != target.row())
             return false;
         m_copy->setValue(field, written);
-    } catch (const engine::Error& error) {
+    } catch (const UserError& error) {
         emit errorOccurred(error.message());
         return false;
     }

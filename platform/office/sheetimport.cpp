@@ -1,12 +1,12 @@
 #include "platform/office/sheetimport.h"
 
+#include "platform/errors/usererror.h"
 #include "platform/office/error.h"
 #include "platform/office/private/errorlog.h"
 #include "platform/office/private/rowfeed.h"
 #include "platform/office/workbook.h"
 
 #include "platform/dataset/workingcopy.h"
-#include "platform/engine/error.h"
 
 #include <QDateTime>
 
@@ -135,12 +135,12 @@ ImportReport importSheet(const Workbook& workbook, const ImportMapping& mapping,
             return report;
         }
         flush();
-    } catch (const engine::Error& error) {
-        takeBack();
-        throw Error(error.message());
     } catch (const Error&) {
         takeBack();
         throw;
+    } catch (const UserError& error) {
+        takeBack();
+        throw Error(error.message());
     }
     log.finish(u"Загружено строк: %1, отклонено: %2, обрезано значений: %3"_s.arg(report.taken).arg(report.rejected).arg(report.cut));
     return report;

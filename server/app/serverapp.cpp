@@ -18,7 +18,7 @@
 #include "server/gui/trayicon.h"
 
 #include "platform/automation/endpoint.h"
-#include "platform/engine/error.h"
+#include "platform/errors/usererror.h"
 #include "platform/widgets/shell/messageservice.h"
 
 #include <QAction>
@@ -72,7 +72,7 @@ engine::Database modulesConnection(const engine::Database& window)
         const QString readOnly = window.readOnlyReason();
         return readOnly.isEmpty() ? engine::Database::open(window.fileName())
                                   : engine::Database::openReadOnly(window.fileName(), readOnly);
-    } catch (const engine::Error&) {
+    } catch (const UserError&) {
         return window; // its tables fail with the engine's own text for each client
     }
 }

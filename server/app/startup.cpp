@@ -11,7 +11,7 @@
 #include "platform/automation/registry.h"
 #include "platform/automation/switches.h"
 #include "platform/engine/backup.h"
-#include "platform/engine/error.h"
+#include "platform/errors/usererror.h"
 #include "platform/widgets/shell/translations.h"
 
 #include <QApplication>
@@ -53,7 +53,7 @@ QString preparedDataFolder(StartMode mode)
         const UnattendedMessages unattended(mode == StartMode::Automation);
         try {
             provideDataFolder(folder.path);
-        } catch (const engine::Error& error) {
+        } catch (const UserError& error) {
             reportError(nullptr, error.message());
         }
     }

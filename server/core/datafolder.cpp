@@ -4,7 +4,7 @@
 #include "platform/appfiles/privatefolder.h"
 #include "platform/engine/database.h"
 #include "platform/engine/databasewriter.h"
-#include "platform/engine/error.h"
+#include "server/core/error.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,7 +27,7 @@ QString installedTemplate()
         if (file.isFile())
             return file.absoluteFilePath();
     }
-    throw engine::Error(u"Не найден шаблон базы данных %1 (искали в %2)"_s.arg(
+    throw kelmarin::Error(u"Не найден шаблон базы данных %1 (искали в %2)"_s.arg(
         TemplateFile, QDir::toNativeSeparators(folders.join(u", "_s))));
 }
 
@@ -51,7 +51,7 @@ void provideDataFolder(const QString& folder)
 {
     const QDir dir(folder);
     if (!appfiles::makePrivateFolder(folder))
-        throw engine::Error(u"Не удаётся создать папку данных сервера %1"_s.arg(QDir::toNativeSeparators(folder)));
+        throw kelmarin::Error(u"Не удаётся создать папку данных сервера %1"_s.arg(QDir::toNativeSeparators(folder)));
     const QString templateFile = dir.filePath(TemplateFile);
     if (!QFileInfo::exists(templateFile))
         engine::Database::copyDatabase(installedTemplate(), templateFile);

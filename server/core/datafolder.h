@@ -19,7 +19,7 @@ QString configurationReadOnlyReason(const QString& folder);
 
 // Gives a data folder away from the program what a first start needs: the installed template
 // and an empty configuration (no departments, no users), each only when missing, so nothing a
-// user made is ever replaced. Throws engine::Error naming what could not be made.
+// user made is ever replaced. Throws kelmarin::Error naming what could not be made.
 void provideDataFolder(const QString& folder);
 
 } // namespace kelmarin

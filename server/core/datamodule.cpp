@@ -10,8 +10,8 @@
 
 #include "platform/automation/protocol.h"
 #include "platform/dataset/tableprovider.h"
-#include "platform/engine/error.h"
 #include "platform/engine/table.h"
+#include "platform/errors/usererror.h"
 
 #include <QCborArray>
 
@@ -51,7 +51,7 @@ template <typename Call> auto guarded(Call&& call)
 {
     try {
         return call();
-    } catch (const engine::Error& error) {
+    } catch (const UserError& error) {
         throw automation::AppServerError(error.message());
     }
 }
@@ -145,7 +145,7 @@ void DataModule::openProviders()
             component.provider->setReadOnly(true);
             if (setting.detailOfDepartments)
                 component.provider->setParamField(datamodel::departmentColumn(), datamodel::departmentColumn());
-        } catch (const engine::Error& error) {
+        } catch (const UserError& error) {
             component.provider.reset();
             component.table.reset();
             component.openError = error.message();

@@ -1,5 +1,6 @@
 #include "server/gui/archivejob.h"
 
+#include "platform/errors/usererror.h"
 #include "server/gui/progresswindow.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -31,7 +32,7 @@ void ArchiveJob::start(const QString& title, Work work, Finished finished)
             work(progress);
         } catch (const engine::BackupAborted&) {
             result.outcome = Outcome::Cancelled;
-        } catch (const engine::Error& error) {
+        } catch (const UserError& error) {
             result = {Outcome::Failed, error.message()};
         } catch (const std::exception& error) {
             result = {Outcome::Failed, QString::fromLocal8Bit(error.what())};

@@ -1,6 +1,7 @@
 #include "server/gui/backupdialog.h"
 
 #include "server/core/backupname.h"
+#include "server/core/error.h"
 #include "server/gui/private/archivefiles.h"
 #include "server/gui/archivejob.h"
 #include "server/gui/messages.h"
@@ -107,7 +108,7 @@ void BackupDialog::runBackup()
         [backup, databaseText, archive, chosen](const engine::BackupProgress& progress) {
             // A name no file can carry would otherwise make a file of that name in the working folder.
             if (archivefiles::isPattern(archive))
-                throw engine::Error(u"Недопустимое имя резервного файла: %1"_s.arg(archive));
+                throw kelmarin::Error(u"Недопустимое имя резервного файла: %1"_s.arg(archive));
             backup(databaseText, archive, chosen, progress);
         },
         [this, databaseText](ArchiveJob::Outcome outcome, const QString& errorText) {

@@ -2,7 +2,7 @@
 
 #include "data-model/configuration.h"
 #include "data-model/schema.h"
-#include "platform/engine/error.h"
+#include "platform/errors/usererror.h"
 
 using namespace Qt::StringLiterals;
 
@@ -96,7 +96,7 @@ public:
             m_detail.setRange(datamodel::departmentColumn(), key);
             m_tied = true;
             m_key = key;
-        } catch (const engine::Error&) {
+        } catch (const UserError&) {
             // The detail could not leave its row; it stays where it is until the master moves again.
             m_tied = false;
         }

@@ -9,8 +9,7 @@
 #include "ui_configuratorwindow.h"
 
 #include "data-model/configuration.h"
-
-#include "platform/engine/error.h"
+#include "platform/errors/usererror.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -240,7 +239,7 @@ void ConfiguratorWindow::openDatabases()
         d->templateDatabase.close();
         d->templateDatabase = engine::Database::open(d->templateFile);
         d->tables.open(d->configuration);
-    } catch (const engine::Error& error) {
+    } catch (const UserError& error) {
         // The clients then fail with this reason, not with a bare "not open".
         if (!d->configuration.isOpen())
             d->configuration = engine::Database::unopened(error.message());
@@ -310,7 +309,7 @@ void ConfiguratorWindow::deleteDatabase()
     int users = 0;
     try {
         users = d->tables.savedDepartmentUserCount();
-    } catch (const engine::Error& error) {
+    } catch (const UserError& error) {
         reportError(this, error.message());
         return;
     }

@@ -7,7 +7,7 @@
 
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/database.h"
-#include "platform/engine/error.h"
+#include "platform/errors/usererror.h"
 #include "platform/widgets/shell/filedialogservice.h"
 #include "platform/widgets/shell/messageservice.h"
 
@@ -106,7 +106,7 @@ bool createDepartmentDatabase(const DepartmentDatabaseContext& context)
         context.templateDatabase->close();
     try {
         engine::Database::copyDatabase(context.owners.templateFile, location);
-    } catch (const engine::Error& error) {
+    } catch (const UserError& error) {
         refuseTarget(context, oldPath, error.message());
         return false;
     }
@@ -145,7 +145,7 @@ bool deleteDepartmentDatabase(const DepartmentDatabaseContext& context, int depa
     if (!path.isEmpty() && (engine::isServerLocation(path) || QFileInfo::exists(path))) {
         try {
             engine::Database::deleteDatabase(path);
-        } catch (const engine::Error& error) {
+        } catch (const UserError& error) {
             warning(context.window, error.message());
             return false;
         }
@@ -160,7 +160,7 @@ bool deleteDepartmentDatabase(const DepartmentDatabaseContext& context, int depa
                 pred.cancel();
             pred.remove();
         }
-    } catch (const engine::Error& error) {
+    } catch (const UserError& error) {
         reportError(context.window, error.message());
         return false;
     }

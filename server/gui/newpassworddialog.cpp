@@ -7,7 +7,7 @@
 
 #include "data-model/password.h"
 #include "platform/automation/error.h"
-#include "platform/engine/error.h"
+#include "platform/errors/usererror.h"
 #include "platform/widgets/controls/passwordmask.h"
 
 #include <QCloseEvent>
@@ -73,9 +73,7 @@ void NewPasswordDialog::apply()
         emit passwordStored(stored);
         accept();
         return;
-    } catch (const automation::Error& error) {
-        failure = error.message();
-    } catch (const engine::Error& error) {
+    } catch (const UserError& error) {
         failure = error.message();
     }
     // Nothing was stored: the dialog stays open with what was typed.

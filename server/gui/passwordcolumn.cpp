@@ -4,7 +4,7 @@
 
 #include "data-model/password.h"
 #include "platform/dataset/workingcopy.h"
-#include "platform/engine/error.h"
+#include "platform/errors/usererror.h"
 
 #include <QScopedValueRollback>
 #include <QTimer>
@@ -53,7 +53,7 @@ void PasswordColumn::storeHashed()
         return;
     try {
         m_produced = datamodel::hashPassword(text);
-    } catch (const engine::Error& error) {
+    } catch (const UserError& error) {
         // The password must never be saved as typed: the edit is abandoned once the caller
         // that is changing the row has returned.
         QTimer::singleShot(0, this, [this] { m_copy.cancel(); });

@@ -1,6 +1,7 @@
 #include "server/gui/restoredialog.h"
 
 #include "server/core/backupname.h"
+#include "server/core/error.h"
 #include "server/gui/private/archivefiles.h"
 #include "server/gui/messages.h"
 #include "server/gui/progresswindow.h"
@@ -81,7 +82,7 @@ void RestoreDialog::runRestore()
         [restore, archiveText, target](const engine::BackupProgress& progress) {
             // A name no file can carry would otherwise make a file of that name in the working folder.
             if (archivefiles::isPattern(target))
-                throw engine::Error(u"Недопустимое имя файла базы данных: %1"_s.arg(target));
+                throw kelmarin::Error(u"Недопустимое имя файла базы данных: %1"_s.arg(target));
             restore(archiveText, target, progress);
         },
         [this, archiveText](ArchiveJob::Outcome outcome, const QString&) { restoreEnded(outcome, archiveText); });

@@ -4,7 +4,7 @@
 #include "data-model/registers.h"
 #include "data-model/schema.h"
 #include "data-model/valuesources.h"
-#include "platform/engine/error.h"
+#include "data-model/error.h"
 
 #include <QSet>
 #include <QTest>
@@ -300,8 +300,8 @@ void DataModelTest::workingCopyWidths()
 
 void DataModelTest::workingCopyOfNonRegisterRefused()
 {
-    QVERIFY_THROWS_EXCEPTION(engine::Error, workingCopyFields(u"Marki"_s));
-    QVERIFY_THROWS_EXCEPTION(engine::Error, workingCopyFields(u"Nothing"_s));
+    QVERIFY_THROWS_EXCEPTION(datamodel::Error, workingCopyFields(u"Marki"_s));
+    QVERIFY_THROWS_EXCEPTION(datamodel::Error, workingCopyFields(u"Nothing"_s));
 }
 
 // A reader's columns come in its order with the layout's types and widths, the names matched
@@ -313,8 +313,8 @@ void DataModelTest::fieldsPickedByName()
     QCOMPARE(picked[0].type, FieldType::Char);
     QCOMPARE(picked[0].size, 50);
     QCOMPARE(picked[1].type, FieldType::Integer);
-    QVERIFY_THROWS_EXCEPTION(engine::Error, fieldsInOrder(u"Pred"_s, {u"Number"_s, u"Путь"_s}));
-    QVERIFY_THROWS_EXCEPTION(engine::Error, fieldsInOrder(u"Nothing"_s, {u"N"_s}));
+    QVERIFY_THROWS_EXCEPTION(datamodel::Error, fieldsInOrder(u"Pred"_s, {u"Number"_s, u"Путь"_s}));
+    QVERIFY_THROWS_EXCEPTION(datamodel::Error, fieldsInOrder(u"Nothing"_s, {u"N"_s}));
 }
 
 void DataModelTest::chains_data()

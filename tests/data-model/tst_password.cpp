@@ -1,5 +1,5 @@
 #include "data-model/password.h"
-#include "platform/engine/error.h"
+#include "data-model/error.h"
 
 #include <QTest>
 
@@ -161,8 +161,8 @@ void PasswordTest::upgradeOfPlainValues()
 
 void PasswordTest::refusesWrongSaltSize()
 {
-    QVERIFY_THROWS_EXCEPTION(engine::Error, hashPassword(u"x"_s, QByteArray(11, 'a')));
-    QVERIFY_THROWS_EXCEPTION(engine::Error, hashPassword(u"x"_s, QByteArray(13, 'a')));
+    QVERIFY_THROWS_EXCEPTION(datamodel::Error, hashPassword(u"x"_s, QByteArray(11, 'a')));
+    QVERIFY_THROWS_EXCEPTION(datamodel::Error, hashPassword(u"x"_s, QByteArray(13, 'a')));
 }
 
 QTEST_APPLESS_MAIN(PasswordTest)

@@ -2,6 +2,7 @@
 
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/error.h"
+#include "platform/errors/usererror.h"
 
 #include <QCollator>
 #include <QDate>
@@ -733,6 +734,30 @@ private slots:
         QCOMPARE(copy.recordCount(), 3);
         QCOMPARE(offered, 4);
         QCOMPARE(m_provider.applied.size(), std::size_t(1));
+    }
+
+    // A store failing with another layer's error (the change history's) undoes the change as a
+    // refusal does, and the error goes on as it was thrown.
+    void storeFailureUndoesTheChange()
+    {
+        class HistoryError : public UserError
+        {
+        public:
+            using UserError::UserError;
+        };
+        WorkingCopy& copy = openAbc();
+        copy.setStore([](dataset::Provider&, const dataset::ChangeLog&, int) -> dataset::ApplyResult {
+            throw HistoryError(u"История не записана"_s);
+        });
+        copy.setAutoApply(true);
+        QVERIFY_THROWS_EXCEPTION(HistoryError, copy.postValue(1, Name, u"Х"_s));
+        QCOMPARE(copy.value(1, Name), QVariant(u"Б"_s));
+        copy.setCurrentRow(0);
+        copy.setValue(Name, u"Х"_s);
+        QVERIFY_THROWS_EXCEPTION(HistoryError, copy.post());
+        QCOMPARE(copy.value(0, Name), QVariant(u"А"_s));
+        QVERIFY(!copy.hasChanges());
+        QVERIFY(m_provider.applied.empty());
     }
 
     void autoApplyWritesEachPost()

@@ -3,7 +3,7 @@
 #include "data-model/schema.h"
 #include "platform/engine/database.h"
 #include "platform/engine/databasewriter.h"
-#include "platform/engine/error.h"
+#include "server/core/error.h"
 #include "platform/engine/table.h"
 
 #include <QDir>
@@ -80,7 +80,7 @@ private slots:
         try {
             kelmarin::provideDataFolder(path(u"home/Kelmarin/Data"_s));
             QFAIL("a folder without its template");
-        } catch (const engine::Error& error) {
+        } catch (const kelmarin::Error& error) {
             QVERIFY2(error.message().contains(u"Шаблон.adb"_s), qPrintable(error.message()));
         }
     }

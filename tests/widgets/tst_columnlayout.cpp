@@ -1,4 +1,4 @@
-#include "platform/engine/error.h"
+#include "platform/widgets/error.h"
 #include "platform/widgets/grid/columnlayout.h"
 
 #include <QtTest>
@@ -140,7 +140,7 @@ private slots:
         try {
             ColumnLayout::fromJson(json);
             QFAIL("accepted");
-        } catch (const engine::Error& error) {
+        } catch (const widgets::Error& error) {
             QVERIFY2(error.message().contains(mentions), qPrintable(error.message()));
         }
     }
@@ -156,13 +156,13 @@ private slots:
         try {
             ColumnLayout::load(path);
             QFAIL("accepted");
-        } catch (const engine::Error& error) {
+        } catch (const widgets::Error& error) {
             QVERIFY(error.message().contains(path));
         }
         try {
             ColumnLayout::load(folder.filePath(QStringLiteral("missing.json")));
             QFAIL("accepted");
-        } catch (const engine::Error& error) {
+        } catch (const widgets::Error& error) {
             QVERIFY(error.message().contains(QStringLiteral("missing.json")));
         }
     }

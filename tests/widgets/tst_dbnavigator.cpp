@@ -1,4 +1,5 @@
 #include "platform/dataset/workingcopy.h"
+#include "platform/errors/usererror.h"
 #include "tests/widgets/eventcounter.h"
 #include "tests/widgets/memoryprovider.h"
 #include "platform/widgets/grid/datagrid.h"
@@ -239,6 +240,29 @@ private slots:
         QCOMPARE(errors.size(), 2);
         QCOMPARE(copy->currentRow(), 3);
         QVERIFY(messages->messages.empty());
+    }
+
+    // A failure the engine did not raise (the store's, as the change history's) is reported by
+    // the same signal; the row stays in its edit state with nothing pending.
+    void storeFailureIsReported()
+    {
+        class HistoryError : public UserError
+        {
+        public:
+            using UserError::UserError;
+        };
+        QSignalSpy errors(navigator.get(), &DBNavigator::errorOccurred);
+        copy->setStore([](dataset::Provider&, const dataset::ChangeLog&, int) -> dataset::ApplyResult {
+            throw HistoryError(QStringLiteral("История не записана"));
+        });
+        copy->setAutoApply(true);
+        copy->setCurrentRow(3);
+        copy->setValue(copy->requireField(QStringLiteral("Имя")), QStringLiteral("Х"));
+        navigator->trigger(Button::Post);
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors.front().front().toString(), QStringLiteral("История не записана"));
+        QCOMPARE(copy->state(), WorkingCopy::State::Edit);
+        QVERIFY(!copy->hasChanges());
     }
 
     void bookmark()

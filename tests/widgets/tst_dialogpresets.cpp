@@ -1,4 +1,4 @@
-#include "platform/engine/error.h"
+#include "platform/widgets/error.h"
 #include "platform/widgets/dialogs/dialogpresets.h"
 
 #include <QJsonDocument>
@@ -91,7 +91,7 @@ private slots:
         try {
             DialogPresets::fromJson(parse(json));
             QFAIL("accepted");
-        } catch (const engine::Error& error) {
+        } catch (const widgets::Error& error) {
             QCOMPARE(error.message(), message);
         }
     }
@@ -100,7 +100,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(u"page.json"_s);
-        QVERIFY_THROWS_EXCEPTION(engine::Error, DialogPresets::load(path));
+        QVERIFY_THROWS_EXCEPTION(widgets::Error, DialogPresets::load(path));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(R"({"search": {"caption": 5}})");
@@ -108,7 +108,7 @@ private slots:
         try {
             DialogPresets::load(path);
             QFAIL("accepted");
-        } catch (const engine::Error& error) {
+        } catch (const widgets::Error& error) {
             QCOMPARE(error.message(), path + u": Поиск, \"caption\": должно быть строкой"_s);
         }
     }

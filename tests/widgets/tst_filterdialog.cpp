@@ -1,4 +1,5 @@
 #include "tests/widgets/dialogfixture.h"
+#include "platform/widgets/error.h"
 #include "platform/widgets/dialogs/filterdialog.h"
 #include "platform/widgets/dialogs/private/filtersummarydialog.h"
 
@@ -130,7 +131,7 @@ private slots:
         widgets::FilterChoices memory;
         widgets::FilterOptions options = pageOptions();
         options.field = u"ГдеИзмеряется"_s;
-        QVERIFY_THROWS_EXCEPTION(engine::Error, FilterDialog dialog(fixture.copy, options, memory));
+        QVERIFY_THROWS_EXCEPTION(widgets::Error, FilterDialog dialog(fixture.copy, options, memory));
     }
 
     void typedCriteriaFilterTheCopyAndAreRemembered()

@@ -1,4 +1,5 @@
 #include "tests/widgets/dialogfixture.h"
+#include "platform/widgets/error.h"
 #include "platform/widgets/controls/private/calendarpopup.h"
 #include "platform/widgets/controls/dateedit.h"
 #include "platform/widgets/controls/dbnavigator.h"
@@ -222,7 +223,7 @@ private slots:
         DialogFixture fixture;
         RecordEditorOptions options;
         options.fields = {{u"Тип1"_s, {}, 0, false}};
-        QVERIFY_THROWS_EXCEPTION(engine::Error, RecordEditor editor(fixture.copy, options));
+        QVERIFY_THROWS_EXCEPTION(widgets::Error, RecordEditor editor(fixture.copy, options));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "data-model/registers.h"
 #include "data-model/schema.h"
 #include "platform/engine/error.h"
+#include "workstation/session/error.h"
 #include "platform/dataset/renumber.h"
 #include "platform/dataset/tableprovider.h"
 #include "platform/dataset/workingcopy.h"
@@ -281,12 +282,12 @@ private slots:
         QVERIFY(!history.mayPutBack()); // the dialog greys "Вернуть значение" by it
         m_copy->setCurrentRow(0);
         QCOMPARE(history.currentRow().size(), std::size_t(1));
-        QVERIFY_THROWS_EXCEPTION(engine::Error, history.putBack(entries[1], entries[1].fields.front()));
-        QVERIFY_THROWS_EXCEPTION(engine::Error, history.restore(entries[0]));
+        QVERIFY_THROWS_EXCEPTION(session::Error, history.putBack(entries[1], entries[1].fields.front()));
+        QVERIFY_THROWS_EXCEPTION(session::Error, history.restore(entries[0]));
         QVERIFY(!m_copy->hasChanges());
 
         m_granted.grant(Right::RegistersView, false);
-        QVERIFY_THROWS_EXCEPTION(engine::Error, history.currentRow());
+        QVERIFY_THROWS_EXCEPTION(session::Error, history.currentRow());
     }
 
     void oldDepartmentFileIsUpgradedOnce()
@@ -328,7 +329,7 @@ private slots:
         try {
             session::ensureChangeHistory(readOnly);
             QFAIL("an unchangeable file was upgraded");
-        } catch (const engine::Error& e) {
+        } catch (const session::Error& e) {
             QVERIFY2(e.message().contains(u"нет истории изменений"_s) && e.message().contains(u"папка только для чтения"_s),
                      qPrintable(e.message()));
         }

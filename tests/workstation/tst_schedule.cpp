@@ -3,7 +3,7 @@
 
 #include "data-model/instrument.h"
 #include "platform/dataset/workingcopy.h"
-#include "platform/engine/error.h"
+#include "workstation/schedule/error.h"
 #include "workstation/schedule/calendar.h"
 #include "workstation/schedule/private/duedates.h"
 #include "workstation/schedule/schedule.h"
@@ -260,7 +260,7 @@ private slots:
         f.open();
 
         QCOMPARE(rowsWithoutPeriodicity(f.copy, {0, 1, 2}), std::vector<int>{1});
-        QVERIFY_THROWS_EXCEPTION(engine::Error, markVerified(f.copy, {0, 1, 2}, QDate(2025, 1, 31), {}, PeriodUnit::Months));
+        QVERIFY_THROWS_EXCEPTION(schedule::Error, markVerified(f.copy, {0, 1, 2}, QDate(2025, 1, 31), {}, PeriodUnit::Months));
         QVERIFY(!f.copy.hasChanges());
 
         markVerified(f.copy, {0, 1, 2}, QDate(2025, 1, 31), 3, PeriodUnit::Months);

@@ -1,8 +1,10 @@
 #include "tools/backup/backupcommand.h"
+#include "tools/backup/error.h"
 #include "tools/backup/private/terminalprogress.h"
 
 #include "platform/engine/database.h"
 #include "platform/engine/table.h"
+#include "platform/errors/usererror.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -40,7 +42,7 @@ const ActionName kActions[] = {
 void copyDepartment(const QString& source, const QString& target, std::FILE* out)
 {
     if (!engine::isServerLocation(target) && QFileInfo::exists(target))
-        throw engine::Error(QStringLiteral("Файл \"%1\" уже существует: копия в него не записывается.").arg(target));
+        throw backuptool::Error(QStringLiteral("Файл \"%1\" уже существует: копия в него не записывается.").arg(target));
     engine::Database::copyDatabase(source, target);
     const engine::Database copy = engine::Database::open(target, engine::Threads::OneThread);
     qint64 rows = 0;
@@ -216,7 +218,7 @@ int run(const Invocation& invocation, std::FILE* out, std::FILE* err, const std:
             copyDepartment(files[0], files[1], out);
             break;
         }
-    } catch (const engine::Error& error) {
+    } catch (const UserError& error) {
         print(err, QStringLiteral("kelmarin-backup: %1\n").arg(error.message()));
         return Failed;
     }

@@ -1,6 +1,6 @@
 #include "workstation/gui/mainwindow.h"
 
-#include "platform/engine/error.h"
+#include "platform/errors/usererror.h"
 #include "platform/widgets/grid/datagrid.h"
 #include "platform/widgets/controls/groupbar.h"
 #include "platform/widgets/controls/sizepanel.h"
@@ -234,7 +234,7 @@ void MainWindow::updateDuePane()
         m_duePane->setText(u"Поверка: просрочено %1, в этом месяце %2"_s.arg(counts.overdue).arg(counts.dueThisMonth));
         m_duePane->setAccessibleName(m_duePane->text());
         m_duePane->show();
-    } catch (const engine::Error& e) {
+    } catch (const UserError& e) {
         m_duePane->hide();
         messages::reportError(this, e.message());
     }
@@ -280,7 +280,7 @@ void MainWindow::openDepartmentDatabase(QWidget* caller)
     ui->XPLabel1->setText(name);
     try {
         department.open(lists.databasePath());
-    } catch (const engine::Error&) {
+    } catch (const UserError&) {
         messages::warn(caller, messages::NoDatabaseConnection);
         return;
     }
@@ -343,7 +343,7 @@ bool MainWindow::saveAll()
         try {
             copy.settle(); // a record being edited is posted first
             outcome = chain->applyChanges();
-        } catch (const engine::Error& e) {
+        } catch (const UserError& e) {
             outcome = {false, e.message(), copy.currentRow(), {}};
         }
         if (!outcome.ok) {
@@ -392,7 +392,7 @@ void MainWindow::openHistory()
                                        },
                                        session::settingsFile(u"export.ini"_s), this);
         window.exec();
-    } catch (const engine::Error& e) {
+    } catch (const UserError& e) {
         messages::reportError(this, e.message());
     }
 }

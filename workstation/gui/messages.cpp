@@ -1,6 +1,9 @@
 #include "workstation/gui/messages.h"
 
+#include "platform/dataset/outcome.h"
 #include "platform/widgets/shell/messageservice.h"
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace gui::messages {
 
@@ -38,6 +41,13 @@ Answer askOrCancel(QWidget* parent, const QString& text)
     default:
         return Answer::Cancel;
     }
+}
+
+QString refusedSave(const dataset::Outcome& refusal)
+{
+    if (refusal.row < 0)
+        return u"Изменения не сохранены.\n%1"_s.arg(refusal.reason);
+    return u"Изменения не сохранены.\nСтрока %1: %2"_s.arg(refusal.row + 1).arg(refusal.reason);
 }
 
 void reportError(QWidget* parent, const QString& text)

@@ -3,6 +3,9 @@
 #include <QString>
 
 class QWidget;
+namespace dataset {
+struct Outcome;
+}
 
 // The workstation's messages to its user, each in its conventional box.
 namespace gui::messages {
@@ -35,6 +38,8 @@ enum class Answer { Yes, No, Cancel };
 // The same question with "Отмена" too, which leaves everything as it was: Esc and the close
 // button give it.
 Answer askOrCancel(QWidget* parent, const QString& text);
+// "Изменения не сохранены." with the refusal's reason, and its row when one is to blame.
+QString refusedSave(const dataset::Outcome& refusal);
 // The program's general error report for a failure no command handles.
 void reportError(QWidget* parent, const QString& text);
 

@@ -17,9 +17,9 @@ class PageFrame : public QWidget
 public:
     explicit PageFrame(QWidget* parent = nullptr) : QWidget(parent) {}
 
-    // Once, right after the frame is placed on its page. Throws engine::Error on failure.
+    // Once, right after the frame is placed on its page. Throws UserError on failure.
     virtual void initialise(PageContext&) {}
-    // Every time the page's command runs, before the edit right is applied. Throws engine::Error.
+    // Every time the page's command runs, before the edit right is applied. Throws UserError.
     virtual void activate(PageContext&) {}
     // Stores the frame's pending changes, when it keeps a change log. A refusal names the reason
     // and leaves the changes pending.

@@ -1,6 +1,6 @@
 #include "workstation/gui/passworddialog.h"
 
-#include "platform/usererror.h"
+#include "platform/errors/usererror.h"
 #include "platform/widgets/controls/passwordmask.h"
 #include "ui_passworddialog.h"
 #include "workstation/gui/messages.h"

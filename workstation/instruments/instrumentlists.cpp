@@ -36,7 +36,7 @@ SaveRefusal apply(dataset::WorkingCopy& copy, SaveRefusal::List list)
     const dataset::ApplyResult result = copy.applyUpdates();
     if (result.ok)
         return {};
-    return {list, result.reason, copy.rowOfChange(result.refusedChange), result.refusedChange < 0};
+    return {list, dataset::outcomeOf(copy, result), result.refusedChange < 0};
 }
 
 } // namespace
@@ -119,7 +119,7 @@ bool InstrumentLists::modelsOpen() const
 SaveRefusal InstrumentLists::save()
 {
     if (!isConnected())
-        return {SaveRefusal::List::Instruments, u"Нет связи с базой данных"_s, -1};
+        return {SaveRefusal::List::Instruments, {false, u"Нет связи с базой данных"_s, -1, {}}};
     const SaveRefusal instruments = apply(*m_instruments, SaveRefusal::List::Instruments);
     if (instruments.refused())
         return instruments;

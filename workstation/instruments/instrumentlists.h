@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/dataset/outcome.h"
 #include "platform/engine/database.h"
 
 #include <QObject>
@@ -16,14 +17,13 @@ class Table;
 
 namespace instruments {
 
-// A save of the instrument page that was refused: which list, why, and the list's row to blame
-// (-1 when none is shown). Every pending change stays where it was.
+// A save of the instrument page that was refused: which list, and the list's refusal. Every
+// pending change stays where it was.
 struct SaveRefusal
 {
     enum class List { None, Instruments, Models };
     List list = List::None;
-    QString reason;
-    int row = -1;
+    dataset::Outcome outcome;
     bool wholeList = false; // refused before any of its changes was tried
     bool refused() const { return list != List::None; }
 };

@@ -4,8 +4,8 @@
 #include "platform/dataset/renumber.h"
 #include "platform/dataset/tableprovider.h"
 #include "platform/dataset/workingcopy.h"
-#include "platform/engine/error.h"
 #include "platform/engine/table.h"
+#include "platform/errors/usererror.h"
 
 namespace references {
 
@@ -115,7 +115,7 @@ SortOutcome ReferenceList::sortBy(const QString& field, bool renumber)
     try {
         copy.settle(); // the row being edited is written first, as leaving it would
         copy.setSortField(field);
-    } catch (const engine::Error& e) {
+    } catch (const UserError& e) {
         return {SortOutcome::Result::NotSortable, e.message()};
     }
     if (renumber && m_info.renumbered && copy.recordCount() > 0) {
@@ -125,7 +125,7 @@ SortOutcome ReferenceList::sortBy(const QString& field, bool renumber)
             const dataset::ApplyResult applied = copy.applyUpdates();
             if (!applied.ok)
                 outcome = {SortOutcome::Result::NotRenumbered, applied.reason};
-        } catch (const engine::Error& e) {
+        } catch (const UserError& e) {
             outcome = {SortOutcome::Result::NotRenumbered, e.message()};
         }
         // Nothing of a refused renumbering stays: the rows show the numbers the table holds.

@@ -30,7 +30,7 @@ public:
     // The steps of opening a department, in the order they run there: the engine tables
     // (ACRTable2 to ACRTable9), later the working copies (ClientDataSet2 to ClientDataSet9),
     // then renumbering in page order and applying in opening order. Each opening step
-    // throws engine::Error and leaves open what it opened before the failure.
+    // throws UserError and leaves open what it opened before the failure.
     void openTables(const engine::Database& database);
     void openWorkingCopies();
     // Every register is renumbered and applied even when another one fails.

@@ -1,7 +1,8 @@
 #include "workstation/registers/registerchain.h"
 
 #include "platform/dataset/renumber.h"
-#include "platform/engine/error.h"
+#include "platform/errors/usererror.h"
+#include "workstation/registers/error.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -71,7 +72,7 @@ void RegisterChain::closeTable()
 void RegisterChain::openWorkingCopy()
 {
     if (!m_provider)
-        throw engine::Error(u"Таблица \"%1\" не открыта"_s.arg(m_info.table));
+        throw registers::Error(u"Таблица \"%1\" не открыта"_s.arg(m_info.table));
     m_copy->open();
 }
 
@@ -94,7 +95,7 @@ Outcome RegisterChain::renumberRows(const Progress& progress)
     const dataset::WorkingCopy::Bookmark remembered = copy.bookmark();
     try {
         dataset::renumber(copy, copy.requireField(datamodel::rowNumberColumn()), progress);
-    } catch (const engine::Error& e) {
+    } catch (const UserError& e) {
         outcome = {false, e.message(), copy.currentRow(), {}};
         copy.gotoBookmark(remembered);
     }
@@ -109,8 +110,8 @@ Outcome RegisterChain::applyChanges()
     try {
         const dataset::ApplyResult result = copy.applyUpdates(0);
         if (!result.ok)
-            return {false, result.reason, copy.rowOfChange(result.refusedChange), result.conflicts};
-    } catch (const engine::Error& e) {
+            return dataset::outcomeOf(copy, result);
+    } catch (const UserError& e) {
         return {false, e.message(), copy.currentRow(), {}};
     }
     return {};
@@ -125,7 +126,7 @@ Outcome RegisterChain::save(const Progress& progress)
     // table object stays the same for those who hold it (the stream entry's single-record view).
     try {
         m_copy->reload();
-    } catch (const engine::Error& e) {
+    } catch (const UserError& e) {
         return {false, e.message(), -1, {}};
     }
     outcome = renumberRows(progress);

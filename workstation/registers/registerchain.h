@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data-model/registers.h"
+#include "platform/dataset/outcome.h"
 #include "platform/dataset/tableprovider.h"
 #include "platform/dataset/workingcopy.h"
 #include "platform/dataset/workingcopymodel.h"
@@ -13,15 +14,7 @@
 
 namespace registers {
 
-// Outcome of an operation that a register page reports. On failure: why, and the visible row to
-// blame when there is one (-1 otherwise). The data layer never shows it.
-struct Outcome
-{
-    bool ok = true;
-    QString reason;
-    int row = -1;
-    std::vector<dataset::Conflict> conflicts; // rows of a refused save changed elsewhere
-};
+using Outcome = dataset::Outcome; // what a register page reports
 
 // Called with the running count of renumbered rows, for the progress bar.
 using Progress = std::function<void(int renumbered)>;
@@ -47,7 +40,7 @@ public:
     engine::Table* table() const { return m_table.get(); }
     dataset::TableProvider* provider() const { return m_provider.get(); }
 
-    // Loads every row of the open table into the working copy; throws engine::Error.
+    // Loads every row of the open table into the working copy; throws UserError.
     void openWorkingCopy();
     void closeWorkingCopy(); // pending changes are dropped
     dataset::WorkingCopy* workingCopy() const { return m_copy; }

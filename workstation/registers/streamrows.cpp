@@ -1,7 +1,8 @@
 #include "workstation/registers/streamrows.h"
 
 #include "platform/dataset/valuecheck.h"
-#include "platform/engine/error.h"
+#include "platform/errors/usererror.h"
+#include "workstation/registers/error.h"
 
 namespace registers {
 
@@ -41,7 +42,7 @@ int firstUnfitValue(const dataset::WorkingCopy& copy, const std::vector<FieldVal
         try {
             const int field = copy.requireField(values[i].field);
             dataset::checkedValue(copy.fields()[std::size_t(field)], values[i].value);
-        } catch (const engine::Error& e) {
+        } catch (const UserError& e) {
             if (reason)
                 *reason = e.message();
             return int(i);
@@ -83,9 +84,9 @@ std::vector<QVariant> storedRowOfCurrent(RegisterChain& chain)
 {
     engine::Table* table = chain.table();
     if (!table)
-        throw engine::Error(QStringLiteral("Таблица \"%1\" не открыта").arg(chain.info().table));
+        throw registers::Error(QStringLiteral("Таблица \"%1\" не открыта").arg(chain.info().table));
     if (!chain.hasRecordFilter())
-        throw engine::Error(QStringLiteral("Таблица \"%1\" не выбирает запись по ключу").arg(chain.info().table));
+        throw registers::Error(QStringLiteral("Таблица \"%1\" не выбирает запись по ключу").arg(chain.info().table));
     const dataset::WorkingCopy& copy = *chain.workingCopy();
     const QVariant key = copy.currentRow() >= 0 ? copy.value(copy.requireField(datamodel::identityColumn())) : QVariant();
     if (key.isNull())
@@ -107,13 +108,13 @@ void appendCopies(RegisterChain& chain, const std::vector<QVariant>& stored, con
     dataset::WorkingCopy& copy = *chain.workingCopy();
     const engine::Table* table = chain.table();
     if (!table)
-        throw engine::Error(QStringLiteral("Таблица \"%1\" не открыта").arg(chain.info().table));
+        throw registers::Error(QStringLiteral("Таблица \"%1\" не открыта").arg(chain.info().table));
     std::vector<FieldValue> values;
     values.reserve(std::size_t(fields.size()));
     for (const QString& name : fields) {
         const int field = table->requireField(name);
         if (field >= int(stored.size()))
-            throw engine::Error(QStringLiteral("Запись таблицы \"%1\" неполна").arg(chain.info().table));
+            throw registers::Error(QStringLiteral("Запись таблицы \"%1\" неполна").arg(chain.info().table));
         values.push_back({name, stored[std::size_t(field)]});
     }
     // The copies are made one by one, the bar telling each, and join the register as one block.

@@ -1,7 +1,7 @@
 #include "workstation/schedule/verificationmark.h"
 
 #include "platform/dataset/workingcopy.h"
-#include "platform/engine/error.h"
+#include "workstation/schedule/error.h"
 #include "workstation/schedule/instrumentdates.h"
 
 #include <QDateTime>
@@ -36,9 +36,9 @@ void markVerified(dataset::WorkingCopy& instruments, const std::vector<int>& row
 {
     const InstrumentFields fields(instruments);
     if (periodicity && *periodicity <= 0)
-        throw engine::Error(u"Периодичность поверки должна быть больше нуля"_s);
+        throw schedule::Error(u"Периодичность поверки должна быть больше нуля"_s);
     if (!periodicity && !rowsWithoutPeriodicity(instruments, rows).empty())
-        throw engine::Error(u"Не указана периодичность поверки"_s);
+        throw schedule::Error(u"Не указана периодичность поверки"_s);
     // Bookmarks: a sorted list moves a row when its dates change.
     std::vector<dataset::WorkingCopy::Bookmark> marks;
     for (const int row : rows) {
@@ -47,7 +47,7 @@ void markVerified(dataset::WorkingCopy& instruments, const std::vector<int>& row
     }
     for (const auto mark : marks) {
         if (!instruments.gotoBookmark(mark))
-            throw engine::Error(u"Прибор не найден в списке"_s);
+            throw schedule::Error(u"Прибор не найден в списке"_s);
         const std::optional<int> own = periodicityOf(instruments, fields, instruments.currentRow());
         const int period = own ? *own : *periodicity;
         instruments.edit();

@@ -1,8 +1,9 @@
 #include "workstation/session/changehistory.h"
 
 #include "data-model/changehistory.h"
-#include "platform/engine/error.h"
 #include "platform/engine/table.h"
+#include "platform/errors/usererror.h"
+#include "workstation/session/error.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -142,7 +143,7 @@ public:
     {
         const QString json = fields.take();
         if (json.size() > m_width)
-            throw engine::Error(u"Изменение записи таблицы \"%1\" слишком велико для истории изменений"_s.arg(
+            throw session::Error(u"Изменение записи таблицы \"%1\" слишком велико для истории изменений"_s.arg(
                 m_row[std::size_t(HistoryColumn::Table)].toString()));
         m_row[std::size_t(HistoryColumn::Key)] = key.toString();
         m_row[std::size_t(HistoryColumn::Action)] = action;
@@ -200,7 +201,7 @@ void ensureChangeHistory(const engine::Database& database)
     if (database.hasTable(datamodel::historyTableName()))
         return;
     const auto refused = [&](const QString& why) {
-        return engine::Error(u"В базе данных \"%1\" нет истории изменений, а добавить её нельзя: %2"_s.arg(
+        return session::Error(u"В базе данных \"%1\" нет истории изменений, а добавить её нельзя: %2"_s.arg(
             database.fileName(), why));
     };
     if (const QString readOnly = database.readOnlyReason(); !readOnly.isEmpty())
@@ -212,7 +213,7 @@ void ensureChangeHistory(const engine::Database& database)
             if (!writable.hasTable(datamodel::historyTableName()))
                 writable.createTable(datamodel::historyTable());
         });
-    } catch (const engine::Error& e) {
+    } catch (const UserError& e) {
         throw refused(e.message());
     }
 }
@@ -224,7 +225,7 @@ void recordChanges(engine::Table& history, const RecordedTable& table, const dat
     const int numberField = table.numberColumn.isEmpty() ? -1 : dataset::fieldIndex(log.fields, table.numberColumn);
     const int keyIndex = dataset::fieldIndex(log.fields, table.keyColumn);
     if (keyIndex < 0)
-        throw engine::Error(u"В изменениях таблицы \"%1\" нет поля \"%2\""_s.arg(table.name, table.keyColumn));
+        throw session::Error(u"В изменениях таблицы \"%1\" нет поля \"%2\""_s.arg(table.name, table.keyColumn));
     const auto keyField = std::size_t(keyIndex);
     std::vector<std::size_t> numberOnly;
     std::vector<std::vector<std::size_t>> changedOf(log.changes.size());

@@ -42,7 +42,7 @@ struct HistoryEntry
 };
 
 // Gives a department database that lacks it its change history, in one transaction; a
-// database that has it is left as it is. Throws engine::Error, saying why, where the file may
+// database that has it is left as it is. Throws session::Error, saying why, where the file may
 // not be changed.
 void ensureChangeHistory(const engine::Database& database);
 
@@ -56,7 +56,7 @@ struct RecordedTable
 
 // Appends to history (of the same database, inside the change's transaction) one entry for each
 // change applied from log: edits that only rewrite the number column, two or more, are one
-// renumbering entry. Throws engine::Error where an entry cannot be written.
+// renumbering entry. Throws UserError where an entry cannot be written.
 void recordChanges(engine::Table& history, const RecordedTable& table, const dataset::ChangeLog& log,
                    const dataset::ApplyResult& applied, const Author& author);
 

@@ -5,7 +5,7 @@
 #include "platform/automation/appserver.h"
 #include "platform/automation/protocol.h"
 #include "platform/dataset/workingcopy.h"
-#include "platform/engine/error.h"
+#include "platform/errors/usererror.h"
 #include "workstation/session/private/remoteprovider.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -96,7 +96,7 @@ void ConfigurationLists::followDepartment()
         m_following = true;
         m_followedDepartment = department;
         emit usersReloaded();
-    } catch (const engine::Error& e) {
+    } catch (const UserError& e) {
         // Never leave another department's users to choose from.
         m_users->close();
         m_following = false;

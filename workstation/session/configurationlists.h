@@ -28,7 +28,7 @@ public:
     ~ConfigurationLists() override;
 
     // Opens the department list, then the user list, which follows the department list's current
-    // row from then on. Throws engine::Error with the server's text.
+    // row from then on. Throws automation::AppServerError with the server's text.
     void open(automation::AppServer& server);
 
     dataset::WorkingCopy& departments() const { return *m_departments; }

@@ -1,6 +1,6 @@
+#include "workstation/session/error.h"
 #include "workstation/session/private/referenceobjects.h"
 
-#include "platform/engine/error.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -73,7 +73,7 @@ const std::vector<datamodel::ValueSource>& referenceObjects()
         for (const Column& c : openingOrder()) {
             const datamodel::ValueSource* source = datamodel::findValueSource(c.registerTable, c.registerColumn);
             if (!source)
-                throw engine::Error(u"Столбец %1.%2 не берет значения из справочника"_s.arg(c.registerTable, c.registerColumn));
+                throw session::Error(u"Столбец %1.%2 не берет значения из справочника"_s.arg(c.registerTable, c.registerColumn));
             sources.push_back(*source);
         }
         return sources;

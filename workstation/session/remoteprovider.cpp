@@ -2,7 +2,6 @@
 
 #include "platform/automation/appserver.h"
 #include "platform/automation/protocol.h"
-#include "platform/engine/error.h"
 
 #include <QCborMap>
 
@@ -22,12 +21,8 @@ dataset::DataPacket RemoteProvider::getRecords(int count, const QVariantMap& par
     QCborMap cborParams;
     for (auto it = params.begin(); it != params.end(); ++it)
         cborParams.insert(it.key(), QCborValue::fromVariant(it.value()));
-    try {
-        const QCborMap answer = m_server.AS_GetRecords(m_name, count, 0, QString(), cborParams, QCborValue());
-        return dataset::DataPacket::fromCbor(answer.value(automation::protocol::Data));
-    } catch (const automation::AppServerError& e) {
-        throw engine::Error(e.message());
-    }
+    const QCborMap answer = m_server.AS_GetRecords(m_name, count, 0, QString(), cborParams, QCborValue());
+    return dataset::DataPacket::fromCbor(answer.value(automation::protocol::Data));
 }
 
 dataset::ApplyResult RemoteProvider::applyUpdates(const dataset::ChangeLog&, int)

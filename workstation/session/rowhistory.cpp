@@ -6,8 +6,8 @@
 #include "data-model/registers.h"
 #include "platform/dataset/tableprovider.h"
 #include "platform/dataset/workingcopy.h"
-#include "platform/engine/error.h"
 #include "platform/engine/table.h"
+#include "workstation/session/error.h"
 #include "workstation/session/pagestore.h"
 
 #include <algorithm>
@@ -22,7 +22,7 @@ const dataset::TableProvider& tableOf(const PageStore& store, const dataset::Wor
 {
     const auto* provider = dynamic_cast<const dataset::TableProvider*>(copy.provider());
     if (!provider || !store.editRightOf(copy))
-        throw engine::Error(u"У этого списка нет истории изменений"_s);
+        throw session::Error(u"У этого списка нет истории изменений"_s);
     return *provider;
 }
 
@@ -68,7 +68,7 @@ void RowHistory::requireRight(bool edit) const
     const Right editRight = *m_store.editRightOf(m_copy);
     const Right right = edit ? editRight : viewRightOf(editRight);
     if (!m_store.permits(right))
-        throw engine::Error(u"Нет права на %1 раздела «%2»"_s.arg(edit ? u"изменение"_s : u"просмотр"_s,
+        throw session::Error(u"Нет права на %1 раздела «%2»"_s.arg(edit ? u"изменение"_s : u"просмотр"_s,
                                                                     sectionTitle(right)));
 }
 
@@ -91,7 +91,7 @@ void RowHistory::restore(const HistoryEntry& deletion)
 {
     requireRight(true);
     if (deletion.action != datamodel::deleteAction() || !engine::sameName(deletion.table, m_table))
-        throw engine::Error(u"Восстановить можно только удалённую запись этого списка"_s);
+        throw session::Error(u"Восстановить можно только удалённую запись этого списка"_s);
     std::vector<QVariant> row(m_copy.fields().size());
     for (const HistoryField& field : deletion.fields) {
         const int f = m_copy.fieldIndex(field.field);
@@ -106,7 +106,7 @@ void RowHistory::putBack(const HistoryEntry& entry, const HistoryField& field)
     requireRight(true);
     const int f = m_copy.fieldIndex(field.field);
     if (!engine::sameName(entry.table, m_table) || entry.action != datamodel::editAction() || f < 0)
-        throw engine::Error(u"Вернуть можно только прежнее значение поля записи этого списка"_s);
+        throw session::Error(u"Вернуть можно только прежнее значение поля записи этого списка"_s);
     for (int row = 0; row < m_copy.recordCount(); ++row) {
         if (keyText(m_copy.value(row, m_keyField)) != entry.key)
             continue;
@@ -115,7 +115,7 @@ void RowHistory::putBack(const HistoryEntry& entry, const HistoryField& field)
         m_copy.post();
         return;
     }
-    throw engine::Error(u"Записи «%1» нет среди показанных записей: её удалили или скрыл фильтр"_s.arg(entry.key));
+    throw session::Error(u"Записи «%1» нет среди показанных записей: её удалили или скрыл фильтр"_s.arg(entry.key));
 }
 
 } // namespace session

@@ -20,11 +20,11 @@ bool mayViewHistory(const PageStore& store, const QString& table);
 // The history commands of a page over a copy bound to the store: what the history holds for the
 // copy's current row, and putting back what it held as a pending change of the copy, stored
 // later like every other. Reading takes the page's view right, putting back its edit right; a
-// refusal throws engine::Error saying why.
+// refusal throws session::Error saying why.
 class RowHistory
 {
 public:
-    // Throws engine::Error for a copy not bound to the store over a department table.
+    // Throws session::Error for a copy not bound to the store over a department table.
     RowHistory(const PageStore& store, dataset::WorkingCopy& copy);
 
     QString table() const { return m_table; }

@@ -19,7 +19,7 @@ public:
     explicit Session(QObject* parent = nullptr);
     ~Session() override;
 
-    // Connects to the server and opens both lists. Throws automation::Error or engine::Error
+    // Connects to the server and opens both lists. Throws automation::Error or AppServerError
     // with the reason.
     void start();
 

@@ -1,10 +1,10 @@
 #include "platform/widgets/controls/dbnavigator.h"
 
+#include "platform/errors/usererror.h"
 #include "platform/widgets/dialogs/private/confirmation.h"
 #include "platform/widgets/grid/datagrid.h"
 #include "platform/widgets/shell/standardicon.h"
 #include "platform/dataset/workingcopy.h"
-#include "platform/engine/error.h"
 
 #include <QHBoxLayout>
 #include <QStyle>
@@ -197,7 +197,7 @@ void DBNavigator::trigger(Button button)
         // Typing after an insert goes into the new row, wherever the focus was.
         if (button == Button::Insert && m_grid && m_copy->state() == dataset::WorkingCopy::State::Insert)
             m_grid->editFirstCell();
-    } catch (const engine::Error& error) {
+    } catch (const UserError& error) {
         emit errorOccurred(error.message());
     }
     updateButtons();

@@ -1,7 +1,7 @@
 #include "platform/widgets/dialogs/private/dialogfields.h"
 
 #include "platform/dataset/workingcopy.h"
-#include "platform/engine/error.h"
+#include "platform/widgets/error.h"
 
 namespace widgets {
 
@@ -11,7 +11,7 @@ QString resolveField(const dataset::WorkingCopy& copy, const QString& wanted)
         return {};
     const int index = copy.fieldIndex(wanted);
     if (index < 0)
-        throw engine::Error(QStringLiteral("Поле %1 не найдено").arg(wanted));
+        throw widgets::Error(QStringLiteral("Поле %1 не найдено").arg(wanted));
     return copy.fields()[std::size_t(index)].name;
 }
 

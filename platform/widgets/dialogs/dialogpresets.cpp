@@ -1,7 +1,7 @@
 #include "platform/widgets/dialogs/dialogpresets.h"
 
-#include "platform/engine/error.h"
 #include "platform/widgets/dialogs/jsonoptions.h"
+#include "platform/widgets/error.h"
 
 namespace widgets {
 
@@ -26,10 +26,10 @@ DialogPresets DialogPresets::load(const QString& path)
 {
     try {
         return fromJson(readJsonObject(path));
-    } catch (const engine::Error& error) {
+    } catch (const widgets::Error& error) {
         if (error.message().startsWith(path))
             throw;
-        throw engine::Error(QStringLiteral("%1: %2").arg(path, error.message()));
+        throw widgets::Error(QStringLiteral("%1: %2").arg(path, error.message()));
     }
 }
 

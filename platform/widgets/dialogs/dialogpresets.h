@@ -14,7 +14,7 @@ struct DialogPresets
     SearchOptions search;
     RecordEditorOptions recordEditor;
 
-    // Both throw engine::Error naming what is wrong (and the file for load()).
+    // Both throw widgets::Error naming what is wrong (and the file for load()).
     static DialogPresets fromJson(const QJsonObject& object);
     static DialogPresets load(const QString& path);
 };

@@ -2,10 +2,11 @@
 
 #include "platform/dataset/namesort.h"
 #include "platform/dataset/workingcopy.h"
+#include "platform/errors/usererror.h"
 #include "platform/widgets/dialogs/private/dialogfields.h"
-#include "platform/engine/error.h"
 #include "platform/engine/schema.h"
 #include "platform/widgets/dialogs/private/filtersummarydialog.h"
+#include "platform/widgets/error.h"
 #include "platform/widgets/shell/messageservice.h"
 #include "platform/widgets/shell/private/packtexts.h"
 
@@ -64,7 +65,7 @@ FilterDialog::FilterDialog(dataset::WorkingCopy& copy, const FilterOptions& opti
 {
     m_options.field = resolveField(copy, options.field);
     if (!m_options.field.isEmpty() && !m_fields.contains(m_options.field))
-        throw engine::Error(QStringLiteral("Поле %1 не найдено").arg(m_options.field));
+        throw widgets::Error(QStringLiteral("Поле %1 не найдено").arg(m_options.field));
     if (!m_memory.opened) {
         m_memory = FilterChoices{};
         m_memory.opened = true;
@@ -385,7 +386,7 @@ bool FilterDialog::applyFilter()
         } else {
             m_copy.setFilter(dataset::RecordFilter(m_copy.fields(), set, m_options.syntax).predicate());
         }
-    } catch (const engine::Error& error) {
+    } catch (const UserError& error) {
         warn(this, error.message());
         return false;
     }

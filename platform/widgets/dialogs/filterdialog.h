@@ -28,7 +28,7 @@ class FilterDialog : public QDialog
 {
     Q_OBJECT
 public:
-    // Throws engine::Error when the options name a field the copy lacks.
+    // Throws widgets::Error when the options name a field the copy lacks.
     FilterDialog(dataset::WorkingCopy& copy, const FilterOptions& options, FilterChoices& memory,
                  QWidget* parent = nullptr);
     ~FilterDialog() override;

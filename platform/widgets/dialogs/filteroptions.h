@@ -20,7 +20,7 @@ struct FilterOptions
     bool caseSensitive = false;
     dataset::MatchSyntax syntax; // operator words, wildcard, tolerance
 
-    // Throws engine::Error naming the key that is wrong.
+    // Throws widgets::Error naming the key that is wrong.
     static FilterOptions fromJson(const QJsonObject& object);
 };
 

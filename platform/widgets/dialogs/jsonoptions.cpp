@@ -1,6 +1,6 @@
 #include "platform/widgets/dialogs/jsonoptions.h"
+#include "platform/widgets/error.h"
 
-#include "platform/engine/error.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -21,7 +21,7 @@ JsonOptions::JsonOptions(const QJsonObject& object, QString section, const QStri
 
 void JsonOptions::refuse(const QString& key, const QString& what) const
 {
-    throw engine::Error(QStringLiteral("%1, \"%2\": %3").arg(m_section, key, what));
+    throw widgets::Error(QStringLiteral("%1, \"%2\": %3").arg(m_section, key, what));
 }
 
 QString JsonOptions::text(const QString& key, const QString& fallback) const
@@ -92,11 +92,11 @@ QJsonObject readJsonObject(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw engine::Error(QStringLiteral("Не удалось прочитать %1: %2").arg(path, file.errorString()));
+        throw widgets::Error(QStringLiteral("Не удалось прочитать %1: %2").arg(path, file.errorString()));
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        throw engine::Error(QStringLiteral("%1: неверный JSON (%2)").arg(path, error.errorString()));
+        throw widgets::Error(QStringLiteral("%1: неверный JSON (%2)").arg(path, error.errorString()));
     return document.object();
 }
 

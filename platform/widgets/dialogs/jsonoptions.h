@@ -11,7 +11,7 @@
 namespace widgets {
 
 // Reads one JSON object of a dialog's options strictly: an unknown key or a value of the wrong
-// kind throws engine::Error naming the section and the key, so a mistyped form fails at once.
+// kind throws widgets::Error naming the section and the key, so a mistyped form fails at once.
 class JsonOptions
 {
 public:
@@ -47,7 +47,7 @@ private:
 // "exact", "fromStart" or "anywhere".
 dataset::MatchType readMatch(const JsonOptions& options, const QString& key, dataset::MatchType fallback);
 
-// The object a file holds; throws engine::Error naming the file when it cannot be read.
+// The object a file holds; throws widgets::Error naming the file when it cannot be read.
 QJsonObject readJsonObject(const QString& path);
 
 } // namespace widgets

@@ -3,10 +3,10 @@
 #include "platform/dataset/fieldmatcher.h"
 #include "platform/dataset/namesort.h"
 #include "platform/dataset/workingcopy.h"
+#include "platform/errors/usererror.h"
 #include "platform/widgets/controls/dateedit.h"
 #include "platform/widgets/controls/dbnavigator.h"
 #include "platform/widgets/dialogs/private/dialogfields.h"
-#include "platform/engine/error.h"
 #include "platform/engine/schema.h"
 #include "platform/widgets/shell/messageservice.h"
 #include "platform/widgets/shell/private/packtexts.h"
@@ -309,7 +309,7 @@ void RecordEditor::write(const Box& box, const QVariant& value)
     try {
         m_copy.setValue(box.field, value);
         m_typed = true;
-    } catch (const engine::Error& error) {
+    } catch (const UserError& error) {
         warn(this, error.message());
     }
     m_writing = false;
@@ -329,7 +329,7 @@ bool RecordEditor::mayClose()
     case QMessageBox::Yes:
         try {
             m_copy.post();
-        } catch (const engine::Error& error) {
+        } catch (const UserError& error) {
             warn(this, error.message());
             return false;
         }
@@ -347,7 +347,7 @@ void RecordEditor::accept()
     if (m_copy.isOpen() && isEditing(m_copy.state())) {
         try {
             m_copy.settle(); // a new row nobody typed into is dropped, not stored empty
-        } catch (const engine::Error& error) {
+        } catch (const UserError& error) {
             warn(this, error.message());
             return;
         }

@@ -22,7 +22,7 @@ class RecordEditor : public QDialog
 {
     Q_OBJECT
 public:
-    // Throws engine::Error when the options name a field the copy lacks.
+    // Throws widgets::Error when the options name a field the copy lacks.
     RecordEditor(dataset::WorkingCopy& copy, const RecordEditorOptions& options, QWidget* parent = nullptr);
     ~RecordEditor() override;
 

@@ -3,8 +3,8 @@
 #include "platform/dataset/namesort.h"
 #include "platform/dataset/recordsearch.h"
 #include "platform/dataset/workingcopy.h"
+#include "platform/errors/usererror.h"
 #include "platform/widgets/dialogs/private/dialogfields.h"
-#include "platform/engine/error.h"
 #include "platform/widgets/dialogs/filterdialog.h"
 #include "platform/widgets/shell/messageservice.h"
 #include "platform/widgets/shell/private/packtexts.h"
@@ -149,7 +149,7 @@ int SearchDialog::find(bool fromStart)
     }
     try {
         m_copy.setCurrentRow(row);
-    } catch (const engine::Error& error) {
+    } catch (const UserError& error) {
         warn(this, error.message());
         return -1;
     }

@@ -26,7 +26,7 @@ class SearchDialog : public QDialog
 {
     Q_OBJECT
 public:
-    // Throws engine::Error when the options name a field the copy lacks.
+    // Throws widgets::Error when the options name a field the copy lacks.
     SearchDialog(dataset::WorkingCopy& copy, const SearchOptions& options, SearchChoices& memory,
                  QWidget* parent = nullptr);
     ~SearchDialog() override;

@@ -20,7 +20,7 @@ struct SearchOptions
     Button defaultButton = Button::FindNext; // the one Enter presses
     double tolerance = 0.0001;
 
-    // Throws engine::Error naming the key that is wrong.
+    // Throws widgets::Error naming the key that is wrong.
     static SearchOptions fromJson(const QJsonObject& object);
 };
 

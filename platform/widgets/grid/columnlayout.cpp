@@ -1,7 +1,7 @@
 #include "platform/widgets/grid/columnlayout.h"
 
-#include "platform/engine/error.h"
 #include "platform/engine/schema.h"
+#include "platform/widgets/error.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -19,7 +19,7 @@ constexpr int maxListRows = 100;
 
 [[noreturn]] void refuse(const QString& text)
 {
-    throw engine::Error(QStringLiteral("Макет колонок: ") + text);
+    throw widgets::Error(QStringLiteral("Макет колонок: ") + text);
 }
 
 QString columnPlace(int column)
@@ -243,10 +243,10 @@ ColumnLayout ColumnLayout::fromJson(const QByteArray& json)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        throw engine::Error(QStringLiteral("Макет колонок: ошибка разбора в позиции %1: %2")
+        throw widgets::Error(QStringLiteral("Макет колонок: ошибка разбора в позиции %1: %2")
                                 .arg(parseError.offset).arg(parseError.errorString()));
     if (!document.isObject())
-        throw engine::Error(QStringLiteral("Макет колонок: ожидался объект с ключами \"titleLines\" и \"columns\""));
+        throw widgets::Error(QStringLiteral("Макет колонок: ожидался объект с ключами \"titleLines\" и \"columns\""));
     const QJsonObject root = document.object();
     refuseUnknownKeys(root, {QStringLiteral("titleLines"), QStringLiteral("options"), QStringLiteral("columns")}, {});
     ColumnLayout layout;
@@ -255,12 +255,12 @@ ColumnLayout ColumnLayout::fromJson(const QByteArray& json)
     layout.options = readOptions(root.value(QStringLiteral("options")));
     const QJsonValue columns = root.value(QStringLiteral("columns"));
     if (!columns.isArray() || columns.toArray().isEmpty())
-        throw engine::Error(QStringLiteral("Макет колонок: \"columns\" должен быть непустым списком"));
+        throw widgets::Error(QStringLiteral("Макет колонок: \"columns\" должен быть непустым списком"));
     const QJsonArray array = columns.toArray();
     for (int i = 0; i < array.size(); ++i) {
         GridColumn column = readColumn(array.at(i), i);
         if (layout.columnOfField(column.field) >= 0)
-            throw engine::Error(QStringLiteral("Макет колонок: поле \"%1\" указано дважды").arg(column.field));
+            throw widgets::Error(QStringLiteral("Макет колонок: поле \"%1\" указано дважды").arg(column.field));
         layout.columns.push_back(std::move(column));
     }
     return layout;
@@ -270,11 +270,11 @@ ColumnLayout ColumnLayout::load(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw engine::Error(QStringLiteral("Не удалось открыть макет колонок %1: %2").arg(path, file.errorString()));
+        throw widgets::Error(QStringLiteral("Не удалось открыть макет колонок %1: %2").arg(path, file.errorString()));
     try {
         return fromJson(file.readAll());
-    } catch (const engine::Error& error) {
-        throw engine::Error(QStringLiteral("%1 (%2)").arg(error.message(), path));
+    } catch (const widgets::Error& error) {
+        throw widgets::Error(QStringLiteral("%1 (%2)").arg(error.message(), path));
     }
 }
 

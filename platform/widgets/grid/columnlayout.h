@@ -91,7 +91,7 @@ struct ColumnLayout
     QStringList fieldNames() const;
     int columnOfField(const QString& field) const; // case-insensitive; -1 when absent
 
-    // Both throw engine::Error with a text naming what is wrong (and the file for load()).
+    // Both throw widgets::Error with a text naming what is wrong (and the file for load()).
     static ColumnLayout fromJson(const QByteArray& json);
     static ColumnLayout load(const QString& path);
 };

@@ -3,7 +3,7 @@
 #include "platform/dataset/fieldmatcher.h"
 #include "platform/dataset/workingcopy.h"
 #include "platform/dataset/workingcopymodel.h"
-#include "platform/engine/error.h"
+#include "platform/errors/usererror.h"
 #include "platform/widgets/grid/private/celleditorwidget.h"
 #include "platform/widgets/grid/private/celltextcache.h"
 #include "platform/widgets/dialogs/private/confirmation.h"
@@ -630,7 +630,7 @@ bool DataGrid::moveCopyTo(int row)
     bool moved = true;
     try {
         m_copy->setCurrentRow(row);
-    } catch (const engine::Error& error) {
+    } catch (const UserError& error) {
         emit postFailed(error.message());
         moved = false;
     }
@@ -655,7 +655,7 @@ bool DataGrid::endEdit(void (dataset::WorkingCopy::*end)())
         return true;
     try {
         (m_copy->*end)();
-    } catch (const engine::Error& error) {
+    } catch (const UserError& error) {
         emit postFailed(error.message());
         return false;
     }
@@ -721,7 +721,7 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
         m_followingCopy = true;
         try {
             m_copy->setCurrentRow(current.row());
-        } catch (const engine::Error& error) {
+        } catch (const UserError& error) {
             emit postFailed(error.message());
         }
         m_followingCopy = false;
@@ -770,7 +770,7 @@ void DataGrid::startRowEdit()
         return;
     try {
         m_copy->edit();
-    } catch (const engine::Error& error) {
+    } catch (const UserError& error) {
         emit postFailed(error.message());
     }
 }
@@ -1075,7 +1075,7 @@ void DataGrid::insertRow()
     commitEditor();
     try {
         m_copy->insert();
-    } catch (const engine::Error& error) {
+    } catch (const UserError& error) {
         emit postFailed(error.message());
         return;
     }
@@ -1104,7 +1104,7 @@ void DataGrid::deleteCurrentRow()
     closeRowEditor(false);
     try {
         m_copy->remove();
-    } catch (const engine::Error& error) {
+    } catch (const UserError& error) {
         emit postFailed(error.message());
     }
 }
@@ -1118,7 +1118,7 @@ void DataGrid::toggleCheck(const QModelIndex& index)
         return;
     try {
         m_copy->setValue(field, m_model->checkValue(index.column(), !m_model->isChecked(index)));
-    } catch (const engine::Error& error) {
+    } catch (const UserError& error) {
         emit postFailed(error.message());
     }
 }

@@ -58,7 +58,7 @@ public:
     // Hides the view's own clearSelection(), which would leave the grid's list of rows behind.
     void clearSelection();
     // Deletes each selected row from the copy in the order of selection, without repainting
-    // row by row; returns how many went. Throws engine::Error from the copy.
+    // row by row; returns how many went. Throws the copy's UserError.
     int deleteSelectedRows();
 
     // Row height as a multiple (1..100) of the normal height.

@@ -1,6 +1,7 @@
 #include "platform/widgets/grid/lookupcelleditor.h"
 
-#include "platform/engine/error.h"
+#include "platform/errors/usererror.h"
+#include "platform/widgets/error.h"
 #include "platform/widgets/grid/private/lookuplist.h"
 #include "platform/widgets/grid/lookupsource.h"
 
@@ -34,9 +35,9 @@ void LookupCellEditor::openList()
     std::vector<std::vector<QVariant>> rows;
     try {
         if (!m_source)
-            throw engine::Error(QStringLiteral("Список \"%1\" недоступен").arg(m_editor.table));
+            throw widgets::Error(QStringLiteral("Список \"%1\" недоступен").arg(m_editor.table));
         rows = m_source->rows(m_editor, fields);
-    } catch (const engine::Error& error) {
+    } catch (const UserError& error) {
         emit failed(error.message());
         return;
     }

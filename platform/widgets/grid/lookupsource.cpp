@@ -1,7 +1,7 @@
 #include "platform/widgets/grid/lookupsource.h"
 
-#include "platform/engine/error.h"
 #include "platform/engine/table.h"
+#include "platform/widgets/error.h"
 
 namespace widgets {
 
@@ -56,7 +56,7 @@ std::vector<std::vector<QVariant>> lookupRows(engine::Table& table, const CellEd
 std::vector<std::vector<QVariant>> DatabaseLookupSource::rows(const CellEditor& editor, const QStringList& fields)
 {
     if (!m_database.isOpen())
-        throw engine::Error(QStringLiteral("Нет связи с базой данных"));
+        throw widgets::Error(QStringLiteral("Нет связи с базой данных"));
     engine::Table table(m_database, editor.table);
     return lookupRows(table, editor, fields);
 }

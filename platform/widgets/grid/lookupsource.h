@@ -19,7 +19,7 @@ class LookupSource
 public:
     virtual ~LookupSource() = default;
     // The given fields of the rows the editor offers: those its `where` admits, in its `order`
-    // (else as stored). Throws engine::Error naming what could not be read.
+    // (else as stored). Throws widgets::Error naming what could not be read.
     virtual std::vector<std::vector<QVariant>> rows(const CellEditor& editor, const QStringList& fields) = 0;
 };
 

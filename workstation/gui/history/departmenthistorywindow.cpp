@@ -2,9 +2,10 @@
 
 #include "data-model/changehistory.h"
 #include "platform/dataset/workingcopy.h"
-#include "platform/engine/error.h"
+#include "platform/errors/usererror.h"
 #include "platform/office/dialogs/exportdialog.h"
 #include "platform/office/exportsource.h"
+#include "workstation/gui/error.h"
 #include "workstation/gui/messages.h"
 #include "workstation/session/pagestore.h"
 #include "workstation/session/rowhistory.h"
@@ -181,13 +182,13 @@ void DepartmentHistoryWindow::restore()
     const session::HistoryEntry* entry = m_tree->currentEntry();
     try {
         if (!entry || entry->action != datamodel::deleteAction())
-            throw engine::Error(u"Выберите удаление записи, которую нужно восстановить"_s);
+            throw gui::Error(u"Выберите удаление записи, которую нужно восстановить"_s);
         dataset::WorkingCopy* copy = m_store.boundCopy(entry->table);
         if (!copy)
-            throw engine::Error(u"Откройте страницу таблицы \"%1\", чтобы восстановить запись"_s.arg(entry->table));
+            throw gui::Error(u"Откройте страницу таблицы \"%1\", чтобы восстановить запись"_s.arg(entry->table));
         session::RowHistory(m_store, *copy).restore(*entry);
         messages::notify(this, u"Запись восстановлена. Сохраните изменения на её странице."_s);
-    } catch (const engine::Error& e) {
+    } catch (const UserError& e) {
         messages::reportError(this, e.message());
     }
 }
@@ -198,13 +199,13 @@ void DepartmentHistoryWindow::putBack()
     const session::HistoryField* field = m_tree->currentField();
     try {
         if (!field)
-            throw engine::Error(u"Выберите поле изменения, значение которого нужно вернуть"_s);
+            throw gui::Error(u"Выберите поле изменения, значение которого нужно вернуть"_s);
         dataset::WorkingCopy* copy = m_store.boundCopy(entry->table);
         if (!copy)
-            throw engine::Error(u"Откройте страницу таблицы \"%1\", чтобы вернуть значение"_s.arg(entry->table));
+            throw gui::Error(u"Откройте страницу таблицы \"%1\", чтобы вернуть значение"_s.arg(entry->table));
         session::RowHistory(m_store, *copy).putBack(*entry, *field);
         messages::notify(this, u"Значение возвращено. Сохраните изменения на странице записи."_s);
-    } catch (const engine::Error& e) {
+    } catch (const UserError& e) {
         messages::reportError(this, e.message());
     }
 }

@@ -25,7 +25,7 @@ class DepartmentHistoryWindow : public QDialog
 {
     Q_OBJECT
 public:
-    // Throws engine::Error when the history cannot be read.
+    // Throws UserError when the history cannot be read.
     DepartmentHistoryWindow(const engine::Database& database, const session::PageStore& store,
                             HistoryTree::FieldTitle title, const QString& exportSettingsFile, QWidget* parent = nullptr);
 

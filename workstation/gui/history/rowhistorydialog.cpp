@@ -1,6 +1,6 @@
 #include "workstation/gui/history/rowhistorydialog.h"
 
-#include "platform/engine/error.h"
+#include "platform/errors/usererror.h"
 #include "workstation/gui/messages.h"
 #include "workstation/session/rowhistory.h"
 
@@ -41,7 +41,7 @@ void RowHistoryDialog::putBack()
     try {
         m_history.putBack(*entry, *field);
         accept();
-    } catch (const engine::Error& e) {
+    } catch (const UserError& e) {
         messages::reportError(this, e.message());
     }
 }
@@ -53,7 +53,7 @@ void showRowHistory(const session::PageStore& store, dataset::WorkingCopy& copy,
         session::RowHistory history(store, copy);
         RowHistoryDialog dialog(history, title, parent);
         dialog.exec();
-    } catch (const engine::Error& e) {
+    } catch (const UserError& e) {
         messages::reportError(parent, e.message());
     }
 }

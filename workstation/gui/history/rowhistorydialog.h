@@ -20,7 +20,7 @@ class RowHistoryDialog : public QDialog
 {
     Q_OBJECT
 public:
-    // Throws engine::Error when the history cannot be read (the view right, the database).
+    // Throws UserError when the history cannot be read (the view right, the database).
     RowHistoryDialog(session::RowHistory& history, HistoryTree::FieldTitle title, QWidget* parent = nullptr);
 
 private:

@@ -6,7 +6,7 @@
 #include "data-model/referencelists.h"
 #include "platform/dataset/renumber.h"
 #include "platform/dataset/workingcopy.h"
-#include "platform/engine/error.h"
+#include "platform/errors/usererror.h"
 #include "platform/office/dialogs/importwizard.h"
 #include "platform/widgets/grid/datagrid.h"
 #include "platform/widgets/controls/dbnavigator.h"
@@ -134,13 +134,6 @@ widgets::DialogPresets instrumentDialogs()
     for (const datamodel::InstrumentColumn& c : datamodel::instrumentEditorColumns())
         presets.recordEditor.fields.push_back({c.field.name, c.editorLabel, 0, false});
     return presets;
-}
-
-QString refusedSaveText(const SaveRefusal& refusal)
-{
-    if (refusal.row < 0)
-        return u"Изменения не сохранены.\n%1"_s.arg(refusal.reason);
-    return u"Изменения не сохранены.\nСтрока %1: %2"_s.arg(refusal.row + 1).arg(refusal.reason);
 }
 
 void tell(QWidget* parent, const QString& text)
@@ -399,11 +392,10 @@ registers::Outcome InstrumentPage::saveChanges()
     try {
         m_lists->instruments()->settle();
         m_lists->models()->settle();
-    } catch (const engine::Error& e) {
+    } catch (const UserError& e) {
         return {false, e.message(), -1, {}};
     }
-    const SaveRefusal refusal = m_lists->save();
-    return {!refusal.refused(), refusal.reason, refusal.row, {}};
+    return m_lists->save().outcome;
 }
 
 // ---- commands
@@ -516,18 +508,18 @@ void InstrumentPage::save()
             return;
         case SaveRefusal::List::Instruments:
             // The refused change stays pending where the user can mend it.
-            if (refusal.row >= 0)
-                m_lists->instruments()->setCurrentRow(refusal.row);
-            widgets::warn(this, refusedSaveText(refusal));
+            if (refusal.outcome.row >= 0)
+                m_lists->instruments()->setCurrentRow(refusal.outcome.row);
+            widgets::warn(this, gui::messages::refusedSave(refusal.outcome));
             return;
         case SaveRefusal::List::Models:
             if (refusal.wholeList) { // no row of it is to blame
-                widgets::warn(this, refusedSaveText(refusal));
+                widgets::warn(this, gui::messages::refusedSave(refusal.outcome));
                 return;
             }
-            if (refusal.row >= 0)
-                m_lists->models()->setCurrentRow(refusal.row);
-            tell(this, modelStoreRefused + u"\n\n"_s + refusal.reason);
+            if (refusal.outcome.row >= 0)
+                m_lists->models()->setCurrentRow(refusal.outcome.row);
+            tell(this, modelStoreRefused + u"\n\n"_s + refusal.outcome.reason);
             return;
         }
     });
@@ -595,7 +587,7 @@ void InstrumentPage::count()
                                              qobject_cast<widgets::RecordLabel*>(control(u"modelPosition"_s)));
             try {
                 done = countInstrumentsPerModel(models, instruments, [&pump](int n, int) { pump(n); });
-            } catch (const engine::Error& e) {
+            } catch (const UserError& e) {
                 done = -1;
                 tell(this, modelRowRefused + u"\n\n"_s + e.message());
             }
@@ -673,7 +665,7 @@ void InstrumentPage::markVerified()
                                          qobject_cast<widgets::RecordLabel*>(control(u"position"_s)));
         try {
             schedule::markVerified(copy, rows, dialog.date(), dialog.periodicity(), m_scheduleSettings.unit);
-        } catch (const engine::Error& e) {
+        } catch (const UserError& e) {
             // The rows marked so far stay pending; the user is told which went wrong.
             gui::messages::reportError(this, e.message());
         }
@@ -696,7 +688,7 @@ bool InstrumentPage::sortAndRenumber(widgets::DataGrid& grid, const QString& fie
         try {
             copy.setSortField(field);
             dataset::renumber(copy, copy.requireField(sequence));
-        } catch (const engine::Error&) {
+        } catch (const UserError&) {
             sorted = false;
         }
         if (copy.recordCount() > 0)

@@ -44,7 +44,7 @@ class InstrumentPage : public gui::PageFrame
 {
     Q_OBJECT
 public:
-    // Throws engine::Error when one of the page's forms is missing or wrong.
+    // Throws UserError when one of the page's forms is missing or wrong.
     explicit InstrumentPage(gui::PageContext& context, QWidget* parent = nullptr);
     ~InstrumentPage() override;
 

@@ -21,7 +21,7 @@ class ReferencePage : public gui::PageFrame
 {
     Q_OBJECT
 public:
-    // Throws engine::Error when the page's form is missing or wrong.
+    // Throws UserError when the page's form is missing or wrong.
     explicit ReferencePage(gui::PageContext& context, QWidget* parent = nullptr);
     ~ReferencePage() override;
 

@@ -1,8 +1,8 @@
 #include "workstation/gui/references/private/referencepagelayout.h"
 
 #include "data-model/referencelists.h"
-#include "platform/engine/error.h"
 #include "platform/widgets/dialogs/jsonoptions.h"
+#include "workstation/gui/error.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -47,7 +47,7 @@ ReferencePageLayout ReferencePageLayout::fromJson(const QByteArray& json)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        throw engine::Error(u"Страница справочников: ошибка разбора в позиции %1: %2"_s.arg(error.offset).arg(error.errorString()));
+        throw gui::Error(u"Страница справочников: ошибка разбора в позиции %1: %2"_s.arg(error.offset).arg(error.errorString()));
     const QString section = u"Страница справочников"_s;
     const widgets::JsonOptions root(document.object(), section,
                                     {u"designHeight"_s, u"lowerBandHeight"_s, u"leftSlotWidth"_s, u"rightSlotWidth"_s,

@@ -1,5 +1,7 @@
 #include "workstation/gui/registers/registerpage.h"
 
+#include "platform/errors/usererror.h"
+#include "workstation/gui/error.h"
 #include "workstation/gui/history/rowhistorydialog.h"
 #include "workstation/gui/messages.h"
 #include "workstation/gui/registers/private/conflictwindow.h"
@@ -8,7 +10,6 @@
 #include "workstation/registers/registerchain.h"
 #include "workstation/gui/registers/toolbaricons.h"
 #include "platform/engine/database.h"
-#include "platform/engine/error.h"
 #include "platform/office/dialogs/exportdialog.h"
 #include "platform/office/dialogs/importwizard.h"
 #include "platform/office/exportsource.h"
@@ -69,7 +70,7 @@ public:
     std::vector<std::vector<QVariant>> rows(const widgets::CellEditor& editor, const QStringList& fields) override
     {
         if (!m_database || !m_database->isOpen())
-            throw engine::Error(noConnection);
+            throw gui::Error(noConnection);
         return widgets::DatabaseLookupSource(*m_database).rows(editor, fields);
     }
 
@@ -80,13 +81,6 @@ private:
 QString applicationTitle()
 {
     return widgets::programTitle();
-}
-
-QString refusedSaveText(const Outcome& outcome)
-{
-    if (outcome.row < 0)
-        return u"Изменения не сохранены.\n%1"_s.arg(outcome.reason);
-    return u"Изменения не сохранены.\nСтрока %1: %2"_s.arg(outcome.row + 1).arg(outcome.reason);
 }
 
 } // namespace
@@ -395,7 +389,7 @@ void RegisterPage::titleClicked(const QString& field)
         m_grid->commitEditor();
         try {
             m_chain.workingCopy()->setSortField(field);
-        } catch (const engine::Error&) {
+        } catch (const UserError&) {
             widgets::warn(this, notSortable, warningCaption);
             return;
         }
@@ -515,7 +509,7 @@ void RegisterPage::save()
         if (!outcome.ok) {
             // The refused change stays pending where the user can mend it.
             showRow(outcome.row);
-            widgets::warn(this, refusedSaveText(outcome), warningCaption);
+            widgets::warn(this, gui::messages::refusedSave(outcome), warningCaption);
             return;
         }
         widgets::showMessage(this, {questionCaption, saved, QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok});
@@ -537,8 +531,8 @@ std::optional<Outcome> RegisterPage::resolveConflicts(const Outcome& refused)
         return std::nullopt; // everything stays pending, as the refusal left it
     try {
         dataset::rebase(*copy, window.choices());
-    } catch (const engine::Error& e) {
-        widgets::warn(this, refusedSaveText({false, e.message(), -1, {}}), warningCaption);
+    } catch (const UserError& e) {
+        widgets::warn(this, gui::messages::refusedSave({false, e.message(), -1, {}}), warningCaption);
         return std::nullopt;
     }
     return whileFrozen([this](const Progress& progress) { return m_chain.save(progress); });
@@ -552,7 +546,7 @@ void RegisterPage::refresh()
         dataset::RebaseOutcome outcome;
         try {
             outcome = dataset::rebase(*m_chain.workingCopy());
-        } catch (const engine::Error& e) {
+        } catch (const UserError& e) {
             widgets::warn(this, u"Данные не обновлены.\n%1"_s.arg(e.message()), warningCaption);
             return;
         }

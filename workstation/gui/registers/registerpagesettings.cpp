@@ -1,7 +1,7 @@
 #include "workstation/gui/registers/registerpagesettings.h"
 
-#include "platform/engine/error.h"
 #include "platform/widgets/dialogs/jsonoptions.h"
+#include "workstation/gui/error.h"
 
 #include <QJsonArray>
 
@@ -89,7 +89,7 @@ QString PageSettings::name(const QString& key) const
 {
     const auto found = names.find(key);
     if (found == names.end())
-        throw engine::Error(u"Страница журнала %1: нет имени для \"%2\""_s.arg(table, key));
+        throw gui::Error(u"Страница журнала %1: нет имени для \"%2\""_s.arg(table, key));
     return found->second;
 }
 

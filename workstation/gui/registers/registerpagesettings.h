@@ -52,10 +52,10 @@ struct PageSettings
     std::map<QString, QString> names; // toolbar key (and "toolbar") -> object name
     widgets::DialogPresets dialogs;   // filter, search and record editor
 
-    QString name(const QString& key) const; // throws engine::Error for a key without a name
+    QString name(const QString& key) const; // throws gui::Error for a key without a name
 };
 
-// Both throw engine::Error naming the file and what is wrong in it.
+// Both throw UserError naming the file and what is wrong in it.
 ToolbarSettings loadToolbarSettings(const QString& path);
 std::vector<PageSettings> loadPageSettings(const QString& path);
 

@@ -1,6 +1,6 @@
 #include "workstation/gui/registers/registertabs.h"
 
-#include "platform/engine/error.h"
+#include "workstation/gui/error.h"
 #include "workstation/registers/departmentregisters.h"
 
 #include <QMenu>
@@ -23,7 +23,7 @@ RegisterTabs::RegisterTabs(DepartmentRegisters& registers, const RegisterPageCon
             return s.table == chain->info().table;
         });
         if (found == settings.end() || found->page != chain->info().page)
-            throw engine::Error(u"Описание страниц журналов: нет страницы %1 для журнала %2"_s
+            throw gui::Error(u"Описание страниц журналов: нет страницы %1 для журнала %2"_s
                                     .arg(chain->info().page)
                                     .arg(chain->info().table));
         const widgets::ColumnLayout layout = widgets::ColumnLayout::load(folder + u'/' + found->layout);

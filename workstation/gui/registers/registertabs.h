@@ -19,7 +19,7 @@ class RegisterTabs : public QTabWidget
 {
     Q_OBJECT
 public:
-    // Throws engine::Error when a form is missing or wrong.
+    // Throws UserError when a form is missing or wrong.
     RegisterTabs(DepartmentRegisters& registers, const RegisterPageContext& context, QWidget* parent = nullptr);
 
     const std::vector<RegisterPage*>& pages() const { return m_pages; }

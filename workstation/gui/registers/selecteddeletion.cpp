@@ -1,6 +1,6 @@
 #include "workstation/gui/registers/selecteddeletion.h"
 
-#include "platform/engine/error.h"
+#include "platform/errors/usererror.h"
 #include "platform/widgets/grid/datagrid.h"
 #include "platform/widgets/shell/messageservice.h"
 
@@ -37,7 +37,7 @@ void deleteSelectedRows(QWidget* parent, widgets::DataGrid& grid)
     int deleted = 0;
     try {
         deleted = grid.deleteSelectedRows();
-    } catch (const engine::Error& error) {
+    } catch (const UserError& error) {
         widgets::warn(parent, error.message());
         return;
     }

@@ -2,7 +2,7 @@
 
 #include "platform/dataset/workingcopy.h"
 #include "platform/dataset/workingcopymodel.h"
-#include "platform/engine/error.h"
+#include "platform/errors/usererror.h"
 #include "platform/office/dialogs/exportdialog.h"
 #include "platform/office/exportsource.h"
 #include "platform/reports/datasource.h"
@@ -182,7 +182,7 @@ void ScheduleWindow::refresh()
         m_rows->reload();
         if (m_rows->recordCount() > 0)
             m_rows->first();
-    } catch (const engine::Error& e) {
+    } catch (const UserError& e) {
         widgets::warn(this, e.message());
     }
 }

@@ -1,7 +1,7 @@
 #include "workstation/gui/streamentry/private/referencesource.h"
 
-#include "platform/engine/error.h"
 #include "platform/engine/table.h"
+#include "workstation/gui/error.h"
 #include "workstation/session/departmentdatabase.h"
 
 namespace streamentry {
@@ -16,9 +16,9 @@ std::vector<std::vector<QVariant>> ReferenceSource::rows(const widgets::CellEdit
 {
     engine::Table* table = m_department.isOpen() ? m_department.referenceObject(m_registerTable, m_registerColumn) : nullptr;
     if (!table)
-        throw engine::Error(QStringLiteral("Нет связи с базой данных"));
+        throw gui::Error(QStringLiteral("Нет связи с базой данных"));
     if (!engine::sameName(table->name(), editor.table))
-        throw engine::Error(QStringLiteral("Список \"%1\" недоступен").arg(editor.table));
+        throw gui::Error(QStringLiteral("Список \"%1\" недоступен").arg(editor.table));
     return widgets::lookupRows(*table, editor, fields);
 }
 

@@ -1,6 +1,6 @@
 #include "workstation/gui/streamentry/streamentrypanel.h"
 
-#include "platform/engine/error.h"
+#include "workstation/gui/error.h"
 #include "workstation/gui/registers/registertabs.h"
 #include "workstation/gui/streamentry/private/streamentrypage.h"
 
@@ -54,11 +54,11 @@ StreamEntryPanel::StreamEntryPanel(registers::RegisterTabs& tabs, session::Depar
 
     const std::vector<PageSettings> settings = loadPageSettings(pagesForm());
     if (settings.size() != tabs.pages().size())
-        throw engine::Error(u"Ввод данных потоком: %1 страниц на %2 журналов"_s.arg(settings.size()).arg(tabs.pages().size()));
+        throw gui::Error(u"Ввод данных потоком: %1 страниц на %2 журналов"_s.arg(settings.size()).arg(tabs.pages().size()));
     for (std::size_t i = 0; i < settings.size(); ++i) {
         registers::RegisterPage& registerPage = *tabs.pages()[i];
         if (registerPage.chain().info().table != settings[i].table)
-            throw engine::Error(u"Ввод данных потоком: страница %1 не для журнала \"%2\""_s.arg(settings[i].sheet,
+            throw gui::Error(u"Ввод данных потоком: страница %1 не для журнала \"%2\""_s.arg(settings[i].sheet,
                                                                                               registerPage.chain().info().table));
         auto* page = new StreamEntryPage(settings[i], registerPage, department, progress);
         // A page taller than the panel scrolls rather than crush or cut its inputs.

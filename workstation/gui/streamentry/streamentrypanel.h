@@ -26,7 +26,7 @@ class StreamEntryPanel : public QWidget
     Q_OBJECT
 public:
     // host: the widget shown and hidden with the page (the side panel); this panel when null.
-    // Throws engine::Error when the form of the pages is missing or wrong.
+    // Throws UserError when the form of the pages is missing or wrong.
     StreamEntryPanel(registers::RegisterTabs& tabs, session::DepartmentDatabase& department, QProgressBar* progress,
                      QWidget* host = nullptr, QWidget* parent = nullptr);
 

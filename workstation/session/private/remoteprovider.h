@@ -18,7 +18,7 @@ class RemoteProvider : public dataset::Provider
 public:
     RemoteProvider(automation::AppServer& server, QString providerName, QString masterParameter = {});
 
-    // Throws engine::Error carrying the server's or the link's text.
+    // Throws automation::AppServerError carrying the server's or the link's text.
     dataset::DataPacket getRecords(int count, const QVariantMap& params = {}) override;
     // Always refused: the workstation never writes the configuration.
     dataset::ApplyResult applyUpdates(const dataset::ChangeLog& log, int maxErrors = 0) override;

@@ -26,7 +26,7 @@ struct RecordEditorOptions
     bool enterMovesOn = false;  // Enter goes to the next box
     bool stayOnTop = false;
 
-    // Throws engine::Error naming the key that is wrong.
+    // Throws widgets::Error naming the key that is wrong.
     static RecordEditorOptions fromJson(const QJsonObject& object);
 };
 

@@ -27,7 +27,7 @@ struct ReferencePageLayout
     int singleColumnWidth = 48;            // a list without a sequence column
     std::vector<Tab> tabs;
 
-    // Throws engine::Error naming what is wrong: an unknown key or table, a list placed twice
+    // Throws gui::Error naming what is wrong: an unknown key or table, a list placed twice
     // or not at all.
     static ReferencePageLayout fromJson(const QByteArray& json);
     static ReferencePageLayout load(const QString& path);

@@ -51,7 +51,7 @@ struct PageSettings
     bool isEmpty() const { return inputs.empty(); }
 };
 
-// The pages in register page order. Throws engine::Error naming the file and what is wrong, also
+// The pages in register page order. Throws UserError naming the file and what is wrong, also
 // for a field the register or the reference table does not have.
 std::vector<PageSettings> loadPageSettings(const QString& path);
 // Where the form is kept (compiled into the program).

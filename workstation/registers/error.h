@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/errors/usererror.h"
+
+namespace registers {
+
+// A register that cannot be worked on as asked; the text is for the user.
+class Error : public UserError
+{
+public:
+    using UserError::UserError;
+};
+
+} // namespace registers

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/errors/usererror.h"
+
+namespace schedule {
+
+// A verification mark the instrument list cannot take; the text is for the user.
+class Error : public UserError
+{
+public:
+    using UserError::UserError;
+};
+
+} // namespace schedule
