@@ -3,8 +3,10 @@
 #include "platform/engine/private/pgconnection.h"
 #include "platform/engine/private/sql.h"
 
+#include <algorithm>
 #include <chrono>
 #include <libpq-fe.h>
+#include <span>
 #include <thread>
 #include <unordered_map>
 
@@ -18,6 +20,10 @@ const QString kRowIdColumn = QStringLiteral("engine_rowid");
 // Saves of one database take turns, as they do in a file: no save waits on another's rows half
 // way, so none can deadlock, and the lock retries apply as they do there.
 constexpr const char* kSaveLock = "SELECT pg_try_advisory_xact_lock(7955402119251014988)";
+// The parameters of a statement the protocol can carry, and the rows we put into one insert
+// at most: each statement is a round trip to the server.
+constexpr std::size_t kParameters = 65535;
+constexpr std::size_t kRowsPerInsert = 64;
 // The server cuts longer names silently; the engine would then no longer find them.
 constexpr int kLongestName = 63;
 
@@ -304,7 +310,7 @@ public:
     ~PgTable() override
     {
         std::lock_guard lock(m_connection->mutex());
-        for (const std::string* name : {&m_insertAssigned, &m_insertGiven, &m_exists, &m_remove}) {
+        for (const std::string* name : {&m_insertAssigned, &m_insertGiven, &m_insertManyAssigned, &m_insertManyGiven, &m_exists, &m_remove}) {
             if (!name->empty())
                 m_connection->deallocate(*name);
         }
@@ -337,38 +343,41 @@ public:
 
     qint64 insert(const std::vector<QVariant>& row) override
     {
-        const bool given = m_keyField >= 0 && !row[std::size_t(m_keyField)].isNull();
-        std::string& statement = given || m_keyField < 0 ? m_insertGiven : m_insertAssigned;
+        const bool given = isGiven(row);
         std::lock_guard lock(m_connection->mutex());
         forgetStatementsOfALostConnection();
-        if (statement.empty()) {
-            QStringList columns, positions;
-            std::vector<Oid> types;
-            for (std::size_t i = 0; i < m_schema.fields.size(); ++i) {
-                columns << sql::quote(m_schema.fields[i].name);
-                if (int(i) == m_keyField && !given) {
-                    // The next key lies past every key in the table, also those other programs
-                    // (or copies) wrote themselves, as a file's counter does.
-                    types.push_back(parameterType(FieldType::Char));
-                    positions << QStringLiteral("setval($%1::regclass, greatest(nextval($%1::regclass), "
-                                                "(SELECT coalesce(max(%2), 0) + 1 FROM %3)))")
-                                     .arg(types.size())
-                                     .arg(m_rowId, sql::quote(m_schema.name));
-                    continue;
-                }
-                types.push_back(parameterType(m_schema.fields[i].type));
-                positions << QStringLiteral("$%1").arg(types.size());
-            }
-            statement = m_connection->prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-                                                  .arg(sql::quote(m_schema.name), columns.join(QStringLiteral(", ")),
-                                                       positions.join(QStringLiteral(", ")), m_rowId),
-                                              types);
-        }
-        m_params.clear();
-        for (std::size_t i = 0; i < row.size(); ++i)
-            m_params.add(int(i) == m_keyField && !given ? QVariant(m_sequence) : row[i]);
+        std::string& statement = given ? m_insertGiven : m_insertAssigned;
+        if (statement.empty())
+            statement = prepareInsert(1, given, QStringLiteral(" RETURNING %1").arg(m_rowId));
+        bindRows(std::span(&row, 1));
         const Result result = m_connection->execPrepared(statement, m_params, writing());
         return integerOf(result.text(0, 0));
+    }
+
+    void insertRows(std::span<const std::vector<QVariant>> rows) override
+    {
+        const std::size_t perStatement = std::clamp<std::size_t>(kParameters / m_schema.fields.size(), 1, kRowsPerInsert);
+        while (!rows.empty()) {
+            // A statement's rows are all given their key or none is; the rest go one at a time.
+            const bool given = isGiven(rows.front());
+            std::size_t count = rows.size() >= perStatement ? perStatement : 1;
+            for (std::size_t i = 1; i < count; ++i) {
+                if (isGiven(rows[i]) != given)
+                    count = 1;
+            }
+            if (count == 1) {
+                insert(rows.front());
+            } else {
+                std::lock_guard lock(m_connection->mutex());
+                forgetStatementsOfALostConnection();
+                std::string& statement = given ? m_insertManyGiven : m_insertManyAssigned;
+                if (statement.empty())
+                    statement = prepareInsert(count, given, {});
+                bindRows(rows.first(count));
+                m_connection->execPrepared(statement, m_params, writing());
+            }
+            rows = rows.subspan(count);
+        }
     }
 
     bool exists(const Cells& old) override
@@ -430,9 +439,55 @@ private:
         if (m_generation == m_connection->generation())
             return;
         m_generation = m_connection->generation();
-        for (std::string* name : {&m_insertAssigned, &m_insertGiven, &m_exists, &m_remove})
+        for (std::string* name : {&m_insertAssigned, &m_insertGiven, &m_insertManyAssigned, &m_insertManyGiven, &m_exists, &m_remove})
             name->clear();
         m_updates.clear();
+    }
+
+    bool isGiven(const std::vector<QVariant>& row) const
+    {
+        return m_keyField < 0 || !row[std::size_t(m_keyField)].isNull();
+    }
+
+    // An insert of rows rows, their keys given or assigned, followed by tail.
+    std::string prepareInsert(std::size_t rows, bool given, const QString& tail)
+    {
+        QStringList columns;
+        for (const Field& field : m_schema.fields)
+            columns << sql::quote(field.name);
+        QStringList tuples;
+        std::vector<Oid> types;
+        for (std::size_t row = 0; row < rows; ++row) {
+            QStringList positions;
+            for (std::size_t i = 0; i < m_schema.fields.size(); ++i) {
+                if (int(i) == m_keyField && !given) {
+                    // The next key lies past every key in the table, also those other programs
+                    // (or copies) wrote themselves, as a file's counter does.
+                    types.push_back(parameterType(FieldType::Char));
+                    positions << QStringLiteral("setval($%1::regclass, greatest(nextval($%1::regclass), "
+                                                "(SELECT coalesce(max(%2), 0) + 1 FROM %3)))")
+                                     .arg(types.size())
+                                     .arg(m_rowId, sql::quote(m_schema.name));
+                    continue;
+                }
+                types.push_back(parameterType(m_schema.fields[i].type));
+                positions << QStringLiteral("$%1").arg(types.size());
+            }
+            tuples << QStringLiteral("(%1)").arg(positions.join(QStringLiteral(", ")));
+        }
+        return m_connection->prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3%4")
+                                         .arg(sql::quote(m_schema.name), columns.join(QStringLiteral(", ")),
+                                              tuples.join(QStringLiteral(", ")), tail),
+                                     types);
+    }
+
+    void bindRows(std::span<const std::vector<QVariant>> rows)
+    {
+        m_params.clear();
+        for (const std::vector<QVariant>& row : rows) {
+            for (std::size_t i = 0; i < row.size(); ++i)
+                m_params.add(int(i) == m_keyField && row[i].isNull() ? QVariant(m_sequence) : row[i]);
+        }
     }
 
     QString reading() const { return QStringLiteral("чтение таблицы \"%1\"").arg(m_schema.name); }
@@ -512,6 +567,8 @@ private:
     Params m_params;
     std::string m_insertAssigned;
     std::string m_insertGiven;
+    std::string m_insertManyAssigned; // kRowsPerInsert rows, or as many as the parameters allow
+    std::string m_insertManyGiven;
     std::string m_exists;
     std::string m_remove;
     std::unordered_map<std::string, std::string> m_updates; // by the set of changed columns

@@ -287,6 +287,25 @@ void RowBinding::add(sqlite3_stmt* statement, int position, const QVariant& valu
     m_pending.push_back({statement, position, start, m_text.size() - start});
 }
 
+void RowBinding::add(sqlite3_stmt* statement, int position, const QVariant& value, int earlier,
+                     const QVariant& earlierValue)
+{
+    const auto text = [](const QVariant& v) {
+        return v.typeId() == QMetaType::QString ? static_cast<const QString*>(v.constData()) : nullptr;
+    };
+    const QString* mine = text(value);
+    const QString* theirs = text(earlierValue);
+    if (mine && theirs && mine->constData() == theirs->constData() && mine->size() == theirs->size()) {
+        for (auto bound = m_pending.rbegin(); bound != m_pending.rend(); ++bound) {
+            if (bound->position == earlier) {
+                m_pending.push_back({statement, position, bound->offset, bound->size});
+                return;
+            }
+        }
+    }
+    add(statement, position, value);
+}
+
 void RowBinding::finish()
 {
     for (const Pending& text : m_pending) {

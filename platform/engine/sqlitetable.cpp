@@ -2,6 +2,8 @@
 #include "platform/engine/private/sql.h"
 #include "platform/engine/private/sqlitebackend.h"
 
+#include <algorithm>
+#include <span>
 #include <unordered_map>
 
 namespace engine {
@@ -77,6 +79,11 @@ void run(const Connection& connection, sqlite3_stmt* statement, const QString& t
     if (rc != SQLITE_DONE && rc != SQLITE_ROW)
         sql::fail(connection, rc, QStringLiteral("запись в таблицу \"%1\"").arg(tableName));
 }
+
+// The parameters a statement may have in every SQLite version we meet, and the rows we put
+// into one insert at most.
+constexpr std::size_t kParameters = 999;
+constexpr std::size_t kRowsPerInsert = 64;
 
 // Column 0 of every select is the rowid; field i is column i + 1.
 constexpr int kFirstField = 1;
@@ -158,21 +165,20 @@ public:
     {
         const Connection& connection = *m_connection;
         sql::Lock lock(connection);
-        sqlite3_stmt* statement = prepared(m_insert, connection, [&] {
-            QStringList columns, positions;
-            for (const Field& field : m_schema.fields) {
-                columns << sql::quote(field.name);
-                positions << QStringLiteral("?");
-            }
-            return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(sql::quote(m_schema.name), columns.join(QStringLiteral(", ")), positions.join(QStringLiteral(", ")));
-        });
-        m_binding.clear();
-        for (std::size_t i = 0; i < row.size(); ++i)
-            m_binding.add(statement, 1 + int(i), row[i]);
-        m_binding.finish();
-        run(connection, statement, m_schema.name);
+        write(m_insert, std::span(&row, 1));
         return sqlite3_last_insert_rowid(connection.db());
+    }
+
+    void insertRows(std::span<const std::vector<QVariant>> rows) override
+    {
+        sql::Lock lock(*m_connection);
+        const std::size_t perStatement = rowsPerInsert();
+        while (!rows.empty()) {
+            // The rows short of a full statement go one at a time: one more statement is not worth it.
+            const std::size_t count = rows.size() >= perStatement ? perStatement : 1;
+            write(count == 1 ? m_insert : m_insertMany, rows.first(count));
+            rows = rows.subspan(count);
+        }
     }
 
     bool exists(const Cells& old) override
@@ -235,6 +241,43 @@ public:
     }
 
 private:
+    // As many rows to a statement as its parameters allow, up to a few dozen: the statement's
+    // own work (its journal, the counter of the AutoInc column) is then paid once for them all.
+    std::size_t rowsPerInsert() const
+    {
+        return std::clamp<std::size_t>(kParameters / m_schema.fields.size(), 1, kRowsPerInsert);
+    }
+
+    // Inserts rows with the statement in slot, prepared for their count.
+    void write(sql::Statement& slot, std::span<const std::vector<QVariant>> rows)
+    {
+        const Connection& connection = *m_connection;
+        sqlite3_stmt* statement = prepared(slot, connection, [&] {
+            QStringList columns, positions;
+            for (const Field& field : m_schema.fields) {
+                columns << sql::quote(field.name);
+                positions << QStringLiteral("?");
+            }
+            const QString values = QStringLiteral("(%1)").arg(positions.join(QStringLiteral(", ")));
+            return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                .arg(sql::quote(m_schema.name), columns.join(QStringLiteral(", ")),
+                     QStringList(qsizetype(rows.size()), values).join(QStringLiteral(", ")));
+        });
+        m_binding.clear();
+        const int width = int(m_schema.fields.size());
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            for (int i = 0; i < width; ++i) {
+                const int position = int(r) * width + i + 1;
+                if (r == 0)
+                    m_binding.add(statement, position, rows[r][std::size_t(i)]);
+                else
+                    m_binding.add(statement, position, rows[r][std::size_t(i)], position - width, rows[r - 1][std::size_t(i)]);
+            }
+        }
+        m_binding.finish();
+        run(connection, statement, m_schema.name);
+    }
+
     QString where(const Selection& selection) const
     {
         if (selection.rangeField < 0)
@@ -250,6 +293,7 @@ private:
     std::shared_ptr<Connection> m_connection;
     TableSchema m_schema;
     sql::Statement m_insert;
+    sql::Statement m_insertMany; // rowsPerInsert() rows
     sql::Statement m_remove;
     sql::Statement m_exists;
     std::unordered_map<std::string, sql::Statement> m_updates; // by the set of changed columns

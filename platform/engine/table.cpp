@@ -115,14 +115,18 @@ qint64 Table::recordCount() const
 
 namespace {
 
+[[noreturn]] void refuseValueCount(const Table& table, std::size_t given)
+{
+    throw Error(QStringLiteral("Для таблицы \"%1\" передано значений: %2, а полей в ней: %3.")
+                    .arg(table.name()).arg(given).arg(table.schema().fields.size()));
+}
+
 // Inserts may leave trailing columns out (null).
 Table::Row coerceRow(const Table& table, const Table::Row& values)
 {
     const std::size_t count = table.schema().fields.size();
-    if (values.size() > count) {
-        throw Error(QStringLiteral("Для таблицы \"%1\" передано значений: %2, а полей в ней: %3.")
-                        .arg(table.name()).arg(values.size()).arg(count));
-    }
+    if (values.size() > count)
+        refuseValueCount(table, values.size());
     Table::Row row(count);
     for (std::size_t i = 0; i < values.size(); ++i)
         row[i] = table.coerce(int(i), values[i]);
@@ -139,10 +143,8 @@ public:
     {
         const std::vector<Field>& fields = table.schema().fields;
         const std::size_t count = fields.size();
-        if (order ? order->size() != count : values.size() != count) {
-            throw Error(QStringLiteral("Для таблицы \"%1\" передано значений: %2, а полей в ней: %3.")
-                            .arg(table.name()).arg(values.size()).arg(count));
-        }
+        if (order ? order->size() != count : values.size() != count)
+            refuseValueCount(table, values.size());
         m_cells.reserve(count);
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t from = order ? std::size_t((*order)[i]) : i;
@@ -181,6 +183,24 @@ qint64 Table::insert(Row values)
     if (hasRange())
         row[std::size_t(m_rangeField)] = m_rangeValue;
     return m_access->insert(row);
+}
+
+void Table::insertRows(std::span<Row> rows)
+{
+    openDatabase(m_database);
+    const std::size_t count = m_schema.fields.size();
+    for (Row& row : rows) {
+        if (row.size() > count)
+            refuseValueCount(*this, row.size());
+        row.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!inColumnForm(m_schema.fields[i], row[i]))
+                row[i] = coerce(int(i), row[i]);
+        }
+        if (hasRange())
+            row[std::size_t(m_rangeField)] = m_rangeValue;
+    }
+    m_access->insertRows(rows);
 }
 
 bool Table::updateMatching(const Row& before, const Row& after)

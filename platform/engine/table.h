@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,10 @@ public:
     // its width; a refused value throws Error naming the column and changes nothing.
     // Returns the new row id (the AutoInc value where there is one); columns left out are null.
     qint64 insert(Row values);
+    // Appends rows as insert() does, many to a statement: for rows written by the thousand whose
+    // ids nobody asks. Each is brought into its columns' form in place; a refused value throws
+    // before any of them is written.
+    void insertRows(std::span<Row> rows);
     // Finds one row by all of its values before the change (null-safe) and writes after; both
     // rows hold every column. Text compares without trailing blanks, empty text as null.
     // Returns false when no row holds those values (gone or changed by someone else).

@@ -237,6 +237,11 @@ bool inColumnForm(const Field& field, const QVariant& value)
         return field.type == FieldType::Date && storable(*static_cast<const QDate*>(value.constData()));
     case QMetaType::Bool:
         return field.type == FieldType::Boolean;
+    case QMetaType::QDateTime: {
+        // As checkedDateTime() keeps it: to the second.
+        const QDateTime& moment = *static_cast<const QDateTime*>(value.constData());
+        return field.type == FieldType::DateTime && moment.isValid() && storable(moment.date()) && moment.time().msec() == 0;
+    }
     default:
         return false;
     }

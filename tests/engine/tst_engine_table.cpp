@@ -52,6 +52,7 @@ private slots:
     void refusedValueChangesNothing();
     void textIsCutToWidthInCharacters();
     void insertReturnsTheAutoIncValue();
+    void insertRowsWritesEachAsInsertWould();
     void order_data();
     void order();
     void rangeRestrictsReadsAndFillsInserts();
@@ -169,6 +170,10 @@ void EngineTableTest::refusedValueChangesNothing()
     const std::vector<std::function<void()>> writes{
         [&] { m_table->coerce(field, value); },
         [&] { m_table->insert(changed); },
+        [&] {
+            std::vector<Row> rows{existing, changed};
+            m_table->insertRows(rows);
+        },
         [&] { m_table->updateMatching(before, changed); },
         [&] { m_table->removeMatching(changed); },
     };
@@ -184,6 +189,34 @@ void EngineTableTest::refusedValueChangesNothing()
         }
     }
     QCOMPARE(contents(), stored);
+}
+
+// More rows than one statement takes, text shared between rows and not, keys assigned and one
+// given: each row arrives as insert() writes it, in order, and the numbering goes on past the
+// given key.
+void EngineTableTest::insertRowsWritesEachAsInsertWould()
+{
+    const QString shared = QStringLiteral("Манометр");
+    const QDateTime moment(QDate(2024, 3, 1), QTime(7, 5, 9, 500));
+    std::vector<Row> rows;
+    for (int i = 0; i < 150; ++i) {
+        rows.push_back({i == 70 ? QVariant(1000) : QVariant(), i, {}, i % 3 ? shared : QString::number(i),
+                        QDate(2020, 1, 1).addDays(i), moment, i % 2 == 0});
+    }
+    m_table->insertRows(rows);
+    const std::vector<Row> stored = m_table->rows();
+    QCOMPARE(stored.size(), rows.size());
+    for (int i = 0; i < 150; ++i) {
+        const Row& row = stored[std::size_t(i)];
+        QCOMPARE(row[N].toLongLong(), i < 70 ? i + 1 : 1000 + (i - 70));
+        QCOMPARE(row[Number].toInt(), i);
+        QCOMPARE(row[Name].toString(), i % 3 ? QStringLiteral("Манометр") : QString::number(i));
+        QCOMPARE(row[Date].toDate(), QDate(2020, 1, 1).addDays(i));
+        QCOMPARE(row[Time].toDateTime(), QDateTime(QDate(2024, 3, 1), QTime(7, 5, 9)));
+        QCOMPARE(row[Flag].toBool(), i % 2 == 0);
+        QVERIFY(row[Big].isNull());
+    }
+    QCOMPARE(m_table->insert({{}, 150}), qint64(1080));
 }
 
 void EngineTableTest::textIsCutToWidthInCharacters()

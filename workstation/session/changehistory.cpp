@@ -9,9 +9,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <utility>
-
 #include <algorithm>
+#include <span>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -20,6 +20,18 @@ namespace session {
 namespace {
 
 using datamodel::HistoryColumn;
+
+// A value's type as the variant keeps it: QVariant's own questions are calls into the library,
+// and a save compares every field of every edit.
+QMetaType typeOf(const QVariant& value)
+{
+    return value.data_ptr().type();
+}
+
+bool isText(const QVariant& value)
+{
+    return typeOf(value) == QMetaType::fromType<QString>();
+}
 
 // Values are kept in the forms the engine reads back into their columns; null for none.
 QString storedText(const QVariant& value)
@@ -41,39 +53,58 @@ class FieldsJson
 public:
     void add(const QString& field, const QVariant& before, const QVariant& after)
     {
-        open();
-        key(datamodel::fieldKey());
+        static const QString keys[] = {member(datamodel::fieldKey(), true), member(datamodel::beforeKey(), false),
+                                       member(datamodel::afterKey(), false)};
+        open(keys[0]);
         string(field);
-        m_text += u',';
-        key(datamodel::beforeKey());
+        m_text += keys[1];
         value(before);
-        m_text += u',';
-        key(datamodel::afterKey());
+        m_text += keys[2];
         value(after);
         m_text += u'}';
     }
     void addCount(const QString& field, qint64 count)
     {
-        open();
-        key(datamodel::fieldKey());
+        static const QString keys[] = {member(datamodel::fieldKey(), true), member(datamodel::countKey(), false)};
+        open(keys[0]);
         string(field);
-        m_text += u',';
-        key(datamodel::countKey());
+        m_text += keys[1];
         m_text += QString::number(count);
         m_text += u'}';
     }
     bool isEmpty() const { return m_text.isEmpty(); }
-    QString take() { return std::exchange(m_text, {}) + u']'; }
+    // The array; the text's buffer is kept for the next entry's.
+    QString take()
+    {
+        m_text += u']';
+        QString array(m_text.constData(), m_text.size());
+        m_text.truncate(0);
+        return array;
+    }
 
 private:
-    void open() { m_text += m_text.isEmpty() ? u"[{"_s : u",{"_s; }
-    void key(const QString& name)
+    // "name": as it opens an object (first) or follows a value.
+    static QString member(const QString& name, bool first)
     {
-        string(name);
-        m_text += u':';
+        FieldsJson json;
+        json.string(name);
+        return (first ? u"{"_s : u","_s) + json.m_text + u':';
+    }
+    void open(const QString& firstKey)
+    {
+        m_text += m_text.isEmpty() ? u'[' : u',';
+        m_text += firstKey;
     }
     void value(const QVariant& v)
     {
+        if (isText(v)) {
+            const QString& text = *static_cast<const QString*>(v.constData());
+            if (text.isEmpty())
+                m_text += u"null"_s;
+            else
+                string(text);
+            return;
+        }
         const QString text = storedText(v);
         if (text.isEmpty())
             m_text += u"null"_s;
@@ -83,16 +114,22 @@ private:
     void string(const QString& text)
     {
         m_text += u'"';
-        for (const QChar c : text) {
-            if (c == u'"' || c == u'\\') {
-                m_text += u'\\';
-                m_text += c;
-            } else if (c.unicode() < 0x20) {
+        // Runs without a character to escape are appended whole.
+        qsizetype run = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (c != u'"' && c != u'\\' && c.unicode() >= 0x20)
+                continue;
+            m_text += QStringView(text).sliced(run, i - run);
+            if (c.unicode() < 0x20) {
                 m_text += u"\\u%1"_s.arg(int(c.unicode()), 4, 16, QChar(u'0'));
             } else {
+                m_text += u'\\';
                 m_text += c;
             }
+            run = i + 1;
         }
+        m_text += QStringView(text).sliced(run);
         m_text += u'"';
     }
 
@@ -106,54 +143,84 @@ bool isData(const dataset::FieldDef& field)
 
 bool isEmptyValue(const QVariant& value)
 {
-    return value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty());
+    if (isText(value))
+        return static_cast<const QString*>(value.constData())->isEmpty();
+    return typeOf(value) == QMetaType() || value.isNull();
 }
 
-// The fields an edit changes, by index into the log's fields. Most fields of an edit are equal
-// values: they are told apart without making their text.
-std::vector<std::size_t> changedFields(const dataset::ChangeLog& log, const dataset::Change& change)
+// Whether an edit changed a field, as its stored text tells. Most fields of an edit hold equal
+// values, and values of one type compare without making their text; a date-time's text is to
+// the second.
+bool changedValue(const QVariant& before, const QVariant& after)
 {
-    std::vector<std::size_t> changed;
+    const QMetaType type = typeOf(before);
+    if (type == typeOf(after)) {
+        if (type == QMetaType())
+            return false;
+        if (type == QMetaType::fromType<QString>())
+            return *static_cast<const QString*>(before.constData()) != *static_cast<const QString*>(after.constData());
+    }
+    const bool emptyBefore = isEmptyValue(before);
+    const bool emptyAfter = isEmptyValue(after);
+    if (emptyBefore && emptyAfter)
+        return false;
+    if (!emptyBefore && !emptyAfter && type == typeOf(after) && type != QMetaType::fromType<QDateTime>())
+        return !(before == after);
+    return storedText(before) != storedText(after);
+}
+
+// Appends to changed the fields an edit changes, by index into the log's fields.
+void addChangedFields(const dataset::ChangeLog& log, const dataset::Change& change, std::vector<std::size_t>& changed)
+{
     for (std::size_t f = 0; f < log.fields.size(); ++f) {
-        const QVariant& before = change.before[f];
-        const QVariant& after = change.after[f];
-        if (!isData(log.fields[f]) || (before.typeId() == after.typeId() && before == after)
-            || (isEmptyValue(before) && isEmptyValue(after)))
-            continue;
-        if (storedText(before) != storedText(after))
+        if (isData(log.fields[f]) && changedValue(change.before[f], change.after[f]))
             changed.push_back(f);
     }
-    return changed;
 }
 
+// Entries are held and written many to a statement: an import writes one per row.
 class EntryWriter
 {
 public:
     EntryWriter(engine::Table& history, const QString& table, const Author& author)
-        : m_history(history), m_row(datamodel::historyTable().fields.size())
+        : m_history(history), m_entry(datamodel::historyTable().fields.size())
     {
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        m_row[std::size_t(HistoryColumn::Time)] = now.addMSecs(-now.time().msec());
-        m_row[std::size_t(HistoryColumn::User)] = author.user;
-        m_row[std::size_t(HistoryColumn::Machine)] = author.machine;
-        m_row[std::size_t(HistoryColumn::Table)] = table;
+        m_entry[std::size_t(HistoryColumn::Time)] = now.addMSecs(-now.time().msec());
+        m_entry[std::size_t(HistoryColumn::User)] = author.user;
+        m_entry[std::size_t(HistoryColumn::Machine)] = author.machine;
+        m_entry[std::size_t(HistoryColumn::Table)] = table;
     }
 
     void write(const QVariant& key, const QString& action, FieldsJson& fields)
     {
-        const QString json = fields.take();
+        QString json = fields.take();
         if (json.size() > m_width)
             throw session::Error(u"Изменение записи таблицы \"%1\" слишком велико для истории изменений"_s.arg(
-                m_row[std::size_t(HistoryColumn::Table)].toString()));
-        m_row[std::size_t(HistoryColumn::Key)] = key.toString();
-        m_row[std::size_t(HistoryColumn::Action)] = action;
-        m_row[std::size_t(HistoryColumn::Fields)] = json;
-        m_history.insert(m_row);
+                m_entry[std::size_t(HistoryColumn::Table)].toString()));
+        if (m_held == m_batch.size())
+            m_batch.push_back(m_entry);
+        engine::Table::Row& row = m_batch[m_held++];
+        row[std::size_t(HistoryColumn::Key)] = key.toString();
+        row[std::size_t(HistoryColumn::Action)] = action;
+        row[std::size_t(HistoryColumn::Fields)] = std::move(json);
+        if (m_held == kBatch)
+            flush();
+    }
+
+    // Writes the entries still held.
+    void flush()
+    {
+        m_history.insertRows(std::span(m_batch).first(m_held));
+        m_held = 0;
     }
 
 private:
+    static constexpr std::size_t kBatch = 256;
     engine::Table& m_history;
-    engine::Table::Row m_row;
+    engine::Table::Row m_entry; // the columns every entry of the change shares
+    std::vector<engine::Table::Row> m_batch;
+    std::size_t m_held = 0;
     const int m_width = datamodel::historyTable().fields[std::size_t(HistoryColumn::Fields)].size;
 };
 
@@ -228,15 +295,17 @@ void recordChanges(engine::Table& history, const RecordedTable& table, const dat
         throw session::Error(u"В изменениях таблицы \"%1\" нет поля \"%2\""_s.arg(table.name, table.keyColumn));
     const auto keyField = std::size_t(keyIndex);
     std::vector<std::size_t> numberOnly;
-    std::vector<std::vector<std::size_t>> changedOf(log.changes.size());
+    // The changed fields of change i are changed[changedFrom[i]] up to changed[changedFrom[i + 1]].
+    std::vector<std::size_t> changed;
+    std::vector<std::size_t> changedFrom(log.changes.size() + 1);
     for (std::size_t i = 0; i < log.changes.size(); ++i) {
         const dataset::Change& change = log.changes[i];
         if (change.kind == dataset::Change::Kind::Edit) {
-            changedOf[i] = changedFields(log, change);
-            const std::vector<std::size_t>& changed = changedOf[i];
-            if (numberField >= 0 && changed.size() == 1 && changed.front() == std::size_t(numberField))
+            addChangedFields(log, change, changed);
+            if (numberField >= 0 && changed.size() == changedFrom[i] + 1 && changed.back() == std::size_t(numberField))
                 numberOnly.push_back(i);
         }
+        changedFrom[i + 1] = changed.size();
     }
     const bool renumbering = numberOnly.size() >= 2;
     FieldsJson fields;
@@ -253,8 +322,8 @@ void recordChanges(engine::Table& history, const RecordedTable& table, const dat
         }
         const dataset::Change& change = log.changes[i];
         if (change.kind == dataset::Change::Kind::Edit) {
-            for (std::size_t f : changedOf[i])
-                fields.add(log.fields[f].name, change.before[f], change.after[f]);
+            for (std::size_t c = changedFrom[i]; c < changedFrom[i + 1]; ++c)
+                fields.add(log.fields[changed[c]].name, change.before[changed[c]], change.after[changed[c]]);
             if (!fields.isEmpty())
                 writer.write(change.before[keyField], datamodel::editAction(), fields);
             continue;
@@ -275,6 +344,7 @@ void recordChanges(engine::Table& history, const RecordedTable& table, const dat
         }
         writer.write(key, insert ? datamodel::insertAction() : datamodel::deleteAction(), fields);
     }
+    writer.flush();
 }
 
 std::vector<HistoryEntry> rowHistory(const engine::Database& database, const QString& table, const QString& key)

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ public:
     virtual qint64 count(const Selection& selection) = 0;
     // row holds every column; a null AutoInc value is assigned. Returns the new row id.
     virtual qint64 insert(const std::vector<QVariant>& row) = 0;
+    // Rows as insert() takes them, many to a statement; their ids are not told.
+    virtual void insertRows(std::span<const std::vector<QVariant>> rows) = 0;
     // One row holding every old value (null-safe; text without trailing blanks, empty as null).
     virtual bool exists(const Cells& old) = 0;
     // changed holds '1' for each column to write.

@@ -62,6 +62,9 @@ class RowBinding
 public:
     void clear(); // drops the text of the previous row
     void add(sqlite3_stmt* statement, int position, const QVariant& value);
+    // As add(), for a value that may be the very one bound at earlier (text shared with it, as
+    // the columns rows of one write have in common): its bytes are then made once.
+    void add(sqlite3_stmt* statement, int position, const QVariant& value, int earlier, const QVariant& earlierValue);
     void finish(); // binds the text queued by add()
 
 private:
