@@ -1,5 +1,11 @@
 #include "data-model/changehistory.h"
 
+#include "engine/error.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 using namespace Qt::StringLiterals;
 
 namespace datamodel {
@@ -53,24 +59,46 @@ QString countKey()
     return u"Записей"_s;
 }
 
+namespace {
+
+// The words are stored in every entry: a history read back compares them, so they never change.
+QString actionWord(const QString& key)
+{
+    static const QJsonObject words = [] {
+        QFile file(u":/workstation/history/actions.json"_s);
+        file.open(QIODevice::ReadOnly);
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }();
+    const QString word = words.value(key).toString();
+    if (word.isEmpty())
+        throw engine::Error(u"В описании истории изменений нет слова действия \"%1\""_s.arg(key));
+    return word;
+}
+
+} // namespace
+
 QString insertAction()
 {
-    return u"Добавление"_s;
+    static const QString word = actionWord(u"insert"_s);
+    return word;
 }
 
 QString editAction()
 {
-    return u"Изменение"_s;
+    static const QString word = actionWord(u"edit"_s);
+    return word;
 }
 
 QString deleteAction()
 {
-    return u"Удаление"_s;
+    static const QString word = actionWord(u"delete"_s);
+    return word;
 }
 
 QString renumberAction()
 {
-    return u"Перенумерация"_s;
+    static const QString word = actionWord(u"renumber"_s);
+    return word;
 }
 
 } // namespace datamodel

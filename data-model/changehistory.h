@@ -31,7 +31,7 @@ QString historyTableName(); // "Izmeneniya"
 const engine::TableSchema& historyTable();
 QString historyColumn(HistoryColumn column);
 
-// The action words, as stored and shown.
+// The action words, as stored and shown (forms/workstation/history/actions.json).
 QString insertAction();   // "Добавление"
 QString editAction();     // "Изменение"
 QString deleteAction();   // "Удаление"

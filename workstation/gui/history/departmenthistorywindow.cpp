@@ -6,6 +6,8 @@
 #include "platform/office/dialogs/exportdialog.h"
 #include "platform/office/exportsource.h"
 #include "workstation/gui/error.h"
+
+#include "workstation/gui/history/historytexts.h"
 #include "workstation/gui/messages.h"
 #include "workstation/session/pagestore.h"
 #include "workstation/session/rowhistory.h"
@@ -27,18 +29,14 @@ namespace gui {
 
 namespace {
 
-const QString Every = u"(все)"_s;
-
 // The shown entries, a line for each changed field, as the export writes them.
 class HistorySource : public office::ExportSource
 {
 public:
     HistorySource(const std::vector<session::HistoryEntry>& entries, const HistoryTree::FieldTitle& title)
     {
-        for (const auto& [name, width] : {std::pair{u"Время"_s, 19}, {u"Пользователь"_s, 20}, {u"Компьютер"_s, 16},
-                                          {u"Таблица"_s, 12}, {u"Запись"_s, 8}, {u"Действие"_s, 14},
-                                          {u"Поле"_s, 24}, {u"Было"_s, 30}, {u"Стало"_s, 30}})
-            m_columns.push_back({name, width, engine::FieldType::Char});
+        for (const HistoryTexts::Column& c : historyTexts().exportColumns)
+            m_columns.push_back({c.title, c.width, engine::FieldType::Char});
         for (const session::HistoryEntry& e : entries) {
             const QStringList head{e.time.toLocalTime().toString(u"dd.MM.yyyy HH:mm:ss"_s), e.user, e.machine,
                                    e.table, e.key, e.action};
@@ -86,7 +84,8 @@ DepartmentHistoryWindow::DepartmentHistoryWindow(const engine::Database& databas
     , m_tree(new HistoryTree(m_title, true, this))
 {
     setObjectName(u"DepartmentHistoryWindow"_s);
-    setWindowTitle(u"История изменений"_s);
+    const HistoryTexts& texts = historyTexts();
+    setWindowTitle(texts.departmentTitle);
     resize(980, 600);
     for (session::HistoryEntry& e : session::wholeHistory(database)) {
         if (session::mayViewHistory(store, e.table))
@@ -102,9 +101,9 @@ DepartmentHistoryWindow::DepartmentHistoryWindow(const engine::Database& databas
     }
     tables.sort();
     users.sort();
-    m_table->addItem(Every);
+    m_table->addItem(texts.every);
     m_table->addItems(tables);
-    m_user->addItem(Every);
+    m_user->addItem(texts.every);
     m_user->addItems(users);
     const QDate newest = m_all.empty() ? QDate::currentDate() : m_all.front().time.toLocalTime().date();
     const QDate oldest = m_all.empty() ? newest : m_all.back().time.toLocalTime().date();
@@ -129,25 +128,26 @@ DepartmentHistoryWindow::DepartmentHistoryWindow(const engine::Database& databas
         filters->addWidget(label);
         filters->addWidget(w, 1);
     };
-    labelled(u"&Таблица:"_s, m_table);
-    labelled(u"&Пользователь:"_s, m_user);
-    labelled(u"&С:"_s, m_from);
-    labelled(u"П&о:"_s, m_to);
-    labelled(u"По&ле:"_s, m_field);
-    labelled(u"Т&екст:"_s, m_text);
+    labelled(texts.tableFilter, m_table);
+    labelled(texts.userFilter, m_user);
+    labelled(texts.fromFilter, m_from);
+    labelled(texts.toFilter, m_to);
+    labelled(texts.fieldFilter, m_field);
+    labelled(texts.textFilter, m_text);
     column->addLayout(filters);
     column->addWidget(m_tree, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    QPushButton* restore = buttons->addButton(u"Восстановить запись"_s, QDialogButtonBox::ActionRole);
-    QPushButton* putBack = buttons->addButton(u"Вернуть значение"_s, QDialogButtonBox::ActionRole);
-    QPushButton* exported = buttons->addButton(u"Экспорт"_s, QDialogButtonBox::ActionRole);
-    restore->setObjectName(u"restore"_s);
-    putBack->setObjectName(u"putBack"_s);
+    m_restore = buttons->addButton(texts.restore, QDialogButtonBox::ActionRole);
+    m_putBack = buttons->addButton(texts.putBack, QDialogButtonBox::ActionRole);
+    QPushButton* exported = buttons->addButton(texts.exportCaption, QDialogButtonBox::ActionRole);
+    m_restore->setObjectName(u"restore"_s);
+    m_putBack->setObjectName(u"putBack"_s);
     exported->setObjectName(u"export"_s);
     column->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(restore, &QPushButton::clicked, this, &DepartmentHistoryWindow::restore);
-    connect(putBack, &QPushButton::clicked, this, &DepartmentHistoryWindow::putBack);
+    connect(m_restore, &QPushButton::clicked, this, &DepartmentHistoryWindow::restore);
+    connect(m_putBack, &QPushButton::clicked, this, &DepartmentHistoryWindow::putBack);
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, &DepartmentHistoryWindow::updateButtons);
     connect(exported, &QPushButton::clicked, this, &DepartmentHistoryWindow::exportShown);
     for (QComboBox* box : {m_table, m_user})
         connect(box, &QComboBox::currentIndexChanged, this, &DepartmentHistoryWindow::applyFilters);
@@ -175,6 +175,15 @@ void DepartmentHistoryWindow::applyFilters()
         shown.push_back(e);
     }
     m_tree->setEntries(std::move(shown));
+    updateButtons();
+}
+
+void DepartmentHistoryWindow::updateButtons()
+{
+    const session::HistoryEntry* entry = m_tree->currentEntry();
+    const bool allowed = entry && session::mayPutBackInto(m_store, entry->table);
+    m_restore->setEnabled(allowed);
+    m_putBack->setEnabled(allowed);
 }
 
 void DepartmentHistoryWindow::restore()
@@ -213,8 +222,9 @@ void DepartmentHistoryWindow::putBack()
 void DepartmentHistoryWindow::exportShown()
 {
     const HistorySource source(m_tree->entries(), m_title);
-    office::ExportDialog dialog(source, {m_exportSettingsFile, u"Izmeneniya"_s, u"История изменений"_s,
-                                         u"История изменений"_s, u"Экспорт истории изменений"_s},
+    const HistoryTexts& texts = historyTexts();
+    office::ExportDialog dialog(source, {m_exportSettingsFile, datamodel::historyTableName(), texts.exportFileName,
+                                         texts.exportSheetName, texts.exportDialogCaption},
                                 this);
     dialog.exec();
 }

@@ -7,6 +7,7 @@
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
+class QPushButton;
 
 namespace engine {
 class Database;
@@ -31,6 +32,9 @@ public:
 
 private:
     void applyFilters();
+    // Putting back is greyed where the chosen entry's table may not be changed; the store
+    // still refuses a press should the right be gone by then.
+    void updateButtons();
     void restore();
     void putBack();
     void exportShown();
@@ -46,6 +50,8 @@ private:
     QLineEdit* m_field;
     QLineEdit* m_text;
     HistoryTree* m_tree;
+    QPushButton* m_restore = nullptr;
+    QPushButton* m_putBack = nullptr;
 };
 
 } // namespace gui

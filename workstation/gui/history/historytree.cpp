@@ -1,6 +1,7 @@
 #include "workstation/gui/history/private/historytree.h"
 
 #include "data-model/changehistory.h"
+#include "workstation/gui/history/historytexts.h"
 
 #include <QHeaderView>
 
@@ -17,16 +18,17 @@ constexpr int FieldRole = Qt::UserRole + 1;
 
 QString historyValueText(const QVariant& value)
 {
-    return value.isNull() ? u"пусто"_s : value.toString();
+    return value.isNull() ? historyTexts().noValue : value.toString();
 }
 
 HistoryTree::HistoryTree(FieldTitle title, bool showTable, QWidget* parent)
     : QTreeWidget(parent), m_title(std::move(title)), m_showTable(showTable)
 {
-    QStringList headers{u"Время"_s, u"Пользователь"_s, u"Компьютер"_s};
+    const HistoryTexts& texts = historyTexts();
+    QStringList headers{texts.time, texts.user, texts.machine};
     if (m_showTable)
-        headers << u"Таблица"_s << u"Запись"_s;
-    headers << u"Действие"_s;
+        headers << texts.table << texts.key;
+    headers << texts.action;
     setHeaderLabels(headers);
     setAlternatingRowColors(true);
     setUniformRowHeights(true);
@@ -53,8 +55,8 @@ void HistoryTree::setEntries(std::vector<session::HistoryEntry> entries)
             const session::HistoryField& field = entry.fields[f];
             const QString title = m_title(entry.table, field.field);
             const QString change = field.count >= 0
-                ? u"%1: перенумеровано записей: %2"_s.arg(title).arg(field.count)
-                : u"%1: %2 → %3"_s.arg(title, historyValueText(field.before), historyValueText(field.after));
+                ? historyTexts().renumberedLine.arg(title).arg(field.count)
+                : historyTexts().fieldLine.arg(title, historyValueText(field.before), historyValueText(field.after));
             auto* line = new QTreeWidgetItem(item, {change});
             line->setData(0, EntryRole, qint64(e));
             line->setData(0, FieldRole, int(f));

@@ -1,6 +1,8 @@
 #include "workstation/gui/history/rowhistorydialog.h"
 
 #include "platform/errors/usererror.h"
+
+#include "workstation/gui/history/historytexts.h"
 #include "workstation/gui/messages.h"
 #include "workstation/session/rowhistory.h"
 
@@ -16,12 +18,12 @@ RowHistoryDialog::RowHistoryDialog(session::RowHistory& history, HistoryTree::Fi
     : QDialog(parent), m_history(history), m_tree(new HistoryTree(std::move(title), false, this))
 {
     setObjectName(u"RowHistoryDialog"_s);
-    setWindowTitle(u"История изменений"_s);
+    setWindowTitle(historyTexts().rowTitle);
     resize(760, 420);
     auto* column = new QVBoxLayout(this);
     column->addWidget(m_tree, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    QPushButton* putBack = buttons->addButton(u"Вернуть значение"_s, QDialogButtonBox::ActionRole);
+    QPushButton* putBack = buttons->addButton(historyTexts().putBack, QDialogButtonBox::ActionRole);
     putBack->setObjectName(u"putBack"_s);
     putBack->setEnabled(m_history.mayPutBack());
     column->addWidget(buttons);

@@ -2,6 +2,9 @@
 
 #include "platform/errors/usererror.h"
 #include "workstation/gui/error.h"
+
+#include "workstation/gui/history/historycommand.h"
+#include "workstation/gui/history/historytexts.h"
 #include "workstation/gui/history/rowhistorydialog.h"
 #include "workstation/gui/messages.h"
 #include "workstation/gui/registers/private/conflictwindow.h"
@@ -103,7 +106,7 @@ RegisterPage::RegisterPage(const PageSettings& settings, const ToolbarSettings& 
     auto* refreshKey = new QShortcut(QKeySequence(Qt::Key_F5), this, this, &RegisterPage::refresh);
     refreshKey->setContext(Qt::WidgetWithChildrenShortcut);
     updateEditButtons();
-    auto* history = new QAction(u"История изменений"_s, this);
+    auto* history = new QAction(gui::historyTexts().command, this);
     history->setObjectName(m_settings.name(u"historyAction"_s));
     history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     history->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -443,15 +446,9 @@ void RegisterPage::openRecordEditor()
         m_grid->commitEditor(); // the editor shows what was typed in the cell
         widgets::RecordEditor editor(*m_chain.workingCopy(), m_settings.dialogs.recordEditor, this);
         // The history of the row the editor shows, from its context menu and on Ctrl+H.
-        QAction history(u"История изменений"_s);
-        history.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
-        connect(&history, &QAction::triggered, &editor, [this, &editor] {
-            if (m_context.store)
-                gui::showRowHistory(*m_context.store, *m_chain.workingCopy(),
-                                    [this](const QString&, const QString& field) { return fieldTitle(field); }, &editor);
-        });
-        editor.addAction(&history);
-        editor.setContextMenuPolicy(Qt::ActionsContextMenu);
+        if (m_context.store)
+            gui::addEditorHistoryCommand(editor, *m_context.store, *m_chain.workingCopy(),
+                                         [this](const QString&, const QString& field) { return fieldTitle(field); });
         editor.exec();
     });
 }
