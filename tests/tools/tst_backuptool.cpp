@@ -1,3 +1,4 @@
+#include "data-model/changehistory.h"
 #include "platform/engine/backup.h"
 #include "platform/engine/database.h"
 #include "platform/engine/table.h"
@@ -279,8 +280,9 @@ void BackupToolTest::terminationStopsAndLeavesNothing()
     QCOMPARE(files(), filesBefore);
 }
 
-// A department moves to a server and back: every row arrives, the counts are shown, the source
-// stays byte for byte; a target that is not empty, or a file that exists, is refused.
+// A department moves to a server and back: every row arrives, the change history's too, whose
+// numbering goes on past the entries moved; the counts are shown, the source stays byte for
+// byte; a target that is not empty, or a file that exists, is refused.
 void BackupToolTest::copyMovesADepartmentToAServerAndBack()
 {
     REQUIRE_SERVER_DATABASE(server);
@@ -301,12 +303,19 @@ void BackupToolTest::copyMovesADepartmentToAServerAndBack()
                 table.insert({{}, i, QStringLiteral("Метран-%1").arg(i), i % 7 ? QVariant(QDate(2001, 1, 1 + i % 28)) : QVariant()});
         });
         engine::Table(database, QStringLiteral("Pred")).insert({5});
+        database.createTable(datamodel::historyTable());
+        engine::Table history(database, datamodel::historyTableName());
+        for (int i = 1; i <= 3; ++i) {
+            history.insert({{}, QDateTime(QDate(2024, 5, i), QTime(8, 30), Qt::UTC), QStringLiteral("Иванов И.И."),
+                            QStringLiteral("asu-12"), QStringLiteral("UCHET"), QString::number(i), QStringLiteral("Изменение"),
+                            QStringLiteral(R"([{"Поле":"Тип1","Было":"Метран-%1","Стало":"Сапфир \"22\""}])").arg(i)});
+        }
     }
     const QByteArray before = bytesOf(source);
 
     Result result = run({QStringLiteral("copy"), source, server});
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
-    QCOMPARE(result.out, QStringLiteral("Скопировано таблиц: 2, записей: 301\n"));
+    QCOMPARE(result.out, QStringLiteral("Скопировано таблиц: 3, записей: 304\n"));
     QCOMPARE(bytesOf(source), before);
 
     result = run({QStringLiteral("copy"), source, server});
@@ -316,11 +325,16 @@ void BackupToolTest::copyMovesADepartmentToAServerAndBack()
     const QString back = path(QStringLiteral("Обратно.adb"));
     result = run({QStringLiteral("copy"), server, back});
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
-    for (const QString& table : {QStringLiteral("UCHET"), QStringLiteral("Pred")}) {
+    for (const QString& table : {QStringLiteral("UCHET"), QStringLiteral("Pred"), datamodel::historyTableName()}) {
         QCOMPARE(engine::Table(engine::Database::open(back), table).rows(),
                  engine::Table(engine::Database::open(source), table).rows());
     }
     QCOMPARE(engine::Database::open(back).schema(QStringLiteral("UCHET")).indexes.size(), std::size_t(1));
+    QCOMPARE(engine::Database::open(back).schema(datamodel::historyTableName()).indexes.size(), std::size_t(1));
+    for (const QString& location : {server, back}) {
+        engine::Table history(engine::Database::open(location), datamodel::historyTableName());
+        QCOMPARE(history.insert({{}, QDateTime(QDate(2024, 6, 1), QTime(9, 0), Qt::UTC)}), qint64(4));
+    }
 
     result = run({QStringLiteral("copy"), server, back});
     QCOMPARE(result.exitCode, 1);

@@ -90,23 +90,33 @@ private slots:
     void restoreNeedsTheEditRight_data()
     {
         QTest::addColumn<bool>("edit");
-        QTest::newRow("edit right") << true;
-        QTest::newRow("view right only") << false;
+        QTest::addColumn<bool>("takenWhileOpen");
+        QTest::newRow("edit right") << true << false;
+        QTest::newRow("view right only") << false << false;
+        QTest::newRow("edit right taken while open") << true << true;
     }
 
     void restoreNeedsTheEditRight()
     {
         QFETCH(bool, edit);
+        QFETCH(bool, takenWhileOpen);
         m_granted.grant(Right::RegistersEdit, edit);
         gui::DepartmentHistoryWindow window(m_db, m_store, [](const QString&, const QString& f) { return f; }, {});
         auto* tree = window.findChild<gui::HistoryTree*>();
         tree->setCurrentItem(tree->topLevelItem(0)); // the newest: the deletion
         QCOMPARE(tree->currentEntry()->action, u"Удаление"_s);
-        window.findChild<QPushButton*>(u"restore"_s)->click();
-        QCOMPARE(m_copy->hasChanges(), edit);
+        auto* restore = window.findChild<QPushButton*>(u"restore"_s);
+        QCOMPARE(restore->isEnabled(), edit);
+        QCOMPARE(window.findChild<QPushButton*>(u"putBack"_s)->isEnabled(), edit);
+        if (!edit)
+            return;
+        if (takenWhileOpen)
+            m_granted.grant(Right::RegistersEdit, false);
+        restore->click();
+        QCOMPARE(m_copy->hasChanges(), !takenWhileOpen);
         QCOMPARE(m_messages->messages.size(), std::size_t(1));
-        QCOMPARE(m_messages->messages.front().icon, edit ? QMessageBox::NoIcon : QMessageBox::Critical);
-        if (edit)
+        QCOMPARE(m_messages->messages.front().icon, takenWhileOpen ? QMessageBox::Critical : QMessageBox::NoIcon);
+        if (!takenWhileOpen)
             QCOMPARE(m_copy->value(m_copy->recordCount() - 1, m_copy->fieldIndex(u"Фамилия"_s)).toString(), u"Попова"_s);
     }
 

@@ -135,7 +135,7 @@ private slots:
         // The instrument toolbar left to right, and the models toolbar's count with its hint.
         const QStringList order = {u"navigator"_s, u"import"_s, u"filter"_s, u"search"_s, u"editor"_s, u"save"_s,
                                    u"cancelAll"_s, u"undo"_s, u"selectAll"_s, u"unselect"_s, u"deleteSelected"_s,
-                                   u"rowHeight"_s, u"position"_s};
+                                   u"history"_s, u"rowHeight"_s, u"position"_s};
         for (qsizetype i = 1; i < order.size(); ++i)
             QVERIFY2(m_page->control(order[i - 1])->x() < m_page->control(order[i])->x(), qPrintable(order[i]));
         QCOMPARE(button(u"import"_s)->text(), u"Импорт из MS Excel"_s);

@@ -51,6 +51,12 @@ bool mayViewHistory(const PageStore& store, const QString& table)
     return std::any_of(rights.begin(), rights.end(), [&](Right r) { return store.permits(viewRightOf(r)); });
 }
 
+bool mayPutBackInto(const PageStore& store, const QString& table)
+{
+    const std::vector<Right> rights = pageEditRights(table);
+    return std::any_of(rights.begin(), rights.end(), [&](Right r) { return store.permits(r); });
+}
+
 RowHistory::RowHistory(const PageStore& store, dataset::WorkingCopy& copy) : m_store(store), m_copy(copy)
 {
     const dataset::TableProvider& provider = tableOf(store, copy);

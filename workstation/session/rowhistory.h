@@ -16,6 +16,8 @@ class PageStore;
 std::vector<Right> pageEditRights(const QString& table);
 // Whether the store's user may see the history of a table: any of its pages' view rights.
 bool mayViewHistory(const PageStore& store, const QString& table);
+// Whether the store's user may put back into a table: any of its pages' edit rights.
+bool mayPutBackInto(const PageStore& store, const QString& table);
 
 // The history commands of a page over a copy bound to the store: what the history holds for the
 // copy's current row, and putting back what it held as a pending change of the copy, stored

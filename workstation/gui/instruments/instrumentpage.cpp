@@ -199,6 +199,7 @@ InstrumentPage::InstrumentPage(gui::PageContext& context, QWidget* parent)
         {u"selectAll"_s, &InstrumentPage::selectAll},    {u"unselect"_s, &InstrumentPage::unselect},
         {u"deleteSelected"_s, &InstrumentPage::deleteSelected},
         {u"schedule"_s, &InstrumentPage::openSchedule},   {u"markVerified"_s, &InstrumentPage::markVerified},
+        {u"history"_s, &InstrumentPage::openHistory},
     };
     tabColumn->addWidget(buildToolbar(registers::loadToolbarSettings(forms + u"toolbar.json"_s), QString(),
                                       instrumentCommands, m_instrumentGrid, m_lists->instruments(), tab));
@@ -223,8 +224,8 @@ InstrumentPage::InstrumentPage(gui::PageContext& context, QWidget* parent)
     context.store.bind(*m_lists->instruments(), session::Right::InstrumentsEdit,
                        datamodel::instrumentRegister().sequenceColumn);
     context.store.bind(*m_lists->models(), session::Right::InstrumentsEdit, datamodel::modelList().sequenceColumn);
-    for (widgets::DataGrid* grid : {m_instrumentGrid, m_modelGrid})
-        gui::addRowHistoryCommand(*grid, context.store, gui::listFieldTitle);
+    m_instrumentHistory = gui::addRowHistoryCommand(*m_instrumentGrid, context.store, gui::listFieldTitle);
+    gui::addRowHistoryCommand(*m_modelGrid, context.store, gui::listFieldTitle);
     for (const QString& key : editingControls)
         context.rights.add(session::Right::InstrumentsEdit, control(key), gui::UserRightsTable::Effect::Enabled);
     context.rights.add(session::Right::InstrumentsEdit, m_instrumentGrid, gui::UserRightsTable::Effect::Editable);
@@ -444,8 +445,15 @@ void InstrumentPage::openRecordEditor()
     guarded([this] { return ownConnection(); }, [this] {
         m_instrumentGrid->commitEditor(); // the editor shows what was typed in the cell
         widgets::RecordEditor editor(*m_lists->instruments(), m_instrumentDialogs.recordEditor, this);
+        // The history of the row the editor shows, from its context menu and on Ctrl+H.
+        gui::addEditorHistoryCommand(editor, m_context.store, *m_lists->instruments(), gui::listFieldTitle);
         editor.exec();
     });
+}
+
+void InstrumentPage::openHistory()
+{
+    m_instrumentHistory->trigger();
 }
 
 void InstrumentPage::openFilter()

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 
+class QAction;
 class QProgressBar;
 class QSpinBox;
 class QTabWidget;
@@ -66,6 +67,7 @@ public:
     // The commands, as their buttons run them. The dialogs are modal.
     void openImport();
     void openRecordEditor();
+    void openHistory();
     void openFilter();
     void openSearch();
     void openModelFilter();
@@ -118,6 +120,7 @@ private:
     schedule::InstrumentFields m_dateFields;
     widgets::DataGrid* m_instrumentGrid = nullptr;
     widgets::DataGrid* m_modelGrid = nullptr;
+    QAction* m_instrumentHistory = nullptr; // "История изменений" of the instruments grid
     QTabWidget* m_tabs = nullptr;
     QToolButton* m_help = nullptr;
     QSpinBox* m_rowHeight = nullptr;

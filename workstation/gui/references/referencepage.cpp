@@ -13,10 +13,13 @@
 #include "workstation/references/referencelists.h"
 #include "workstation/session/session.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -41,6 +44,9 @@ ReferencePage::ReferencePage(gui::PageContext& context, QWidget* parent)
     QWidget* header = gui::helpStrip(gui::HelpReferences, u"btnReferencesHelp"_s, this);
     header->setObjectName(u"pnlReferencesHeader"_s);
     m_help = header->findChild<QToolButton*>(u"btnReferencesHelp"_s);
+    m_history = gui::historyButton(header);
+    m_history->setObjectName(u"btnReferencesHistory"_s);
+    static_cast<QHBoxLayout*>(header->layout())->insertWidget(0, m_history);
     column->addWidget(header);
 
     m_tabs = new QTabWidget(this);
@@ -66,14 +72,26 @@ ReferencePage::ReferencePage(gui::PageContext& context, QWidget* parent)
     for (ReferenceListView* view : m_views) {
         context.rights.add(session::Right::ReferencesEdit, view->navigator(), gui::UserRightsTable::Effect::Visible);
         context.rights.add(session::Right::ReferencesEdit, view->grid(), gui::UserRightsTable::Effect::Editable);
-        gui::addRowHistoryCommand(*view->grid(), context.store, gui::listFieldTitle);
+        m_historyActions.push_back(gui::addRowHistoryCommand(*view->grid(), context.store, gui::listFieldTitle));
     }
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        for (ReferenceListView* view : m_views) {
+            if (now && view->isAncestorOf(now))
+                m_lastWorkedIn = view;
+        }
+    });
+    connect(m_history, &QToolButton::clicked, this, [this] {
+        const auto at = std::find(m_views.begin(), m_views.end(), historyView());
+        if (at != m_views.end())
+            m_historyActions[std::size_t(at - m_views.begin())]->trigger();
+    });
     // The lists hold table objects over the main window's connection; they let go when it closes.
     connect(&context.session.department(), &session::DepartmentDatabase::closed, m_lists, &ReferenceLists::close);
 }
 
 ReferencePage::~ReferencePage()
 {
+    disconnect(qApp, nullptr, this, nullptr); // focus leaving the views as they go is not followed
     delete m_tabs; // the views let go of the lists before the lists go
 }
 
@@ -107,6 +125,18 @@ ReferenceListView* ReferencePage::view(const QString& table) const
     for (ReferenceListView* v : m_views) {
         if (engine::sameName(v->list().info().table, table))
             return v;
+    }
+    return nullptr;
+}
+
+ReferenceListView* ReferencePage::historyView() const
+{
+    const QWidget* tab = m_tabs->currentWidget();
+    if (m_lastWorkedIn && tab->isAncestorOf(m_lastWorkedIn))
+        return m_lastWorkedIn;
+    for (ReferenceListView* view : m_views) {
+        if (tab->isAncestorOf(view))
+            return view;
     }
     return nullptr;
 }

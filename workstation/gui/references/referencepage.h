@@ -4,6 +4,7 @@
 
 #include <vector>
 
+class QAction;
 class QTabWidget;
 class QToolButton;
 
@@ -32,6 +33,10 @@ public:
     ReferenceListView* view(const QString& table) const; // nullptr when unknown
     QTabWidget* tabs() const { return m_tabs; }
     QToolButton* helpButton() const { return m_help; }
+    QToolButton* historyButton() const { return m_history; }
+    // The list "История изменений" on the strip shows a row of: the one last worked in on the
+    // current tab, else the tab's first.
+    ReferenceListView* historyView() const;
 
     // Where the page's form is kept (compiled into the program).
     static QString formFile();
@@ -43,6 +48,9 @@ private:
     std::vector<ReferenceListView*> m_views;
     QTabWidget* m_tabs = nullptr;
     QToolButton* m_help = nullptr;
+    QToolButton* m_history = nullptr;
+    ReferenceListView* m_lastWorkedIn = nullptr;
+    std::vector<QAction*> m_historyActions; // of each view, in the order of m_views
 };
 
 } // namespace references
