@@ -224,6 +224,20 @@ private slots:
         viewer->close();
     }
 
+    // The strip's "История изменений" follows the list last worked in on the current tab, and a
+    // tab's first list where none was.
+    void stripHistoryFollowsTheListWorkedIn()
+    {
+        QCOMPARE(m_page->historyButton()->text(), u"История изменений"_s);
+        QCOMPARE(m_page->historyView(), &view(u"VidIzmeren"_s));
+        view(u"Truba"_s).grid()->setFocus();
+        QTRY_COMPARE(m_page->historyView(), &view(u"Truba"_s));
+        m_page->tabs()->setCurrentIndex(1);
+        QCOMPARE(m_page->historyView(), &view(u"UstavkaSegnal"_s));
+        m_page->tabs()->setCurrentIndex(0);
+        QCOMPARE(m_page->historyView(), &view(u"Truba"_s));
+    }
+
     // ---- opening
 
     // The fixed indexes give the first order; the kinds of any group but 1 are not shown.
