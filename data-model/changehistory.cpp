@@ -1,6 +1,6 @@
 #include "data-model/changehistory.h"
 
-#include "engine/error.h"
+#include "platform/engine/error.h"
 
 #include <QFile>
 #include <QJsonDocument>

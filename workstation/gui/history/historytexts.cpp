@@ -1,7 +1,7 @@
 #include "workstation/gui/history/historytexts.h"
 
 #include "platform/engine/error.h"
-#include "platform/widgets/jsonoptions.h"
+#include "platform/widgets/dialogs/jsonoptions.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
