@@ -367,6 +367,34 @@ std::size_t PackedRow::byteSize() const
     return m_bytes ? readU32(m_bytes.get()) : 0;
 }
 
+QByteArrayView PackedRow::bytes() const
+{
+    return QByteArrayView(m_bytes.get(), qsizetype(byteSize()));
+}
+
+std::optional<PackedRow> PackedRow::fromBytes(const RowLayout& layout, QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return PackedRow();
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    if (std::size_t(bytes.size()) < layout.m_textStart || readU32(data) != std::uint32_t(bytes.size()))
+        return std::nullopt;
+    // Text ends follow one another inside the row, so that every read stays within it.
+    std::uint32_t end = 0;
+    for (int i = 0; i < layout.fieldCount(); ++i) {
+        if (layout.m_slots[std::size_t(i)] != RowLayout::Slot::Text)
+            continue;
+        const std::uint32_t next = readU32(data + layout.m_offsets[std::size_t(i)]);
+        if (next < end || layout.m_textStart + std::size_t(next) > std::size_t(bytes.size()))
+            return std::nullopt;
+        end = next;
+    }
+    PackedRow row;
+    row.m_bytes = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(bytes.size()));
+    std::memcpy(row.m_bytes.get(), data, std::size_t(bytes.size()));
+    return row;
+}
+
 bool PackedRow::operator==(const PackedRow& other) const
 {
     const std::size_t size = byteSize();

@@ -10,10 +10,13 @@
 #include "platform/engine/error.h"
 
 #include <QDate>
+#include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -93,6 +96,12 @@ struct WorkingCopy::Private
     mutable bool logValid = false;
     bool autoApply = false;
     Store store;
+
+    ChangeJournal* journal = nullptr;
+    int batchDepth = 0;
+    JournalBatch journalBatch;                  // what the current command journaled so far
+    std::unordered_map<int, qint64> ordinalOf;  // stored row of each row added since the start
+    qint64 nextOrdinal = 0;
 
     QString sortName;
     int sortField = -1;
@@ -667,6 +676,119 @@ struct WorkingCopy::Private
         logValid = true;
     }
 
+    // Journal ---------------------------------------------------------------------------
+
+    int keyField() const
+    {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (fields[i].type == engine::FieldType::AutoInc)
+                return int(i);
+        }
+        return -1;
+    }
+
+    bool journaling() const { return journal && open && !autoApply && keyField() >= 0; }
+
+    static QByteArray bytesOf(const PackedRow& row)
+    {
+        const QByteArrayView bytes = row.bytes();
+        return QByteArray(bytes.data(), bytes.size());
+    }
+
+    // A row added before the journal was set has no place in it: -1, which no replay accepts.
+    RowRef refOf(int row) const
+    {
+        if (has(row, Inserted)) {
+            const auto found = ordinalOf.find(row);
+            return {found == ordinalOf.end() ? -1 : found->second, true};
+        }
+        return {rows[std::size_t(row)].current.number(layout, keyField()), false};
+    }
+
+    void flushJournal()
+    {
+        if (batchDepth > 0 || !journal || (!journalBatch.restart && journalBatch.steps.empty()))
+            return;
+        const JournalBatch batch = std::exchange(journalBatch, {});
+        journal->write(batch);
+    }
+
+    void restartJournal()
+    {
+        if (!journal)
+            return;
+        journalBatch = {true, {}};
+        ordinalOf.clear();
+        nextOrdinal = 0;
+        flushJournal();
+    }
+
+    void journalStep(JournalStep step)
+    {
+        journalBatch.steps.push_back(std::move(step));
+        flushJournal();
+    }
+
+    // After record() of an edit or a deletion of the row.
+    void journalChange(int row, Change::Kind kind)
+    {
+        if (!journaling())
+            return;
+        const RowRecord& rec = rows[std::size_t(row)];
+        const bool firstOfLoaded = rec.undoRefs == 1 && !(rec.flags & Inserted);
+        JournalStep step;
+        step.row = refOf(row);
+        if (kind == Change::Kind::Delete) {
+            step.kind = JournalStep::Kind::Delete;
+            if (firstOfLoaded)
+                step.seen = bytesOf(rec.current);
+        } else {
+            step.kind = JournalStep::Kind::Edit;
+            step.rows.push_back(bytesOf(rec.current));
+            if (firstOfLoaded)
+                step.seen = bytesOf(rec.original);
+        }
+        journalStep(std::move(step));
+    }
+
+    // After new rows, one after another in the delivered order, were recorded and placed.
+    void journalInsert(const std::vector<int>& added)
+    {
+        if (!journaling())
+            return;
+        JournalStep step;
+        step.kind = JournalStep::Kind::Insert;
+        step.rows.reserve(added.size());
+        for (const int row : added) {
+            ordinalOf[row] = nextOrdinal++;
+            step.rows.push_back(bytesOf(rows[std::size_t(row)].current));
+        }
+        const std::size_t after = naturalIndex(added.back()) + 1;
+        if (after < natural.size())
+            step.before = refOf(natural[after]);
+        journalStep(std::move(step));
+    }
+
+    // Within a batch an undo takes back the step it undoes, so that an import taken back
+    // writes nothing.
+    void journalUndo()
+    {
+        if (!journaling())
+            return;
+        std::vector<JournalStep>& steps = journalBatch.steps;
+        if (steps.empty() || steps.back().kind == JournalStep::Kind::Undo) {
+            journalStep({JournalStep::Kind::Undo, {}, {}, {}, {}});
+            return;
+        }
+        JournalStep& last = steps.back();
+        if (last.kind == JournalStep::Kind::Insert) {
+            last.rows.pop_back();
+            --nextOrdinal; // the row is gone for good: the next one takes its place
+        }
+        if (last.kind != JournalStep::Kind::Insert || last.rows.empty())
+            steps.pop_back();
+    }
+
     int idField() const
     {
         for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -701,6 +823,7 @@ struct WorkingCopy::Private
         log = {};
         logRows.clear();
         logValid = false;
+        restartJournal();
 
         const int id = idField();
         if (id < 0)
@@ -868,6 +991,7 @@ void WorkingCopy::open()
     d->rebuildVisible();
     d->current = d->visible.empty() ? -1 : 0;
     d->state = State::Browse;
+    d->restartJournal();
     emit reset();
     emit currentRowChanged(d->current);
     emit stateChanged(d->state);
@@ -893,6 +1017,7 @@ void WorkingCopy::close()
     d->clearBuffer();
     d->current = -1;
     d->state = State::Inactive;
+    d->restartJournal();
     emit reset();
     emit currentRowChanged(-1);
     emit stateChanged(State::Inactive);
@@ -1075,6 +1200,10 @@ void WorkingCopy::post()
     }
     PackedRow previous = d->replaceValues(row, std::move(edited));
     d->record(row, inserting ? Change::Kind::Insert : Change::Kind::Edit, std::move(previous));
+    if (inserting)
+        d->journalInsert({row});
+    else
+        d->journalChange(row, Change::Kind::Edit);
     if (d->autoApply)
         d->applyNowOrRevert(); // on refusal the row keeps its edit state and typed values
     d->clearBuffer();
@@ -1115,6 +1244,7 @@ int WorkingCopy::postValue(int row, int field, const QVariant& value)
     PackedRow edited = PackedRow::pack(d->layout, cells.data(), &held, d->scratch);
     cells[std::size_t(field)] = Cell::keep();
     d->record(stored, Change::Kind::Edit, d->replaceValues(stored, std::move(edited)));
+    d->journalChange(stored, Change::Kind::Edit);
     if (d->autoApply) {
         try {
             d->applyNowOrRevert(); // the row has its values back, in its place
@@ -1158,6 +1288,7 @@ void WorkingCopy::remove()
     const int row = d->currentStored();
     d->setFlag(row, Deleted, true);
     d->record(row, Change::Kind::Delete, {});
+    d->journalChange(row, Change::Kind::Delete);
     if (d->autoApply)
         d->applyNowOrRevert();
     d->place(row, d->current);
@@ -1230,6 +1361,7 @@ void WorkingCopy::addRows(const std::vector<std::vector<QVariant>>& values, bool
     }
     for (std::size_t i = 0; i < added.size(); ++i)
         d->insertNatural(at + i, added[i]); // the rows around keep their ranks but for a few
+    d->journalInsert(added);
 
     if (d->sortField >= 0 || d->filter || d->rangeField >= 0) {
         d->resetView([] {});
@@ -1270,6 +1402,7 @@ void WorkingCopy::undoLastChange()
         return;
     const Change::Kind kind = d->undo.back().kind;
     const int row = d->revertLast();
+    d->journalUndo();
     const bool gone = kind == Change::Kind::Insert && d->rows[std::size_t(row)].undoRefs == 0;
     if (gone) {
         const int position = d->dropNewRow(row);
@@ -1287,8 +1420,10 @@ void WorkingCopy::cancelChanges()
     if (!d->open)
         return;
     cancel();
-    if (d->undo.empty())
+    if (d->undo.empty()) {
+        d->restartJournal(); // steps undone to the last one leave nothing to keep
         return;
+    }
     d->resetView([this] {
         bool anyDead = false;
         for (const auto& [row, seq] : d->changedRows) {
@@ -1313,6 +1448,7 @@ void WorkingCopy::cancelChanges()
         d->netCount = 0;
         d->logValid = false;
     });
+    d->restartJournal();
 }
 
 ApplyResult WorkingCopy::applyUpdates(int maxErrors)
@@ -1497,6 +1633,179 @@ std::vector<int> WorkingCopy::liveRows() const
             live.push_back(row);
     }
     return live;
+}
+
+void WorkingCopy::setJournal(ChangeJournal* journal)
+{
+    d->journal = journal;
+    d->journalBatch = {};
+    d->restartJournal();
+}
+
+namespace {
+
+engine::Error unfitSteps()
+{
+    return engine::Error(u"Изменения журнала не подходят к записям"_s);
+}
+
+} // namespace
+
+void WorkingCopy::replay(const std::vector<JournalStep>& steps)
+{
+    d->requireOpen();
+    d->leaveEdit();
+    const int key = d->keyField();
+    if (key < 0)
+        throw engine::Error(u"Записи без ключевого поля нельзя восстановить из журнала"_s);
+    QHash<qint64, int> storedOfKey;
+    for (std::size_t row = 0; row < d->rows.size(); ++row) {
+        const RowRecord& rec = d->rows[row];
+        if (!(rec.flags & (Inserted | Dead)) && !rec.current.isNull(d->layout, key))
+            storedOfKey.insert(rec.current.number(d->layout, key), int(row));
+    }
+
+    // Everything is checked before anything changes.
+    struct Decoded
+    {
+        std::vector<PackedRow> rows;
+        std::optional<PackedRow> seen;
+    };
+    std::vector<Decoded> decoded(steps.size());
+    QSet<qint64> comingBack; // loaded rows gone from the file, made again from what was seen
+    qint64 made = d->nextOrdinal;
+    std::size_t depth = d->undo.size();
+    const auto known = [&](const RowRef& ref) {
+        return ref.isNew ? ref.id >= 0 && ref.id < made : storedOfKey.contains(ref.id) || comingBack.contains(ref.id);
+    };
+    const auto decode = [this](const QByteArray& bytes) {
+        std::optional<PackedRow> row = PackedRow::fromBytes(d->layout, bytes);
+        if (!row || row->isEmpty())
+            throw unfitSteps();
+        return std::move(*row);
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const JournalStep& step = steps[i];
+        for (const QByteArray& bytes : step.rows)
+            decoded[i].rows.push_back(decode(bytes));
+        if (!step.seen.isEmpty()) {
+            decoded[i].seen = decode(step.seen);
+            if (!step.row.isNew && !known(step.row))
+                comingBack.insert(step.row.id);
+        }
+        const bool fits = [&] {
+            switch (step.kind) {
+            case JournalStep::Kind::Insert: {
+                const bool placed = !step.before || !step.before->isNew || (step.before->id >= 0 && step.before->id < made);
+                made += qint64(step.rows.size());
+                depth += step.rows.size();
+                return placed && !step.rows.empty();
+            }
+            case JournalStep::Kind::Edit:
+            case JournalStep::Kind::Delete:
+                ++depth;
+                return step.rows.size() == (step.kind == JournalStep::Kind::Edit ? 1u : 0u) && known(step.row);
+            case JournalStep::Kind::Undo:
+                return depth-- > 0;
+            }
+            return false;
+        }();
+        if (!fits)
+            throw unfitSteps();
+    }
+
+    std::vector<int> storedOfOrdinal(std::size_t(d->nextOrdinal), -1);
+    for (const auto& [row, ordinal] : d->ordinalOf) {
+        if (ordinal >= 0 && ordinal < d->nextOrdinal)
+            storedOfOrdinal[std::size_t(ordinal)] = row;
+    }
+    const auto addRecord = [this](PackedRow values, std::uint8_t flags) {
+        RowRecord record;
+        record.current = std::move(values);
+        record.flags = flags;
+        d->rows.push_back(std::move(record));
+        if (d->sortsByText())
+            d->keys.emplace_back();
+        const int stored = int(d->rows.size()) - 1;
+        d->updateKey(stored);
+        return stored;
+    };
+    // A loaded row's first change starts from the values shown then.
+    const auto rowOf = [&](const RowRef& ref, std::optional<PackedRow>& seen) {
+        if (ref.isNew)
+            return storedOfOrdinal[std::size_t(ref.id)];
+        const auto found = storedOfKey.constFind(ref.id);
+        if (found == storedOfKey.cend()) {
+            const int stored = addRecord(seen->copy(), 0);
+            d->insertNatural(d->natural.size(), stored);
+            storedOfKey.insert(ref.id, stored);
+            return stored;
+        }
+        RowRecord& rec = d->rows[std::size_t(*found)];
+        if (seen && rec.undoRefs == 0 && !(rec.current == *seen))
+            d->replaceValues(*found, seen->copy());
+        return *found;
+    };
+    std::vector<Cell> empty(std::size_t(d->layout.fieldCount()));
+    d->resetView([&] {
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const JournalStep& step = steps[i];
+            switch (step.kind) {
+            case JournalStep::Kind::Insert: {
+                // A loaded row gone from the file leaves the new ones at the end.
+                const auto found = step.before && !step.before->isNew ? storedOfKey.constFind(step.before->id) : storedOfKey.cend();
+                const int before = !step.before                               ? -1
+                                   : step.before->isNew                       ? storedOfOrdinal[std::size_t(step.before->id)]
+                                   : found != storedOfKey.cend() ? *found
+                                                                 : -1;
+                const std::size_t at = before < 0 ? d->natural.size() : d->naturalIndex(before);
+                std::size_t offset = 0;
+                for (PackedRow& values : decoded[i].rows) {
+                    const int stored = addRecord(std::move(values), Inserted);
+                    d->record(stored, Change::Kind::Insert, PackedRow::pack(d->layout, empty.data(), nullptr, d->scratch));
+                    d->ordinalOf[stored] = d->nextOrdinal++;
+                    storedOfOrdinal.push_back(stored);
+                    d->insertNatural(at + offset++, stored);
+                }
+                break;
+            }
+            case JournalStep::Kind::Edit: {
+                const int row = rowOf(step.row, decoded[i].seen);
+                d->record(row, Change::Kind::Edit, d->replaceValues(row, std::move(decoded[i].rows.front())));
+                break;
+            }
+            case JournalStep::Kind::Delete: {
+                const int row = rowOf(step.row, decoded[i].seen);
+                d->setFlag(row, Deleted, true);
+                d->record(row, Change::Kind::Delete, {});
+                break;
+            }
+            case JournalStep::Kind::Undo: {
+                const Change::Kind kind = d->undo.back().kind;
+                const int row = d->revertLast();
+                if (kind == Change::Kind::Insert && d->rows[std::size_t(row)].undoRefs == 0) {
+                    d->eraseNatural(row);
+                    d->kill(row);
+                }
+                break;
+            }
+            }
+            if (d->journaling())
+                d->journalBatch.steps.push_back(step);
+        }
+    });
+    d->flushJournal();
+}
+
+WorkingCopy::Batch::Batch(WorkingCopy& copy) : m_copy(copy)
+{
+    ++m_copy.d->batchDepth;
+}
+
+WorkingCopy::Batch::~Batch()
+{
+    if (--m_copy.d->batchDepth == 0)
+        m_copy.d->flushJournal();
 }
 
 std::size_t WorkingCopy::memoryUsage() const

@@ -2,6 +2,7 @@
 
 #include "platform/dataset/private/changelog.h"
 #include "platform/dataset/field.h"
+#include "platform/dataset/journalstep.h"
 #include "platform/dataset/provider.h"
 
 #include <QObject>
@@ -116,6 +117,31 @@ public:
     bool autoApply() const;
     // The visible row of a change of the log, or -1 when it is not visible (deleted, filtered).
     int rowOfChange(int changeIndex) const;
+
+    // Every change that becomes pending is handed to the journal as a step, one batch a
+    // command; a save, cancelChanges(), a reload or a close restart it. Setting one restarts it
+    // from the copy as it stands; nullptr ends journaling. Direct editing journals nothing, its
+    // changes being stored at once. Rows are named by the AutoInc key: a copy without one
+    // journals nothing.
+    void setJournal(ChangeJournal* journal);
+    // Makes the journal's steps pending again as they were made, undo steps included, and hands
+    // them to the journal set. A loaded row a step names but the copy no longer holds comes
+    // back as it was seen, so that a save finds it deleted elsewhere. Throws engine::Error, the
+    // copy as it was, when the steps do not fit the copy.
+    void replay(const std::vector<JournalStep>& steps);
+    // While one lives, everything the copy journals goes to the journal as one batch, handed
+    // over when the outermost one ends: for commands that write many rows.
+    class Batch
+    {
+    public:
+        explicit Batch(WorkingCopy& copy);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        WorkingCopy& m_copy;
+    };
 
     // Ascending, stable order by one column (empty: the order delivered). Text sorts as Russian,
     // empty values first; equal values keep the delivered order, and a posted row moves to

@@ -75,6 +75,10 @@ public:
     std::vector<QVariant> values(const RowLayout& layout) const;
 
     std::size_t byteSize() const;
+    // The row's bytes as they are kept, for a journal; fromBytes() takes them back, none when
+    // they cannot be a row of the layout.
+    QByteArrayView bytes() const;
+    static std::optional<PackedRow> fromBytes(const RowLayout& layout, QByteArrayView bytes);
     bool operator==(const PackedRow& other) const;
 
 private:
