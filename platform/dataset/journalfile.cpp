@@ -76,7 +76,7 @@ QByteArray recordBytes(const std::vector<JournalStep>& steps)
 {
     qsizetype size = 4;
     for (const JournalStep& step : steps) {
-        size += 26 + 4 + step.seen.size();
+        size += 26 + 8 + step.seen.size() + step.beforeSeen.size();
         for (const QByteArray& row : step.rows)
             size += 4 + row.size();
     }
@@ -94,6 +94,7 @@ QByteArray recordBytes(const std::vector<JournalStep>& steps)
         for (const QByteArray& row : step.rows)
             putBytes(payload, row);
         putBytes(payload, step.seen);
+        putBytes(payload, step.beforeSeen);
     }
     return framed(payload);
 }
@@ -155,7 +156,7 @@ bool readSteps(QByteArrayView payload, std::vector<JournalStep>& steps)
             if (!cursor.takeBytes(row))
                 return false;
         }
-        if (!cursor.takeBytes(step.seen))
+        if (!cursor.takeBytes(step.seen) || !cursor.takeBytes(step.beforeSeen))
             return false;
         steps.push_back(std::move(step));
     }

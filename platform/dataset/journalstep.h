@@ -8,8 +8,9 @@
 
 namespace dataset {
 
-// A row as a journal names it: a loaded row by its key, a row added since the journal began by
-// its place among the rows added (0 the first).
+// A row as a journal names it: a row added since the journal began by its place among the rows
+// added (0 the first); a loaded row by its key, or in a table without one by the order in which
+// the journal first named it, that step giving its values as loaded.
 struct RowRef
 {
     qint64 id = 0;
@@ -27,8 +28,10 @@ struct JournalStep
     std::optional<RowRef> before; // Insert: the row the new rows stand before; none: the end
     std::vector<QByteArray> rows; // packed rows: Insert each new one, Edit the row after
     // A loaded row's first change: its values as they were shown, so that a save still sees
-    // what others stored in it meanwhile.
+    // what others stored in it meanwhile; without a key, wherever row first names it.
     QByteArray seen;
+    QByteArray beforeSeen; // the same for before, in a table without a key
+    
 };
 
 // What a copy hands its journal at once: one record for one command however many rows it

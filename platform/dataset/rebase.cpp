@@ -44,6 +44,9 @@ RebaseOutcome rebase(WorkingCopy& copy, const std::map<int, Rebase>& choices)
         throw engine::Error(u"Снимите фильтр: отфильтрованные записи нельзя перечитать, сохранив изменения"_s);
     copy.settle();
     const ChangeLog log = copy.changeLog();
+    // The journal begins anew with the changes put back, in one record: a crash in between
+    // finds the old journal whole.
+    const WorkingCopy::Batch batch(copy);
     copy.reload();
 
     QHash<qint64, int> storedOfKey;

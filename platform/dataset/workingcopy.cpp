@@ -102,6 +102,10 @@ struct WorkingCopy::Private
     JournalBatch journalBatch;                  // what the current command journaled so far
     std::unordered_map<int, qint64> ordinalOf;  // stored row of each row added since the start
     qint64 nextOrdinal = 0;
+    // Without a key: each loaded row's place among the loaded rows when the journal began, and
+    // those the journal named so far.
+    std::vector<qint64> baselineOf;
+    std::unordered_map<int, qint64> namedRows;
 
     QString sortName;
     int sortField = -1;
@@ -687,7 +691,7 @@ struct WorkingCopy::Private
         return -1;
     }
 
-    bool journaling() const { return journal && open && !autoApply && keyField() >= 0; }
+    bool journaling() const { return journal && open && !autoApply; }
 
     static QByteArray bytesOf(const PackedRow& row)
     {
@@ -695,14 +699,38 @@ struct WorkingCopy::Private
         return QByteArray(bytes.data(), bytes.size());
     }
 
-    // A row added before the journal was set has no place in it: -1, which no replay accepts.
-    RowRef refOf(int row) const
+    // A loaded row is named by its key; without one, by its place among the loaded rows when
+    // the journal began, the first step naming it giving its values as loaded (seen), by which
+    // a replay checks it or finds it elsewhere. A row added before the journal was set has no
+    // place in it: -1, which no replay accepts.
+    RowRef refOf(int row, QByteArray& seen)
     {
         if (has(row, Inserted)) {
             const auto found = ordinalOf.find(row);
             return {found == ordinalOf.end() ? -1 : found->second, true};
         }
-        return {rows[std::size_t(row)].current.number(layout, keyField()), false};
+        const RowRecord& rec = rows[std::size_t(row)];
+        const int key = keyField();
+        if (key >= 0)
+            return {rec.current.number(layout, key), false};
+        const qint64 place = std::size_t(row) < baselineOf.size() ? baselineOf[std::size_t(row)] : -1;
+        if (namedRows.try_emplace(row, place).second)
+            seen = bytesOf(rec.original.isEmpty() ? rec.current : rec.original);
+        return {place, false};
+    }
+
+    void takeBaseline()
+    {
+        baselineOf.clear();
+        namedRows.clear();
+        if (keyField() >= 0)
+            return;
+        baselineOf.assign(rows.size(), -1);
+        qint64 place = 0;
+        for (const int row : natural) {
+            if (!has(row, Inserted) && !has(row, Dead))
+                baselineOf[std::size_t(row)] = place++;
+        }
     }
 
     void flushJournal()
@@ -720,6 +748,7 @@ struct WorkingCopy::Private
         journalBatch = {true, {}};
         ordinalOf.clear();
         nextOrdinal = 0;
+        takeBaseline();
         flushJournal();
     }
 
@@ -737,17 +766,12 @@ struct WorkingCopy::Private
         const RowRecord& rec = rows[std::size_t(row)];
         const bool firstOfLoaded = rec.undoRefs == 1 && !(rec.flags & Inserted);
         JournalStep step;
-        step.row = refOf(row);
-        if (kind == Change::Kind::Delete) {
-            step.kind = JournalStep::Kind::Delete;
-            if (firstOfLoaded)
-                step.seen = bytesOf(rec.current);
-        } else {
-            step.kind = JournalStep::Kind::Edit;
+        step.row = refOf(row, step.seen);
+        step.kind = kind == Change::Kind::Delete ? JournalStep::Kind::Delete : JournalStep::Kind::Edit;
+        if (kind != Change::Kind::Delete)
             step.rows.push_back(bytesOf(rec.current));
-            if (firstOfLoaded)
-                step.seen = bytesOf(rec.original);
-        }
+        if (firstOfLoaded && keyField() >= 0)
+            step.seen = bytesOf(kind == Change::Kind::Delete ? rec.current : rec.original);
         journalStep(std::move(step));
     }
 
@@ -765,7 +789,7 @@ struct WorkingCopy::Private
         }
         const std::size_t after = naturalIndex(added.back()) + 1;
         if (after < natural.size())
-            step.before = refOf(natural[after]);
+            step.before = refOf(natural[after], step.beforeSeen);
         journalStep(std::move(step));
     }
 
@@ -777,7 +801,7 @@ struct WorkingCopy::Private
             return;
         std::vector<JournalStep>& steps = journalBatch.steps;
         if (steps.empty() || steps.back().kind == JournalStep::Kind::Undo) {
-            journalStep({JournalStep::Kind::Undo, {}, {}, {}, {}});
+            journalStep({JournalStep::Kind::Undo, {}, {}, {}, {}, {}});
             return;
         }
         JournalStep& last = steps.back();
@@ -785,8 +809,19 @@ struct WorkingCopy::Private
             last.rows.pop_back();
             --nextOrdinal; // the row is gone for good: the next one takes its place
         }
-        if (last.kind != JournalStep::Kind::Insert || last.rows.empty())
-            steps.pop_back();
+        if (last.kind == JournalStep::Kind::Insert && !last.rows.empty())
+            return;
+        // A row the step was first to name is named anew by the next step that needs it.
+        if (keyField() < 0) {
+            const auto unnamed = [this](bool firstNamed, const RowRef& ref) {
+                if (firstNamed && !ref.isNew)
+                    std::erase_if(namedRows, [&](const auto& named) { return named.second == ref.id; });
+            };
+            unnamed(!last.seen.isEmpty(), last.row);
+            if (last.before)
+                unnamed(!last.beforeSeen.isEmpty(), *last.before);
+        }
+        steps.pop_back();
     }
 
     int idField() const
@@ -1655,28 +1690,44 @@ void WorkingCopy::replay(const std::vector<JournalStep>& steps)
 {
     d->requireOpen();
     d->leaveEdit();
+    if (!d->undo.empty())
+        throw engine::Error(u"Изменения журнала восстанавливаются только в набор без изменений"_s);
     const int key = d->keyField();
-    if (key < 0)
-        throw engine::Error(u"Записи без ключевого поля нельзя восстановить из журнала"_s);
+    // Loaded rows by key; without one, by their place when the journal began and their values.
     QHash<qint64, int> storedOfKey;
-    for (std::size_t row = 0; row < d->rows.size(); ++row) {
-        const RowRecord& rec = d->rows[row];
-        if (!(rec.flags & (Inserted | Dead)) && !rec.current.isNull(d->layout, key))
-            storedOfKey.insert(rec.current.number(d->layout, key), int(row));
+    std::vector<int> storedOfPlace;
+    QMultiHash<QByteArray, int> storedOfValues;
+    for (const int row : d->natural) {
+        const RowRecord& rec = d->rows[std::size_t(row)];
+        if (rec.flags & (Inserted | Dead))
+            continue;
+        if (key >= 0) {
+            if (!rec.current.isNull(d->layout, key))
+                storedOfKey.insert(rec.current.number(d->layout, key), row);
+        } else {
+            storedOfPlace.push_back(row);
+            storedOfValues.insert(Private::bytesOf(rec.current), row);
+        }
     }
 
-    // Everything is checked before anything changes.
+    // Everything is checked before anything changes. A loaded row is known by its key, or
+    // without one by the step that first names it with its values.
     struct Decoded
     {
         std::vector<PackedRow> rows;
         std::optional<PackedRow> seen;
+        std::optional<PackedRow> beforeSeen;
     };
     std::vector<Decoded> decoded(steps.size());
-    QSet<qint64> comingBack; // loaded rows gone from the file, made again from what was seen
-    qint64 made = d->nextOrdinal;
-    std::size_t depth = d->undo.size();
-    const auto known = [&](const RowRef& ref) {
-        return ref.isNew ? ref.id >= 0 && ref.id < made : storedOfKey.contains(ref.id) || comingBack.contains(ref.id);
+    QSet<qint64> named;
+    qint64 made = 0;
+    std::size_t depth = 0;
+    const auto known = [&](const RowRef& ref, bool withSeen) {
+        if (ref.isNew)
+            return ref.id >= 0 && ref.id < made;
+        if (withSeen)
+            named.insert(ref.id);
+        return named.contains(ref.id) || storedOfKey.contains(ref.id);
     };
     const auto decode = [this](const QByteArray& bytes) {
         std::optional<PackedRow> row = PackedRow::fromBytes(d->layout, bytes);
@@ -1688,15 +1739,16 @@ void WorkingCopy::replay(const std::vector<JournalStep>& steps)
         const JournalStep& step = steps[i];
         for (const QByteArray& bytes : step.rows)
             decoded[i].rows.push_back(decode(bytes));
-        if (!step.seen.isEmpty()) {
+        if (!step.seen.isEmpty())
             decoded[i].seen = decode(step.seen);
-            if (!step.row.isNew && !known(step.row))
-                comingBack.insert(step.row.id);
-        }
+        if (!step.beforeSeen.isEmpty())
+            decoded[i].beforeSeen = decode(step.beforeSeen);
         const bool fits = [&] {
             switch (step.kind) {
             case JournalStep::Kind::Insert: {
-                const bool placed = !step.before || !step.before->isNew || (step.before->id >= 0 && step.before->id < made);
+                // A keyed row gone from the file leaves the new rows at the end.
+                const bool placed = !step.before || (key >= 0 && !step.before->isNew)
+                    || known(*step.before, !step.beforeSeen.isEmpty());
                 made += qint64(step.rows.size());
                 depth += step.rows.size();
                 return placed && !step.rows.empty();
@@ -1704,7 +1756,8 @@ void WorkingCopy::replay(const std::vector<JournalStep>& steps)
             case JournalStep::Kind::Edit:
             case JournalStep::Kind::Delete:
                 ++depth;
-                return step.rows.size() == (step.kind == JournalStep::Kind::Edit ? 1u : 0u) && known(step.row);
+                return step.rows.size() == (step.kind == JournalStep::Kind::Edit ? 1u : 0u)
+                    && known(step.row, !step.seen.isEmpty());
             case JournalStep::Kind::Undo:
                 return depth-- > 0;
             }
@@ -1714,11 +1767,8 @@ void WorkingCopy::replay(const std::vector<JournalStep>& steps)
             throw unfitSteps();
     }
 
-    std::vector<int> storedOfOrdinal(std::size_t(d->nextOrdinal), -1);
-    for (const auto& [row, ordinal] : d->ordinalOf) {
-        if (ordinal >= 0 && ordinal < d->nextOrdinal)
-            storedOfOrdinal[std::size_t(ordinal)] = row;
-    }
+    std::vector<int> storedOfOrdinal;
+    QHash<qint64, int> storedOfNamed; // without a key: what each place of the journal became
     const auto addRecord = [this](PackedRow values, std::uint8_t flags) {
         RowRecord record;
         record.current = std::move(values);
@@ -1730,34 +1780,74 @@ void WorkingCopy::replay(const std::vector<JournalStep>& steps)
         d->updateKey(stored);
         return stored;
     };
-    // A loaded row's first change starts from the values shown then.
-    const auto rowOf = [&](const RowRef& ref, std::optional<PackedRow>& seen) {
+    // A loaded row the file no longer holds comes back as it was seen, at the end, after the
+    // places of the rows loaded.
+    qint64 nextPlace = qint64(storedOfPlace.size());
+    const auto comeBack = [&](const PackedRow& seen) {
+        const int stored = addRecord(seen.copy(), 0);
+        d->insertNatural(d->natural.size(), stored);
+        if (key < 0) {
+            d->baselineOf.resize(d->rows.size(), -1);
+            d->baselineOf[std::size_t(stored)] = nextPlace++;
+        }
+        return stored;
+    };
+    // Without a key: the row at the journal's place when its values are the ones seen, else the
+    // first other row with them, else the row as seen; -1 for a place an insert names that is
+    // gone.
+    const auto findLoaded = [&](qint64 place, const QByteArray& seenBytes, const PackedRow* seen) {
+        const int atPlace = place >= 0 && place < qint64(storedOfPlace.size()) ? storedOfPlace[std::size_t(place)] : -1;
+        int stored = atPlace >= 0 && storedOfValues.contains(seenBytes, atPlace) ? atPlace : -1;
+        if (stored < 0) {
+            for (const int candidate : storedOfValues.values(seenBytes)) {
+                if (stored < 0 || d->rows[std::size_t(candidate)].rank < d->rows[std::size_t(stored)].rank)
+                    stored = candidate;
+            }
+        }
+        if (stored >= 0)
+            storedOfValues.remove(seenBytes, stored);
+        else if (seen)
+            stored = comeBack(*seen);
+        return stored;
+    };
+    // The row a ref names, -1 for an insert's place that is gone; the ref is made the copy's own.
+    const auto rowOf = [&](RowRef& ref, const QByteArray& seenBytes, std::optional<PackedRow>* seen) {
         if (ref.isNew)
             return storedOfOrdinal[std::size_t(ref.id)];
-        const auto found = storedOfKey.constFind(ref.id);
-        if (found == storedOfKey.cend()) {
-            const int stored = addRecord(seen->copy(), 0);
-            d->insertNatural(d->natural.size(), stored);
-            storedOfKey.insert(ref.id, stored);
+        const PackedRow* seenRow = seen && *seen ? &**seen : nullptr;
+        int stored = -1;
+        if (key >= 0) {
+            const auto found = storedOfKey.constFind(ref.id);
+            if (found != storedOfKey.cend()) {
+                stored = *found;
+                // A keyed row's first change starts from the values shown then.
+                RowRecord& rec = d->rows[std::size_t(stored)];
+                if (seenRow && rec.undoRefs == 0 && !(rec.current == *seenRow))
+                    d->replaceValues(stored, seenRow->copy());
+            } else if (seenRow) {
+                stored = comeBack(*seenRow);
+                storedOfKey.insert(ref.id, stored);
+            }
             return stored;
         }
-        RowRecord& rec = d->rows[std::size_t(*found)];
-        if (seen && rec.undoRefs == 0 && !(rec.current == *seen))
-            d->replaceValues(*found, seen->copy());
-        return *found;
+        const auto found = storedOfNamed.constFind(ref.id);
+        stored = found != storedOfNamed.cend() ? *found : findLoaded(ref.id, seenBytes, seenRow);
+        storedOfNamed.insert(ref.id, stored);
+        if (stored >= 0) {
+            QByteArray unused;
+            ref = d->refOf(stored, unused); // named in the copy's journal by its place now
+        }
+        return stored;
     };
     std::vector<Cell> empty(std::size_t(d->layout.fieldCount()));
     d->resetView([&] {
         for (std::size_t i = 0; i < steps.size(); ++i) {
-            const JournalStep& step = steps[i];
+            JournalStep step = steps[i];
             switch (step.kind) {
             case JournalStep::Kind::Insert: {
-                // A loaded row gone from the file leaves the new ones at the end.
-                const auto found = step.before && !step.before->isNew ? storedOfKey.constFind(step.before->id) : storedOfKey.cend();
-                const int before = !step.before                               ? -1
-                                   : step.before->isNew                       ? storedOfOrdinal[std::size_t(step.before->id)]
-                                   : found != storedOfKey.cend() ? *found
-                                                                 : -1;
+                const int before = step.before ? rowOf(*step.before, step.beforeSeen, &decoded[i].beforeSeen) : -1;
+                if (before < 0)
+                    step.before.reset();
                 const std::size_t at = before < 0 ? d->natural.size() : d->naturalIndex(before);
                 std::size_t offset = 0;
                 for (PackedRow& values : decoded[i].rows) {
@@ -1770,12 +1860,12 @@ void WorkingCopy::replay(const std::vector<JournalStep>& steps)
                 break;
             }
             case JournalStep::Kind::Edit: {
-                const int row = rowOf(step.row, decoded[i].seen);
+                const int row = rowOf(step.row, step.seen, &decoded[i].seen);
                 d->record(row, Change::Kind::Edit, d->replaceValues(row, std::move(decoded[i].rows.front())));
                 break;
             }
             case JournalStep::Kind::Delete: {
-                const int row = rowOf(step.row, decoded[i].seen);
+                const int row = rowOf(step.row, step.seen, &decoded[i].seen);
                 d->setFlag(row, Deleted, true);
                 d->record(row, Change::Kind::Delete, {});
                 break;
@@ -1791,7 +1881,7 @@ void WorkingCopy::replay(const std::vector<JournalStep>& steps)
             }
             }
             if (d->journaling())
-                d->journalBatch.steps.push_back(step);
+                d->journalBatch.steps.push_back(std::move(step));
         }
     });
     d->flushJournal();

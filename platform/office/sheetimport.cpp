@@ -76,6 +76,8 @@ ImportReport importSheet(const Workbook& workbook, const ImportMapping& mapping,
     const int lastRow = mapping.lastRow > 0 ? mapping.lastRow : workbook.lastRowHint(sheet);
     ImportReport report;
     report.logPath = log.path();
+    // The import goes to the journal as one record, or as nothing when it is taken back.
+    const dataset::WorkingCopy::Batch batch(copy);
     std::vector<std::vector<QVariant>> block;
     const auto flush = [&] {
         copy.insertRows(block);

@@ -23,14 +23,16 @@ namespace {
 
 enum Column { N, Name, Count };
 
-FakeProvider provider()
+// Keyed by an AutoInc N; without a key, N is a plain number and two rows are alike, which a
+// replay must tell apart by their order.
+FakeProvider provider(bool keyed = true)
 {
     FakeProvider fake;
-    fake.fields = {{u"N"_s, FieldType::AutoInc, 0, FieldDef::Kind::Value, true},
+    fake.fields = {{u"N"_s, keyed ? FieldType::AutoInc : FieldType::Integer, 0, FieldDef::Kind::Value, keyed},
                    {u"Имя"_s, FieldType::Char, 20},
                    {u"Кол"_s, FieldType::Integer}};
     for (qint64 id = 1; id <= 4; ++id)
-        fake.rows.push_back({id, u"r%1"_s.arg(id), id * 10});
+        fake.rows.push_back({keyed ? QVariant(id) : QVariant(), u"r%1"_s.arg(keyed || id != 3 ? id : 2), keyed || id != 3 ? id * 10 : 20});
     fake.nextId = 5;
     return fake;
 }
@@ -131,17 +133,31 @@ private slots:
     void replayMakesTheSameChanges_data()
     {
         QTest::addColumn<QString>("script");
-        QTest::newRow("edits") << u"e1 g2 e2 c7 g0 e3"_s;
-        QTest::newRow("inserts in the middle and at the end") << u"g1 ix iy g0 iz az"_s;
-        QTest::newRow("deletes, new rows deleted") << u"g1 d ax d g0 d"_s;
-        QTest::newRow("undo of each kind") << u"e1 u g2 ix u d u ay ey u"_s;
-        QTest::newRow("a block, edited and partly undone") << u"b5 g6 eq c3 u g2 d"_s;
-        QTest::newRow("edits of a new row before one inserted there") << u"g2 ix ex g2 iy c5"_s;
+        QTest::addColumn<bool>("keyed");
+        const struct
+        {
+            const char* name;
+            QString script;
+        } cases[] = {
+            {"edits", u"e1 g2 e2 c7 g0 e3"_s},
+            {"edits of rows alike", u"g2 e1 g1 e2 g2 e3"_s},
+            {"inserts in the middle and at the end", u"g1 ix iy g0 iz az"_s},
+            {"inserts before rows alike", u"g2 ix g1 iy g4 d"_s},
+            {"deletes, new rows deleted", u"g1 d ax d g0 d"_s},
+            {"undo of each kind", u"e1 u g2 ix u d u ay ey u"_s},
+            {"a block, edited and partly undone", u"b5 g6 eq c3 u g2 d"_s},
+            {"edits of a new row before one inserted there", u"g2 ix ex g2 iy c5"_s},
+        };
+        for (const bool keyed : {true, false}) {
+            for (const auto& c : cases)
+                QTest::addRow("%s, %s", c.name, keyed ? "keyed" : "no key") << c.script << keyed;
+        }
     }
     void replayMakesTheSameChanges()
     {
         QFETCH(QString, script);
-        FakeProvider fake = provider();
+        QFETCH(bool, keyed);
+        FakeProvider fake = provider(keyed);
         MemoryJournal journal;
         WorkingCopy typed;
         typed.setProvider(&fake);
@@ -205,30 +221,34 @@ private slots:
     void othersChangesStillConflict_data()
     {
         QTest::addColumn<bool>("deletedElsewhere");
-        QTest::newRow("row changed elsewhere") << false;
-        QTest::newRow("row deleted elsewhere") << true;
+        QTest::addColumn<bool>("keyed");
+        for (const bool keyed : {true, false}) {
+            QTest::addRow("row changed elsewhere, %s", keyed ? "keyed" : "no key") << false << keyed;
+            QTest::addRow("row deleted elsewhere, %s", keyed ? "keyed" : "no key") << true << keyed;
+        }
     }
     void othersChangesStillConflict()
     {
         QFETCH(bool, deletedElsewhere);
-        FakeProvider fake = provider();
+        QFETCH(bool, keyed);
+        FakeProvider fake = provider(keyed);
         MemoryJournal journal;
         WorkingCopy typed;
         typed.setProvider(&fake);
         typed.open();
         typed.setJournal(&journal);
-        run(typed, u"g1 emine"_s);
+        run(typed, u"g0 emine"_s);
         if (deletedElsewhere)
-            fake.rows.erase(fake.rows.begin() + 1);
+            fake.rows.erase(fake.rows.begin());
         else
-            fake.rows[1][Name] = u"theirs"_s;
+            fake.rows[0][Name] = u"theirs"_s;
 
         WorkingCopy restored;
         restored.setProvider(&fake);
         restored.open();
         restored.replay(journal.steps);
         QCOMPARE(restored.changeLog().changes.size(), 1u);
-        QCOMPARE(restored.changeLog().changes.front().before[Name].toString(), u"r2"_s);
+        QCOMPARE(restored.changeLog().changes.front().before[Name].toString(), u"r1"_s);
         QVERIFY(!restored.applyUpdates().ok);
     }
 
@@ -238,7 +258,7 @@ private slots:
         QTest::newRow("an undo with nothing to undo") << 0;
         QTest::newRow("a new row never made") << 1;
         QTest::newRow("bytes no row has") << 2;
-        QTest::newRow("a loaded row never seen") << 3;
+        QTest::newRow("a loaded row never named") << 3;
     }
     void unfitStepsChangeNothing()
     {
@@ -252,10 +272,10 @@ private slots:
         run(typed, u"ex ay"_s);
         std::vector<JournalStep> steps = journal.steps;
         switch (fault) {
-        case 0: steps.insert(steps.begin(), JournalStep{JournalStep::Kind::Undo, {}, {}, {}, {}}); break;
-        case 1: steps.push_back({JournalStep::Kind::Edit, {7, true}, {}, {steps.back().rows.front()}, {}}); break;
+        case 0: steps.insert(steps.begin(), JournalStep{JournalStep::Kind::Undo, {}, {}, {}, {}, {}}); break;
+        case 1: steps.push_back({JournalStep::Kind::Edit, {7, true}, {}, {steps.back().rows.front()}, {}, {}}); break;
         case 2: steps.back().rows.front().chop(1); break;
-        case 3: steps.push_back({JournalStep::Kind::Delete, {99, false}, {}, {}, {}}); break;
+        case 3: steps.push_back({JournalStep::Kind::Delete, {99, false}, {}, {}, {}, {}}); break;
         }
         WorkingCopy restored;
         restored.setProvider(&fake);

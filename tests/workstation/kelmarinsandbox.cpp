@@ -32,6 +32,8 @@ KelmarinSandbox::KelmarinSandbox()
     root.mkpath(u"run"_s);
     QFile::setPermissions(root.filePath(u"run"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(u"config"_s)));
+    // The workstation's journals of pending changes stay in the sandbox too.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root.filePath(u"data"_s)));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.filePath(u"run"_s)));
     root.mkpath(u"server/Data"_s);
     m_server = root.filePath(u"server/Kelmarin"_s);

@@ -15,6 +15,7 @@
 #include "workstation/gui/messages.h"
 #include "workstation/gui/private/pagecommands.h"
 #include "workstation/gui/pageframe.h"
+#include "workstation/gui/private/pendingworkquestion.h"
 #include "workstation/gui/instruments/instrumentpage.h"
 #include "workstation/gui/references/referencepage.h"
 #include "workstation/gui/registers/registertabs.h"
@@ -270,6 +271,40 @@ void MainWindow::showSignedIn()
     updateDuePane();
     activateWindow();
     raise();
+    startJournals();
+}
+
+void MainWindow::startJournals()
+{
+    session::PageStore& store = m_session.store();
+    store.setJournals(nullptr);
+    const session::DepartmentDatabase& department = m_session.department();
+    if (!department.isOpen())
+        return;
+    const session::ConfigurationLists& lists = m_session.lists();
+    // A journal put aside or not written is told as it happens.
+    auto journals = std::make_unique<session::PendingJournals>(
+        session::PendingJournals::defaultRoot(), lists.userName(), lists.departmentName(), department.fileName(),
+        [this](const QString& text) { messages::warn(this, text); });
+    const bool restore = !journals->left().empty() && askRestorePendingWork(this, journals->left(), department.registers());
+    journals->settleLeft(restore);
+    // The instrument page's lists are read when it opens: it opens now to take its changes back.
+    const bool instrumentsLeft = std::any_of(journals->left().begin(), journals->left().end(), [&](const auto& left) {
+        return std::none_of(department.registers().chains().begin(), department.registers().chains().end(),
+                            [&](const registers::RegisterChain* chain) { return engine::sameName(chain->info().table, left.table); });
+    });
+    store.setJournals(std::move(journals));
+    if (instrumentsLeft)
+        m_commands->run(u"actPribors"_s);
+}
+
+void MainWindow::endJournals()
+{
+    session::PageStore& store = m_session.store();
+    // What was not saved ends with the session, as the user answered or his rights decided.
+    if (store.journals())
+        store.journals()->dropAll();
+    store.setJournals(nullptr);
 }
 
 void MainWindow::openDepartmentDatabase(QWidget* caller)
@@ -371,6 +406,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    endJournals();
     widgets::WindowPlacement(m_placementFile, PlacementSection).save(this);
     event->accept();
     if (m_signIn)
@@ -418,6 +454,7 @@ void MainWindow::switchUser()
     case messages::Answer::No:
         break; // the department's reopening drops them
     }
+    endJournals();
     widgets::WindowPlacement(m_placementFile, PlacementSection).save(this);
     dropUserWork();
     hide();

@@ -91,6 +91,9 @@ private:
     bool saveAll();
     // The frames and the windows opened over the pages go; the register page is shown again.
     void dropUserWork();
+    // At sign-in: the question of the work a crash left, then the user's changes are journaled.
+    void startJournals();
+    void endJournals();
 
     std::unique_ptr<Ui::TfrmMain> ui;
     session::Session& m_session;

@@ -23,6 +23,13 @@ inline const QString QuestionCaption = QStringLiteral("СООБЩЕНИЕ");
 inline const QString NotSortable = QStringLiteral("Это поле не сортируется");
 inline const QString DataSaved = QStringLiteral("Данные сохранены на сервере");
 inline const QString SaveOnClose = QStringLiteral("Внимание!\n\nВы хотите сохранить данные?");
+inline const QString InstrumentPageTitle = QStringLiteral("Параметры приборов");
+// The lines of PendingWorkLine, one a register or page.
+inline const QString PendingWorkLeft = QStringLiteral("Прошлая работа завершилась, не сохранив изменения. Несохранённые изменения остались в разделах:\n\n%1");
+// The register or page, then how many changes.
+inline const QString PendingWorkLine = QStringLiteral("«%1» — изменений: %2");
+inline const QString DepartmentFileReplaced = QStringLiteral("Файл базы данных подразделения с тех пор заменён (восстановлен из архива): при сохранении изменения будут сверены с ним.");
+inline const QString RestorePendingWork = QStringLiteral("Восстановить изменения? «Нет» — удалить их.");
 
 // Makes the program's title the caption of result notices, at its start: the pages' and those of
 // the import and export dialogs.

@@ -16,6 +16,29 @@ PageStore::PageStore(std::function<UserRights()> rights, std::function<QString()
 {
 }
 
+PageStore::~PageStore() = default;
+
+namespace {
+
+// The pages whose work a crash must not lose; lists edited directly are stored at once.
+bool journaled(Right editRight)
+{
+    return editRight == Right::RegistersEdit || editRight == Right::InstrumentsEdit;
+}
+
+} // namespace
+
+void PageStore::setJournals(std::unique_ptr<PendingJournals> journals)
+{
+    m_journals = std::move(journals);
+    if (!m_journals)
+        return;
+    for (const Binding& b : m_bindings) {
+        if (b.copy && journaled(b.editRight))
+            m_journals->attach(*b.copy);
+    }
+}
+
 bool PageStore::permits(Right editRight) const
 {
     return m_rights().granted(editRight) || (m_opening && editRight == Right::RegistersEdit);
@@ -29,6 +52,8 @@ void PageStore::bind(dataset::WorkingCopy& copy, Right editRight, const QString&
                                                   int maxErrors) {
         return store(editRight, numberColumn, provider, log, maxErrors);
     });
+    if (m_journals && journaled(editRight))
+        m_journals->attach(copy);
 }
 
 std::optional<Right> PageStore::editRightOf(const dataset::WorkingCopy& copy) const

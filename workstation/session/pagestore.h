@@ -1,12 +1,14 @@
 #pragma once
 
 #include "workstation/session/changehistory.h"
+#include "workstation/session/pendingjournals.h"
 #include "workstation/session/rights.h"
 
 #include "platform/dataset/provider.h"
 
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,6 +27,7 @@ class PageStore
 public:
     // rights and userName: the signed-in user's, read afresh at every store.
     PageStore(std::function<UserRights()> rights, std::function<QString()> userName);
+    ~PageStore();
 
     // Whether the pages the edit right governs may be written.
     bool permits(Right editRight) const;
@@ -36,6 +39,12 @@ public:
     std::optional<Right> editRightOf(const dataset::WorkingCopy& copy) const;
     // The living copy bound over the department table of that name; nullptr when there is none.
     dataset::WorkingCopy* boundCopy(const QString& table) const;
+
+    // The signed-in user's journals of pending changes: every register and instrument page copy
+    // bound, now or later, is journaled in them; nullptr ends journaling (what was journaled
+    // stays on the disk).
+    void setJournals(std::unique_ptr<PendingJournals> journals);
+    PendingJournals* journals() const { return m_journals.get(); }
 
     // The department's opening stores its renumbering before anyone signs in, as renumbering is
     // housekeeping done for every user: while one lives, the registers are written without
@@ -65,6 +74,7 @@ private:
     std::function<UserRights()> m_rights;
     std::function<QString()> m_userName;
     std::vector<Binding> m_bindings;
+    std::unique_ptr<PendingJournals> m_journals;
     QString m_machine;
     bool m_opening = false;
 };

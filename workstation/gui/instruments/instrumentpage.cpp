@@ -160,7 +160,7 @@ InstrumentPage::InstrumentPage(gui::PageContext& context, QWidget* parent)
     , m_modelDialogs(widgets::DialogPresets::load(forms + u"models.json"_s))
 {
     setObjectName(u"TFmeTabs"_s);
-    setWindowTitle(u"Параметры приборов"_s);
+    setWindowTitle(gui::messages::InstrumentPageTitle);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -1,0 +1,142 @@
+// The journal of pending changes on a UCHET register of BENCH_ROWS rows (50 000 unless set),
+// each figure against the same work without a journal in the same run: posting one edited row
+// (the median of many, the extra time a post costs, and how long after it the record is on the
+// disk), an import of BENCH_ROWS rows and a stream entry of 100 copies (each until its record is
+// on the disk), and restoring a journal of BENCH_ROWS pending rows against importing them.
+#include "bench/common/department.h"
+#include "bench/common/size.h"
+#include "bench/common/timing.h"
+#include "platform/dataset/journalfile.h"
+#include "workstation/registers/registerchain.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const int kRows = bench::rows(50000);
+constexpr int kRounds = 5;
+constexpr int kPosts = 300;
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::vector<std::vector<QVariant>> importedRows(const dataset::WorkingCopy& copy, int count)
+{
+    std::vector<std::vector<QVariant>> rows;
+    rows.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        std::vector<QVariant> row(copy.fields().size());
+        row[std::size_t(copy.fieldIndex(u"ИзмерПараметр"_s))] = u"Давление пара %1"_s.arg(i);
+        row[std::size_t(copy.fieldIndex(u"ГдеИзмеряется"_s))] = u"Котлоагрегат ТП-%1, паропровод острого пара"_s.arg(i % 40);
+        row[std::size_t(copy.fieldIndex(u"Тип1"_s))] = u"Метран-100-ДИ"_s;
+        row[std::size_t(copy.fieldIndex(u"Завод№1"_s))] = QString::number(100000 + i);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"bench.adb"_s);
+    {
+        engine::Database database = bench::createDepartment(file);
+        bench::writeRows(database, u"UCHET"_s, kRows, [](int i, bench::RowMaker& row) {
+            row.set(u"НомерПП"_s, i + 1);
+            row.set(u"ИзмерПараметр"_s, u"Температура питательной воды %1"_s.arg(i));
+            row.set(u"ГдеИзмеряется"_s, u"Деаэратор ДСА-%1"_s.arg(i % 30));
+        });
+    }
+    engine::Database database = engine::Database::open(file);
+    registers::RegisterChain chain(*datamodel::findRegister(u"UCHET"_s));
+    chain.openTable(database);
+    chain.openWorkingCopy();
+    dataset::WorkingCopy& copy = *chain.workingCopy();
+    dataset::JournalFile journal(dir.filePath(u"UCHET.journal"_s),
+                                 [&] { return dataset::JournalHeader{u"bench"_s, u"bench"_s, u"UCHET"_s, file, 0, copy.fields()}; },
+                                 [](const QString& reason) { std::printf("journal: %s\n", qPrintable(reason)); });
+    const int text = copy.fieldIndex(u"ИзмерПараметр"_s);
+    const auto journaled = [&](bool on) {
+        copy.cancelChanges();
+        copy.setJournal(on ? &journal : nullptr);
+    };
+
+    // Posting: an edit typed into a row, the row left.
+    std::vector<double> plain, withJournal, durable;
+    for (int i = 0; i < kPosts; ++i) {
+        for (const bool on : {false, true}) {
+            if (i % 50 == 0)
+                journaled(on);
+            copy.setCurrentRow(i * 7 % kRows);
+            copy.setValue(text, u"Расход газа %1 %2"_s.arg(i).arg(on));
+            const Clock::time_point start = Clock::now();
+            copy.post();
+            (on ? withJournal : plain).push_back(msSince(start));
+            if (on) {
+                journal.waitDurable();
+                durable.push_back(msSince(start));
+            }
+            journaled(false);
+        }
+    }
+    const double extra = median(withJournal) - median(plain);
+    std::printf("%-40s journal %7.3f ms   none %7.3f ms   extra %6.3f ms (target <= 2)%s\n", "post a row (median)",
+                median(withJournal), median(plain), extra, extra <= 2.0 ? "" : "  MISSED");
+    std::printf("  on the disk after the post (median)    %7.3f ms\n", median(durable));
+
+    // Bulk commands, each until its record is on the disk.
+    const std::vector<std::vector<QVariant>> rows = importedRows(copy, kRows);
+    const std::vector<std::vector<QVariant>> copies(100, rows.front());
+    const auto bulk = [&](const std::vector<std::vector<QVariant>>& added, bool on) {
+        return bench::Timed{[&, on] { journaled(on); copy.setCurrentRow(kRows / 2); },
+                            [&, on] {
+                                copy.insertRows(added);
+                                if (on)
+                                    journal.waitDurable();
+                            }};
+    };
+    bench::Timed importPlain = bulk(rows, false), importJournal = bulk(rows, true);
+    bench::bestOfEach(kRounds, {&importPlain, &importJournal});
+    bench::report(40, ("import of " + bench::count(kRows) + " rows").constData(), "journal ", importJournal.best, "none",
+                  importPlain.best, 1.2);
+    bench::Timed streamPlain = bulk(copies, false), streamJournal = bulk(copies, true);
+    bench::bestOfEach(kRounds * 4, {&streamPlain, &streamJournal});
+    bench::report(40, "stream entry of 100 copies", "journal ", streamJournal.best, "none", streamPlain.best, 1.2);
+
+    // Restoring what a killed program left against importing the same rows, both journaled.
+    journaled(true);
+    copy.insertRows(rows);
+    journal.waitDurable();
+    const dataset::JournalContents left = dataset::readJournal(journal.path());
+    bench::Timed restore{[&] { journaled(true); },
+                         [&] {
+                             copy.replay(dataset::readJournal(journal.path() + u".left"_s).steps);
+                             journal.waitDurable();
+                         }};
+    QFile::copy(journal.path(), journal.path() + u".left"_s);
+    bench::bestOfEach(kRounds, {&importJournal, &restore});
+    bench::report(40, ("restore of " + bench::count(kRows) + " rows").constData(), "restore ", restore.best, "import",
+                  importJournal.best, 1.5);
+    journaled(false);
+    return left.steps.empty() ? 1 : 0;
+}
