@@ -73,7 +73,7 @@ int main(int argc, char** argv)
     chain.openWorkingCopy();
     dataset::WorkingCopy& copy = *chain.workingCopy();
     dataset::JournalFile journal(dir.filePath(u"UCHET.journal"_s),
-                                 [&] { return dataset::JournalHeader{u"bench"_s, u"bench"_s, u"UCHET"_s, file, 0, copy.fields()}; },
+                                 [&] { return dataset::JournalHeader{u"bench"_s, u"bench"_s, u"UCHET"_s, file, {}, 0, copy.fields()}; },
                                  [](const QString& reason) { std::printf("journal: %s\n", qPrintable(reason)); });
     const int text = copy.fieldIndex(u"ИзмерПараметр"_s);
     const auto journaled = [&](bool on) {

@@ -62,7 +62,8 @@ QByteArray headerBytes(const JournalHeader& header)
     QByteArray payload;
     QDataStream stream(&payload, QIODevice::WriteOnly);
     stream.setVersion(QDataStream::Qt_6_0);
-    stream << header.user << header.department << header.copy << header.database << header.commitCounter
+    stream << header.user << header.department << header.copy << header.database << header.databaseIdentity
+           << header.commitCounter
            << quint32(header.fields.size());
     for (const FieldDef& field : header.fields)
         stream << field.name << qint32(field.type) << qint32(field.size);
@@ -169,7 +170,8 @@ bool readHeader(QByteArrayView payload, JournalHeader& header)
     QDataStream stream(bytes);
     stream.setVersion(QDataStream::Qt_6_0);
     quint32 count = 0;
-    stream >> header.user >> header.department >> header.copy >> header.database >> header.commitCounter >> count;
+    stream >> header.user >> header.department >> header.copy >> header.database >> header.databaseIdentity
+        >> header.commitCounter >> count;
     if (stream.status() != QDataStream::Ok || count > quint32(bytes.size()))
         return false;
     for (quint32 i = 0; i < count; ++i) {

@@ -11,13 +11,15 @@
 namespace dataset {
 
 // Whose changes a journal holds and against what: the copy's user, department and table, the
-// department file and its count of commits when the journal began, and the copy's columns.
+// department file, what tells that file from another put in its place and its count of commits
+// when the journal began, and the copy's columns.
 struct JournalHeader
 {
     QString user;
     QString department;
     QString copy;
     QString database;
+    QString databaseIdentity;
     qint64 commitCounter = -1;
     Fields fields;
 };

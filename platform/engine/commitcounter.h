@@ -17,6 +17,12 @@ public:
     CommitCounter& operator=(const CommitCounter&) = delete;
 
     qint64 read() const;
+    // The file's schema cookie, which a change of its tables' structure moves on and so does a
+    // restore into it (SQLite's backup), unlike the commits of rows; -1 as read() gives it.
+    qint64 schemaCookie() const;
+    // The file held, as its device and inode: another one renamed into place differs. Empty
+    // where read() gives -1.
+    QString fileIdentity() const;
 
 private:
     int m_descriptor = -1;

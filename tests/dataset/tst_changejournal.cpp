@@ -291,7 +291,7 @@ private slots:
         const QString path = folder.filePath(u"UCHET.journal"_s);
         FakeProvider fake = provider();
         QStringList failures;
-        dataset::JournalFile file(path, [&] { return dataset::JournalHeader{u"ivanov"_s, u"Цех"_s, u"UCHET"_s, u"/d.adb"_s, 7, fake.fields}; },
+        dataset::JournalFile file(path, [&] { return dataset::JournalHeader{u"ivanov"_s, u"Цех"_s, u"UCHET"_s, u"/d.adb"_s, u"1:2/3"_s, 7, fake.fields}; },
                                   [&](const QString& reason) { failures << reason; });
         WorkingCopy copy;
         copy.setProvider(&fake);
@@ -309,6 +309,7 @@ private slots:
         QCOMPARE(read.state, dataset::JournalContents::State::Whole);
         QCOMPARE(read.header.user, u"ivanov"_s);
         QCOMPARE(read.header.department, u"Цех"_s);
+        QCOMPARE(read.header.databaseIdentity, u"1:2/3"_s);
         QCOMPARE(read.header.commitCounter, 7);
         QCOMPARE(read.header.fields.size(), fake.fields.size());
         QCOMPARE(dataset::pendingSteps(read.steps), 4);
@@ -328,7 +329,7 @@ private slots:
         QTemporaryDir folder;
         const QString path = folder.filePath(u"UCHET.journal"_s);
         FakeProvider fake = provider();
-        dataset::JournalFile file(path, [&] { return dataset::JournalHeader{u"ivanov"_s, u"Цех"_s, u"UCHET"_s, {}, 1, fake.fields}; },
+        dataset::JournalFile file(path, [&] { return dataset::JournalHeader{u"ivanov"_s, u"Цех"_s, u"UCHET"_s, {}, {}, 1, fake.fields}; },
                                   [](const QString& reason) { QFAIL(qPrintable(reason)); });
         WorkingCopy copy;
         copy.setProvider(&fake);

@@ -255,9 +255,10 @@ private slots:
     void restoredChangesAreSavedAsTyped()
     {
         killWorkstation();
-        const QString expectedLeft = u"%1:3 %2:3 %3:102 UCHET:7"_s.arg(datamodel::instrumentRegister().table,
-                                                                       datamodel::registerChains()[2].table,
-                                                                       datamodel::registerChains()[1].table);
+        QStringList expected{datamodel::instrumentRegister().table + u":3"_s, datamodel::registerChains()[1].table + u":102"_s,
+                             datamodel::registerChains()[2].table + u":3"_s, u"UCHET:7"_s};
+        expected.sort();
+        const QString expectedLeft = expected.join(u' ');
         {
             // Another user's sign-in neither sees nor touches them.
             Workplace other(m_file);
@@ -283,9 +284,15 @@ private slots:
             QVERIFY(journalFiles(m_root).isEmpty());
             saved = place.shown();
         }
-        // Read back from the file, the rows are the ones typed, the new ones with their numbers.
+        // Read back from the file, the rows are the ones typed, the new ones with their numbers
+        // (in the file's order).
+        const auto sortedLines = [](const QString& text) {
+            QStringList lines = text.split(u'\n');
+            lines.sort();
+            return lines;
+        };
         Workplace reread(m_file);
-        QCOMPARE(reread.shown(), saved);
+        QCOMPARE(sortedLines(reread.shown()), sortedLines(saved));
         QVERIFY(saved.count(u"поток"_s) == 100 && saved.contains(u"из книги 4"_s) && saved.contains(u"новый прибор"_s));
     }
 

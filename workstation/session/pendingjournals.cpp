@@ -104,10 +104,17 @@ void PendingJournals::readLeft()
             QFile::remove(path); // every change was undone: nothing is lost
             continue;
         }
-        left.replaced = !engine::sameDatabase(header.database, m_database)
+        // A restore writes into the file or renames another into its place: either moves the
+        // identity on; a copy over it may set its commits back.
+        left.replaced = !engine::sameDatabase(header.database, m_database) || header.databaseIdentity != identity()
             || (header.commitCounter >= 0 && counter >= 0 && counter < header.commitCounter);
         m_left.push_back(std::move(left));
     }
+}
+
+QString PendingJournals::identity() const
+{
+    return u"%1/%2"_s.arg(m_counter.fileIdentity()).arg(m_counter.schemaCookie());
 }
 
 void PendingJournals::putAside(const QString& path, const QString& why)
@@ -184,7 +191,7 @@ void PendingJournals::start(Attached& attached)
 
 dataset::JournalHeader PendingJournals::header(const dataset::WorkingCopy& copy, const QString& table) const
 {
-    return {m_user, m_department, table, m_database, m_counter.read(), copy.fields()};
+    return {m_user, m_department, table, m_database, identity(), m_counter.read(), copy.fields()};
 }
 
 void PendingJournals::dropAll()

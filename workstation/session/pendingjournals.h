@@ -70,6 +70,8 @@ private:
     void start(Attached& attached);
     void detach(Attached& attached);
     dataset::JournalHeader header(const dataset::WorkingCopy& copy, const QString& table) const;
+    // The department file's identity, as a journal's header keeps it.
+    QString identity() const;
 
     QString m_folder;
     QString m_user;
