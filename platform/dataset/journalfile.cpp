@@ -40,12 +40,6 @@ void put(QByteArray& out, T value)
     out.append(reinterpret_cast<const char*>(&little), sizeof little);
 }
 
-void putBytes(QByteArray& out, const QByteArray& bytes)
-{
-    put<quint32>(out, quint32(bytes.size()));
-    out.append(bytes);
-}
-
 // Length and checksum before the payload.
 QByteArray framed(const QByteArray& payload)
 {
@@ -63,8 +57,7 @@ QByteArray headerBytes(const JournalHeader& header)
     QDataStream stream(&payload, QIODevice::WriteOnly);
     stream.setVersion(QDataStream::Qt_6_0);
     stream << header.user << header.department << header.copy << header.database << header.databaseIdentity
-           << header.commitCounter
-           << quint32(header.fields.size());
+           << header.commitCounter << quint32(header.fields.size());
     for (const FieldDef& field : header.fields)
         stream << field.name << qint32(field.type) << qint32(field.size);
     QByteArray out(magic, sizeof magic);
@@ -73,31 +66,113 @@ QByteArray headerBytes(const JournalHeader& header)
     return out;
 }
 
-QByteArray recordBytes(const std::vector<JournalStep>& steps)
+QString systemReason()
 {
-    qsizetype size = 4;
-    for (const JournalStep& step : steps) {
-        size += 26 + 8 + step.seen.size() + step.beforeSeen.size();
-        for (const QByteArray& row : step.rows)
-            size += 4 + row.size();
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool writeAll(int descriptor, QByteArrayView bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(descriptor, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
     }
-    QByteArray payload;
-    payload.reserve(size);
-    put<quint32>(payload, quint32(steps.size()));
+    return true;
+}
+
+// Hands over a record's payload piece by piece, the rows' bytes where they are.
+template<typename Piece>
+void payloadPieces(const std::vector<JournalStep>& steps, Piece&& piece)
+{
+    QByteArray fields;
+    const auto sized = [&](const QByteArray& bytes) {
+        fields.resize(0);
+        put<quint32>(fields, quint32(bytes.size()));
+        piece(fields);
+        piece(bytes);
+    };
+    put<quint32>(fields, quint32(steps.size()));
+    piece(fields);
     for (const JournalStep& step : steps) {
-        const quint8 flags = quint8((step.row.isNew ? 1 : 0) | (step.before ? 2 : 0)
-                                    | (step.before && step.before->isNew ? 4 : 0));
-        put<quint8>(payload, quint8(step.kind));
-        put<quint8>(payload, flags);
-        put<qint64>(payload, step.row.id);
-        put<qint64>(payload, step.before ? step.before->id : 0);
-        put<quint32>(payload, quint32(step.rows.size()));
+        const quint8 flags = quint8((step.row.isNew ? 1 : 0) | (step.before ? 2 : 0) | (step.before && step.before->isNew ? 4 : 0));
+        fields.resize(0);
+        put<quint8>(fields, quint8(step.kind));
+        put<quint8>(fields, flags);
+        put<qint64>(fields, step.row.id);
+        put<qint64>(fields, step.before ? step.before->id : 0);
+        put<quint32>(fields, quint32(step.rows.size()));
+        piece(fields);
         for (const QByteArray& row : step.rows)
-            putBytes(payload, row);
-        putBytes(payload, step.seen);
-        putBytes(payload, step.beforeSeen);
+            sized(row);
+        sized(step.seen);
+        sized(step.beforeSeen);
     }
-    return framed(payload);
+}
+
+// Writes through a small buffer of its own, so that a record of thousands of rows is never
+// copied whole; false once a write failed.
+class ChunkWriter
+{
+public:
+    // buffer: kept by the caller from one record to the next, to spare an allocation a record.
+    ChunkWriter(int descriptor, QByteArray& buffer) : m_descriptor(descriptor), m_buffer(buffer)
+    {
+        m_buffer.resize(0);
+        m_buffer.reserve(chunk);
+    }
+
+    void add(QByteArrayView bytes)
+    {
+        if (m_buffer.size() + bytes.size() > chunk)
+            flush();
+        if (bytes.size() >= chunk)
+            m_ok = m_ok && writeAll(m_descriptor, bytes);
+        else
+            m_buffer.append(bytes);
+    }
+
+    bool finish()
+    {
+        flush();
+        return m_ok;
+    }
+
+private:
+    static constexpr qsizetype chunk = 64 * 1024;
+
+    void flush()
+    {
+        m_ok = m_ok && writeAll(m_descriptor, m_buffer);
+        m_buffer.resize(0);
+    }
+
+    int m_descriptor;
+    QByteArray& m_buffer;
+    bool m_ok = true;
+};
+
+// The header when given, then the steps as one framed record.
+bool writeRecord(int descriptor, QByteArray& buffer, const QByteArray& header, const std::vector<JournalStep>& steps)
+{
+    quint32 size = 0;
+    uLong sum = crc32_z(0, nullptr, 0);
+    payloadPieces(steps, [&](QByteArrayView piece) {
+        size += quint32(piece.size());
+        if (!piece.isEmpty()) // zlib takes no bytes as asking for its initial value
+            sum = crc32_z(sum, reinterpret_cast<const Bytef*>(piece.data()), std::size_t(piece.size()));
+    });
+    QByteArray prefix = header;
+    put<quint32>(prefix, size);
+    put<quint32>(prefix, quint32(sum));
+    ChunkWriter writer(descriptor, buffer);
+    writer.add(prefix);
+    payloadPieces(steps, [&](QByteArrayView piece) { writer.add(piece); });
+    return writer.finish();
 }
 
 // Reads what a payload holds; false at the first thing out of place.
@@ -185,25 +260,6 @@ bool readHeader(QByteArrayView payload, JournalHeader& header)
     return stream.status() == QDataStream::Ok && stream.atEnd();
 }
 
-QString systemReason()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-bool writeAll(int descriptor, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(descriptor, bytes.constData() + done, std::size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 // A rename or a removal lasts a power cut once the folder itself is synced.
 bool syncFolder(const QString& path)
 {
@@ -235,7 +291,8 @@ int pendingSteps(const std::vector<JournalStep>& steps)
 class JournalFile::Syncer
 {
 public:
-    Syncer() : m_thread([this] { run(); }) {}
+    // path: the file, whose folder is synced too after a file was made.
+    explicit Syncer(QString path) : m_path(std::move(path)), m_thread([this] { run(); }) {}
 
     ~Syncer()
     {
@@ -247,12 +304,13 @@ public:
         m_thread.join();
     }
 
-    void request(int descriptor)
+    void request(int descriptor, bool made = false)
     {
         {
             const std::lock_guard lock(m_mutex);
             m_descriptor = descriptor;
             m_requested = true;
+            m_made = m_made || made;
         }
         m_changed.notify_all();
     }
@@ -280,8 +338,9 @@ private:
             m_requested = false;
             m_busy = true;
             const int descriptor = m_descriptor;
+            const bool made = std::exchange(m_made, false);
             lock.unlock();
-            const bool synced = ::fdatasync(descriptor) == 0;
+            const bool synced = ::fdatasync(descriptor) == 0 && (!made || syncFolder(m_path));
             const QString reason = synced ? QString() : systemReason();
             lock.lock();
             m_busy = false;
@@ -291,10 +350,12 @@ private:
         }
     }
 
+    const QString m_path;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     int m_descriptor = -1;
     bool m_requested = false;
+    bool m_made = false;
     bool m_busy = false;
     bool m_stop = false;
     QString m_failure;
@@ -302,7 +363,7 @@ private:
 };
 
 JournalFile::JournalFile(QString path, std::function<JournalHeader()> header, std::function<void(const QString&)> failed)
-    : m_path(std::move(path)), m_header(std::move(header)), m_failed(std::move(failed)), m_syncer(std::make_unique<Syncer>())
+    : m_path(std::move(path)), m_header(std::move(header)), m_failed(std::move(failed)), m_syncer(std::make_unique<Syncer>(m_path))
 {
 }
 
@@ -327,26 +388,63 @@ void JournalFile::tellSyncFailure()
 void JournalFile::write(const JournalBatch& batch)
 {
     tellSyncFailure();
-    if (batch.restart || m_descriptor < 0) {
-        begin(batch);
-        return;
-    }
-    append(recordBytes(batch.steps));
+    if (batch.restart && batch.steps.empty())
+        clear();
+    else if (batch.restart)
+        replace(batch.steps);
+    else if (m_descriptor < 0)
+        create(batch.steps);
+    else
+        append(batch.steps);
 }
 
-void JournalFile::begin(const JournalBatch& batch)
+void JournalFile::fail(const QString& reason)
 {
+    // A record half written would hide every later one: the file begins anew at the next write.
     closeFile();
-    if (batch.steps.empty()) {
+    m_failed(u"Журнал несохранённых изменений «%1» не записан: %2"_s.arg(m_path, reason));
+}
+
+void JournalFile::clear()
+{
+    if (m_descriptor < 0) {
         remove();
         return;
     }
+    // Emptied, not removed, so that the next change makes no file; synced at once, as a save
+    // that comes back after a power cut would be restored twice.
+    m_syncer->waitIdle();
+    if (::ftruncate(m_descriptor, 0) != 0 || ::fdatasync(m_descriptor) != 0) {
+        fail(systemReason());
+        return;
+    }
+    m_nextHeader = headerBytes(m_header()); // made now, as the file stands after the save
+}
+
+void JournalFile::create(const std::vector<JournalStep>& steps)
+{
+    // Made in place and synced as records are: a power cut before that leaves at most a header
+    // cut short, which holds nothing.
+    const int descriptor = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_APPEND, 0600);
+    if (descriptor < 0 || ::fchmod(descriptor, 0600) != 0 || !writeRecord(descriptor, m_buffer, headerBytes(m_header()), steps)) {
+        const QString reason = systemReason();
+        if (descriptor >= 0)
+            ::close(descriptor);
+        m_failed(u"Журнал несохранённых изменений «%1» не записан: %2"_s.arg(m_path, reason));
+        return;
+    }
+    m_descriptor = descriptor;
+    m_syncer->request(descriptor, true);
+}
+
+void JournalFile::replace(const std::vector<JournalStep>& steps)
+{
+    closeFile();
     // The new file takes the old one's place whole, or not at all.
-    const QString temporary = m_path + u".new"_s;
-    const QByteArray name = QFile::encodeName(temporary);
+    const QByteArray name = QFile::encodeName(m_path + u".new"_s);
     const int descriptor = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_APPEND, 0600);
     const bool written = descriptor >= 0 && ::fchmod(descriptor, 0600) == 0
-        && writeAll(descriptor, headerBytes(m_header()) + recordBytes(batch.steps)) && ::fdatasync(descriptor) == 0
+        && writeRecord(descriptor, m_buffer, headerBytes(m_header()), steps) && ::fdatasync(descriptor) == 0
         && ::rename(name.constData(), QFile::encodeName(m_path).constData()) == 0 && syncFolder(m_path);
     if (!written) {
         const QString reason = systemReason();
@@ -370,16 +468,14 @@ void JournalFile::remove()
     }
 }
 
-void JournalFile::append(const QByteArray& bytes)
+void JournalFile::append(const std::vector<JournalStep>& steps)
 {
-    if (writeAll(m_descriptor, bytes)) {
-        m_syncer->request(m_descriptor);
+    if (!writeRecord(m_descriptor, m_buffer, m_nextHeader, steps)) {
+        fail(systemReason());
         return;
     }
-    const QString reason = systemReason();
-    // A record half written would hide every later one: the file begins anew at the next write.
-    closeFile();
-    m_failed(u"Журнал несохранённых изменений «%1» не записан: %2"_s.arg(m_path, reason));
+    m_nextHeader.clear();
+    m_syncer->request(m_descriptor);
 }
 
 void JournalFile::closeFile()
@@ -397,7 +493,8 @@ JournalContents readJournal(const QString& path)
         throw engine::Error(u"Журнал «%1» не прочитан: %2"_s.arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
     JournalContents contents;
-    contents.state = JournalContents::State::Damaged;
+    // What a power cut leaves of a file just made.
+    contents.state = bytes.isEmpty() ? JournalContents::State::Cut : JournalContents::State::Damaged;
     const qsizetype start = sizeof magic + 4;
     Cursor version(QByteArrayView(bytes).sliced(std::min<qsizetype>(sizeof magic, bytes.size())));
     quint32 found = 0;
@@ -414,8 +511,9 @@ JournalContents readJournal(const QString& path)
         const bool whole = prefix.take(size) && prefix.take(sum) && left - prefixSize >= qsizetype(size);
         const bool last = !whole || at + prefixSize + qsizetype(size) == bytes.size();
         if (!whole || checksum(bytes.constData() + at + prefixSize, size) != sum) {
-            // The header must be whole; a record is cut only at the end of the file.
-            contents.state = first || !last ? JournalContents::State::Damaged : JournalContents::State::Cut;
+            // Only the last frame is cut, by a crash as it was written: a short header holds
+            // nothing; a whole one must be right.
+            contents.state = !whole || (last && !first) ? JournalContents::State::Cut : JournalContents::State::Damaged;
             return contents;
         }
         const QByteArrayView payload(bytes.constData() + at + prefixSize, size);

@@ -28,7 +28,7 @@ struct JournalHeader
 // length-prefixed, checksummed record a batch. A record is in the file (safe from a killed
 // program) when write() returns and on the disk (safe from a power cut) one device flush later,
 // made on a thread of its own so that typing does not wait for the disk. A restart replaces the
-// file by rename, synced at once, or removes it when nothing is pending.
+// file by rename, or empties it when nothing is pending, synced at once either way.
 class JournalFile : public ChangeJournal
 {
 public:
@@ -46,9 +46,12 @@ public:
 
 private:
     class Syncer;
-    void begin(const JournalBatch& batch);
+    void clear();
+    void create(const std::vector<JournalStep>& steps);
+    void replace(const std::vector<JournalStep>& steps);
+    void append(const std::vector<JournalStep>& steps);
     void remove();
-    void append(const QByteArray& bytes);
+    void fail(const QString& reason);
     void closeFile();
     void tellSyncFailure();
 
@@ -56,13 +59,16 @@ private:
     std::function<JournalHeader()> m_header;
     std::function<void(const QString&)> m_failed;
     int m_descriptor = -1;
+    QByteArray m_nextHeader; // after a restart emptied the file: what the next record follows
+    QByteArray m_buffer;
     std::unique_ptr<Syncer> m_syncer;
 };
 
 struct JournalContents
 {
-    // Cut: the last record is short or torn, as a crash leaves it; the steps before it are
-    // all there. Damaged: not a journal of this format, or a record before the last is wrong.
+    // Cut: the last record (or the header, then nothing) is short or torn, as a crash leaves
+    // it; the steps before it are all there. Damaged: not a journal of this format, or a frame
+    // before the last is wrong.
     enum class State { Whole, Cut, Damaged };
     State state = State::Whole;
     JournalHeader header;

@@ -43,8 +43,8 @@ struct JournalBatch
     std::vector<JournalStep> steps;
 };
 
-// Where a working copy's changes go as they become pending; write() returns once they are
-// durable (or the failure is told, which the copy does not wait for).
+// Where a working copy's changes go as they become pending. The rows' bytes may be the copy's
+// own, valid only during write(): a journal keeping them makes its own copy.
 class ChangeJournal
 {
 public:

@@ -100,7 +100,7 @@ struct WorkingCopy::Private
     ChangeJournal* journal = nullptr;
     int batchDepth = 0;
     JournalBatch journalBatch;                  // what the current command journaled so far
-    std::unordered_map<int, qint64> ordinalOf;  // stored row of each row added since the start
+    std::vector<qint64> ordinalOf;              // by stored row: its place among the rows added, or -1
     qint64 nextOrdinal = 0;
     // Without a key: each loaded row's place among the loaded rows when the journal began, and
     // those the journal named so far.
@@ -699,6 +699,21 @@ struct WorkingCopy::Private
         return QByteArray(bytes.data(), bytes.size());
     }
 
+    // A row's bytes for a step: in place when the step goes to the journal at once, which takes
+    // them before anything can change them; a batch keeps its own.
+    QByteArray stepBytes(const PackedRow& row) const
+    {
+        const QByteArrayView bytes = row.bytes();
+        return batchDepth > 0 ? QByteArray(bytes.data(), bytes.size()) : QByteArray::fromRawData(bytes.data(), bytes.size());
+    }
+
+    void setOrdinal(int row)
+    {
+        if (ordinalOf.size() < rows.size())
+            ordinalOf.resize(rows.size(), -1);
+        ordinalOf[std::size_t(row)] = nextOrdinal++;
+    }
+
     // A loaded row is named by its key; without one, by its place among the loaded rows when
     // the journal began, the first step naming it giving its values as loaded (seen), by which
     // a replay checks it or finds it elsewhere. A row added before the journal was set has no
@@ -706,8 +721,7 @@ struct WorkingCopy::Private
     RowRef refOf(int row, QByteArray& seen)
     {
         if (has(row, Inserted)) {
-            const auto found = ordinalOf.find(row);
-            return {found == ordinalOf.end() ? -1 : found->second, true};
+            return {std::size_t(row) < ordinalOf.size() ? ordinalOf[std::size_t(row)] : -1, true};
         }
         const RowRecord& rec = rows[std::size_t(row)];
         const int key = keyField();
@@ -746,7 +760,7 @@ struct WorkingCopy::Private
         if (!journal)
             return;
         journalBatch = {true, {}};
-        ordinalOf.clear();
+        std::fill(ordinalOf.begin(), ordinalOf.end(), -1); // kept: a copy of many rows fills it once
         nextOrdinal = 0;
         takeBaseline();
         flushJournal();
@@ -769,9 +783,9 @@ struct WorkingCopy::Private
         step.row = refOf(row, step.seen);
         step.kind = kind == Change::Kind::Delete ? JournalStep::Kind::Delete : JournalStep::Kind::Edit;
         if (kind != Change::Kind::Delete)
-            step.rows.push_back(bytesOf(rec.current));
+            step.rows.push_back(stepBytes(rec.current));
         if (firstOfLoaded && keyField() >= 0)
-            step.seen = bytesOf(kind == Change::Kind::Delete ? rec.current : rec.original);
+            step.seen = stepBytes(kind == Change::Kind::Delete ? rec.current : rec.original);
         journalStep(std::move(step));
     }
 
@@ -784,8 +798,8 @@ struct WorkingCopy::Private
         step.kind = JournalStep::Kind::Insert;
         step.rows.reserve(added.size());
         for (const int row : added) {
-            ordinalOf[row] = nextOrdinal++;
-            step.rows.push_back(bytesOf(rows[std::size_t(row)].current));
+            setOrdinal(row);
+            step.rows.push_back(stepBytes(rows[std::size_t(row)].current));
         }
         const std::size_t after = naturalIndex(added.back()) + 1;
         if (after < natural.size())
@@ -1853,7 +1867,7 @@ void WorkingCopy::replay(const std::vector<JournalStep>& steps)
                 for (PackedRow& values : decoded[i].rows) {
                     const int stored = addRecord(std::move(values), Inserted);
                     d->record(stored, Change::Kind::Insert, PackedRow::pack(d->layout, empty.data(), nullptr, d->scratch));
-                    d->ordinalOf[stored] = d->nextOrdinal++;
+                    d->setOrdinal(stored);
                     storedOfOrdinal.push_back(stored);
                     d->insertNatural(at + offset++, stored);
                 }

@@ -44,10 +44,17 @@ struct MemoryJournal : dataset::ChangeJournal
     std::vector<JournalStep> steps;
     void write(const JournalBatch& batch) override
     {
-        batches.push_back(batch);
-        if (batch.restart)
+        JournalBatch kept = batch;
+        for (JournalStep& step : kept.steps) {
+            for (QByteArray* bytes : {&step.seen, &step.beforeSeen})
+                bytes->detach();
+            for (QByteArray& row : step.rows)
+                row.detach();
+        }
+        batches.push_back(kept);
+        if (kept.restart)
             steps.clear();
-        steps.insert(steps.end(), batch.steps.begin(), batch.steps.end());
+        steps.insert(steps.end(), kept.steps.begin(), kept.steps.end());
     }
 };
 
@@ -362,9 +369,12 @@ private slots:
         QByteArray middle = whole;
         middle[beforeLast - 3] = char(middle[beforeLast - 3] ^ 0x55); // in the first record
         QVERIFY(damaged(middle));
-        QVERIFY(damaged(whole.left(10)));                  // no whole header
+        writeAll(cut, whole.left(14)); // a power cut as the file was made
+        QCOMPARE(dataset::readJournal(cut).state, dataset::JournalContents::State::Cut);
+        QVERIFY(dataset::readJournal(cut).steps.empty());
         QVERIFY(damaged("ORVJ not a journal at all"_ba));
-        QVERIFY(damaged(QByteArray()));
+        writeAll(cut, QByteArray());
+        QCOMPARE(dataset::readJournal(cut).state, dataset::JournalContents::State::Cut);
     }
 };
 

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -281,7 +282,9 @@ private slots:
                 const dataset::ApplyResult result = copy->applyUpdates();
                 QVERIFY2(result.ok, qPrintable(result.reason));
             }
-            QVERIFY(journalFiles(m_root).isEmpty());
+            // Saved, each journal holds nothing.
+            for (const QString& name : journalFiles(m_root))
+                QCOMPARE(QFileInfo(m_root + u'/' + name).size(), 0);
             saved = place.shown();
         }
         // Read back from the file, the rows are the ones typed, the new ones with their numbers
