@@ -3,7 +3,7 @@
 #include "platform/appfiles/privatefolder.h"
 #include "platform/dataset/tableprovider.h"
 #include "platform/dataset/workingcopy.h"
-#include "platform/engine/error.h"
+#include "platform/errors/usererror.h"
 #include "platform/engine/samedatabase.h"
 #include "platform/engine/table.h"
 
@@ -82,7 +82,7 @@ void PendingJournals::readLeft()
         Left left{table, path, 0, false, {}};
         try {
             left.contents = dataset::readJournal(path);
-        } catch (const engine::Error& e) {
+        } catch (const UserError& e) {
             m_tell(e.message());
             continue;
         }
@@ -184,7 +184,7 @@ void PendingJournals::start(Attached& attached)
     }
     try {
         copy.replay(taken.contents.steps);
-    } catch (const engine::Error& e) {
+    } catch (const UserError& e) {
         putAside(taken.path, u"не подходит к записям (%1)"_s.arg(e.message()));
     }
 }
