@@ -1,7 +1,7 @@
 #include "data-model/registers.h"
 #include "data-model/schema.h"
 #include "workstation/gui/messages.h"
-#include "workstation/gui/registers/private/conflictwindow.h"
+#include "workstation/gui/pagekit/conflictwindow.h"
 #include "workstation/gui/registers/registertabs.h"
 #include "workstation/registers/departmentregisters.h"
 #include "platform/office/dialogs/exportdialog.h"
@@ -505,7 +505,7 @@ private slots:
         }
         c.setCurrentRow(4);
         bool shown = false;
-        whenOpen<registers::ConflictWindow>([&](registers::ConflictWindow& window) {
+        whenOpen<pagekit::ConflictWindow>([&](pagekit::ConflictWindow& window) {
             shown = true;
             const auto groups = window.findChildren<QGroupBox*>();
             QCOMPARE(groups.size(), 1);
@@ -544,7 +544,7 @@ private slots:
             }
         }
         QTimer::singleShot(0, this, [] {
-            auto* window = qobject_cast<registers::ConflictWindow*>(QApplication::activeModalWidget());
+            auto* window = qobject_cast<pagekit::ConflictWindow*>(QApplication::activeModalWidget());
             QVERIFY(window);
             QCOMPARE(window->findChildren<QGroupBox*>().size(), 2);
             const auto boxes = window->findChildren<QComboBox*>();

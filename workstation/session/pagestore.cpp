@@ -65,6 +65,11 @@ std::optional<Right> PageStore::editRightOf(const dataset::WorkingCopy& copy) co
     return std::nullopt;
 }
 
+QString PageStore::refusal(Right editRight)
+{
+    return u"Нет права на изменение раздела «%1»"_s.arg(sectionTitle(editRight));
+}
+
 dataset::WorkingCopy* PageStore::boundCopy(const QString& table) const
 {
     for (const Binding& b : m_bindings) {
@@ -81,7 +86,7 @@ dataset::ApplyResult PageStore::store(Right editRight, const QString& numberColu
     if (!permits(editRight)) {
         dataset::ApplyResult refused;
         refused.ok = false;
-        refused.reason = u"Нет права на изменение раздела «%1»"_s.arg(sectionTitle(editRight));
+        refused.reason = refusal(editRight);
         return refused;
     }
     auto* table = dynamic_cast<dataset::TableProvider*>(&provider);

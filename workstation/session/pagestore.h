@@ -31,6 +31,8 @@ public:
 
     // Whether the pages the edit right governs may be written.
     bool permits(Right editRight) const;
+    // What a store refused for want of the edit right says.
+    static QString refusal(Right editRight);
 
     // Every store of the copy, direct editing's included, takes this path under the right.
     // numberColumn: the column a renumbering of the copy rewrites, recorded as one entry.

@@ -78,6 +78,37 @@ QStringList JsonOptions::texts(const QString& key) const
     return result;
 }
 
+QString JsonOptions::required(const QString& key) const
+{
+    const QString value = text(key, {});
+    if (value.isEmpty())
+        refuse(key, QStringLiteral("не задано"));
+    return value;
+}
+
+QJsonArray JsonOptions::list(const QString& key) const
+{
+    const QJsonValue value = m_object.value(key);
+    if (!value.isArray())
+        refuse(key, QStringLiteral("должно быть списком"));
+    return value.toArray();
+}
+
+QJsonObject JsonOptions::section(const QString& key) const
+{
+    const QJsonValue value = m_object.value(key);
+    if (!value.isObject())
+        refuse(key, QStringLiteral("должно быть объектом"));
+    return value.toObject();
+}
+
+QJsonObject JsonOptions::element(const QString& key, const QJsonValue& value) const
+{
+    if (!value.isObject())
+        refuse(key, QStringLiteral("элементы должны быть объектами"));
+    return value.toObject();
+}
+
 dataset::MatchType readMatch(const JsonOptions& options, const QString& key, dataset::MatchType fallback)
 {
     using dataset::MatchType;

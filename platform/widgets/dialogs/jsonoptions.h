@@ -2,6 +2,7 @@
 
 #include "platform/dataset/fieldmatcher.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,12 @@ public:
     int count(const QString& key, int low, int high, int fallback) const;
     double number(const QString& key, double low, double high, double fallback) const;
     QStringList texts(const QString& key) const;
+    // A key that must be there: a non-empty text, a list, an object; a list's element that must
+    // be an object.
+    QString required(const QString& key) const;
+    QJsonArray list(const QString& key) const;
+    QJsonObject section(const QString& key) const;
+    QJsonObject element(const QString& key, const QJsonValue& value) const;
     // One of the named choices, by its JSON word.
     template<typename T>
     T choice(const QString& key, const std::vector<std::pair<QString, T>>& choices, T fallback) const

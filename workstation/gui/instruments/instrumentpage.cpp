@@ -20,11 +20,12 @@
 #include "workstation/gui/help/programhelp.h"
 #include "workstation/gui/messages.h"
 #include "workstation/gui/pagecontext.h"
-#include "workstation/gui/registers/progresspump.h"
+#include "workstation/gui/pagekit/guardedcommand.h"
+#include "workstation/gui/pagekit/pagesave.h"
+#include "workstation/gui/pagekit/progresspump.h"
+#include "workstation/gui/pagekit/selecteddeletion.h"
+#include "workstation/gui/pagekit/toolbar.h"
 #include "workstation/gui/registers/registerpage.h"
-#include "workstation/gui/registers/registerpagesettings.h"
-#include "workstation/gui/registers/selecteddeletion.h"
-#include "workstation/gui/registers/toolbaricons.h"
 #include "workstation/gui/userrightstable.h"
 #include "workstation/instruments/instrumentcount.h"
 #include "workstation/instruments/instrumentlists.h"
@@ -69,11 +70,6 @@ void setGridFont(widgets::DataGrid& grid)
     font.setPointSize(gridFontPoints);
     grid.setFont(font);
 }
-
-// Ended a guarded command after its own message; the guard adds its one.
-struct Abandoned
-{
-};
 
 // The edit right's controls: the seven buttons (the two grids are added apart).
 const QStringList editingControls = {u"save"_s,      u"cancelAll"_s, u"undo"_s,   u"deleteSelected"_s,
@@ -201,7 +197,7 @@ InstrumentPage::InstrumentPage(gui::PageContext& context, QWidget* parent)
         {u"schedule"_s, &InstrumentPage::openSchedule},   {u"markVerified"_s, &InstrumentPage::markVerified},
         {u"history"_s, &InstrumentPage::openHistory},
     };
-    tabColumn->addWidget(buildToolbar(registers::loadToolbarSettings(forms + u"toolbar.json"_s), QString(),
+    tabColumn->addWidget(buildToolbar(pagekit::loadToolbarSettings(forms + u"toolbar.json"_s), QString(),
                                       instrumentCommands, m_instrumentGrid, m_lists->instruments(), tab));
     tabColumn->addWidget(m_instrumentGrid, 1);
     auto* legend = new QLabel(legendText(m_scheduleSettings.dueSoonDays), tab);
@@ -263,7 +259,7 @@ QWidget* InstrumentPage::buildModelsPanel(QWidget* parent)
         {u"search"_s, &InstrumentPage::openModelSearch},
         {u"count"_s, &InstrumentPage::count},
     };
-    column->addWidget(buildToolbar(registers::loadToolbarSettings(forms + u"modelstoolbar.json"_s), u"model"_s,
+    column->addWidget(buildToolbar(pagekit::loadToolbarSettings(forms + u"modelstoolbar.json"_s), u"model"_s,
                                    commands, m_modelGrid, m_lists->models(), panel));
     column->addWidget(m_modelGrid, 1);
     setGridFont(*m_modelGrid);
@@ -280,89 +276,31 @@ QWidget* InstrumentPage::buildModelsPanel(QWidget* parent)
     return panel;
 }
 
-QWidget* InstrumentPage::buildToolbar(const registers::ToolbarSettings& settings, const QString& prefix,
+QWidget* InstrumentPage::buildToolbar(const pagekit::ToolbarSettings& settings, const QString& prefix,
                                       const std::map<QString, Command>& commands, widgets::DataGrid* grid,
                                       dataset::WorkingCopy* copy, QWidget* parent)
 {
-    // Keys of the models toolbar carry its prefix: "modelFilter", "modelNavigator".
-    const auto keyOf = [&prefix](const QString& key) {
-        return prefix.isEmpty() ? key : prefix + key.front().toUpper() + key.mid(1);
-    };
-    auto* bar = new QWidget(parent);
-    bar->setObjectName(u"tlb"_s + (prefix.isEmpty() ? u"Instruments"_s : u"Models"_s));
-    auto* rows = new QVBoxLayout(bar);
-    rows->setContentsMargins(2, 1, 2, 1);
-    rows->setSpacing(1);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(1);
-    rows->addLayout(row);
-    for (const registers::ToolbarControl& c : settings.controls) {
-        QWidget* made = nullptr;
-        if (c.key == u"navigator"_s) {
-            auto* navigator = new widgets::DBNavigator(bar);
-            const auto buttons = prefix.isEmpty() ? widgets::DBNavigator::movingButtons() : modelNavigatorButtons();
-            navigator->setVisibleButtons(buttons);
-            navigator->setButtonSize(settings.navigatorButtonSize);
-            for (std::size_t i = 0; i < buttons.size() && i < std::size_t(settings.navigatorHints.size()); ++i)
-                navigator->setHint(buttons[i], settings.navigatorHints[qsizetype(i)]);
-            navigator->setWorkingCopy(copy);
-            navigator->setGrid(grid);
-            // Moving off an edited row posts it: a refusal is told as the grid's own.
-            connect(navigator, &widgets::DBNavigator::errorOccurred, grid, &widgets::DataGrid::postFailed);
-            made = navigator;
-        } else if (c.key == u"rowHeight"_s) {
-            m_rowHeight = new QSpinBox(bar);
-            m_rowHeight->setRange(c.minimum, c.maximum);
-            m_rowHeight->setValue(c.value);
-            m_rowHeight->setToolTip(c.tooltip);
-            m_rowHeight->setAccessibleName(c.tooltip);
-            connect(m_rowHeight, &QSpinBox::valueChanged, this, &InstrumentPage::setRowHeight);
-            made = m_rowHeight;
-        } else if (c.key == u"position"_s) {
-            auto* label = new widgets::RecordLabel(bar);
-            label->setText(c.caption);
-            label->setAccessibleName(c.caption);
-            QPalette colours = label->palette();
-            colours.setColor(QPalette::WindowText, QColor(128, 0, 0));
-            label->setPalette(colours);
-            label->setWorkingCopy(copy);
-            if (prefix.isEmpty())
-                row->addStretch(1);
-            made = label;
-        } else {
-            auto* button = new QToolButton(bar);
-            button->setIcon(registers::toolbarIcon(style(), c.icon));
-            button->setAutoRaise(true);
-            button->setFocusPolicy(Qt::TabFocus);
-            button->setToolTip(c.tooltip);
-            button->setAccessibleName(c.caption.isEmpty() ? c.tooltip : c.caption);
-            if (c.caption.isEmpty()) {
-                button->setFixedWidth(c.width);
-            } else {
-                button->setText(c.caption);
-                button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-                button->setMinimumWidth(c.width);
-            }
-            if (const auto command = commands.find(c.key); command != commands.end())
-                connect(button, &QToolButton::clicked, this, command->second);
-            made = button;
-        }
-        const QString key = keyOf(c.key);
-        made->setObjectName(u"tlb"_s + key.front().toUpper() + key.mid(1));
-        m_controls[key] = made;
-        row->addWidget(made);
+    pagekit::ToolbarOptions options;
+    options.grid = grid;
+    options.copy = copy;
+    for (const auto& [key, command] : commands)
+        options.commands[key] = [this, command] { (this->*command)(); };
+    options.keyPrefix = prefix;
+    options.objectName = [](const QString& key) { return u"tlb"_s + key.front().toUpper() + key.mid(1); };
+    options.fixedHeight = false;
+    if (!prefix.isEmpty()) {
+        options.navigatorButtons = modelNavigatorButtons();
+        options.stretchBeforePosition = false;
         // The narrow models panel takes its toolbar in two rows: moving and the filter, then the
         // search, the count and the position.
-        if (!prefix.isEmpty() && c.key == u"filter"_s) {
-            row->addStretch(1);
-            row = new QHBoxLayout;
-            row->setSpacing(1);
-            rows->addLayout(row);
-        }
+        options.secondRowAfter = u"filter"_s;
     }
-    if (!prefix.isEmpty())
-        row->addStretch(1);
-    return bar;
+    pagekit::Toolbar made = pagekit::buildToolbar(settings, options, parent);
+    made.bar->setObjectName(u"tlb"_s + (prefix.isEmpty() ? u"Instruments"_s : u"Models"_s));
+    if (made.rowHeight)
+        m_rowHeight = made.rowHeight;
+    m_controls.merge(made.controls);
+    return made.bar;
 }
 
 QWidget* InstrumentPage::control(const QString& key) const
@@ -413,15 +351,10 @@ bool InstrumentPage::mainConnection() const
 
 void InstrumentPage::guarded(const std::function<bool()>& connected, const std::function<void()>& body)
 {
-    try {
-        if (!connected()) {
-            widgets::warn(this, gui::messages::NoDatabaseConnection);
-            throw Abandoned{};
-        }
+    pagekit::guarded(this, [&] {
+        pagekit::requireConnection(this, connected());
         body();
-    } catch (...) {
-        widgets::warn(this, gui::messages::CreateOrOpenDatabase);
-    }
+    });
 }
 
 void InstrumentPage::openImport()
@@ -564,7 +497,7 @@ void InstrumentPage::unselect()
 
 void InstrumentPage::deleteSelected()
 {
-    registers::deleteSelectedRows(this, *m_instrumentGrid);
+    pagekit::deleteSelectedRows(this, *m_instrumentGrid);
 }
 
 void InstrumentPage::setRowHeight(int factor)
@@ -590,7 +523,7 @@ void InstrumentPage::count()
         m_instrumentGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_modelGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         {
-            registers::ProgressPump pump(&m_context.progress, [&models] { return models.recordCount(); });
+            pagekit::ProgressPump pump(&m_context.progress, [&models] { return models.recordCount(); });
             const widgets::GridFreeze frozen(*m_modelGrid, qobject_cast<widgets::DBNavigator*>(control(u"modelNavigator"_s)),
                                              qobject_cast<widgets::RecordLabel*>(control(u"modelPosition"_s)));
             try {
@@ -651,10 +584,8 @@ void InstrumentPage::openSchedule()
 
 void InstrumentPage::markVerified()
 {
-    if (!m_context.store.permits(session::Right::InstrumentsEdit)) {
-        widgets::warn(this, u"Нет права на изменение раздела «%1»"_s.arg(session::sectionTitle(session::Right::InstrumentsEdit)));
+    if (!pagekit::permitsEdit(this, m_context.store, session::Right::InstrumentsEdit))
         return;
-    }
     guarded([this] { return ownConnection(); }, [this] {
         if (!m_instrumentGrid->settleCurrentRow())
             return;

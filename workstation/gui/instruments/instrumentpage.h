@@ -22,7 +22,7 @@ class WorkingCopy;
 namespace engine {
 class Database;
 }
-namespace registers {
+namespace pagekit {
 struct ToolbarSettings;
 }
 namespace widgets {
@@ -100,7 +100,7 @@ signals:
 
 private:
     using Command = void (InstrumentPage::*)();
-    QWidget* buildToolbar(const registers::ToolbarSettings& settings, const QString& prefix,
+    QWidget* buildToolbar(const pagekit::ToolbarSettings& settings, const QString& prefix,
                           const std::map<QString, Command>& commands, widgets::DataGrid* grid,
                           dataset::WorkingCopy* copy, QWidget* parent);
     QWidget* buildModelsPanel(QWidget* parent);

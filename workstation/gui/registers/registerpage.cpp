@@ -7,11 +7,13 @@
 #include "workstation/gui/history/historytexts.h"
 #include "workstation/gui/history/rowhistorydialog.h"
 #include "workstation/gui/messages.h"
-#include "workstation/gui/registers/private/conflictwindow.h"
-#include "workstation/gui/registers/progresspump.h"
-#include "workstation/gui/registers/selecteddeletion.h"
+#include "workstation/gui/pagekit/guardedcommand.h"
+#include "workstation/gui/pagekit/pagerefresh.h"
+#include "workstation/gui/pagekit/pagesave.h"
+#include "workstation/gui/pagekit/progresspump.h"
+#include "workstation/gui/pagekit/selecteddeletion.h"
+#include "workstation/gui/pagekit/toolbar.h"
 #include "workstation/registers/registerchain.h"
-#include "workstation/gui/registers/toolbaricons.h"
 #include "platform/engine/database.h"
 #include "platform/office/dialogs/exportdialog.h"
 #include "platform/office/dialogs/importwizard.h"
@@ -58,11 +60,6 @@ constexpr int gridFontPoints = 8;
 const QStringList editingControls = {u"import"_s, u"editor"_s, u"save"_s, u"cancelAll"_s, u"undo"_s,
                                      u"selectAll"_s, u"unselect"_s, u"deleteSelected"_s};
 
-// Ended a guarded command after its own message; the guard adds its one.
-struct Abandoned
-{
-};
-
 // The drop-down lists read the reference tables over the main window's connection as it is
 // when a list opens (the department may have been changed since the page was built).
 class ConnectionLookups : public widgets::LookupSource
@@ -88,7 +85,7 @@ QString applicationTitle()
 
 } // namespace
 
-RegisterPage::RegisterPage(const PageSettings& settings, const ToolbarSettings& toolbar,
+RegisterPage::RegisterPage(const PageSettings& settings, const pagekit::ToolbarSettings& toolbar,
                            const widgets::ColumnLayout& layout, RegisterChain& chain,
                            const RegisterPageContext& context, QWidget* parent)
     : QWidget(parent), m_settings(settings), m_chain(chain), m_context(context)
@@ -101,8 +98,7 @@ RegisterPage::RegisterPage(const PageSettings& settings, const ToolbarSettings& 
     buildToolbar(toolbar);
     column->addWidget(m_grid, 1);
     setUpGrid(layout);
-    for (const widgets::GridColumn& c : layout.columns)
-        m_fieldTitles.insert(c.field.toLower(), c.title);
+    m_fieldTitles = pagekit::fieldTitles(layout);
     auto* refreshKey = new QShortcut(QKeySequence(Qt::Key_F5), this, this, &RegisterPage::refresh);
     refreshKey->setContext(Qt::WidgetWithChildrenShortcut);
     updateEditButtons();
@@ -137,16 +133,11 @@ QString RegisterPage::fieldTitle(const QString& field) const
 
 // ---- building
 
-void RegisterPage::buildToolbar(const ToolbarSettings& toolbar)
+void RegisterPage::buildToolbar(const pagekit::ToolbarSettings& toolbar)
 {
-    auto* bar = new QWidget(this);
-    bar->setObjectName(m_settings.name(u"toolbar"_s));
-    bar->setFixedHeight(toolbar.height);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(2, 1, 2, 1);
-    row->setSpacing(1);
-    static_cast<QVBoxLayout*>(layout())->addWidget(bar);
-
+    pagekit::ToolbarOptions options;
+    options.grid = m_grid;
+    options.copy = m_chain.workingCopy();
     const std::map<QString, void (RegisterPage::*)()> commands = {
         {u"import"_s, &RegisterPage::openImport},   {u"export"_s, &RegisterPage::openExport},
         {u"editor"_s, &RegisterPage::openRecordEditor}, {u"filter"_s, &RegisterPage::openFilter},
@@ -157,54 +148,22 @@ void RegisterPage::buildToolbar(const ToolbarSettings& toolbar)
         {u"unselect"_s, &RegisterPage::unselect},   {u"deleteSelected"_s, &RegisterPage::deleteSelected},
         {u"history"_s, &RegisterPage::openHistory},
     };
-    for (const ToolbarControl& c : toolbar.controls) {
-        QWidget* made = nullptr;
-        if (c.key == u"navigator"_s) {
-            m_navigator = new widgets::DBNavigator(bar);
-            m_navigator->setWorkingCopy(m_chain.workingCopy());
-            m_navigator->setGrid(m_grid);
-            // Moving off an edited row posts it: a refusal is told as the grid's own.
-            connect(m_navigator, &widgets::DBNavigator::errorOccurred, m_grid, &widgets::DataGrid::postFailed);
-            m_navigator->setVisibleButtons(widgets::DBNavigator::movingButtons());
-            m_navigator->setButtonSize(toolbar.navigatorButtonSize);
-            const auto moving = widgets::DBNavigator::movingButtons();
-            for (qsizetype i = 0; i < toolbar.navigatorHints.size() && i < qsizetype(moving.size()); ++i) {
-                m_navigator->setHint(moving[std::size_t(i)], toolbar.navigatorHints[i]);
-                m_navigator->button(moving[std::size_t(i)])->setAccessibleName(toolbar.navigatorHints[i]);
-            }
-            made = m_navigator;
-        } else if (c.key == u"rowHeight"_s) {
-            m_rowHeight = new QSpinBox(bar);
-            m_rowHeight->setRange(c.minimum, c.maximum);
-            m_rowHeight->setValue(c.value);
-            m_rowHeight->setToolTip(c.tooltip);
-            m_rowHeight->setAccessibleName(c.tooltip);
-            connect(m_rowHeight, &QSpinBox::valueChanged, this, &RegisterPage::setRowHeight);
-            // A click into the box applies its value too, as the grid may have been changed
-            // since by dragging a row.
-            m_rowHeight->installEventFilter(this);
-            m_rowHeight->findChild<QLineEdit*>()->installEventFilter(this);
-            made = m_rowHeight;
-        } else if (c.key == u"position"_s) {
-            row->addStretch(1);
-            m_position = new widgets::RecordLabel(bar);
-            m_position->setText(c.caption);
-            QPalette colours = m_position->palette();
-            colours.setColor(QPalette::WindowText, QColor(128, 0, 0));
-            m_position->setPalette(colours);
-            m_position->setWorkingCopy(m_chain.workingCopy());
-            if (!c.filteredCaption.isEmpty())
-                m_position->setFilteredText(c.filteredCaption);
-            m_position->setAccessibleName(c.caption);
-            made = m_position;
-        } else {
-            const auto command = commands.find(c.key);
-            made = addButton(c, command == commands.end() ? nullptr : command->second);
-            made->setParent(bar);
-        }
-        made->setObjectName(m_settings.name(c.key));
-        row->addWidget(made);
-        m_controls[c.key] = made;
+    for (const auto& [key, command] : commands)
+        options.commands[key] = [this, command] { (this->*command)(); };
+    options.hiddenTooltips = m_settings.hiddenTooltips;
+    options.objectName = [this](const QString& key) { return m_settings.name(key); };
+    const pagekit::Toolbar made = pagekit::buildToolbar(toolbar, options, this);
+    made.bar->setObjectName(m_settings.name(u"toolbar"_s));
+    static_cast<QVBoxLayout*>(layout())->addWidget(made.bar);
+    m_controls = made.controls;
+    m_navigator = made.navigator;
+    m_position = made.position;
+    m_rowHeight = made.rowHeight;
+    if (m_rowHeight) {
+        // A click into the box applies its value too, as the grid may have been changed
+        // since by dragging a row.
+        m_rowHeight->installEventFilter(this);
+        m_rowHeight->findChild<QLineEdit*>()->installEventFilter(this);
     }
     // The filter command stays pressed while a filter is on, as the position label says.
     if (auto* filter = qobject_cast<QToolButton*>(control(u"filter"_s))) {
@@ -217,31 +176,6 @@ void RegisterPage::showFilterState()
 {
     if (auto* filter = qobject_cast<QToolButton*>(control(u"filter"_s)))
         filter->setChecked(m_chain.workingCopy()->isFiltered());
-}
-
-QToolButton* RegisterPage::addButton(const ToolbarControl& c, void (RegisterPage::*command)())
-{
-    auto* button = new QToolButton;
-    button->setIcon(toolbarIcon(style(), c.icon));
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::TabFocus);
-    if (!m_settings.hiddenTooltips.contains(c.key))
-        button->setToolTip(c.tooltip);
-    // A button without a caption is named by its tooltip, also where the page shows none.
-    button->setAccessibleName(c.caption.isEmpty() ? c.tooltip : c.caption);
-    button->setAccessibleDescription(c.tooltip);
-    if (c.caption.isEmpty()) {
-        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        button->setFixedWidth(c.width);
-    } else {
-        // A caption must be read whole: the button grows to it.
-        button->setText(c.caption);
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        button->setMinimumWidth(c.width);
-    }
-    if (command)
-        connect(button, &QToolButton::clicked, this, command);
-    return button;
 }
 
 void RegisterPage::setUpGrid(const widgets::ColumnLayout& layout)
@@ -319,17 +253,12 @@ void RegisterPage::updateEditButtons()
 
 void RegisterPage::guarded(const std::function<void()>& body)
 {
-    try {
-        if (!m_context.database || !m_context.database->isOpen()) {
-            widgets::warn(this, noConnection, warningCaption);
-            throw Abandoned{};
-        }
+    pagekit::guarded(this, [&] {
+        pagekit::requireConnection(this, m_context.database && m_context.database->isOpen());
         if (!m_chain.workingCopy()->isOpen())
-            throw Abandoned{};
+            throw pagekit::Abandoned{};
         body();
-    } catch (...) {
-        widgets::warn(this, openDatabase, warningCaption);
-    }
+    });
 }
 
 RegisterPage::Freeze::Freeze(RegisterPage& page)
@@ -368,7 +297,7 @@ RegisterPage::Freeze::~Freeze()
 Outcome RegisterPage::whileFrozen(const std::function<Outcome(const Progress&)>& operation)
 {
     const dataset::WorkingCopy* copy = m_chain.workingCopy();
-    ProgressPump pump(m_context.progressBar, [copy] { return copy->recordCount(); });
+    pagekit::ProgressPump pump(m_context.progressBar, [copy] { return copy->recordCount(); });
     const Freeze freeze(*this);
     return operation(std::ref(pump));
 }
@@ -495,18 +424,15 @@ void RegisterPage::save()
         // What is typed in the row goes with the save; a refused value has been told already.
         if (!m_grid->settleCurrentRow())
             return;
-        Outcome outcome = whileFrozen([this](const Progress& progress) { return m_chain.save(progress); });
-        if (!outcome.ok && !outcome.conflicts.empty()) {
-            showRow(outcome.row);
-            const std::optional<Outcome> again = resolveConflicts(outcome);
-            if (!again)
-                return;
-            outcome = *again;
-        }
-        if (!outcome.ok) {
+        const std::optional<Outcome> outcome = pagekit::saveResolvingConflicts(
+            this, *m_chain.workingCopy(), {m_fieldTitles, m_context.store},
+            [this] { return whileFrozen([this](const Progress& progress) { return m_chain.save(progress); }); });
+        if (!outcome)
+            return;
+        if (!outcome->ok) {
             // The refused change stays pending where the user can mend it.
-            showRow(outcome.row);
-            widgets::warn(this, gui::messages::refusedSave(outcome), warningCaption);
+            showRow(outcome->row);
+            widgets::warn(this, gui::messages::refusedSave(*outcome), warningCaption);
             return;
         }
         widgets::showMessage(this, {questionCaption, saved, QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok});
@@ -520,40 +446,12 @@ void RegisterPage::showRow(int row)
         copy->setCurrentRow(row);
 }
 
-std::optional<Outcome> RegisterPage::resolveConflicts(const Outcome& refused)
-{
-    dataset::WorkingCopy* copy = m_chain.workingCopy();
-    ConflictWindow window(copy->changeLog(), refused.conflicts, m_fieldTitles, this);
-    if (window.exec() != QDialog::Accepted)
-        return std::nullopt; // everything stays pending, as the refusal left it
-    try {
-        dataset::rebase(*copy, window.choices());
-    } catch (const UserError& e) {
-        widgets::warn(this, gui::messages::refusedSave({false, e.message(), -1, {}}), warningCaption);
-        return std::nullopt;
-    }
-    return whileFrozen([this](const Progress& progress) { return m_chain.save(progress); });
-}
-
 void RegisterPage::refresh()
 {
     guarded([this] {
         if (!m_grid->settleCurrentRow())
             return;
-        dataset::RebaseOutcome outcome;
-        try {
-            outcome = dataset::rebase(*m_chain.workingCopy());
-        } catch (const UserError& e) {
-            widgets::warn(this, u"Данные не обновлены.\n%1"_s.arg(e.message()), warningCaption);
-            return;
-        }
-        QStringList told;
-        if (!outcome.gone.empty())
-            told << u"Записи, изменённые вами, удалили на другом рабочем месте; они добавлены заново с вашими значениями: %1"_s.arg(outcome.gone.size());
-        if (!outcome.overlapping.empty())
-            told << u"Поля, изменённые вами, изменили и на другом рабочем месте; оставлены ваши значения, записей: %1"_s.arg(outcome.overlapping.size());
-        if (!told.isEmpty())
-            widgets::warn(this, told.join(u"\n"_s), warningCaption);
+        pagekit::refreshKeepingChanges(this, *m_chain.workingCopy());
     });
 }
 
@@ -588,7 +486,7 @@ void RegisterPage::unselect()
 
 void RegisterPage::deleteSelected()
 {
-    deleteSelectedRows(this, *m_grid);
+    pagekit::deleteSelectedRows(this, *m_grid);
 }
 
 void RegisterPage::setRowHeight(int factor)

@@ -52,7 +52,7 @@ class RegisterPage : public QWidget
 {
     Q_OBJECT
 public:
-    RegisterPage(const PageSettings& settings, const ToolbarSettings& toolbar, const widgets::ColumnLayout& layout,
+    RegisterPage(const PageSettings& settings, const pagekit::ToolbarSettings& toolbar, const widgets::ColumnLayout& layout,
                  RegisterChain& chain, const RegisterPageContext& context, QWidget* parent = nullptr);
     ~RegisterPage() override;
 
@@ -61,7 +61,7 @@ public:
     widgets::DataGrid* grid() const { return m_grid; }
     // A column's title as the grid shows it; the column's name where the grid has none.
     QString fieldTitle(const QString& field) const;
-    // The toolbar's controls by key (see ToolbarControl); nullptr for an unknown key.
+    // The toolbar's controls by key (see pagekit::ToolbarControl); nullptr for an unknown key.
     QWidget* control(const QString& key) const;
 
     // The edit right: without it the grid is read-only and the editing buttons are disabled;
@@ -121,8 +121,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildToolbar(const ToolbarSettings& toolbar);
-    QToolButton* addButton(const ToolbarControl& control, void (RegisterPage::*command)());
+    void buildToolbar(const pagekit::ToolbarSettings& toolbar);
     void setUpGrid(const widgets::ColumnLayout& layout);
     // Runs a command behind the database guard: no open database, or any failure, is told in
     // the guard's words and ends the command.
@@ -130,8 +129,6 @@ private:
     // Runs a walk over the rows with the grid frozen and the progress bar advancing.
     Outcome whileFrozen(const std::function<Outcome(const Progress&)>& operation);
     Outcome renumberFrozen();
-    // A save refused for rows changed elsewhere: the user's way out, then the save again.
-    std::optional<Outcome> resolveConflicts(const Outcome& refused);
     void showRow(int row); // a visible row of the working copy becomes current
     void reportFailedPost(const QString& message);
     void updateEditButtons();

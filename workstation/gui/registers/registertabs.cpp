@@ -16,7 +16,7 @@ RegisterTabs::RegisterTabs(DepartmentRegisters& registers, const RegisterPageCon
 {
     setObjectName(u"pgcPreview"_s);
     const QString folder = formsFolder();
-    const ToolbarSettings toolbar = loadToolbarSettings(folder + u"/toolbar.json"_s);
+    const pagekit::ToolbarSettings toolbar = pagekit::loadToolbarSettings(folder + u"/toolbar.json"_s);
     const std::vector<PageSettings> settings = loadPageSettings(folder + u"/pages.json"_s);
     for (RegisterChain* chain : registers.chains()) {
         const auto found = std::find_if(settings.begin(), settings.end(), [chain](const PageSettings& s) {

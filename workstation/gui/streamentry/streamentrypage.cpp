@@ -6,7 +6,8 @@
 #include "platform/widgets/controls/dateedit.h"
 #include "platform/widgets/grid/lookupcelleditor.h"
 #include "platform/widgets/shell/messageservice.h"
-#include "workstation/gui/registers/progresspump.h"
+#include "workstation/gui/pagekit/guardedcommand.h"
+#include "workstation/gui/pagekit/progresspump.h"
 #include "workstation/gui/registers/registerpage.h"
 #include "workstation/gui/streamentry/private/countbox.h"
 #include "workstation/gui/streamentry/private/referencesource.h"
@@ -61,11 +62,6 @@ QString expected(const dataset::FieldDef& field, const QString& engineReason)
     default: return u"нужно целое число"_s;
     }
 }
-
-// Ends a command after its own message.
-struct Abandoned
-{
-};
 
 // The selected row is not in the file (deleted or renumbered from another workstation).
 struct RowNotStored
@@ -221,9 +217,9 @@ bool StreamEntryPage::databaseOpen() const
 void StreamEntryPage::fill()
 {
     dataset::WorkingCopy& copy = *m_registerPage.chain().workingCopy();
-    try {
+    pagekit::guarded(this, [&] {
         if (!databaseOpen())
-            throw Abandoned{};
+            throw pagekit::Abandoned{};
         const int count = m_count->count();
         m_count->setValue(count);
         std::vector<registers::FieldValue> values;
@@ -251,9 +247,7 @@ void StreamEntryPage::fill()
             registers::appendRows(copy, values, count);
         }
         plainMessage(this, countText(u"Добавлено", count));
-    } catch (...) {
-        widgets::warn(this, openDatabase, warningCaption);
-    }
+    });
 }
 
 void StreamEntryPage::duplicate()
@@ -290,7 +284,7 @@ void StreamEntryPage::duplicate()
             {
                 // The bar shows the copy's number (it runs to 100 for a hundred) and is back at
                 // 0 when the copying ends, however it ends.
-                registers::ProgressPump pump(m_progress, [] { return most; });
+                pagekit::ProgressPump pump(m_progress, [] { return most; });
                 registers::appendCopies(chain, stored, m_settings.copied, count, std::ref(pump));
             }
             renumbered = m_registerPage.renumberRows();

@@ -1,4 +1,4 @@
-#include "workstation/gui/registers/toolbaricons.h"
+#include "workstation/gui/pagekit/toolbaricons.h"
 
 #include "platform/widgets/shell/standardicon.h"
 
@@ -7,7 +7,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace registers {
+namespace pagekit {
 
 QIcon toolbarIcon(const QStyle* style, const QString& key)
 {
@@ -33,4 +33,4 @@ QIcon toolbarIcon(const QStyle* style, const QString& key)
     return found == pictures.end() ? QIcon() : widgets::standardIcon(style, found->second);
 }
 
-} // namespace registers
+} // namespace pagekit

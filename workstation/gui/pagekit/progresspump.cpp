@@ -1,10 +1,10 @@
-#include "workstation/gui/registers/progresspump.h"
+#include "workstation/gui/pagekit/progresspump.h"
 
 #include <QCoreApplication>
 #include <QProgressBar>
 #include <algorithm>
 
-namespace registers {
+namespace pagekit {
 
 namespace {
 constexpr int pumpIntervalMs = 40;
@@ -52,4 +52,4 @@ void ProgressPump::advance(int done)
     }
 }
 
-} // namespace registers
+} // namespace pagekit

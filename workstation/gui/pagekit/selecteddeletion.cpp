@@ -1,4 +1,4 @@
-#include "workstation/gui/registers/selecteddeletion.h"
+#include "workstation/gui/pagekit/selecteddeletion.h"
 
 #include "platform/errors/usererror.h"
 #include "platform/widgets/grid/datagrid.h"
@@ -7,7 +7,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace registers {
+namespace pagekit {
 
 namespace {
 
@@ -44,4 +44,4 @@ void deleteSelectedRows(QWidget* parent, widgets::DataGrid& grid)
     plainMessage(parent, u"Удалено  %1  запись(и,ей)"_s.arg(deleted));
 }
 
-} // namespace registers
+} // namespace pagekit

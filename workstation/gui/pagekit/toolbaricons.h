@@ -5,10 +5,10 @@
 
 class QStyle;
 
-namespace registers {
+namespace pagekit {
 
-// The picture of a register toolbar button by the icon key its form names; a null icon for an
+// The picture of a toolbar button by the icon key its form names; a null icon for an
 // unknown key.
 QIcon toolbarIcon(const QStyle* style, const QString& key);
 
-} // namespace registers
+} // namespace pagekit

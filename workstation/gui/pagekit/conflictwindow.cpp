@@ -1,4 +1,4 @@
-#include "workstation/gui/registers/private/conflictwindow.h"
+#include "workstation/gui/pagekit/conflictwindow.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -13,7 +13,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace registers {
+namespace pagekit {
 
 namespace {
 
@@ -81,7 +81,8 @@ QTableWidget* valuesTable(const dataset::ChangeLog& log, const dataset::Conflict
 } // namespace
 
 ConflictWindow::ConflictWindow(const dataset::ChangeLog& log, const std::vector<dataset::Conflict>& conflicts,
-                               const QHash<QString, QString>& fieldTitles, QWidget* parent)
+                               const QHash<QString, QString>& fieldTitles, const std::vector<QString>& storedBy,
+                               QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(u"conflictWindow"_s);
@@ -98,12 +99,19 @@ ConflictWindow::ConflictWindow(const dataset::ChangeLog& log, const std::vector<
     scroll->setWidgetResizable(true);
     auto* rows = new QWidget(scroll);
     auto* rowsColumn = new QVBoxLayout(rows);
-    for (const dataset::Conflict& conflict : conflicts) {
+    for (std::size_t i = 0; i < conflicts.size(); ++i) {
+        const dataset::Conflict& conflict = conflicts[i];
+        const QString by = i < storedBy.size() ? storedBy[i] : QString();
         auto* group = new QGroupBox(conflict.deletedElsewhere ? u"%1: удалена на другом рабочем месте"_s.arg(conflict.row)
                                                               : conflict.row,
                                     rows);
         auto* groupColumn = new QVBoxLayout(group);
         groupColumn->addWidget(valuesTable(log, conflict, fieldTitles, group));
+        if (!by.isEmpty()) { // who stored the row last, from its history
+            auto* author = new QLabel(u"Сохранено в базе: %1"_s.arg(by), group);
+            author->setObjectName(u"storedBy"_s);
+            groupColumn->addWidget(author);
+        }
         auto* choice = new QComboBox(group);
         choice->setAccessibleName(u"Как поступить: %1"_s.arg(conflict.row));
         for (const auto& [rebase, text] : choiceTexts)
@@ -153,4 +161,4 @@ void ConflictWindow::updateSaveButton()
     m_save->setEnabled(choices().size() == m_choices.size());
 }
 
-} // namespace registers
+} // namespace pagekit
