@@ -22,5 +22,9 @@ using Fields = std::vector<FieldDef>;
 
 // Position of a field by name, matched case-insensitively in full Unicode; -1 when absent.
 int fieldIndex(const Fields& fields, const QString& name);
+// The field a row is found again by after others changed the table: the AutoInc field, else a
+// first field of whole numbers (the row's number, which names the row in the change history);
+// -1 when there is neither.
+int rowKeyField(const Fields& fields);
 
 } // namespace dataset

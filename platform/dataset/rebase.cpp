@@ -23,21 +23,13 @@ bool sameCell(const QVariant& a, const QVariant& b)
     return a == b;
 }
 
-int keyField(const WorkingCopy& copy)
-{
-    const Fields& fields = copy.fields();
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i].type == engine::FieldType::AutoInc)
-            return int(i);
-    }
-    return -1;
-}
-
 } // namespace
 
 RebaseOutcome rebase(WorkingCopy& copy, const std::map<int, Rebase>& choices)
 {
-    const int key = keyField(copy);
+    const int key = rowKeyField(copy.fields());
+    // A number the user may change is his to put back; the engine's own is not.
+    const bool engineKey = key >= 0 && copy.fields()[std::size_t(key)].type == engine::FieldType::AutoInc;
     if (key < 0)
         throw engine::Error(u"Записи без ключевого поля нельзя перечитать, сохранив изменения"_s);
     if (copy.isFiltered())
@@ -81,7 +73,8 @@ RebaseOutcome rebase(WorkingCopy& copy, const std::map<int, Rebase>& choices)
         }
         if (row < 0) {
             std::vector<QVariant> typed = change.after;
-            typed[std::size_t(key)] = QVariant();
+            if (engineKey)
+                typed[std::size_t(key)] = QVariant();
             added.push_back(std::move(typed));
             outcome.gone.push_back(int(i));
             continue;
@@ -89,7 +82,7 @@ RebaseOutcome rebase(WorkingCopy& copy, const std::map<int, Rebase>& choices)
         copy.setCurrentRow(row);
         bool overlap = false;
         for (std::size_t f = 0; f < log.fields.size(); ++f) {
-            if (int(f) == key || log.fields[f].readOnly || sameCell(change.before[f], change.after[f]))
+            if ((int(f) == key && engineKey) || log.fields[f].readOnly || sameCell(change.before[f], change.after[f]))
                 continue;
             const bool elsewhere = !sameCell(change.before[f], copy.value(int(f)));
             overlap = overlap || elsewhere;

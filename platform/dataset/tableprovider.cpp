@@ -457,7 +457,7 @@ ApplyResult TableProvider::applyUpdates(const ChangeLog& log, int maxErrors, con
     }
     if (refused >= 0 || !conflicts.empty()) {
         db.rollback();
-        describeStored(conflicts, log, fieldOfColumn, keyField);
+        describeStored(conflicts, log, fieldOfColumn, rowKeyField(log.fields));
         QStringList lines;
         for (const Conflict& c : conflicts)
             lines.append(conflictLine(c, log.changes[std::size_t(c.change)].kind));

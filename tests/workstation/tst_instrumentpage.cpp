@@ -13,11 +13,13 @@
 #include "platform/widgets/dialogs/recordeditor.h"
 #include "workstation/gui/instruments/instrumentpage.h"
 #include "workstation/gui/messages.h"
+#include "workstation/gui/pagekit/conflictwindow.h"
 #include "workstation/gui/registers/registerpage.h"
 #include "workstation/instruments/instrumentlists.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -408,8 +410,8 @@ private slots:
 
     // ---- saving
 
-    // A change the file refuses is told with its row and reason, stays pending, and no success
-    // message follows; a models row the file refuses is told in the page's words.
+    // A change of a row deleted meanwhile opens the conflict window over its list; left there,
+    // every change stays pending and nothing is claimed.
     void refusedSavesKeepTheChanges_data()
     {
         QTest::addColumn<QString>("table");
@@ -431,18 +433,84 @@ private slots:
             engine::Table other(engine::Database::open(m_department.file()), table);
             QVERIFY(other.removeMatching(other.rows().at(1)));
         }
+        copy.setCurrentRow(3);
+        bool shown = false;
+        QTimer::singleShot(0, this, [&shown] {
+            auto* window = qobject_cast<pagekit::ConflictWindow*>(QApplication::activeModalWidget());
+            QVERIFY(window);
+            shown = true;
+            const auto groups = window->findChildren<QGroupBox*>();
+            QCOMPARE(groups.size(), 1);
+            QVERIFY2(groups.front()->title().endsWith(u"удалена на другом рабочем месте"_s), qPrintable(groups.front()->title()));
+            QVERIFY(window->choices().empty()); // nothing chosen for him
+            window->reject();
+        });
         button(u"save"_s)->click();
-        QCOMPARE(messages().size(), std::size_t(1));
-        if (models) {
-            QVERIFY(messages().front().text.startsWith(u"Такая запись уже существует. Измените или отмените запись \"Х\""_s));
-            QCOMPARE(messages().front().caption, u"СООБЩЕНИЕ"_s);
-        } else {
-            QVERIFY(messages().front().text.startsWith(u"Изменения не сохранены.\nСтрока 2: "_s));
-            QCOMPARE(messages().front().caption, u"Внимание"_s);
-        }
+        QVERIFY(shown);
+        QVERIFY(messages().empty());
         QVERIFY(copy.hasChanges());
         QCOMPARE(copy.currentRow(), 1);
         QVERIFY(!stored(table, field).contains(u"Другое"_s));
+    }
+
+    // Another workstation changed another field of the row edited here: the window shows who
+    // stored it and when, offers to merge, and the save after it keeps both edits.
+    void conflictMergedFromTheWindow()
+    {
+        runCommand();
+        m_department.grant(session::Right::InstrumentsView, true); // the history's right
+        instruments().setCurrentRow(1);
+        instruments().setValue(u"Тип"_s, u"ДИ"_s);
+        instruments().post();
+        const QDateTime when(QDate(2026, 12, 30), QTime(9, 15), Qt::UTC);
+        {
+            engine::Database other = engine::Database::open(m_department.file());
+            engine::Table table(other, u"Instrument"_s);
+            const Row before = table.rows().at(1);
+            Row after = before;
+            after[std::size_t(table.fieldIndex(u"Наименование"_s))] = u"Чужое"_s;
+            QVERIFY(table.updateMatching(before, after));
+            engine::Table history(other, u"Izmeneniya"_s);
+            insert(history, {{u"Время"_s, when}, {u"Пользователь"_s, u"Петров"_s}, {u"Компьютер"_s, u"pc2"_s},
+                             {u"Таблица"_s, u"Instrument"_s}, {u"Ключ"_s, u"2"_s}, {u"Действие"_s, u"Изменение"_s}});
+        }
+        QString author;
+        QTimer::singleShot(0, this, [&author] {
+            auto* window = qobject_cast<pagekit::ConflictWindow*>(QApplication::activeModalWidget());
+            QVERIFY(window);
+            auto* storedBy = window->findChild<QLabel*>(u"storedBy"_s);
+            QVERIFY(storedBy);
+            author = storedBy->text();
+            QCOMPARE(window->findChild<QComboBox*>()->currentData().toInt(), int(dataset::Rebase::Merge));
+            QTest::keyClick(window, Qt::Key_Return); // "Сохранить снова"
+        });
+        button(u"save"_s)->click();
+        QCOMPARE(author, u"Сохранено в базе: Петров, %1"_s.arg(when.toLocalTime().toString(u"dd.MM.yyyy hh:mm"_s)));
+        QCOMPARE(texts(messages()), QStringList{u"Данные сохранены на сервере"_s});
+        QVERIFY(!instruments().hasChanges());
+        QCOMPARE(stored(u"Instrument"_s, u"Тип"_s).at(1), u"ДИ"_s);
+        QCOMPARE(stored(u"Instrument"_s, u"Наименование"_s).at(1), u"Чужое"_s);
+    }
+
+    // "Обновить" (F5) reads what another stored, and the edits pending here stay on top.
+    void refreshKeepsPendingEdits()
+    {
+        runCommand();
+        instruments().setCurrentRow(0);
+        instruments().setValue(u"Тип"_s, u"ДИ"_s);
+        instruments().post();
+        {
+            engine::Table other(engine::Database::open(m_department.file()), u"Instrument"_s);
+            insert(other, {{u"Num"_s, 6}, {u"Наименование"_s, u"Взрыв"_s}});
+        }
+        m_page->instrumentGrid()->setFocus();
+        QTest::keyClick(m_page->instrumentGrid(), Qt::Key_F5);
+        QVERIFY(messages().empty());
+        QCOMPARE(instruments().recordCount(), 6);
+        QVERIFY(column(instruments(), u"Наименование"_s).contains(u"Взрыв"_s));
+        QVERIFY(instruments().hasChanges());
+        QCOMPARE(instruments().value(0, instruments().fieldIndex(u"Тип"_s)).toString(), u"ДИ"_s);
+        QVERIFY(!stored(u"Instrument"_s, u"Тип"_s).contains(u"ДИ"_s));
     }
 
     // A models row the list itself refuses (a count that is not a number) keeps its edit state.

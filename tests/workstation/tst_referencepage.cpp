@@ -276,6 +276,35 @@ private slots:
         QCOMPARE(copy(u"Parametr"_s).recordCount(), 6);
     }
 
+    // "Обновить" (button and F5) reads what another workstation wrote into every list, and
+    // each list stays on its row.
+    void refreshReadsOthersRows()
+    {
+        runCommand();
+        copy(u"Parametr"_s).setCurrentRow(3);
+        {
+            engine::Database other = engine::Database::open(m_department.file());
+            engine::Table parametr(other, u"Parametr"_s);
+            insert(parametr, {{u"НомерПП"_s, 10}, {u"ИзмеряемыйПараметр"_s, u"Вязкость"_s}});
+            engine::Table factory(other, u"Factory"_s);
+            insert(factory, {{u"Завод - изготовитель"_s, u"Новый завод"_s}});
+        }
+        const int factories = copy(u"Factory"_s).recordCount();
+        m_page->refreshButton()->click();
+        QCOMPARE(copy(u"Parametr"_s).recordCount(), 6);
+        QVERIFY(pagetest::column(copy(u"Parametr"_s), u"ИзмеряемыйПараметр"_s).contains(u"Вязкость"_s));
+        QCOMPARE(copy(u"Parametr"_s).currentRow(), 3);
+        QCOMPARE(copy(u"Factory"_s).recordCount(), factories + 1);
+        {
+            engine::Table parametr(engine::Database::open(m_department.file()), u"Parametr"_s);
+            insert(parametr, {{u"НомерПП"_s, 11}, {u"ИзмеряемыйПараметр"_s, u"Плотность"_s}});
+        }
+        view(u"Parametr"_s).grid()->setFocus();
+        QTest::keyClick(view(u"Parametr"_s).grid(), Qt::Key_F5);
+        QCOMPARE(copy(u"Parametr"_s).recordCount(), 7);
+        QVERIFY(messages().empty());
+    }
+
     // ---- editing straight into the table
 
     void postedRowsAndDeletionsReachTheTableAtOnce()

@@ -11,6 +11,7 @@
 #include "platform/widgets/controls/sizepanel.h"
 #include "workstation/app/workstation.h"
 #include "workstation/gui/instruments/instrumentpage.h"
+#include "workstation/gui/pagekit/conflictwindow.h"
 #include "workstation/gui/mainwindow.h"
 #include "workstation/gui/private/pagecommands.h"
 #include "workstation/gui/passworddialog.h"
@@ -543,7 +544,16 @@ private slots:
         }
         messages().clear();
         m_recorded->service().answers = {QMessageBox::Yes};
+        // The close's save opens the conflict window as "Сохранить" does; he leaves it.
+        bool windowShown = false;
+        QTimer::singleShot(0, this, [&windowShown] {
+            auto* window = qobject_cast<pagekit::ConflictWindow*>(QApplication::activeModalWidget());
+            QVERIFY(window);
+            windowShown = true;
+            window->reject();
+        });
         QVERIFY(!mainWindow().close());
+        QVERIFY(windowShown);
         QVERIFY(mainWindow().isVisible());
         QCOMPARE(messages().size(), std::size_t(2));
         QVERIFY2(messages()[1].text.contains(u"запально"_s), qPrintable(messages()[1].text));
@@ -599,7 +609,18 @@ private slots:
         }
         messages().clear();
         m_recorded->service().answers = {answer};
+        bool windowShown = false;
+        if (refused) {
+            // The save of the refused register opens the conflict window; he leaves it.
+            QTimer::singleShot(0, this, [&windowShown] {
+                auto* window = qobject_cast<pagekit::ConflictWindow*>(QApplication::activeModalWidget());
+                QVERIFY(window);
+                windowShown = true;
+                window->reject();
+            });
+        }
         action(u"actSwitchUser")->trigger();
+        QCOMPARE(windowShown, refused);
         QVERIFY(!messages().empty());
         QCOMPARE(messages()[0].caption, u"СООБЩЕНИЕ"_s);
         QCOMPARE(messages()[0].text, u"Внимание!\n\nВы хотите сохранить данные?"_s);

@@ -371,16 +371,12 @@ bool MainWindow::saveAll()
     const bool registersWritable = store.permits(session::Right::RegistersEdit);
     session::DepartmentDatabase& department = m_session.department();
     for (registers::RegisterChain* chain : department.registers().inOpeningOrder()) {
-        dataset::WorkingCopy& copy = *chain->workingCopy();
-        if (!registersWritable || !copy.isOpen())
+        if (!registersWritable || !chain->workingCopy()->isOpen())
             continue; // not his to store, or nothing was loaded, so nothing is pending
-        registers::Outcome outcome;
-        try {
-            copy.settle(); // a record being edited is posted first
-            outcome = chain->applyChanges();
-        } catch (const UserError& e) {
-            outcome = {false, e.message(), copy.currentRow(), {}};
-        }
+        const auto page = std::find_if(m_registerTabs->pages().begin(), m_registerTabs->pages().end(),
+                                       [chain](const registers::RegisterPage* p) { return &p->chain() == chain; });
+        // Rows changed elsewhere open the conflict window first.
+        const registers::Outcome outcome = (*page)->storeChanges();
         if (!outcome.ok) {
             messages::warn(this, refusalText(u"«%1»"_s.arg(chain->info().caption), outcome));
             return false;

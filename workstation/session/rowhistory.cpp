@@ -93,6 +93,22 @@ std::vector<HistoryEntry> RowHistory::currentRow() const
     return rowHistory(provider.table().database(), m_table, key);
 }
 
+std::optional<HistoryEntry> RowHistory::newestOfChange(int change) const
+{
+    requireRight(false);
+    const dataset::ChangeLog& log = m_copy.changeLog();
+    const dataset::Change& changed = log.changes.at(std::size_t(change));
+    const int f = dataset::fieldIndex(log.fields, m_copy.fields()[std::size_t(m_keyField)].name);
+    const QString key = f < 0 ? QString() : keyText(changed.before[std::size_t(f)]);
+    if (key.isEmpty())
+        return std::nullopt;
+    const auto& provider = dynamic_cast<const dataset::TableProvider&>(*m_copy.provider());
+    std::vector<HistoryEntry> entries = rowHistory(provider.table().database(), m_table, key);
+    if (entries.empty())
+        return std::nullopt;
+    return std::move(entries.front());
+}
+
 void RowHistory::restore(const HistoryEntry& deletion)
 {
     requireRight(true);

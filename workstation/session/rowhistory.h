@@ -3,6 +3,8 @@
 #include "workstation/session/changehistory.h"
 #include "workstation/session/rights.h"
 
+#include <optional>
+
 namespace dataset {
 class WorkingCopy;
 }
@@ -33,6 +35,9 @@ public:
     // The key the history names the copy's current row by; empty without a current row.
     QString currentKey() const;
     std::vector<HistoryEntry> currentRow() const;
+    // The newest entry of the row a change of the copy's log changes, as others stored it
+    // last; none where the history holds nothing of the row.
+    std::optional<HistoryEntry> newestOfChange(int change) const;
 
     // A deleted row back as a new row at the copy's end, its values as the deletion kept them
     // (the engine numbers it anew where it numbers rows).

@@ -21,6 +21,7 @@
 #include "workstation/gui/messages.h"
 #include "workstation/gui/pagecontext.h"
 #include "workstation/gui/pagekit/guardedcommand.h"
+#include "workstation/gui/pagekit/pagerefresh.h"
 #include "workstation/gui/pagekit/pagesave.h"
 #include "workstation/gui/pagekit/progresspump.h"
 #include "workstation/gui/pagekit/selecteddeletion.h"
@@ -41,6 +42,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
@@ -152,6 +154,8 @@ InstrumentPage::InstrumentPage(gui::PageContext& context, QWidget* parent)
     , m_today(QDate::currentDate())
     , m_lists(new InstrumentLists(this))
     , m_dateFields(*m_lists->instruments())
+    , m_instrumentTitles(pagekit::fieldTitles(instrumentLayout()))
+    , m_modelTitles(pagekit::fieldTitles(modelLayout()))
     , m_instrumentDialogs(instrumentDialogs())
     , m_modelDialogs(widgets::DialogPresets::load(forms + u"models.json"_s))
 {
@@ -190,7 +194,8 @@ InstrumentPage::InstrumentPage(gui::PageContext& context, QWidget* parent)
     const std::map<QString, Command> instrumentCommands = {
         {u"import"_s, &InstrumentPage::openImport},
         {u"filter"_s, &InstrumentPage::openFilter},      {u"search"_s, &InstrumentPage::openSearch},
-        {u"editor"_s, &InstrumentPage::openRecordEditor}, {u"save"_s, &InstrumentPage::save},
+        {u"editor"_s, &InstrumentPage::openRecordEditor}, {u"refresh"_s, &InstrumentPage::refresh},
+        {u"save"_s, &InstrumentPage::save},
         {u"cancelAll"_s, &InstrumentPage::cancelAll},    {u"undo"_s, &InstrumentPage::undo},
         {u"selectAll"_s, &InstrumentPage::selectAll},    {u"unselect"_s, &InstrumentPage::unselect},
         {u"deleteSelected"_s, &InstrumentPage::deleteSelected},
@@ -215,6 +220,9 @@ InstrumentPage::InstrumentPage(gui::PageContext& context, QWidget* parent)
     connect(m_instrumentGrid, &widgets::DataGrid::titleClicked, this, &InstrumentPage::sortInstruments);
     connect(m_instrumentGrid, &widgets::DataGrid::postFailed, this,
             [this](const QString& text) { gui::messages::reportError(this, text); });
+
+    auto* refreshKey = new QShortcut(QKeySequence(Qt::Key_F5), this, this, &InstrumentPage::refresh);
+    refreshKey->setContext(Qt::WidgetWithChildrenShortcut);
 
     // Counts and imports stay pending for any user; only the store decides whether they are written.
     context.store.bind(*m_lists->instruments(), session::Right::InstrumentsEdit,
@@ -334,7 +342,28 @@ registers::Outcome InstrumentPage::saveChanges()
     } catch (const UserError& e) {
         return {false, e.message(), -1, {}};
     }
-    return m_lists->save().outcome;
+    const SaveRefusal first = m_lists->save();
+    if (first.outcome.conflicts.empty())
+        return first.outcome;
+    // The close's save opens the conflict window too; the refusal stands when he leaves it.
+    const std::optional<SaveRefusal> resolved = saveLists(first);
+    return (resolved ? *resolved : first).outcome;
+}
+
+std::optional<SaveRefusal> InstrumentPage::saveLists(SaveRefusal refusal)
+{
+    while (!refusal.outcome.conflicts.empty()) {
+        const bool models = refusal.list == SaveRefusal::List::Models;
+        const auto again = pagekit::resolveConflicts(
+            this, models ? *m_lists->models() : *m_lists->instruments(), refusal.outcome,
+            {models ? m_modelTitles : m_instrumentTitles, &m_context.store}, [this, &refusal] {
+                refusal = m_lists->save();
+                return refusal.outcome;
+            });
+        if (!again)
+            return std::nullopt;
+    }
+    return refusal;
 }
 
 // ---- commands
@@ -441,7 +470,10 @@ void InstrumentPage::save()
         // What is typed goes with the save; a refused value has been told already.
         if (!m_instrumentGrid->settleCurrentRow() || !m_modelGrid->settleCurrentRow())
             return;
-        const SaveRefusal refusal = m_lists->save();
+        const std::optional<SaveRefusal> resolved = saveLists(m_lists->save());
+        if (!resolved)
+            return; // everything stays pending, as the refusal left it
+        const SaveRefusal& refusal = *resolved;
         switch (refusal.list) {
         case SaveRefusal::List::None:
             emit instrumentsSaved();
@@ -463,6 +495,17 @@ void InstrumentPage::save()
             tell(this, modelStoreRefused + u"\n\n"_s + refusal.outcome.reason);
             return;
         }
+    });
+}
+
+void InstrumentPage::refresh()
+{
+    guarded([this] { return ownConnection(); }, [this] {
+        if (!m_instrumentGrid->settleCurrentRow() || !m_modelGrid->settleCurrentRow())
+            return;
+        pagekit::refreshKeepingChanges(this, *m_lists->instruments());
+        if (m_lists->modelsOpen())
+            pagekit::refreshKeepingChanges(this, *m_lists->models());
     });
 }
 

@@ -7,7 +7,11 @@
 #include "workstation/schedule/instrumentdates.h"
 #include "workstation/schedule/schedulesettings.h"
 
+#include "workstation/instruments/instrumentlists.h"
+
+#include <QHash>
 #include <functional>
+#include <optional>
 #include <map>
 
 class QAction;
@@ -33,8 +37,6 @@ class RecordLabel;
 }
 
 namespace instruments {
-
-class InstrumentLists;
 
 // The instrument page (TFmeTabs): the instrument register on its own connection to the
 // department file and the models list with the per-model count, both held as pending changes
@@ -72,6 +74,7 @@ public:
     void openSearch();
     void openModelFilter();
     void openModelSearch();
+    void refresh(); // reads what others saved, the pending changes kept on top
     void save();
     void cancelAll();
     void undo();
@@ -108,6 +111,9 @@ private:
     // the user is told in the page's fixed words and nothing else happens.
     void guarded(const std::function<bool()>& connected, const std::function<void()>& body);
     bool ownConnection() const;
+    // After the lists' save: rows changed elsewhere open the conflict window over the list that
+    // refused them, then the save again. nullopt: the user left the window.
+    std::optional<SaveRefusal> saveLists(SaveRefusal refusal);
     bool mainConnection() const;
     // Sorts a list by the field and renumbers its sequence column over the rows it shows, the
     // grid frozen meanwhile; the list ends on its first row. False when the order was refused.
@@ -125,6 +131,8 @@ private:
     QToolButton* m_help = nullptr;
     QSpinBox* m_rowHeight = nullptr;
     std::map<QString, QWidget*> m_controls;
+    QHash<QString, QString> m_instrumentTitles; // the grids' column titles, for the conflict window
+    QHash<QString, QString> m_modelTitles;
     widgets::DialogPresets m_instrumentDialogs;
     widgets::DialogPresets m_modelDialogs;
     widgets::FilterChoices m_instrumentFilter;

@@ -8,10 +8,36 @@
 #include "workstation/gui/messages.h"
 #include "workstation/gui/pagekit/conflictwindow.h"
 #include "workstation/session/pagestore.h"
+#include "workstation/session/rowhistory.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace pagekit {
+
+namespace {
+
+// "Сохранил" of each conflicting row: the newest entry of its history; empty where there is
+// none or it cannot be read (the window then shows the stored values alone).
+std::vector<QString> storedBy(const ConflictTitles& titles, dataset::WorkingCopy& copy,
+                              const std::vector<dataset::Conflict>& conflicts)
+{
+    std::vector<QString> texts(conflicts.size());
+    if (!titles.store)
+        return texts;
+    try {
+        const session::RowHistory history(*titles.store, copy);
+        for (std::size_t i = 0; i < conflicts.size(); ++i) {
+            if (const std::optional<session::HistoryEntry> last = history.newestOfChange(conflicts[i].change))
+                texts[i] = u"%1, %2"_s.arg(last->user.isEmpty() ? last->machine : last->user,
+                                           last->time.toLocalTime().toString(u"dd.MM.yyyy hh:mm"_s));
+        }
+    } catch (const UserError&) {
+        // Who stored a row is a help to the choice, not a condition of it.
+    }
+    return texts;
+}
+
+} // namespace
 
 bool permitsEdit(QWidget* parent, const session::PageStore& store, session::Right editRight)
 {
@@ -45,7 +71,8 @@ std::optional<registers::Outcome> resolveConflicts(QWidget* parent, dataset::Wor
 {
     if (refused.row >= 0 && refused.row < copy.recordCount())
         copy.setCurrentRow(refused.row);
-    ConflictWindow window(copy.changeLog(), refused.conflicts, titles.fieldTitles, {}, parent);
+    ConflictWindow window(copy.changeLog(), refused.conflicts, titles.fieldTitles,
+                          storedBy(titles, copy, refused.conflicts), parent);
     if (window.exec() != QDialog::Accepted)
         return std::nullopt; // everything stays pending, as the refusal left it
     try {

@@ -1,6 +1,7 @@
 #include "workstation/gui/references/private/referencelistview.h"
 
 #include "platform/dataset/workingcopy.h"
+#include "platform/errors/usererror.h"
 #include "platform/widgets/grid/datagrid.h"
 #include "platform/widgets/controls/dbnavigator.h"
 #include "platform/widgets/grid/gridfreeze.h"
@@ -104,6 +105,23 @@ void ReferenceListView::sortBy(const QString& field)
         widgets::warn(this, u"%1\n\nНумерация не записана, номера остались прежними: %2"_s.arg(notSortable, outcome.reason));
         return;
     }
+}
+
+void ReferenceListView::refresh()
+{
+    if (!m_list.isOpen() || !m_grid->settleCurrentRow())
+        return;
+    dataset::WorkingCopy& copy = *m_list.workingCopy();
+    const int row = copy.currentRow();
+    const widgets::GridFreeze frozen(*m_grid, m_navigator);
+    try {
+        copy.reload();
+    } catch (const UserError& e) {
+        reportError(e.message());
+        return;
+    }
+    if (row >= 0 && row < copy.recordCount())
+        copy.setCurrentRow(row);
 }
 
 void ReferenceListView::reportError(const QString& text)

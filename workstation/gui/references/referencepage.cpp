@@ -6,6 +6,7 @@
 #include "platform/widgets/controls/dbnavigator.h"
 #include "workstation/gui/help/helpstrip.h"
 #include "workstation/gui/help/programhelp.h"
+#include "workstation/gui/pagekit/toolbaricons.h"
 #include "workstation/gui/pagecontext.h"
 #include "workstation/gui/references/private/referencelistview.h"
 #include "workstation/gui/references/private/referencepagelayout.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -47,6 +49,18 @@ ReferencePage::ReferencePage(gui::PageContext& context, QWidget* parent)
     m_history = gui::historyButton(header);
     m_history->setObjectName(u"btnReferencesHistory"_s);
     static_cast<QHBoxLayout*>(header->layout())->insertWidget(0, m_history);
+    // The lists are written row by row: "Обновить" has only others' rows to read.
+    m_refresh = new QToolButton(header);
+    m_refresh->setObjectName(u"btnReferencesRefresh"_s);
+    m_refresh->setText(u"Обновить"_s);
+    m_refresh->setToolTip(u"Обновить (F5)"_s);
+    m_refresh->setIcon(pagekit::toolbarIcon(style(), u"refresh"_s));
+    m_refresh->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_refresh->setAutoRaise(true);
+    connect(m_refresh, &QToolButton::clicked, this, &ReferencePage::refresh);
+    static_cast<QHBoxLayout*>(header->layout())->insertWidget(0, m_refresh);
+    auto* refreshKey = new QShortcut(QKeySequence(Qt::Key_F5), this, this, &ReferencePage::refresh);
+    refreshKey->setContext(Qt::WidgetWithChildrenShortcut);
     column->addWidget(header);
 
     m_tabs = new QTabWidget(this);
@@ -139,6 +153,12 @@ ReferenceListView* ReferencePage::historyView() const
             return view;
     }
     return nullptr;
+}
+
+void ReferencePage::refresh()
+{
+    for (ReferenceListView* v : m_views)
+        v->refresh();
 }
 
 void ReferencePage::activate(gui::PageContext& context)

@@ -27,6 +27,8 @@ public:
     ~ReferencePage() override;
 
     void activate(gui::PageContext& context) override;
+    // "Обновить" (its button and F5): every list reads what others wrote.
+    void refresh();
 
     ReferenceLists& lists() const { return *m_lists; }
     const std::vector<ReferenceListView*>& views() const { return m_views; }
@@ -37,6 +39,7 @@ public:
     // The list "История изменений" on the strip shows a row of: the one last worked in on the
     // current tab, else the tab's first.
     ReferenceListView* historyView() const;
+    QToolButton* refreshButton() const { return m_refresh; }
 
     // Where the page's form is kept (compiled into the program).
     static QString formFile();
@@ -51,6 +54,7 @@ private:
     QToolButton* m_history = nullptr;
     ReferenceListView* m_lastWorkedIn = nullptr;
     std::vector<QAction*> m_historyActions; // of each view, in the order of m_views
+    QToolButton* m_refresh = nullptr;
 };
 
 } // namespace references

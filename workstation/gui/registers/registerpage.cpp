@@ -446,6 +446,23 @@ void RegisterPage::showRow(int row)
         copy->setCurrentRow(row);
 }
 
+Outcome RegisterPage::storeChanges()
+{
+    dataset::WorkingCopy& copy = *m_chain.workingCopy();
+    const auto apply = [this, &copy]() -> Outcome {
+        try {
+            copy.settle(); // a record being edited is posted first
+            return m_chain.applyChanges();
+        } catch (const UserError& e) {
+            return {false, e.message(), copy.currentRow(), {}};
+        }
+    };
+    const Outcome refused = apply();
+    if (refused.ok || refused.conflicts.empty())
+        return refused;
+    return pagekit::resolveConflicts(this, copy, refused, {m_fieldTitles, m_context.store}, apply).value_or(refused);
+}
+
 void RegisterPage::refresh()
 {
     guarded([this] {

@@ -101,6 +101,9 @@ public:
     void openSearch();
     void refresh(); // reads what others saved, the pending changes kept on top
     void save();
+    // The close's store: the pending changes applied through the store without renumbering, the
+    // conflict window first where rows changed elsewhere; the refusal stands when he leaves it.
+    Outcome storeChanges();
     void cancelAll();
     void undo();
     void selectAll();

@@ -31,6 +31,9 @@ public:
 
     // As a click on the title of the field's column does.
     void sortBy(const QString& field);
+    // "Обновить": what is typed is written, then the list reads what others wrote, staying on
+    // the row it showed where that row is still there.
+    void refresh();
 
 private:
     void reportError(const QString& text);
