@@ -154,6 +154,7 @@ int main(int argc, char** argv)
         gui::UserRightsTable rights;
         QProgressBar progress;
         session::UserRights granted;
+        granted.grant(session::Right::InstrumentsView, true); // the rows' history, in the conflict window too
         granted.grant(session::Right::InstrumentsEdit, args.value(3) != u"read-only"_s);
         session::PageStore store([&granted] { return granted; }, [] { return QString(); });
         gui::PageContext context{session, store, rights, progress, nullptr, settings.path()};
