@@ -13,11 +13,16 @@ namespace {
 
 constexpr int Gap = 16;         // pixels around and between pages
 constexpr std::size_t Kept = 8; // rendered pages kept for scrolling back and forth
+// Laid out before the view shows: a short report whole, a long one its first pages.
+constexpr int FirstPages = 50;
+// The layout's share of the event loop at a time: short enough that the window still answers.
+constexpr std::chrono::milliseconds LayoutSlice{30};
 
 } // namespace
 
-PageView::PageView(QWidget* parent) : QAbstractScrollArea(parent)
+PageView::PageView(QWidget* parent) : QAbstractScrollArea(parent), m_layout(new QTimer(this))
 {
+    connect(m_layout, &QTimer::timeout, this, &PageView::layOutSlice);
     viewport()->setBackgroundRole(QPalette::Dark);
     viewport()->setAutoFillBackground(true);
     verticalScrollBar()->setSingleStep(40);
@@ -29,6 +34,12 @@ void PageView::setReport(const Report* report)
     m_report = report;
     m_cache.clear();
     m_lastPage = -1;
+    m_layout->stop();
+    if (m_report) {
+        m_report->layOutPages(FirstPages);
+        if (!m_report->isLaidOut())
+            m_layout->start();
+    }
     relayout();
     verticalScrollBar()->setValue(0);
     viewport()->update();
@@ -77,6 +88,23 @@ int PageView::pageTop(int page) const
     return Gap + page * (pagePixels().height() + Gap);
 }
 
+int PageView::pages() const
+{
+    return m_report ? m_report->laidOutPages() : 0;
+}
+
+void PageView::layOutSlice()
+{
+    const bool done = m_report->layOutFor(LayoutSlice);
+    if (done) {
+        m_layout->stop();
+        // Drawn before the count was known: {pages} is filled in now.
+        m_cache.clear();
+    }
+    relayout();
+    emit pagesLaidOut(pages());
+}
+
 void PageView::relayout()
 {
     if (m_report && m_fit != Fit::None) {
@@ -92,9 +120,9 @@ void PageView::relayout()
             emit zoomChanged(m_zoom);
         }
     }
-    const int pages = m_report ? m_report->pageCount() : 0;
+    const int count = pages();
     const QSize page = pagePixels();
-    const int height = pages > 0 ? pageTop(pages) : 0;
+    const int height = count > 0 ? pageTop(count) : 0;
     const int width = page.width() + 2 * Gap;
     verticalScrollBar()->setRange(0, std::max(0, height - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
@@ -105,19 +133,19 @@ void PageView::relayout()
 
 int PageView::currentPage() const
 {
-    if (!m_report || m_report->pageCount() == 0)
+    if (pages() == 0)
         return 0;
     const int step = pagePixels().height() + Gap;
     // The page holding the middle of the view's upper half.
     const int y = verticalScrollBar()->value() + viewport()->height() / 4;
-    return std::clamp((y - Gap / 2) / std::max(step, 1), 0, m_report->pageCount() - 1);
+    return std::clamp((y - Gap / 2) / std::max(step, 1), 0, pages() - 1);
 }
 
 void PageView::showPage(int page)
 {
     if (!m_report)
         return;
-    page = std::clamp(page, 0, std::max(0, m_report->pageCount() - 1));
+    page = std::clamp(page, 0, std::max(0, pages() - 1));
     verticalScrollBar()->setValue(pageTop(page) - Gap);
     if (page != m_lastPage) {
         m_lastPage = page;
@@ -171,7 +199,7 @@ void PageView::paintEvent(QPaintEvent* event)
     const int top = verticalScrollBar()->value();
     const int step = size.height() + Gap;
     const int first = std::max(0, (top + event->rect().top() - Gap) / std::max(step, 1));
-    for (int page = first; page < m_report->pageCount(); ++page) {
+    for (int page = first; page < pages(); ++page) {
         const int y = pageTop(page) - top;
         if (y > event->rect().bottom())
             break;

@@ -155,7 +155,10 @@ Report::Report(ReportTemplate tpl, const std::vector<const DataSource*>& sources
     m_pageFooter = makeBand(m_template.pageFooter);
     m_summary = makeBand(m_template.summary);
     layoutHeader();
-    layoutRows();
+    if (rowsBottom() - rowsTop(m_title.height > 0) < m_dataMetrics->height() + 2 * m_padY)
+        throw Error(u"Заголовки отчета не оставляют места для строк на листе"_s);
+    m_layout.rowHeight.reserve(std::size_t(m_rowCount));
+    startPage(true);
 }
 
 QString Report::cell(int row, int column) const
@@ -165,13 +168,13 @@ QString Report::cell(int row, int column) const
     return m_rowText[std::size_t(row)].mid(start, m_cellStart[base + 1] - start - 1);
 }
 
-QString Report::expand(const QString& text, int page) const
+QString Report::expand(const QString& text, int page, const QString& pagesUnknown) const
 {
     if (!text.contains(u'{'))
         return text;
     QString out = text;
     out.replace(u"{page}"_s, QString::number(page + 1));
-    out.replace(u"{pages}"_s, QString::number(pageCount()));
+    out.replace(u"{pages}"_s, m_layout.done ? QString::number(m_layout.pages.size()) : pagesUnknown);
     out.replace(u"{rows}"_s, QString::number(m_rowCount));
     out.replace(u"{date}"_s, QDate::currentDate().toString(u"dd.MM.yyyy"_s));
     for (auto it = m_variables.cbegin(); it != m_variables.cend(); ++it)
@@ -242,52 +245,98 @@ void Report::layoutHeader()
     }
 }
 
-void Report::layoutRows()
+double Report::rowsTop(bool titled) const
+{
+    const double headerHeight = m_groupHeight + m_titleHeight;
+    return m_body.top() + m_pageHeader.height + (titled ? m_title.height : 0) + headerHeight;
+}
+
+double Report::rowsBottom() const
+{
+    return m_body.bottom() - m_pageFooter.height;
+}
+
+void Report::startPage(bool first) const
+{
+    Page page;
+    page.first = page.end = int(m_layout.placements.size());
+    page.title = first && m_title.height > 0;
+    m_layout.pages.push_back(page);
+    m_layout.y = rowsTop(page.title);
+}
+
+void Report::placeRow(int row) const
 {
     const std::vector<Column>& columns = m_template.columns;
-    const double lineHeight = m_dataMetrics->height();
-    m_rowHeight.reserve(std::size_t(m_rowCount));
-    for (int row = 0; row < m_rowCount; ++row) {
-        double height = lineHeight;
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            if (columns[c].wordWrap)
-                height = std::max(height, double(cellSize(c, cell(row, int(c))).height));
-        }
-        m_rowHeight.push_back(float(height + 2 * m_padY));
+    double grown = m_dataMetrics->height();
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (columns[c].wordWrap)
+            grown = std::max(grown, double(cellSize(c, cell(row, int(c))).height));
     }
+    m_layout.rowHeight.push_back(float(grown + 2 * m_padY));
 
-    const double headerHeight = m_groupHeight + m_titleHeight;
-    const double bottom = m_body.bottom() - m_pageFooter.height;
-    const auto startPage = [&](bool first) {
-        Page page;
-        page.first = page.end = int(m_placements.size());
-        page.title = first && m_title.height > 0;
-        m_pages.push_back(page);
-        return m_body.top() + m_pageHeader.height + (page.title ? m_title.height : 0) + headerHeight;
-    };
-    double y = startPage(true);
-    if (bottom - y < lineHeight + 2 * m_padY)
-        throw Error(u"Заголовки отчета не оставляют места для строк на листе"_s);
-    for (int row = 0; row < m_rowCount; ++row) {
-        const double height = m_rowHeight[std::size_t(row)];
-        if (y + height > bottom && m_pages.back().end > m_pages.back().first)
-            y = startPage(false);
-        // A row taller than the room of a whole page goes on over the next pages.
-        double offset = 0;
-        while (height - offset > bottom - y) {
-            const double part = bottom - y;
-            m_placements.push_back({row, float(y), float(part), float(offset)});
-            m_pages.back().end = int(m_placements.size());
-            offset += part;
-            y = startPage(false);
-        }
-        m_placements.push_back({row, float(y), float(height - offset), float(offset)});
-        m_pages.back().end = int(m_placements.size());
-        y += height - offset;
-    }
-    if (m_summary.height > 0 && y + m_summary.height > bottom)
+    const double height = m_layout.rowHeight.back();
+    const double bottom = rowsBottom();
+    double& y = m_layout.y;
+    std::vector<Placement>& placements = m_layout.placements;
+    if (y + height > bottom && m_layout.pages.back().end > m_layout.pages.back().first)
         startPage(false);
-    m_pages.back().summary = true;
+    // A row taller than the room of a whole page goes on over the next pages.
+    double offset = 0;
+    while (height - offset > bottom - y) {
+        const double part = bottom - y;
+        placements.push_back({row, float(y), float(part), float(offset)});
+        m_layout.pages.back().end = int(placements.size());
+        offset += part;
+        startPage(false);
+    }
+    placements.push_back({row, float(y), float(height - offset), float(offset)});
+    m_layout.pages.back().end = int(placements.size());
+    y += height - offset;
+}
+
+template <typename Enough> void Report::layOutUntil(Enough&& enough) const
+{
+    while (!m_layout.done) {
+        if (m_layout.nextRow == m_rowCount) {
+            if (m_summary.height > 0 && m_layout.y + m_summary.height > rowsBottom())
+                startPage(false);
+            m_layout.pages.back().summary = true;
+            m_layout.done = true;
+        } else if (enough()) {
+            return;
+        } else {
+            placeRow(m_layout.nextRow++);
+        }
+    }
+}
+
+void Report::layOutPages(int pages) const
+{
+    layOutUntil([&] { return laidOutPages() >= pages; });
+}
+
+bool Report::layOutFor(std::chrono::milliseconds time) const
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + time;
+    const int pages = laidOutPages();
+    int rows = 0;
+    // The clock is read now and then: most rows take a fraction of a microsecond.
+    layOutUntil([&] { return ++rows % 64 == 0 && laidOutPages() > pages && Clock::now() >= until; });
+    return m_layout.done;
+}
+
+int Report::laidOutPages() const
+{
+    const int pages = int(m_layout.pages.size());
+    return m_layout.done ? pages : pages - 1;
+}
+
+int Report::pageCount() const
+{
+    layOutUntil([] { return false; });
+    return int(m_layout.pages.size());
 }
 
 void Report::paintBand(QPainter& painter, const Band& band, double y, int page) const
@@ -327,7 +376,7 @@ void Report::paintHeader(QPainter& painter, double y) const
 void Report::paintRow(QPainter& painter, const Placement& p, const QString& highlight) const
 {
     const std::vector<Column>& columns = m_template.columns;
-    const double rowHeight = m_rowHeight[std::size_t(p.row)];
+    const double rowHeight = m_layout.rowHeight[std::size_t(p.row)];
     const bool whole = p.offset == 0 && p.height >= rowHeight;
     painter.save();
     if (!whole) {
@@ -362,9 +411,12 @@ void Report::paintRow(QPainter& painter, const Placement& p, const QString& high
 
 void Report::paintPage(QPainter& painter, int pageIndex, const QString& highlight) const
 {
-    if (pageIndex < 0 || pageIndex >= pageCount())
+    if (pageIndex < 0)
         return;
-    const Page& page = m_pages[std::size_t(pageIndex)];
+    layOutPages(pageIndex + 1);
+    if (pageIndex >= laidOutPages())
+        return;
+    const Page& page = m_layout.pages[std::size_t(pageIndex)];
     painter.save();
     painter.setPen(Qt::black);
     double y = m_body.top();
@@ -379,7 +431,7 @@ void Report::paintPage(QPainter& painter, int pageIndex, const QString& highligh
     const double rowsTop = y + m_groupHeight + m_titleHeight;
     double end = rowsTop;
     for (int i = page.first; i < page.end; ++i) {
-        const Placement& p = m_placements[std::size_t(i)];
+        const Placement& p = m_layout.placements[std::size_t(i)];
         paintRow(painter, p, highlight);
         end = p.y + p.height;
     }
@@ -390,7 +442,7 @@ void Report::paintPage(QPainter& painter, int pageIndex, const QString& highligh
         const double left = m_columnX.front();
         const double right = m_columnX.back() + m_columnWidth.back();
         for (int i = page.first; i < page.end; ++i) {
-            const Placement& p = m_placements[std::size_t(i)];
+            const Placement& p = m_layout.placements[std::size_t(i)];
             lines.append(QLineF(left, p.y + p.height, right, p.y + p.height));
         }
         for (double x : m_columnX)
@@ -443,20 +495,36 @@ void Report::savePdf(const QString& path) const
 
 int Report::findPage(const QString& text, int after) const
 {
-    if (text.isEmpty() || m_pages.empty())
+    if (text.isEmpty())
         return -1;
-    const int count = pageCount();
-    for (int step = 1; step <= count; ++step) {
-        const int index = (after + step) % count;
-        const Page& page = m_pages[std::size_t(index)];
+    // The page count is known only at the end. A text without digits is found the same with any
+    // number in its place, but one with digits might be the count.
+    if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        pageCount();
+    const auto shows = [&](int index) {
+        const Page& page = m_layout.pages[std::size_t(index)];
         for (int i = page.first; i < page.end; ++i) {
-            if (m_rowText[std::size_t(m_placements[std::size_t(i)].row)].contains(text, Qt::CaseInsensitive))
-                return index;
+            if (m_rowText[std::size_t(m_layout.placements[std::size_t(i)].row)].contains(text, Qt::CaseInsensitive))
+                return true;
         }
         for (const Band* band : {&m_pageHeader, &m_pageFooter, page.title ? &m_title : nullptr, page.summary ? &m_summary : nullptr}) {
-            if (band && band->height > 0 && expand(band->spec->text, index).contains(text, Qt::CaseInsensitive))
-                return index;
+            if (band && band->height > 0 && expand(band->spec->text, index, u"0"_s).contains(text, Qt::CaseInsensitive))
+                return true;
         }
+        return false;
+    };
+    // The pages after are laid out one by one until one shows the text; only wrapping around
+    // needs them all.
+    for (int index = std::max(after + 1, 0);; ++index) {
+        layOutPages(index + 1);
+        if (index >= laidOutPages())
+            break;
+        if (shows(index))
+            return index;
+    }
+    for (int index = 0; index <= after && index < pageCount(); ++index) {
+        if (shows(index))
+            return index;
     }
     return -1;
 }

@@ -10,6 +10,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct ReportInputs
 // moment, laid out into pages. Laid out in dots of 1/1200 inch, so preview, printer and PDF
 // share one layout; a row grows to hold its wrapped cells and moves whole to the next page,
 // unless it is taller than a page, when it continues over the following pages.
+//
+// The pages are laid out as they are asked for: a preview shows the first while the rest
+// follow in slices (layOutFor), and whatever needs them all (pageCount, render, findPage past
+// the pages laid out) finishes the layout first. The pages come out the same either way.
 class Report
 {
 public:
@@ -46,12 +51,22 @@ public:
     Report& operator=(const Report&) = delete;
 
     const ReportTemplate& reportTemplate() const { return m_template; }
-    int pageCount() const { return int(m_pages.size()); }
+    // Every page: finishes the layout first when it is still under way.
+    int pageCount() const;
+    // The pages laid out so far, without laying out more; all of them once isLaidOut().
+    int laidOutPages() const;
+    bool isLaidOut() const { return m_layout.done; }
+    // Lays out at least the first `pages` pages (all there are, when fewer).
+    void layOutPages(int pages) const;
+    // Lays out rows for about the time given, and at least until one more page is done;
+    // true once every page is.
+    bool layOutFor(std::chrono::milliseconds time) const;
     int rowCount() const { return m_rowCount; }
     QSizeF pageSize() const { return m_pageSize; } // in dots
 
-    // Paints one page with the painter's coordinates in dots, the page's corner at (0, 0).
-    // Cells holding highlight (case aside) are marked.
+    // Paints one page with the painter's coordinates in dots, the page's corner at (0, 0),
+    // laying out as far as that page first. Cells holding highlight (case aside) are marked.
+    // Until the layout is done {pages} shows as "…".
     void paintPage(QPainter& painter, int page, const QString& highlight = {}) const;
     // Pages first..last (1-based, inclusive; 0 for all) onto a printer or PDF writer. Throws
     // reports::Error when the device cannot be painted on.
@@ -59,7 +74,8 @@ public:
     // Through a save file; throws reports::Error.
     void savePdf(const QString& path) const;
 
-    // The first page after `after` (wrapping around) showing text; -1 when none does.
+    // The first page after `after` (wrapping around) showing text; -1 when none does. Lays out
+    // only as far as the page found, unless it has to wrap around.
     int findPage(const QString& text, int after) const;
 
 private:
@@ -88,15 +104,31 @@ private:
         QFont font;
         double height = 0;
     };
+    // How far the rows are laid out; filled in as pages are asked for.
+    struct Layout
+    {
+        std::vector<float> rowHeight;
+        std::vector<Placement> placements;
+        std::vector<Page> pages;
+        int nextRow = 0; // the first row not placed yet
+        double y = 0;    // where it goes on the last page
+        bool done = false;
+    };
 
     QString cell(int row, int column) const;
-    QString expand(const QString& text, int page) const;
+    // pagesUnknown: what {pages} is while the layout is under way.
+    QString expand(const QString& text, int page, const QString& pagesUnknown = QStringLiteral("…")) const;
     Band makeBand(const TextBand& spec) const;
     double textHeight(const QFont& font, double width, const QString& text, bool wrap) const;
     // Measured once for each distinct text of a column: registers repeat their values a lot.
     CellSize cellSize(std::size_t column, const QString& text) const;
     void layoutHeader();
-    void layoutRows();
+    double rowsTop(bool titled) const;
+    double rowsBottom() const;
+    void startPage(bool first) const;
+    void placeRow(int row) const;
+    // Places rows until `enough` says so or every row is placed, then closes the last page.
+    template <typename Enough> void layOutUntil(Enough&& enough) const;
     void paintBand(QPainter& painter, const Band& band, double y, int page) const;
     void paintHeader(QPainter& painter, double y) const;
     void paintRow(QPainter& painter, const Placement& p, const QString& highlight) const;
@@ -108,7 +140,6 @@ private:
     // prepared while the data goes on changing.
     std::vector<QString> m_rowText;
     std::vector<quint32> m_cellStart;
-    std::vector<float> m_rowHeight;
 
     QSizeF m_pageSize;
     QRectF m_body; // inside the margins
@@ -126,8 +157,7 @@ private:
     Band m_pageHeader;
     Band m_pageFooter;
     Band m_summary;
-    std::vector<Placement> m_placements;
-    std::vector<Page> m_pages;
+    mutable Layout m_layout;
 };
 
 } // namespace reports

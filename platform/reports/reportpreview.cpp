@@ -95,21 +95,26 @@ ReportPreview::ReportPreview(std::unique_ptr<Report> report, QString templatePat
     bar->addSeparator();
 
     connect(toolAction(bar, u"actFirstPage"_s, u"Первая страница"_s, QStyle::SP_MediaSkipBackward, Qt::CTRL | Qt::Key_Home),
-            &QAction::triggered, this, [this] { m_view->showPage(0); });
+            &QAction::triggered, this, [this] { goTo(0); });
     connect(toolAction(bar, u"actPriorPage"_s, u"Предыдущая страница"_s, QStyle::SP_MediaSeekBackward),
-            &QAction::triggered, this, [this] { m_view->showPage(m_view->currentPage() - 1); });
+            &QAction::triggered, this, [this] { goTo(m_view->currentPage() - 1); });
     m_page->setObjectName(u"spnPage"_s);
     m_page->setToolTip(u"Страница"_s);
     m_page->setKeyboardTracking(false);
     bar->addWidget(m_page);
     m_pageCount->setObjectName(u"lblPageCount"_s);
     bar->addWidget(m_pageCount);
-    connect(m_page, &QSpinBox::valueChanged, this, [this](int page) { m_view->showPage(page - 1); });
+    connect(m_page, &QSpinBox::valueChanged, this, [this](int page) { goTo(page - 1); });
     connect(toolAction(bar, u"actNextPage"_s, u"Следующая страница"_s, QStyle::SP_MediaSeekForward),
-            &QAction::triggered, this, [this] { m_view->showPage(m_view->currentPage() + 1); });
+            &QAction::triggered, this, [this] { goTo(m_view->currentPage() + 1); });
     connect(toolAction(bar, u"actLastPage"_s, u"Последняя страница"_s, QStyle::SP_MediaSkipForward, Qt::CTRL | Qt::Key_End),
-            &QAction::triggered, this, [this] { m_view->showPage(m_report->pageCount() - 1); });
+            &QAction::triggered, this, [this] {
+                // Followed while the layout goes on, so the last page is the one shown at its end.
+                goTo(m_report->laidOutPages() - 1);
+                m_toLastPage = !m_report->isLaidOut();
+            });
     connect(m_view, &PageView::currentPageChanged, this, &ReportPreview::pageShown);
+    connect(m_view, &PageView::pagesLaidOut, this, &ReportPreview::showPageCount);
     bar->addSeparator();
 
     m_find->setObjectName(u"edtFind"_s);
@@ -149,12 +154,35 @@ void ReportPreview::showReport(std::unique_ptr<Report> report, const QString& te
     m_templatePath = templatePath;
     const QString title = m_report->reportTemplate().title.text.section(u'\n', 0, 0);
     setWindowTitle(title.isEmpty() ? u"Предварительный просмотр"_s : u"Предварительный просмотр — "_s + title);
-    const QSignalBlocker blocker(m_page);
-    m_page->setRange(1, std::max(1, m_report->pageCount()));
-    m_page->setValue(1);
-    m_pageCount->setText(u" из %1 "_s.arg(m_report->pageCount()));
-    m_status->setText(u"Страниц: %1   Записей: %2"_s.arg(m_report->pageCount()).arg(m_report->rowCount()));
+    m_toLastPage = false;
+    {
+        const QSignalBlocker blocker(m_page);
+        m_page->setValue(1);
+    }
+    showPageCount(m_report->laidOutPages());
     m_lastFound.clear();
+}
+
+void ReportPreview::goTo(int page)
+{
+    m_toLastPage = false;
+    m_view->showPage(page);
+}
+
+void ReportPreview::showPageCount(int pages)
+{
+    // A count still growing says so.
+    const QString count = QString::number(pages) + (m_report->isLaidOut() ? u""_s : u"…"_s);
+    {
+        const QSignalBlocker blocker(m_page);
+        m_page->setRange(1, std::max(1, pages));
+    }
+    m_pageCount->setText(u" из %1 "_s.arg(count));
+    m_status->setText(u"Страниц: %1   Записей: %2"_s.arg(count).arg(m_report->rowCount()));
+    if (m_toLastPage) {
+        m_view->showPage(pages - 1);
+        m_toLastPage = !m_report->isLaidOut();
+    }
 }
 
 void ReportPreview::applyZoomChoice(int index)
@@ -278,14 +306,14 @@ void ReportPreview::findNext()
         return;
     // A new text is looked for from the page shown, the same one again after it.
     const int after = text == m_lastFound ? m_view->currentPage() : m_view->currentPage() - 1;
-    const int page = m_report->findPage(text, after < 0 ? m_report->pageCount() - 1 : after);
+    const int page = m_report->findPage(text, after);
     m_lastFound = text;
     m_view->setHighlight(text);
     if (page < 0) {
         widgets::showMessage(this, {u"Поиск"_s, u"Текст «%1» не найден"_s.arg(text), QMessageBox::Information, QMessageBox::Ok});
         return;
     }
-    m_view->showPage(page);
+    goTo(page);
 }
 
 } // namespace reports

@@ -14,7 +14,8 @@ namespace reports {
 
 class PageView;
 
-// The preview window of a prepared report: zoom, moving between pages, opening another
+// The preview window of a prepared report, shown from its first page while the rest is laid
+// out (the page count filling in as it grows; printing and saving wait for the layout): zoom, moving between pages, opening another
 // template over the same data, saving as PDF (offered in the user's documents under the
 // report's title, and told where it went) or as a template, printing through the system's
 // print dialog, finding text, help and closing. Failures are told in a message and leave the
@@ -41,6 +42,8 @@ signals:
 
 private:
     void showReport(std::unique_ptr<Report> report, const QString& templatePath);
+    void goTo(int page); // 0-based
+    void showPageCount(int pages);
     void applyZoomChoice(int index);
     void showZoom(double zoom);
     void pageShown(int page);
@@ -57,6 +60,7 @@ private:
     QLineEdit* m_find;
     QLabel* m_status;
     QString m_lastFound;
+    bool m_toLastPage = false; // asked for the last page before it was laid out
 };
 
 } // namespace reports

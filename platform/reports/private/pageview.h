@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QString>
+#include <QTimer>
 #include <map>
 
 namespace reports {
@@ -11,6 +12,8 @@ class Report;
 
 // The pages of a prepared report one under another, drawn as they become visible (so the first
 // page shows at once however long the report), at a zoom or fitted to the width or the page.
+// A report still being laid out goes on in slices between the window's events, its pages
+// joining the view as they are done.
 class PageView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -19,7 +22,8 @@ public:
 
     explicit PageView(QWidget* parent = nullptr);
 
-    // The report stays the caller's; nullptr shows nothing.
+    // The report stays the caller's; nullptr shows nothing. Its first pages are laid out at
+    // once, so a short report shows whole.
     void setReport(const Report* report);
     const Report* report() const { return m_report; }
 
@@ -36,6 +40,8 @@ public:
 signals:
     void currentPageChanged(int page);
     void zoomChanged(double zoom);
+    // More pages of the report are laid out (all of them once it isLaidOut()).
+    void pagesLaidOut(int pages);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -46,7 +52,9 @@ private:
     double dotsToPixels() const; // scale from the report's dots to the view's pixels
     QSize pagePixels() const;
     int pageTop(int page) const; // in the scrolled content
+    int pages() const; // laid out so far
     void relayout();
+    void layOutSlice();
     const QImage& pageImage(int page);
 
     const Report* m_report = nullptr;
@@ -55,6 +63,7 @@ private:
     QString m_highlight;
     int m_lastPage = -1;
     std::map<int, QImage> m_cache; // rendered pages at the current scale
+    QTimer* m_layout;
 };
 
 } // namespace reports
