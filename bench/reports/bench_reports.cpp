@@ -1,10 +1,13 @@
 // A UCHET register of BENCH_ROWS rows (20 000 unless set) printed to PDF through its delivered template against a bare
 // QPdfWriter drawing the same cells' texts with no layout (fixed rows, no header, no wrapping
 // measure), in one run; then the time from a caption's click to the preview's first page on the
-// screen. Run with QT_QPA_PLATFORM=offscreen.
+// screen against reading every cell and drawing the first page's texts bare in a window, and the
+// longest the preview's window waited for its events while the rest of the pages were laid out.
+// Run with QT_QPA_PLATFORM=offscreen.
 #include "bench/common/size.h"
 #include "bench/common/department.h"
 #include "bench/common/timing.h"
+#include "bench/common/window.h"
 #include "platform/reports/datasource.h"
 #include "platform/reports/private/pageview.h"
 #include "platform/reports/report.h"
@@ -13,10 +16,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
 #include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
@@ -78,10 +84,55 @@ void barePdf(const reports::DataSource& source, const reports::ReportTemplate& t
     }
 }
 
+// The floor of the first page: every cell read, as a report must take them, and the texts of
+// the rows of one page drawn in a window at fixed places.
+class BarePage : public QWidget
+{
+public:
+    BarePage(const reports::DataSource& source, const reports::ReportTemplate& t) : m_source(source)
+    {
+        for (const reports::Column& c : t.columns)
+            m_fields.push_back(source.fieldIndex(c.field));
+        m_font = QFont(t.dataFont.family);
+        m_font.setPixelSize(12);
+        resize(1280, 860);
+    }
+    void read()
+    {
+        m_texts.clear();
+        m_texts.reserve(std::size_t(m_source.rowCount()) * m_fields.size());
+        for (int row = 0; row < m_source.rowCount(); ++row) {
+            for (int field : m_fields)
+                m_texts.push_back(m_source.text(row, field));
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        painter.setFont(m_font);
+        const int rows = std::min(40, int(m_texts.size() / std::max<std::size_t>(1, m_fields.size())));
+        for (int row = 0; row < rows; ++row) {
+            for (std::size_t c = 0; c < m_fields.size(); ++c)
+                painter.drawText(QRectF(20 + 60 * double(c), 20 + 18 * row, 60, 18), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                                 m_texts[std::size_t(row) * m_fields.size() + c]);
+        }
+    }
+
+private:
+    const reports::DataSource& m_source;
+    std::vector<int> m_fields;
+    QFont m_font;
+    std::vector<QString> m_texts;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString file = dir.filePath(u"department.adb"_s);
@@ -99,20 +150,53 @@ int main(int argc, char** argv)
     int pages = 0;
     const double prepare = bench::bestOf(kRounds, [&] { pages = reports::Report(t, inputs).pageCount(); });
     const QString pdf = dir.filePath(u"report.pdf"_s);
-    const double report = bench::bestOf(kRounds, [&] { reports::Report(t, inputs).savePdf(pdf); });
-    const double bare = bench::bestOf(kRounds, [&] { barePdf(source, t, dir.filePath(u"bare.pdf"_s)); });
-    std::printf("%d rows, %d pages (%lld KB of PDF)\n", kRows, pages, QFile(pdf).size() / 1024);
-    std::printf("report to PDF: %9.1f ms (of which prepared: %.1f ms)\n", report, prepare);
-    std::printf("bare QPdfWriter: %7.1f ms\n", bare);
-    std::printf("ratio: %.2f (at most 2)\n", report / bare);
+    bench::Timed report{[] {}, [&] { reports::Report(t, inputs).savePdf(pdf); }};
+    bench::Timed bare{[] {}, [&] { barePdf(source, t, dir.filePath(u"bare.pdf"_s)); }};
+    bench::bestOfEach(kRounds, {&report, &bare});
+    std::printf("%d rows, %d pages (%lld KB of PDF), all laid out in %.1f ms\n", kRows, pages, QFile(pdf).size() / 1024, prepare);
+    bench::report(30, "report to PDF", "", report.best, "bare QPdfWriter", bare.best, 2);
 
-    // From the click to the first page drawn on the screen: prepare, open the window, paint.
-    const double firstPage = bench::bestOf(kRounds, [&] {
+    // From the click to the first page drawn on the screen: the rows taken, the window opened,
+    // the first page laid out and painted.
+    BarePage barePage(source, t);
+    barePage.show();
+    bench::Timed firstPage{bench::settleWindow, [&] {
         auto* window = new reports::ReportPreview(std::make_unique<reports::Report>(t, inputs), {}, inputs);
         window->show();
         window->pageView()->viewport()->repaint();
         delete window;
+    }};
+    bench::Timed floor{bench::settleWindow, [&] {
+        barePage.read();
+        barePage.repaint();
+    }};
+    bench::bestOfEach(kRounds, {&firstPage, &floor});
+    bench::report(30, "first page on screen", "", firstPage.best, "read + bare page", floor.best, 2);
+    std::printf("%-30s %9.2f ms (target <= 1000)%s\n", "first page on screen", firstPage.best, firstPage.best <= 1000 ? "" : "  MISSED");
+
+    // The rest laid out while the window goes on answering: the longest wait of a timer asking
+    // every 10 ms, from the first page on the screen.
+    auto* window = new reports::ReportPreview(std::make_unique<reports::Report>(t, inputs), {}, inputs);
+    window->show();
+    window->pageView()->viewport()->repaint();
+    QElapsedTimer since;
+    QElapsedTimer all;
+    double longest = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    QEventLoop loop;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, double(since.nsecsElapsed()) / 1e6);
+        since.restart();
+        if (window->report().isLaidOut())
+            loop.quit();
     });
-    std::printf("first page in the preview: %.1f ms (at most 1000)\n", firstPage);
+    all.start();
+    since.start();
+    tick.start();
+    loop.exec();
+    std::printf("%-30s %9.2f ms, longest pause %.2f ms (target <= 200)%s\n", "rest of the pages laid out", double(all.nsecsElapsed()) / 1e6,
+                longest, longest <= 200 ? "" : "  MISSED");
+    delete window;
     return 0;
 }

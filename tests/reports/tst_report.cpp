@@ -48,6 +48,18 @@ ReportTemplate staffTemplate()
     return t;
 }
 
+// A page drawn at a tenth of its size, enough to tell any cell or line out of place.
+QImage pageImage(const Report& report, int page)
+{
+    const double scale = 0.1;
+    QImage image((report.pageSize() * scale).toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    report.paintPage(painter, page);
+    return image;
+}
+
 } // namespace
 
 // Templates as files, and reports laid out and written as PDF, read back as a reader extracts
@@ -240,6 +252,59 @@ private slots:
         QCOMPARE(blank.pageCount(), 1);
         const QString text = pdfText(pdf(blank));
         QVERIFY(text.contains(u"Должность"_s) && text.contains(u"Всего записей: 0"_s) && text.contains(u"Страница 1 из 1"_s));
+    }
+
+    // Laid out a few rows at a time, with its first page drawn before the rest, a report has the
+    // pages of one laid out at once: rows wrapped, moved whole and split over pages alike.
+    void pagesLaidOutInSlicesAreThePagesLaidOutAtOnce()
+    {
+        auto model = people(400, u"Поверка датчика давления Метран-100"_s);
+        QString huge;
+        for (int i = 1; i <= 300; ++i)
+            huge += u"строка%1 "_s.arg(i);
+        model->item(150, 2)->setText(huge);
+        const reports::ModelSource data(u"frDBDataSet7"_s, model.get());
+        const Report whole(staffTemplate(), {&data});
+        const int pages = whole.pageCount();
+
+        const Report sliced(staffTemplate(), {&data});
+        sliced.layOutPages(1);
+        QCOMPARE(sliced.laidOutPages(), 1);
+        QVERIFY(!sliced.isLaidOut());
+        const QImage early = pageImage(sliced, 0);
+        int slices = 0;
+        while (!sliced.layOutFor(std::chrono::milliseconds(0)))
+            ++slices;
+        QVERIFY2(slices > 2, "laid out in more than one go");
+        QCOMPARE(sliced.laidOutPages(), pages);
+        for (int page = 0; page < pages; ++page)
+            QVERIFY2(pageImage(sliced, page) == pageImage(whole, page), qPrintable(QString::number(page + 1)));
+        // Only the footer's page count was not known yet.
+        QVERIFY(early != pageImage(whole, 0));
+        ReportTemplate countless = staffTemplate();
+        countless.pageFooter.text = u"Страница {page}"_s;
+        const Report first(countless, {&data});
+        const QImage shownFirst = pageImage(first, 0);
+        QVERIFY(!first.isLaidOut());
+        QVERIFY(shownFirst == pageImage(first, 0) && first.pageCount() == pages && shownFirst == pageImage(first, 0));
+    }
+
+    // Finding lays out only as far as the page found, unless the text might be the page count.
+    void findLaysOutOnlyAsFarAsTheText()
+    {
+        const auto model = people(600);
+        model->item(300, 2)->setText(u"Замена манометра"_s);
+        const reports::ModelSource data(u"frDBDataSet7"_s, model.get());
+        const Report whole(staffTemplate(), {&data});
+        const int pages = whole.pageCount();
+        const Report report(staffTemplate(), {&data});
+        const int page = report.findPage(u"замена МАНОМЕТРА"_s, -1);
+        QCOMPARE(page, whole.findPage(u"Замена манометра"_s, -1));
+        QVERIFY(page > 1);
+        QVERIFY(!report.isLaidOut());
+        QCOMPARE(report.findPage(u"из …"_s, -1), -1);
+        QCOMPARE(report.findPage(u"Страница 2 из %1"_s.arg(pages), -1), 1);
+        QVERIFY(report.isLaidOut());
     }
 
     void findGoesToTheNextPageShowingTheText()

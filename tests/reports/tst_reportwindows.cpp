@@ -144,6 +144,33 @@ private slots:
         QCOMPARE(zoom->currentText(), u"По ширине"_s);
     }
 
+    // A long report shows its first pages at once and the rest as they are laid out; the last
+    // page asked for before its time is the one shown at the end.
+    void previewFillsInThePagesAsTheyAreLaidOut()
+    {
+        const auto model = staff(4000);
+        const reports::ModelSource source(u"frDBDataSet7"_s, model.get());
+        const reports::ReportInputs big{{&source}, {}};
+        ReportPreview window(std::make_unique<Report>(staffTemplate(), big), {}, big);
+        window.show();
+        auto* page = child<QSpinBox>(&window, u"spnPage"_s);
+        auto* count = child<QLabel>(&window, u"lblPageCount"_s);
+        const int known = window.report().laidOutPages();
+        QVERIFY(!window.report().isLaidOut());
+        QCOMPARE(count->text().trimmed(), u"из %1…"_s.arg(known));
+        QCOMPARE(page->maximum(), known);
+        child<QAction>(&window, u"actLastPage"_s)->trigger();
+        QCOMPARE(page->value(), known);
+
+        QTRY_VERIFY(window.report().isLaidOut());
+        const int pages = window.report().laidOutPages();
+        QVERIFY(pages > known);
+        QCOMPARE(count->text().trimmed(), u"из %1"_s.arg(pages));
+        QCOMPARE(page->maximum(), pages);
+        QCOMPARE(page->value(), pages);
+        QCOMPARE(window.pageView()->currentPage(), pages - 1);
+    }
+
     void findGoesToTheTextOrSaysItIsNotThere()
     {
         const auto window = preview();
