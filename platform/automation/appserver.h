@@ -33,6 +33,14 @@ public:
     virtual QCborMap AS_GetRecords(const QString& provider, int count, int options,
                                    const QString& commandText, const QCborMap& params,
                                    const QCborValue& ownerData) = 0;
+    // The same result as CBOR, as the wire carries it: an instance that keeps its answers
+    // encoded hands the bytes on instead of decoding them and encoding them again.
+    virtual QByteArray AS_GetRecordsEncoded(const QString& provider, int count, int options,
+                                            const QString& commandText, const QCborMap& params,
+                                            const QCborValue& ownerData)
+    {
+        return QCborValue(AS_GetRecords(provider, count, options, commandText, params, ownerData)).toCbor();
+    }
     // Result: {"params": map, "ownerData": value}.
     virtual QCborMap AS_GetParams(const QString& provider, const QCborValue& ownerData) = 0;
     // Result: {"data": value, "ownerData": value}.

@@ -255,7 +255,7 @@ void Connection::serve()
             refuse(message, m_creationError);
             return;
         }
-        QByteArray answer = encoded(answerRequest(*m_instance, message));
+        QByteArray answer = frame(answerRequest(*m_instance, message));
         // The client would refuse a frame beyond the cap and lose the connection with it.
         if (answer.size() - 4 > MaxMessageSize)
             answer = encoded(refuseRequest(

@@ -1,6 +1,7 @@
 #include "platform/automation/private/dispatcher.h"
 
 #include "platform/automation/appserver.h"
+#include "platform/automation/encodedmap.h"
 #include "platform/automation/private/messagedecoder.h"
 #include "platform/automation/protocol.h"
 
@@ -24,12 +25,17 @@ struct Call
 {
     const QString& name;
     std::vector<Argument> arguments;
-    std::function<QCborValue(AppServer&, const QCborArray&)> invoke;
+    std::function<QByteArray(AppServer&, const QCborArray&)> invoke; // the result, encoded
 };
 
 int integer(const QCborValue& v)
 {
     return int(v.toInteger());
+}
+
+QByteArray encoded(const QCborValue& result)
+{
+    return result.toCbor();
 }
 
 const std::vector<Call>& calls()
@@ -38,40 +44,40 @@ const std::vector<Call>& calls()
     static const std::vector<Call> table{
         {GetProviderNames, {},
          [](AppServer& s, const QCborArray&) {
-             return QCborValue(QCborArray::fromStringList(s.AS_GetProviderNames()));
+             return encoded(QCborArray::fromStringList(s.AS_GetProviderNames()));
          }},
         {GetRecords,
          {{"provider", Kind::Text}, {"count", Kind::Integer}, {"options", Kind::Integer},
           {"commandText", Kind::Text}, {"params", Kind::Map}, {"ownerData", Kind::Any}},
          [](AppServer& s, const QCborArray& a) {
-             return QCborValue(s.AS_GetRecords(a[0].toString(), integer(a[1]), integer(a[2]),
-                                               a[3].toString(), a[4].toMap(), a[5]));
+             return s.AS_GetRecordsEncoded(a[0].toString(), integer(a[1]), integer(a[2]), a[3].toString(),
+                                           a[4].toMap(), a[5]);
          }},
         {GetParams, {{"provider", Kind::Text}, {"ownerData", Kind::Any}},
          [](AppServer& s, const QCborArray& a) {
-             return QCborValue(s.AS_GetParams(a[0].toString(), a[1]));
+             return encoded(s.AS_GetParams(a[0].toString(), a[1]));
          }},
         {RowRequest,
          {{"provider", Kind::Text}, {"row", Kind::Any}, {"requestType", Kind::Integer},
           {"ownerData", Kind::Any}},
          [](AppServer& s, const QCborArray& a) {
-             return QCborValue(s.AS_RowRequest(a[0].toString(), a[1], integer(a[2]), a[3]));
+             return encoded(s.AS_RowRequest(a[0].toString(), a[1], integer(a[2]), a[3]));
          }},
         {DataRequest, {{"provider", Kind::Text}, {"data", Kind::Any}},
          [](AppServer& s, const QCborArray& a) {
-             return s.AS_DataRequest(a[0].toString(), a[1]);
+             return encoded(s.AS_DataRequest(a[0].toString(), a[1]));
          }},
         {ApplyUpdates,
          {{"provider", Kind::Text}, {"delta", Kind::Any}, {"maxErrors", Kind::Integer},
           {"ownerData", Kind::Any}},
          [](AppServer& s, const QCborArray& a) {
-             return QCborValue(s.AS_ApplyUpdates(a[0].toString(), a[1], integer(a[2]), a[3]));
+             return encoded(s.AS_ApplyUpdates(a[0].toString(), a[1], integer(a[2]), a[3]));
          }},
         {Execute,
          {{"provider", Kind::Text}, {"commandText", Kind::Text}, {"params", Kind::Map},
           {"ownerData", Kind::Any}},
          [](AppServer& s, const QCborArray& a) {
-             return QCborValue(s.AS_Execute(a[0].toString(), a[1].toString(), a[2].toMap(), a[3]));
+             return encoded(s.AS_Execute(a[0].toString(), a[1].toString(), a[2].toMap(), a[3]));
          }},
     };
     return table;
@@ -154,27 +160,26 @@ QString validate(const QCborValue& request, const Call*& call)
 
 } // namespace
 
-QCborMap answerRequest(AppServer& instance, const QByteArray& message)
+QByteArray answerRequest(AppServer& instance, const QByteArray& message)
 {
     const DecodedMessage decoded = decodeMessage(message, RequestBounds);
     if (!decoded.error.isEmpty())
-        return errorAnswer(QCborValue(), decoded.error);
+        return encoded(errorAnswer(QCborValue(), decoded.error));
     const QCborValue& request = decoded.value;
     const QCborValue id = requestId(request);
     const Call* call = nullptr;
     const QString error = validate(request, call);
     if (!error.isEmpty())
-        return errorAnswer(id, error);
+        return encoded(errorAnswer(id, error));
     try {
-        return QCborMap{{protocol::Id, id},
-                        {protocol::Result,
-                         call->invoke(instance, request.toMap().value(protocol::Args).toArray())}};
+        const QByteArray result = call->invoke(instance, request.toMap().value(protocol::Args).toArray());
+        return EncodedMap().add(protocol::Id, id).addEncoded(protocol::Result, result).bytes();
     } catch (const AppServerError& e) {
-        return errorAnswer(id, e.text());
+        return encoded(errorAnswer(id, e.text()));
     } catch (const std::exception& e) {
-        return errorAnswer(id, QString::fromUtf8(e.what()));
+        return encoded(errorAnswer(id, QString::fromUtf8(e.what())));
     } catch (...) {
-        return errorAnswer(id, QStringLiteral("Неизвестная ошибка при вызове %1").arg(call->name));
+        return encoded(errorAnswer(id, QStringLiteral("Неизвестная ошибка при вызове %1").arg(call->name)));
     }
 }
 

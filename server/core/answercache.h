@@ -3,7 +3,6 @@
 #include "platform/engine/commitcounter.h"
 
 #include <QByteArray>
-#include <QCborValue>
 #include <QHash>
 #include <QString>
 #include <QMutex>
@@ -23,7 +22,7 @@ public:
     struct Answer
     {
         qint64 recsOut = 0;
-        QCborValue data;
+        QByteArray data; // the packet as CBOR: it is written to each client as it is
     };
 
     static constexpr int MaxAnswers = 256;

@@ -8,6 +8,7 @@
 #include "data-model/configuration.h"
 #include "data-model/password.h"
 
+#include "platform/automation/encodedmap.h"
 #include "platform/automation/protocol.h"
 #include "platform/dataset/tableprovider.h"
 #include "platform/engine/table.h"
@@ -189,9 +190,16 @@ QStringList DataModule::AS_GetProviderNames()
     return names;
 }
 
-QCborMap DataModule::AS_GetRecords(const QString& providerName, int count, int /*options*/,
+QCborMap DataModule::AS_GetRecords(const QString& providerName, int count, int options,
                                    const QString& commandText, const QCborMap& params,
                                    const QCborValue& ownerData)
+{
+    return QCborValue::fromCbor(AS_GetRecordsEncoded(providerName, count, options, commandText, params, ownerData)).toMap();
+}
+
+QByteArray DataModule::AS_GetRecordsEncoded(const QString& providerName, int count, int /*options*/,
+                                            const QString& commandText, const QCborMap& params,
+                                            const QCborValue& ownerData)
 {
     Component& source = provider(providerName);
     if (!commandText.isEmpty())
@@ -211,15 +219,17 @@ QCborMap DataModule::AS_GetRecords(const QString& providerName, int count, int /
             removeStoredPasswords(packet);
             if (!source.pathField.isEmpty())
                 resolvePaths(packet, source.pathField, m_configuration.fileName());
-            return AnswerCache::Answer{qint64(packet.rows.size()), packet.toCbor()};
+            return AnswerCache::Answer{qint64(packet.rows.size()), packet.toCbor().toCbor()};
         });
         if (key && m_cache->store(*key, *answer, now))
             m_answers.keep(*key, *answer, now);
     }
-    QCborMap result{{automation::protocol::RecordsOut, answer->recsOut}, {automation::protocol::Data, answer->data}};
-    result.insert(automation::protocol::Params, params);
-    result.insert(automation::protocol::OwnerData, ownerData);
-    return result;
+    return automation::EncodedMap()
+        .add(automation::protocol::RecordsOut, answer->recsOut)
+        .addEncoded(automation::protocol::Data, answer->data)
+        .add(automation::protocol::Params, params)
+        .add(automation::protocol::OwnerData, ownerData)
+        .bytes();
 }
 
 QCborMap DataModule::AS_GetParams(const QString& providerName, const QCborValue& ownerData)

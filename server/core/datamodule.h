@@ -45,6 +45,8 @@ public:
     QStringList AS_GetProviderNames() override;
     QCborMap AS_GetRecords(const QString& provider, int count, int options, const QString& commandText,
                            const QCborMap& params, const QCborValue& ownerData) override;
+    QByteArray AS_GetRecordsEncoded(const QString& provider, int count, int options, const QString& commandText,
+                                    const QCborMap& params, const QCborValue& ownerData) override;
     QCborMap AS_GetParams(const QString& provider, const QCborValue& ownerData) override;
     QCborMap AS_RowRequest(const QString& provider, const QCborValue& row, int requestType,
                            const QCborValue& ownerData) override;

@@ -48,9 +48,8 @@ public:
     }
 };
 
-void checkAnswer(const QCborMap& answer)
+void checkAnswer(const QByteArray& bytes)
 {
-    const QByteArray bytes = QCborValue(answer).toCbor();
     const automation::DecodedMessage read = automation::decodeMessage(bytes, automation::AnswerBounds);
     // Every answer the server writes must be one its clients can read, with an id or null.
     if (!read.error.isEmpty() || !read.value.isMap() || !read.value.toMap().contains(QStringLiteral("id")))
@@ -81,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             const QByteArray message = reader.take();
             checkAnswer(automation::answerRequest(server, message));
-            checkAnswer(automation::refuseRequest(message, QStringLiteral("отказ")));
+            checkAnswer(QCborValue(automation::refuseRequest(message, QStringLiteral("отказ"))).toCbor());
             automation::decodeMessage(message, automation::AnswerBounds);
         }
     }

@@ -424,6 +424,24 @@ private slots:
                  before + QStringList{u"Новиков"_s});
     }
 
+    // Read afresh, from the module's own answers and from the shared ones, the bytes for the wire
+    // are the answer's map as it has always been encoded.
+    void encodedAnswersAreTheirMapsEncoded()
+    {
+        auto first = module(m_db);
+        auto second = module(m_db);
+        const QCborMap params{{u"Предприятие"_s, u"Цех А"_s}};
+        for (DataModule* m : {first.get(), first.get(), second.get()}) {
+            const QByteArray bytes = m->AS_GetRecordsEncoded(u"DataSetProvider2"_s, -1, 0, {}, params, u"мой"_s);
+            const QCborMap answer = QCborValue::fromCbor(bytes).toMap();
+            QCOMPARE(answer.keys(), (QList<QCborValue>{u"recsOut"_s, u"data"_s, u"params"_s, u"ownerData"_s}));
+            QCOMPARE(answer.value(u"recsOut"_s).toInteger(), 2);
+            QCOMPARE(answer.value(u"params"_s).toMap(), params);
+            QCOMPARE(answer.value(u"ownerData"_s).toString(), u"мой"_s);
+            QCOMPARE(QCborValue(answer).toCbor(), bytes);
+        }
+    }
+
     // Closing any handle of a file drops every lock the process holds on it: answering must
     // never close one while the configurator is in the middle of a save.
     void answersLeaveTheSavesLockInPlace()
