@@ -128,6 +128,26 @@ private:
     std::vector<QString> m_texts;
 };
 
+// Shown, and the events handled until its pages have been painted on the screen once: whatever
+// the window does first (a slice of the layout, say) is part of the wait.
+void show(reports::ReportPreview& window)
+{
+    struct PaintWatch : QObject
+    {
+        bool painted = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            painted = painted || event->type() == QEvent::Paint;
+            return false;
+        }
+    } watch;
+    window.pageView()->viewport()->installEventFilter(&watch);
+    window.show();
+    while (!watch.painted)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    window.pageView()->viewport()->removeEventFilter(&watch);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -162,8 +182,7 @@ int main(int argc, char** argv)
     barePage.show();
     bench::Timed firstPage{bench::settleWindow, [&] {
         auto* window = new reports::ReportPreview(std::make_unique<reports::Report>(t, inputs), {}, inputs);
-        window->show();
-        window->pageView()->viewport()->repaint();
+        show(*window);
         delete window;
     }};
     bench::Timed floor{bench::settleWindow, [&] {
@@ -177,8 +196,7 @@ int main(int argc, char** argv)
     // The rest laid out while the window goes on answering: the longest wait of a timer asking
     // every 10 ms, from the first page on the screen.
     auto* window = new reports::ReportPreview(std::make_unique<reports::Report>(t, inputs), {}, inputs);
-    window->show();
-    window->pageView()->viewport()->repaint();
+    show(*window);
     QElapsedTimer since;
     QElapsedTimer all;
     double longest = 0;
