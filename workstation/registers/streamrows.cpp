@@ -36,19 +36,17 @@ private:
 
 } // namespace
 
-int firstUnfitValue(const dataset::WorkingCopy& copy, const std::vector<FieldValue>& values, QString* reason)
+std::optional<UnfitValue> firstUnfitValue(const dataset::WorkingCopy& copy, const std::vector<FieldValue>& values)
 {
     for (std::size_t i = 0; i < values.size(); ++i) {
         try {
             const int field = copy.requireField(values[i].field);
             dataset::checkedValue(copy.fields()[std::size_t(field)], values[i].value);
         } catch (const UserError& e) {
-            if (reason)
-                *reason = e.message();
-            return int(i);
+            return UnfitValue{i, e.message()};
         }
     }
-    return -1;
+    return std::nullopt;
 }
 
 namespace {

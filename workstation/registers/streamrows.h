@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // Rows added to a register in bulk: n new rows with the same values, or n copies of a stored row.
@@ -17,9 +18,15 @@ struct FieldValue
     QVariant value;
 };
 
-// The first value the register's columns cannot take, or -1 when all fit. Nothing is written.
-// reason: the engine's words for the refusal.
-int firstUnfitValue(const dataset::WorkingCopy& copy, const std::vector<FieldValue>& values, QString* reason);
+// A value the register's columns cannot take: its place among the values and the refusal's words.
+struct UnfitValue
+{
+    std::size_t index;
+    QString reason;
+};
+
+// The first value the register's columns cannot take; none when all fit. Nothing is written.
+std::optional<UnfitValue> firstUnfitValue(const dataset::WorkingCopy& copy, const std::vector<FieldValue>& values);
 
 // Appends count rows to the working copy, each set from values, so the register holds them all
 // as pending inserts. Throws engine::Error for a value a column refuses, adding no row.

@@ -228,14 +228,12 @@ void StreamEntryPage::fill()
             values.push_back({m_settings.inputs[i].target, text.isEmpty() ? QVariant() : QVariant(text)});
         }
         // Every value is checked before the first row is added, so a bad one leaves the register as it was.
-        QString reason;
-        const int unfit = registers::firstUnfitValue(copy, values, &reason);
-        if (unfit >= 0) {
-            const Input& input = m_settings.inputs[std::size_t(unfit)];
+        if (const auto unfit = registers::firstUnfitValue(copy, values)) {
+            const Input& input = m_settings.inputs[unfit->index];
             const dataset::FieldDef& field = copy.fields()[std::size_t(copy.requireField(input.target))];
             widgets::warn(this,
                           u"«%1»: значение «%2» не подходит (%3). Записи не добавлены."_s.arg(
-                              input.label, values[std::size_t(unfit)].value.toString(), expected(field, reason)),
+                              input.label, values[unfit->index].value.toString(), expected(field, unfit->reason)),
                           warningCaption);
             return;
         }
