@@ -309,38 +309,21 @@ void MainWindow::endJournals()
 
 void MainWindow::openDepartmentDatabase(QWidget* caller)
 {
-    session::ConfigurationLists& lists = m_session.lists();
-    session::DepartmentDatabase& department = m_session.department();
-    const QString name = lists.departmentName();
-    ui->XPLabel1->setText(name);
-    try {
-        department.open(lists.databasePath());
-    } catch (const UserError&) {
+    ui->XPLabel1->setText(m_session.lists().departmentName());
+    session::DepartmentOpening opening;
+    {
+        const registers::RegisterTabs::Freeze frozen(*m_registerTabs); // the grids catch up at the end
+        opening = m_session.openDepartment([this](int percent) {
+            m_progress->setValue(percent);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+    }
+    m_progress->setValue(0);
+    if (!opening.opened) {
         messages::warn(caller, messages::NoDatabaseConnection);
         return;
     }
-    ui->XPLabel1->setText(name);
-
-    int total = 0;
-    for (const registers::RegisterChain* chain : department.registers().chains())
-        total += chain->workingCopy()->recordCount();
-    int lastPercent = -1;
-    const auto advance = [&, done = 0](int) mutable {
-        const int percent = total > 0 ? int(qint64(++done) * 100 / total) : 100;
-        if (percent != lastPercent) {
-            lastPercent = percent;
-            m_progress->setValue(std::min(percent, 100));
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
-    };
-    std::vector<registers::RegisterFailure> failures;
-    {
-        const registers::RegisterTabs::Freeze frozen(*m_registerTabs); // the grids catch up at the end
-        const session::PageStore::Opening opening(m_session.store());
-        failures = department.renumberAndSave(advance);
-    }
-    m_progress->setValue(0);
-    for (const registers::RegisterFailure& failure : failures)
+    for (const registers::RegisterFailure& failure : opening.failures)
         messages::warn(caller, refusalText(failure.chain->info().caption, failure.outcome));
 }
 

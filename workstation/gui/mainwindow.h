@@ -44,8 +44,8 @@ public:
     // Shows the window after a correct password, where it was last placed or maximised.
     void showSignedIn();
 
-    // Opens the chosen department's database with everything over it, renumbers and stores
-    // each register; failures are told to the owner of the message (the calling window).
+    // The session opens the chosen department (Session::openDepartment) while ProgressBar1 shows
+    // how far it is; failures are told to the owner of the message (the calling window).
     void openDepartmentDatabase(QWidget* caller);
     void applyUserRights();
 

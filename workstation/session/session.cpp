@@ -1,6 +1,9 @@
 #include "workstation/session/session.h"
 
 #include "data-model/registers.h"
+#include "platform/errors/usererror.h"
+
+#include <algorithm>
 
 namespace session {
 
@@ -28,6 +31,32 @@ void Session::start()
 {
     m_link.connect();
     m_lists->open(m_link.server());
+}
+
+DepartmentOpening Session::openDepartment(const OpeningProgress& progress)
+{
+    DepartmentOpening opening;
+    try {
+        m_department->open(m_lists->databasePath());
+    } catch (const UserError&) {
+        return opening; // the caller says there is no connection, as it always has
+    }
+    opening.opened = true;
+
+    int total = 0;
+    for (const registers::RegisterChain* chain : m_department->registers().chains())
+        total += chain->workingCopy()->recordCount();
+    int lastPercent = -1;
+    const auto advance = [&, done = 0](int) mutable {
+        const int percent = total > 0 ? int(std::min<qint64>(qint64(++done) * 100 / total, 100)) : 100;
+        if (percent != lastPercent && progress) {
+            lastPercent = percent;
+            progress(percent);
+        }
+    };
+    const PageStore::Opening housekeeping(m_store);
+    opening.failures = m_department->renumberAndSave(advance);
+    return opening;
 }
 
 } // namespace session
