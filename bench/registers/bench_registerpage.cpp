@@ -4,14 +4,17 @@
 // the grid has not painted before) and a search that reaches the last row, the page and the data
 // layer taking their rounds in turn, each page round from a settled window. Scrolling from top to
 // bottom is set against Qt's own QTableView painting the same texts in the same columns, page by
-// page. Then the longest time the event loop waited while the page renumbered and saved, with a
+// page. A refresh with 100 pending changes is set against the data layer re-reading the rows. Then
+// the longest time the event loop waited while the page renumbered, saved and refreshed, with a
 // timer asking every 10 ms.
 // Run with QT_QPA_PLATFORM=offscreen; name measurements (open, scroll, sort, filter, search,
-// pauses) to run only those.
+// refresh, pauses) to run only those.
 #include "bench/common/department.h"
+#include "bench/common/pause.h"
 #include "bench/common/size.h"
 #include "bench/common/timing.h"
 #include "bench/common/window.h"
+#include "platform/dataset/runaside.h"
 #include "platform/widgets/grid/datagrid.h"
 #include "platform/widgets/shell/messageservice.h"
 #include "platform/widgets/shell/programstyle.h"
@@ -25,7 +28,6 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 
@@ -38,6 +40,7 @@ constexpr int kRounds = 15; // each of the page and the two floors, in turns
 constexpr int kScrollRounds = 1; // painting every page of a register takes seconds
 const QString kSortColumn = u"ГдеИзмеряется"_s;
 const QString kFilterColumn = u"ИзмерПараметр"_s;
+constexpr int kPending = 100; // the pending changes a refresh puts back on top
 
 void fill(const QString& file)
 {
@@ -136,22 +139,13 @@ void searchLast(dataset::WorkingCopy& copy)
     }
 }
 
-// The longest wait of a 10 ms timer while run() runs.
-double longestPause(const std::function<void()>& run)
+// kPending edits spread over the register, as a day's typing leaves them before a refresh.
+void pendChanges(dataset::WorkingCopy& copy)
 {
-    QElapsedTimer since;
-    double longest = 0;
-    QTimer tick;
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longest = std::max(longest, double(since.nsecsElapsed()) / 1e6);
-        since.restart();
-    });
-    tick.start();
-    since.start();
-    run();
-    longest = std::max(longest, double(since.nsecsElapsed()) / 1e6);
-    return longest;
+    const int field = copy.fieldIndex(u"Тип1"_s);
+    const int step = std::max(1, copy.recordCount() / kPending);
+    for (int i = 0; i < kPending && i * step < copy.recordCount(); ++i)
+        copy.postValue(i * step, field, u"Метран-150-ДД %1"_s.arg(i));
 }
 
 } // namespace
@@ -183,6 +177,8 @@ int main(int argc, char** argv)
     const QStringList chosen = app.arguments().mid(1);
     const auto wanted = [&chosen](const QString& name) { return chosen.isEmpty() || chosen.contains(name); };
     widgets::DataGrid& grid = *page.grid();
+    // As the session has the department's registers read and stored, the window answering.
+    shown.copy().setRunner(dataset::runAside);
     for (Department* each : {&before, &shown, &after})
         each->uchet().openWorkingCopy();
 
@@ -248,15 +244,26 @@ int main(int argc, char** argv)
     if (wanted(u"search"_s))
         compare("search reaching the last row", clear, [](Department& d) { searchLast(d.copy()); },
                 [&] { searchLast(shown.copy()); });
+    if (wanted(u"refresh"_s)) {
+        // Against the data layer re-reading the rows alone; the page puts the changes back on top.
+        const Step pending = [](Department& d) {
+            clearOrder(d.copy());
+            pendChanges(d.copy());
+        };
+        compare("refresh with 100 pending changes", pending, [](Department& d) { d.copy().reload(); },
+                [&] { page.refresh(); });
+    }
     if (wanted(u"pauses"_s)) {
         clearOrder(shown.copy());
         bench::settleWindow();
-        const double renumberPause = longestPause([&] { page.titleClicked(u"Завод№1"_s); });
-        std::printf("%-34s longest pause %7.2f ms (target <= 200)%s\n", ("renumbering " + bench::count(kRows) + " rows").constData(), renumberPause,
-                    renumberPause <= 200 ? "" : "  MISSED");
-        const double savePause = longestPause([&] { page.save(); });
-        std::printf("%-34s longest pause %7.2f ms (target <= 200)%s\n", ("saving " + bench::count(kRows) + " renumbered rows").constData(), savePause,
-                    savePause <= 200 ? "" : "  MISSED");
+        bench::reportPause(34, ("renumbering " + bench::count(kRows) + " rows").constData(),
+                           bench::longestPause([&] { page.titleClicked(u"Завод№1"_s); }));
+        bench::reportPause(34, ("saving " + bench::count(kRows) + " renumbered rows").constData(),
+                           bench::longestPause([&] { page.save(); }));
+        pendChanges(shown.copy());
+        bench::settleWindow();
+        bench::reportPause(34, ("refresh with " + bench::count(kPending) + " pending changes").constData(),
+                           bench::longestPause([&] { page.refresh(); }));
     }
     return 0;
 }

@@ -4,12 +4,14 @@
 // renumbered and saved (first with every number to rewrite, then again with the numbers in
 // place), against reading the eight tables with the engine alone in the same run; also against
 // the engine alone reading the eight tables and renumbering every row with the same row-matched
-// updates. And the time from "OK" to the main window shown with the server checking the
+// updates, and the longest the sign-in window does not answer while the department opens. And the
+// time from "OK" to the main window shown with the server checking the
 // password, against the comparison with the stored password in the workstation itself, which it
 // made before.
 #include "tests/workstation/kelmarinsandbox.h"
 
 #include "bench/common/department.h"
+#include "bench/common/pause.h"
 #include "bench/common/size.h"
 #include "data-model/password.h"
 #include "data-model/registers.h"
@@ -116,6 +118,7 @@ struct Run
     double signInMs;
     double serverCheckMs; // "OK": the server's answer
     double showMs;        // then the main window shown
+    double pauseMs;       // the longest the sign-in window did not answer while the department opened
 };
 
 double msSince(const QElapsedTimer& timer)
@@ -135,7 +138,10 @@ Run startAndSignIn(sandbox::KelmarinSandbox& box)
     const double startMs = double(timer.nsecsElapsed()) / 1e6;
 
     timer.restart();
-    workstation.signInWindow().findChild<widgets::LookupDialogBox*>(u"wwDBLookupComboDlg2"_s)->choose(0);
+    // The department's opening, renumbering and saving, the window answering meanwhile.
+    const double pauseMs = bench::longestPause([&] {
+        workstation.signInWindow().findChild<widgets::LookupDialogBox*>(u"wwDBLookupComboDlg2"_s)->choose(0);
+    });
     workstation.signInWindow().findChild<widgets::LookupDialogBox*>(u"wwDBLookupComboDlg1"_s)->choose(0);
     QElapsedTimer ok;
     ok.start();
@@ -155,7 +161,7 @@ Run startAndSignIn(sandbox::KelmarinSandbox& box)
     widgets::MessageService::install(std::unique_ptr<widgets::MessageService>(answers));
     workstation.mainWindow().close();
     widgets::MessageService::install(nullptr);
-    return {startMs, signInMs, serverCheckMs, showMs};
+    return {startMs, signInMs, serverCheckMs, showMs, pauseMs};
 }
 
 // What the workstation did before: the stored password's digest computed in process.
@@ -199,8 +205,11 @@ int main(int argc, char* argv[])
     std::printf("engine alone, eight tables read: %8.1f ms\n", floor);
     std::printf("ratio, numbers in place:         %8.2f (target at most 3)\n", warm.signInMs / floor);
     std::printf("ratio, every row renumbered:     %8.2f\n", cold.signInMs / floor);
-    std::printf("engine alone, read and renumber: %8.1f ms (ratio %.2f to it)\n", renumberFloor,
-                cold.signInMs / renumberFloor);
+    const double renumberRatio = cold.signInMs / renumberFloor;
+    std::printf("engine alone, read and renumber: %8.1f ms (ratio %.2f to it, target at most 1.5)%s\n", renumberFloor,
+                renumberRatio, renumberRatio <= 1.5 ? "" : "  MISSED");
+    bench::reportPause(32, "opening, every row renumbered:", cold.pauseMs);
+    bench::reportPause(32, "opening, numbers in place:", warm.pauseMs);
     const double localOk = localCheck + warm.showMs, serverOk = warm.serverCheckMs + warm.showMs;
     std::printf("\"OK\" to main window shown:      %8.1f ms (server checks: %.1f ms)\n", serverOk, warm.serverCheckMs);
     std::printf("                                 %8.1f ms (compared here: %.1f ms)\n", localOk, localCheck);

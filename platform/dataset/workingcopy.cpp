@@ -96,6 +96,7 @@ struct WorkingCopy::Private
     mutable bool logValid = false;
     bool autoApply = false;
     Store store;
+    Runner runner;
 
     ChangeJournal* journal = nullptr;
     int batchDepth = 0;
@@ -926,7 +927,11 @@ struct WorkingCopy::Private
 
     ApplyResult write(int maxErrors)
     {
-        return store ? store(*provider, log, maxErrors) : provider->applyUpdates(log, maxErrors);
+        if (store)
+            return store(*provider, log, maxErrors);
+        ApplyResult result;
+        q->run([&] { result = provider->applyUpdates(log, maxErrors); });
+        return result;
     }
 
     // Leaves an edit as moving away from the row does: posts what was typed and drops a new
@@ -1007,7 +1012,8 @@ void WorkingCopy::open()
     d->requireProvider();
     // The rows held stay until the new ones are in hand: a table that cannot be read leaves
     // the copy as it was.
-    LoadedRows loaded = loadRows(*d->provider, d->params, d->declared);
+    LoadedRows loaded;
+    run([&] { loaded = loadRows(*d->provider, d->params, d->declared); });
     std::vector<RowRecord> rows(loaded.rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
         rows[i].current = std::move(loaded.rows[i]);
@@ -1505,7 +1511,9 @@ ApplyResult WorkingCopy::applyUpdates(int maxErrors)
     d->requireOpen();
     d->requireProvider();
     d->leaveEdit();
-    d->buildLog();
+    // The log reads every changed row: for a renumbered register that takes longer than the
+    // engine's store, so it is built where the store runs, the rows only read meanwhile.
+    run([this] { d->buildLog(); });
     if (d->log.isEmpty())
         return {};
     const std::vector<int> rowsOfChanges = d->logRows;
@@ -1518,6 +1526,19 @@ ApplyResult WorkingCopy::applyUpdates(int maxErrors)
 void WorkingCopy::setStore(Store store)
 {
     d->store = std::move(store);
+}
+
+void WorkingCopy::setRunner(Runner runner)
+{
+    d->runner = std::move(runner);
+}
+
+void WorkingCopy::run(const std::function<void()>& work) const
+{
+    if (d->runner)
+        d->runner(work);
+    else
+        work();
 }
 
 void WorkingCopy::setAutoApply(bool on)

@@ -111,6 +111,15 @@ public:
     // whether and how a copy's changes are stored.
     using Store = std::function<ApplyResult(Provider& provider, const ChangeLog& log, int maxErrors)>;
     void setStore(Store store);
+    // Where the long parts of open(), reload() and applyUpdates() run (the provider's reading,
+    // the building of the log, its writing): in place unless set (to runAside, say, where the
+    // provider's connection may be lent to another thread). The copy's rows change on its own
+    // thread only. A store runs on the copy's thread and sends its provider's writing through
+    // run() itself.
+    using Runner = std::function<void(const std::function<void()>& work)>;
+    void setRunner(Runner runner);
+    // Runs work as setRunner() says.
+    void run(const std::function<void()>& work) const;
     // Direct editing: every post and removal is applied at once. A refused apply takes the
     // change back out of the log, leaves the row in its edit state as typed and throws.
     void setAutoApply(bool on);

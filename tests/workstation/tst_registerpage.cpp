@@ -15,8 +15,10 @@
 #include "platform/widgets/dialogs/recordeditor.h"
 #include "platform/widgets/grid/private/rowheader.h"
 #include "platform/widgets/dialogs/searchdialog.h"
+#include "platform/dataset/runaside.h"
 #include "tests/support/testlocation.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -32,6 +34,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <tuple>
 
@@ -598,6 +601,65 @@ private slots:
         QCOMPARE(texts(c, u"Трубопровод"_s), (QStringList{u"Труба 1"_s, u"Бета"_s, u"Труба 2"_s}));
         QCOMPARE(texts(c, u"Потребитель"_s).front(), u"Чужое"_s);
         QVERIFY(c.hasChanges());
+    }
+
+    void longCommandsRunWithThePageDisabled_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("save") << u"save"_s;
+        QTest::newRow("refresh") << u"refresh"_s;
+    }
+
+    // Save and "Обновить" run the data layer's share aside, as the session has it, the page
+    // disabled meanwhile; the page and the grid's focus come back with the same result as in
+    // place.
+    void longCommandsRunWithThePageDisabled()
+    {
+        QFETCH(QString, command);
+        openDepartment();
+        dataset::WorkingCopy& c = copy(2);
+        std::vector<bool> enabledWhileRunning;
+        c.setRunner([&](const std::function<void()>& work) {
+            enabledWhileRunning.push_back(page(2).isEnabled());
+            dataset::runAside(work);
+        });
+        c.setCurrentRow(1);
+        c.setValue(u"Трубопровод"_s, u"Труба 2"_s);
+        c.post();
+        m_tabs->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_tabs.get()));
+        m_tabs->setCurrentIndex(1);
+        grid(2).setFocus();
+        QVERIFY(grid(2).hasFocus());
+        qobject_cast<QAbstractButton*>(page(2).control(command))->click();
+        QVERIFY(!enabledWhileRunning.empty());
+        QVERIFY(std::ranges::none_of(enabledWhileRunning, std::identity{}));
+        QVERIFY(page(2).isEnabled());
+        QVERIFY(grid(2).hasFocus());
+        QCOMPARE(texts(c, u"Трубопровод"_s), (QStringList{u"Вега"_s, u"Труба 2"_s, u"Бета"_s}));
+        const bool saved = command == u"save"_s;
+        QCOMPARE(c.hasChanges(), !saved);
+        engine::Table stored(engine::Database::open(m_file), u"UCHET1"_s);
+        QCOMPARE(stored.rows().at(1)[std::size_t(stored.fieldIndex(u"Трубопровод"_s))].toString(),
+                 saved ? u"Труба 2"_s : u"Альфа"_s);
+    }
+
+    // A refresh whose reading fails on the worker says so and keeps the copy as it was.
+    void refreshThatCannotReadKeepsTheCopy()
+    {
+        openDepartment();
+        dataset::WorkingCopy& c = copy(2);
+        c.setRunner(dataset::runAside);
+        c.setCurrentRow(1);
+        c.setValue(u"Трубопровод"_s, u"Труба 2"_s);
+        c.post();
+        engine::Database::open(m_file).dropTable(u"UCHET1"_s);
+        page(2).refresh();
+        QCOMPARE(texts(messages()).size(), 1);
+        QVERIFY2(messages().front().text.startsWith(u"Данные не обновлены."_s), qPrintable(messages().front().text));
+        QVERIFY(page(2).isEnabled());
+        QVERIFY(c.hasChanges());
+        QCOMPARE(texts(c, u"Трубопровод"_s), (QStringList{u"Вега"_s, u"Труба 2"_s, u"Бета"_s}));
     }
 
     // ---- cancel all, undo

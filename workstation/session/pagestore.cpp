@@ -48,9 +48,9 @@ void PageStore::bind(dataset::WorkingCopy& copy, Right editRight, const QString&
 {
     std::erase_if(m_bindings, [&](const Binding& b) { return !b.copy || b.copy == &copy; });
     m_bindings.push_back({&copy, editRight});
-    copy.setStore([this, editRight, numberColumn](dataset::Provider& provider, const dataset::ChangeLog& log,
-                                                  int maxErrors) {
-        return store(editRight, numberColumn, provider, log, maxErrors);
+    copy.setStore([this, &copy, editRight, numberColumn](dataset::Provider& provider, const dataset::ChangeLog& log,
+                                                         int maxErrors) {
+        return store(copy, editRight, numberColumn, provider, log, maxErrors);
     });
     if (m_journals && journaled(editRight))
         m_journals->attach(copy);
@@ -80,8 +80,8 @@ dataset::WorkingCopy* PageStore::boundCopy(const QString& table) const
     return nullptr;
 }
 
-dataset::ApplyResult PageStore::store(Right editRight, const QString& numberColumn, dataset::Provider& provider,
-                                      const dataset::ChangeLog& log, int maxErrors) const
+dataset::ApplyResult PageStore::store(const dataset::WorkingCopy& copy, Right editRight, const QString& numberColumn,
+                                      dataset::Provider& provider, const dataset::ChangeLog& log, int maxErrors) const
 {
     if (!permits(editRight)) {
         dataset::ApplyResult refused;
@@ -100,9 +100,15 @@ dataset::ApplyResult PageStore::store(Right editRight, const QString& numberColu
     const RecordedTable recorded{table->table().name(), table->table().schema().fields.front().name, numberColumn};
     // The renumbering at the department's opening is done before anyone signs in.
     const Author author{m_opening ? QString() : m_userName(), m_machine};
-    return table->applyUpdates(log, maxErrors, [&](const dataset::ApplyResult& applied) {
-        recordChanges(history, recorded, log, applied, author);
+    // The rights and the author are read here, on the copy's thread: the lists they come from are
+    // the window's. Only the engine's share runs where the copy says.
+    dataset::ApplyResult result;
+    copy.run([&] {
+        result = table->applyUpdates(log, maxErrors, [&](const dataset::ApplyResult& applied) {
+            recordChanges(history, recorded, log, applied, author);
+        });
     });
+    return result;
 }
 
 } // namespace session

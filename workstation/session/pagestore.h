@@ -64,8 +64,8 @@ public:
     };
 
 private:
-    dataset::ApplyResult store(Right editRight, const QString& numberColumn, dataset::Provider& provider,
-                               const dataset::ChangeLog& log, int maxErrors) const;
+    dataset::ApplyResult store(const dataset::WorkingCopy& copy, Right editRight, const QString& numberColumn,
+                               dataset::Provider& provider, const dataset::ChangeLog& log, int maxErrors) const;
 
     struct Binding
     {

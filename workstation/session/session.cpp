@@ -1,6 +1,7 @@
 #include "workstation/session/session.h"
 
 #include "data-model/registers.h"
+#include "platform/dataset/runaside.h"
 #include "platform/errors/usererror.h"
 
 #include <algorithm>
@@ -13,8 +14,12 @@ Session::Session(QObject* parent)
     , m_lists(new ConfigurationLists(this))
     , m_department(new DepartmentDatabase(this))
 {
-    for (registers::RegisterChain* chain : m_department->registers().chains())
+    for (registers::RegisterChain* chain : m_department->registers().chains()) {
         m_store.bind(*chain->workingCopy(), Right::RegistersEdit, datamodel::rowNumberColumn());
+        // The department's connection is the window thread's; it is lent to a worker for each
+        // read and store of a register, while that thread only paints and runs its timers.
+        chain->workingCopy()->setRunner(dataset::runAside);
+    }
 }
 
 Session::~Session()

@@ -10,11 +10,16 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace pagekit {
 
-void refreshKeepingChanges(QWidget* parent, dataset::WorkingCopy& copy)
+void refreshKeepingChanges(QWidget* parent, dataset::WorkingCopy& copy,
+                           const std::function<void(const std::function<void()>& reread)>& around)
 {
     dataset::RebaseOutcome outcome;
+    const auto reread = [&] { outcome = dataset::rebase(copy); };
     try {
-        outcome = dataset::rebase(copy);
+        if (around)
+            around(reread);
+        else
+            reread();
     } catch (const UserError& e) {
         widgets::warn(parent, u"Данные не обновлены.\n%1"_s.arg(e.message()));
         return;

@@ -276,6 +276,12 @@ RegisterPage::Freeze::Freeze(RegisterPage& page)
     page.m_grid->setUpdatesEnabled(false);
     m_cursorSignals.emplace(page.m_grid->selectionModel());
     page.m_grid->setBulkChange(true);
+    if (page.isEnabled()) {
+        QWidget* focused = QApplication::focusWidget();
+        m_focus = focused && page.isAncestorOf(focused) ? focused : nullptr;
+        page.setEnabled(false);
+        m_disabled = true;
+    }
 }
 
 RegisterPage::Freeze::~Freeze()
@@ -292,6 +298,11 @@ RegisterPage::Freeze::~Freeze()
     m_page.m_position->setWorkingCopy(m_page.m_chain.workingCopy());
     if (grid->currentIndex().isValid())
         grid->scrollTo(grid->currentIndex());
+    if (m_disabled) {
+        m_page.setEnabled(true);
+        if (m_focus)
+            m_focus->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 Outcome RegisterPage::whileFrozen(const std::function<Outcome(const Progress&)>& operation)
@@ -468,7 +479,13 @@ void RegisterPage::refresh()
     guarded([this] {
         if (!m_grid->settleCurrentRow())
             return;
-        pagekit::refreshKeepingChanges(this, *m_chain.workingCopy());
+        // The page frozen and disabled while the rows are read again; the outcome is told after.
+        pagekit::refreshKeepingChanges(this, *m_chain.workingCopy(), [this](const std::function<void()>& reread) {
+            whileFrozen([&](const Progress&) {
+                reread();
+                return Outcome{};
+            });
+        });
     });
 }
 

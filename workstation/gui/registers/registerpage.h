@@ -7,6 +7,7 @@
 #include "platform/widgets/dialogs/searchoptions.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QWidget>
 #include <functional>
@@ -76,7 +77,8 @@ public:
     // While it lives, the grid, the navigator and the position label stop following the
     // working copy's cursor row by row, so that a walk over every row (renumbering, saving,
     // opening a department) runs at the data layer's pace; they catch up when it ends. Freezes
-    // nest: only the outermost one stops and starts the page.
+    // nest: only the outermost one stops and starts the page. The page is disabled meanwhile, as
+    // the window keeps painting while the data layer works, and the focus comes back after.
     class Freeze
     {
     public:
@@ -89,6 +91,8 @@ public:
         RegisterPage& m_page;
         bool m_readOnly;
         bool m_autoScroll;
+        bool m_disabled = false; // by this freeze, to be enabled again
+        QPointer<QWidget> m_focus;
         std::optional<QSignalBlocker> m_cursorSignals;
     };
 
