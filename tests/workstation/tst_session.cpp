@@ -24,6 +24,7 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -96,6 +97,20 @@ bool answersOn(quint16 port)
     QTcpSocket probe;
     probe.connectToHost(QHostAddress::LocalHost, port);
     return probe.waitForConnected(200);
+}
+
+// A department file with three UCHET rows numbered 30, 10, 20 in its natural order.
+void writeDepartment(const QString& file)
+{
+    engine::Database db = engine::Database::create(file);
+    for (const engine::TableSchema& schema : datamodel::departmentTables())
+        db.createTable(schema);
+    engine::Table uchet(db, u"UCHET"_s);
+    for (const int number : {30, 10, 20}) {
+        engine::Table::Row row(uchet.schema().fields.size());
+        row[std::size_t(uchet.requireField(u"НомерПП"_s))] = number;
+        uchet.insert(std::move(row));
+    }
 }
 
 } // namespace
@@ -441,17 +456,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString file = testlocation::fresh(dir.path(), u"dept.adb"_s);
-        {
-            engine::Database db = engine::Database::create(file);
-            for (const engine::TableSchema& schema : datamodel::departmentTables())
-                db.createTable(schema);
-            engine::Table uchet(db, u"UCHET"_s);
-            for (const int number : {30, 10, 20}) {
-                engine::Table::Row row(uchet.schema().fields.size());
-                row[std::size_t(uchet.requireField(u"НомерПП"_s))] = number;
-                uchet.insert(std::move(row));
-            }
-        }
+        writeDepartment(file);
         session::DepartmentDatabase department;
         department.open(file);
         QVERIFY(department.isOpen());
@@ -473,6 +478,37 @@ private slots:
         for (const engine::Table::Row& row : uchet.rows())
             numbers << row[std::size_t(uchet.requireField(u"НомерПП"_s))].toString();
         QCOMPARE(numbers, (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+    }
+
+    // The session opens the department chosen in the lists and stores its renumbering, the
+    // percent rising to 100; a file it cannot open comes back as not opened, nothing run on it.
+    void sessionOpensTheChosenDepartment()
+    {
+        sandbox::KelmarinSandbox box;
+        writeDepartment(box.filePath(u"dept.adb"_s));
+        box.writeConfiguration({{u"Цех"_s, u"dept.adb"_s}, {u"Без файла"_s, u"нет.adb"_s}},
+                               {{u"Цех"_s, u"Иванов"_s, u"1"_s}, {u"Без файла"_s, u"Петров"_s, u"2"_s}});
+        session::Session s;
+        s.start();
+        std::vector<int> percents;
+        const auto progress = [&percents](int percent) { percents.push_back(percent); };
+        const session::DepartmentOpening opening = s.openDepartment(progress);
+        QVERIFY(opening.opened);
+        QVERIFY(opening.failures.empty());
+        QVERIFY(!percents.empty());
+        QVERIFY(std::ranges::is_sorted(percents));
+        QCOMPARE(percents.back(), 100);
+        engine::Table stored(engine::Database::open(box.filePath(u"dept.adb"_s)), u"UCHET"_s);
+        QStringList numbers;
+        for (const engine::Table::Row& row : stored.rows())
+            numbers << row[std::size_t(stored.requireField(u"НомерПП"_s))].toString();
+        QCOMPARE(numbers, (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+
+        s.lists().departments().setCurrentRow(1);
+        percents.clear();
+        QVERIFY(!s.openDepartment(progress).opened);
+        QVERIFY(percents.empty());
+        QVERIFY(!s.department().isOpen());
     }
 
     void departmentDatabaseThatCannotBeOpened()
