@@ -170,6 +170,24 @@ class ShellTest : public QObject
         signInAs(u"Цех 1"_s, user, passwordOf(user));
     }
 
+    // Leaves the conflict window once it shows. The store before it runs aside with the
+    // window's events turning, so the loop's first turn may come before the window does.
+    std::unique_ptr<QTimer> leaveConflictWindow(bool& shown)
+    {
+        auto timer = std::make_unique<QTimer>();
+        QTimer* asking = timer.get();
+        connect(asking, &QTimer::timeout, this, [asking, &shown] {
+            auto* window = qobject_cast<pagekit::ConflictWindow*>(QApplication::activeModalWidget());
+            if (!window)
+                return;
+            asking->stop();
+            shown = true;
+            window->reject();
+        });
+        asking->start(10);
+        return timer;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -546,12 +564,7 @@ private slots:
         m_recorded->service().answers = {QMessageBox::Yes};
         // The close's save opens the conflict window as "Сохранить" does; he leaves it.
         bool windowShown = false;
-        QTimer::singleShot(0, this, [&windowShown] {
-            auto* window = qobject_cast<pagekit::ConflictWindow*>(QApplication::activeModalWidget());
-            QVERIFY(window);
-            windowShown = true;
-            window->reject();
-        });
+        const auto leaving = leaveConflictWindow(windowShown);
         QVERIFY(!mainWindow().close());
         QVERIFY(windowShown);
         QVERIFY(mainWindow().isVisible());
@@ -610,15 +623,8 @@ private slots:
         messages().clear();
         m_recorded->service().answers = {answer};
         bool windowShown = false;
-        if (refused) {
-            // The save of the refused register opens the conflict window; he leaves it.
-            QTimer::singleShot(0, this, [&windowShown] {
-                auto* window = qobject_cast<pagekit::ConflictWindow*>(QApplication::activeModalWidget());
-                QVERIFY(window);
-                windowShown = true;
-                window->reject();
-            });
-        }
+        // The save of the refused register opens the conflict window; he leaves it.
+        const auto leaving = leaveConflictWindow(windowShown);
         action(u"actSwitchUser")->trigger();
         QCOMPARE(windowShown, refused);
         QVERIFY(!messages().empty());
