@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <vector>
 
+using namespace orvanta;
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {

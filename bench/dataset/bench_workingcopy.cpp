@@ -32,6 +32,8 @@
 #include <string>
 #include <variant>
 
+using namespace orvanta;
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {

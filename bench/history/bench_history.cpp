@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+using namespace orvanta;
+
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cstdio>
 
+using namespace orvanta;
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {

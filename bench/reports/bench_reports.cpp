@@ -25,6 +25,8 @@
 #include <QWidget>
 #include <cstdio>
 
+using namespace orvanta;
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {

@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+using namespace orvanta;
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {

@@ -29,6 +29,8 @@
 #include <QElapsedTimer>
 #include <cstdio>
 
+using namespace orvanta;
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace orvanta;
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {

@@ -25,6 +25,8 @@
 #include <cstdio>
 #include <thread>
 
+using namespace orvanta;
+
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -26,6 +26,8 @@
 #include <cstdio>
 #include <csignal>
 
+using namespace orvanta;
+
 using namespace reliability;
 using namespace Qt::StringLiterals;
 

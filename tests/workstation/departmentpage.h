@@ -20,6 +20,8 @@
 
 namespace pagetest {
 
+using namespace orvanta;
+
 using Row = engine::Table::Row;
 
 inline void insert(engine::Table& table, const std::vector<std::pair<QString, QVariant>>& values)

@@ -15,6 +15,8 @@
 // "Бета" in the column each register's rows are told apart by, numbered 1 to 3 and dated.
 namespace reportdepartment {
 
+using namespace orvanta;
+
 inline QString textColumn(const QString& table)
 {
     static const std::map<QString, QString> columns = {

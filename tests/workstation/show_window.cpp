@@ -35,6 +35,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+using namespace orvanta;
+
 using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char** argv)

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QUrl>
 
+using namespace orvanta;
+
 using namespace Qt::Literals::StringLiterals;
 
 class TestAboutWindow : public QObject

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+using namespace orvanta;
+
 using namespace Qt::Literals::StringLiterals;
 
 using WindowMaker = std::function<std::unique_ptr<QWidget>()>;

@@ -21,6 +21,8 @@
 #include <QTest>
 #include <memory>
 
+using namespace orvanta;
+
 using namespace Qt::StringLiterals;
 using session::HistoryEntry;
 using session::Right;

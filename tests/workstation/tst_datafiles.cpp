@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace orvanta;
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {

@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QTreeView>
 
+using namespace orvanta;
+
 using namespace Qt::Literals::StringLiterals;
 using gui::ExplorerPage;
 using Kind = widgets::FileDialogRequest::Kind;

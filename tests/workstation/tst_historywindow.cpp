@@ -15,6 +15,8 @@
 #include <QTest>
 #include <memory>
 
+using namespace orvanta;
+
 using namespace Qt::StringLiterals;
 using session::Right;
 

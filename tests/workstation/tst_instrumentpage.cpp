@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+using namespace orvanta;
+
 using namespace Qt::Literals::StringLiterals;
 using instruments::InstrumentPage;
 using pagetest::column;

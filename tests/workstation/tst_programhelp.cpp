@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace orvanta;
+
 using namespace Qt::Literals::StringLiterals;
 
 class TestProgramHelp : public QObject

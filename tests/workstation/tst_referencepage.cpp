@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QToolButton>
 
+using namespace orvanta;
+
 using namespace Qt::Literals::StringLiterals;
 using references::ReferenceListView;
 using references::ReferencePage;

@@ -38,6 +38,8 @@
 #include <numeric>
 #include <tuple>
 
+using namespace orvanta;
+
 using namespace Qt::Literals::StringLiterals;
 using registers::RegisterPage;
 using registers::RegisterTabs;

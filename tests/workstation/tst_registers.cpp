@@ -9,6 +9,8 @@
 #include <QTest>
 #include <numeric>
 
+using namespace orvanta;
+
 using namespace Qt::Literals::StringLiterals;
 using registers::DepartmentRegisters;
 using registers::RegisterChain;

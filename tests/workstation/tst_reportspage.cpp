@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+using namespace orvanta;
+
 using namespace Qt::Literals::StringLiterals;
 using reports::ReportDesigner;
 using reports::ReportPreview;

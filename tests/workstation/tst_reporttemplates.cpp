@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace orvanta;
+
 using namespace Qt::Literals::StringLiterals;
 using reports::Report;
 using reports::ReportTemplate;

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace orvanta;
+
 using namespace Qt::Literals::StringLiterals;
 using namespace schedule;
 

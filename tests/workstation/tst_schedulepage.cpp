@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace orvanta;
+
 using namespace Qt::Literals::StringLiterals;
 using instruments::InstrumentPage;
 using pagetest::column;

@@ -29,6 +29,8 @@
 #include <functional>
 #include <thread>
 
+using namespace orvanta;
+
 using namespace Qt::Literals::StringLiterals;
 using sandbox::allRights;
 using session::Right;

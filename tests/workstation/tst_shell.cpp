@@ -36,6 +36,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+using namespace orvanta;
+
 using namespace Qt::Literals::StringLiterals;
 using sandbox::allRights;
 

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace orvanta;
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {

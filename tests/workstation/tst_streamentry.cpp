@@ -27,6 +27,8 @@
 #include <QVBoxLayout>
 #include <sqlite3.h>
 
+using namespace orvanta;
+
 using namespace Qt::Literals::StringLiterals;
 using streamentry::Input;
 using streamentry::StreamEntryPage;

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+using namespace orvanta;
+
 using namespace Qt::Literals::StringLiterals;
 using gui::UserRightsTable;
 using session::Right;

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 
+using namespace orvanta;
+
 int main(int argc, char* argv[])
 {
     appfiles::reportFileSizeLimitAsWriteError();

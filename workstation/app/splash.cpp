@@ -11,7 +11,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace app {
+namespace orvanta::app {
 
 namespace {
 constexpr QSize splashSize(419, 260);
@@ -103,4 +103,4 @@ void SplashScreen::waitHandlingEvents(int milliseconds)
     loop.exec();
 }
 
-} // namespace app
+} // namespace orvanta::app

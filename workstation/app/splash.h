@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QWidget>
 
-namespace app {
+namespace orvanta::app {
 
 // The start-up splash: borderless and on top, centred on the screen, it captures the desktop
 // under it and brings the program's picture in over it with one transition style, in steps of
@@ -47,4 +47,4 @@ private:
     int m_progress = 0;
 };
 
-} // namespace app
+} // namespace orvanta::app

@@ -10,7 +10,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace app {
+namespace orvanta::app {
 
 namespace {
 
@@ -405,4 +405,4 @@ QImage renderTransition(const QImage& background, const QImage& picture, int sty
     return frame;
 }
 
-} // namespace app
+} // namespace orvanta::app

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QString>
 
-namespace app {
+namespace orvanta::app {
 
 // The splash picture's transition styles: numbered from 1, built from a few families (wipes,
 // splits, blinds, blocks, irises, clocks, dissolves, slides, pushes, zooms, fades), each hard
@@ -18,4 +18,4 @@ QString transitionStyleName(int style);
 // in between. Both images have the same size; style outside the range draws as a fade.
 QImage renderTransition(const QImage& background, const QImage& picture, int style, int percent);
 
-} // namespace app
+} // namespace orvanta::app

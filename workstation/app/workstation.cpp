@@ -13,7 +13,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace app {
+namespace orvanta::app {
 
 Workstation::Workstation(QString placementFile)
     : m_placementFile(std::move(placementFile)), m_session(std::make_unique<session::Session>())
@@ -69,4 +69,4 @@ void Workstation::askPassword()
         m_main->showSignedIn();
 }
 
-} // namespace app
+} // namespace orvanta::app

@@ -3,18 +3,18 @@
 #include <QString>
 #include <memory>
 
-namespace session {
+namespace orvanta::session {
 class Session;
 }
 
-namespace gui {
+namespace orvanta::gui {
 class AboutWindow;
 class MainWindow;
 class PasswordDialog;
 class SignInWindow;
-} // namespace gui
+} // namespace orvanta::gui
 
-namespace app {
+namespace orvanta::app {
 
 // The workstation's windows and session, created in the start-up order: the sign-in window, the
 // main window (which links to the configurator server and opens the two lists), the About window,
@@ -49,4 +49,4 @@ private:
     std::unique_ptr<gui::PasswordDialog> m_password;
 };
 
-} // namespace app
+} // namespace orvanta::app

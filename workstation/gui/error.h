@@ -2,7 +2,7 @@
 
 #include "platform/errors/usererror.h"
 
-namespace gui {
+namespace orvanta::gui {
 
 // A window's form that is missing or wrong, or a command asked of the wrong row; the text is
 // for the user.
@@ -12,4 +12,4 @@ public:
     using UserError::UserError;
 };
 
-} // namespace gui
+} // namespace orvanta::gui

@@ -38,7 +38,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace gui {
+namespace orvanta::gui {
 
 namespace {
 
@@ -452,4 +452,4 @@ void MainWindow::dropUserWork()
     m_commands->select(u"actWelcome"_s);
 }
 
-} // namespace gui
+} // namespace orvanta::gui

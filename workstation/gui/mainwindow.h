@@ -14,17 +14,17 @@ class QProgressBar;
 namespace Ui {
 class TfrmMain;
 }
-namespace session {
+namespace orvanta::session {
 class Session;
 }
 namespace widgets {
 class SizePanel;
 }
-namespace registers {
+namespace orvanta::registers {
 class RegisterTabs;
 }
 
-namespace gui {
+namespace orvanta::gui {
 
 class PageCommands;
 
@@ -109,4 +109,4 @@ private:
     QToolButton* m_duePane = nullptr;
 };
 
-} // namespace gui
+} // namespace orvanta::gui

@@ -5,7 +5,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace gui::messages {
+namespace orvanta::gui::messages {
 
 void setApplicationTitle()
 {
@@ -55,4 +55,4 @@ void reportError(QWidget* parent, const QString& text)
     widgets::showMessage(parent, {ApplicationTitle, text, QMessageBox::Critical, QMessageBox::Ok});
 }
 
-} // namespace gui::messages
+} // namespace orvanta::gui::messages

@@ -8,7 +8,7 @@ struct Outcome;
 }
 
 // The workstation's messages to its user, each in its conventional box.
-namespace gui::messages {
+namespace orvanta::gui::messages {
 
 inline const QString ApplicationTitle = QStringLiteral("Велмора");
 inline const QString NoDatabaseConnection = QStringLiteral("Нет связи с базой данных");
@@ -50,4 +50,4 @@ QString refusedSave(const dataset::Outcome& refusal);
 // The program's general error report for a failure no command handles.
 void reportError(QWidget* parent, const QString& text);
 
-} // namespace gui::messages
+} // namespace orvanta::gui::messages

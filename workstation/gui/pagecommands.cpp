@@ -12,7 +12,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace gui {
+namespace orvanta::gui {
 
 namespace {
 
@@ -169,4 +169,4 @@ void PageCommands::runFramePage(const Command& command)
     }
 }
 
-} // namespace gui
+} // namespace orvanta::gui

@@ -5,12 +5,12 @@
 class QProgressBar;
 class QWidget;
 
-namespace session {
+namespace orvanta::session {
 class PageStore;
 class Session;
 }
 
-namespace gui {
+namespace orvanta::gui {
 
 class UserRightsTable;
 
@@ -25,4 +25,4 @@ struct PageContext
     QString settingsFolder; // the workstation's settings files (import templates) are kept here
 };
 
-} // namespace gui
+} // namespace orvanta::gui

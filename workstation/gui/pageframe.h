@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-namespace gui {
+namespace orvanta::gui {
 
 struct PageContext;
 
@@ -26,4 +26,4 @@ public:
     virtual registers::Outcome saveChanges() { return {}; }
 };
 
-} // namespace gui
+} // namespace orvanta::gui

@@ -11,7 +11,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 
-namespace gui {
+namespace orvanta::gui {
 
 const QString PasswordDialog::WaitingText = QStringLiteral("Проверка пароля, ждите…");
 
@@ -88,4 +88,4 @@ void PasswordDialog::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-} // namespace gui
+} // namespace orvanta::gui

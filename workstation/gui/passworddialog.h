@@ -6,11 +6,11 @@
 namespace Ui {
 class TPasDlg;
 }
-namespace session {
+namespace orvanta::session {
 class ConfigurationLists;
 }
 
-namespace gui {
+namespace orvanta::gui {
 
 // The password dialog (TPasDlg): has the server check the typed password against the chosen
 // user's stored one, with no limit on tries. Accepted on a match.
@@ -40,4 +40,4 @@ private:
     session::ConfigurationLists& m_lists;
 };
 
-} // namespace gui
+} // namespace orvanta::gui

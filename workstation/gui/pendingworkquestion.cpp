@@ -8,7 +8,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace gui {
+namespace orvanta::gui {
 
 namespace {
 
@@ -50,4 +50,4 @@ bool askRestorePendingWork(QWidget* parent, const std::vector<session::PendingJo
     return messages::ask(parent, text + u"\n\n"_s + messages::RestorePendingWork);
 }
 
-} // namespace gui
+} // namespace orvanta::gui

@@ -12,7 +12,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace gui {
+namespace orvanta::gui {
 
 SignInWindow::SignInWindow(session::ConfigurationLists& lists, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
@@ -79,4 +79,4 @@ void SignInWindow::closeEvent(QCloseEvent* event)
     emit closed();
 }
 
-} // namespace gui
+} // namespace orvanta::gui

@@ -6,11 +6,11 @@
 namespace Ui {
 class TFormPred;
 }
-namespace session {
+namespace orvanta::session {
 class ConfigurationLists;
 }
 
-namespace gui {
+namespace orvanta::gui {
 
 // The sign-in window (TFormPred): the department and the user are chosen here. Closing it ends
 // the program.
@@ -43,4 +43,4 @@ private:
     QString m_usersFailure; // why the user list is empty, when the server failed to give it
 };
 
-} // namespace gui
+} // namespace orvanta::gui

@@ -6,7 +6,7 @@
 #include <QVariant>
 #include <QWidget>
 
-namespace gui {
+namespace orvanta::gui {
 
 namespace {
 
@@ -75,4 +75,4 @@ void UserRightsTable::apply(const session::UserRights& rights, const std::vector
     }
 }
 
-} // namespace gui
+} // namespace orvanta::gui

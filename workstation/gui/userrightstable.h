@@ -9,7 +9,7 @@
 
 class QObject;
 
-namespace gui {
+namespace orvanta::gui {
 
 // The one table from each right to the controls it governs. The main window adds the rows of
 // its page commands; every page adds the rows of its own controls when it is built:
@@ -50,4 +50,4 @@ private:
     std::vector<Row> m_rows;
 };
 
-} // namespace gui
+} // namespace orvanta::gui

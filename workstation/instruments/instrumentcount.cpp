@@ -8,7 +8,7 @@
 #include <QHash>
 #include <vector>
 
-namespace instruments {
+namespace orvanta::instruments {
 
 int countInstrumentsPerModel(dataset::WorkingCopy& models, const dataset::WorkingCopy& instruments,
                              const std::function<void(int, int)>& progress)
@@ -56,4 +56,4 @@ int countInstrumentsPerModel(dataset::WorkingCopy& models, const dataset::Workin
     return total;
 }
 
-} // namespace instruments
+} // namespace orvanta::instruments

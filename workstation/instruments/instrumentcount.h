@@ -6,7 +6,7 @@ namespace dataset {
 class WorkingCopy;
 }
 
-namespace instruments {
+namespace orvanta::instruments {
 
 // Sets `Всего` of every model the models list shows, in its order and under its filter, to the
 // number of instruments of that name (`Наименование` equal to `NameMarki`) that are not
@@ -19,4 +19,4 @@ namespace instruments {
 int countInstrumentsPerModel(dataset::WorkingCopy& models, const dataset::WorkingCopy& instruments,
                              const std::function<void(int done, int total)>& progress = {});
 
-} // namespace instruments
+} // namespace orvanta::instruments

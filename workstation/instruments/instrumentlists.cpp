@@ -10,7 +10,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace instruments {
+namespace orvanta::instruments {
 
 namespace {
 
@@ -126,4 +126,4 @@ SaveRefusal InstrumentLists::save()
     return apply(*m_models, SaveRefusal::List::Models);
 }
 
-} // namespace instruments
+} // namespace orvanta::instruments

@@ -15,7 +15,7 @@ namespace engine {
 class Table;
 }
 
-namespace instruments {
+namespace orvanta::instruments {
 
 // A save of the instrument page that was refused: which list, and the list's refusal. Every
 // pending change stays where it was.
@@ -75,4 +75,4 @@ private:
     dataset::WorkingCopy* m_models;
 };
 
-} // namespace instruments
+} // namespace orvanta::instruments

@@ -7,7 +7,7 @@
 #include "platform/engine/table.h"
 #include "platform/errors/usererror.h"
 
-namespace references {
+namespace orvanta::references {
 
 namespace {
 
@@ -136,4 +136,4 @@ SortOutcome ReferenceList::sortBy(const QString& field, bool renumber)
     return outcome;
 }
 
-} // namespace references
+} // namespace orvanta::references

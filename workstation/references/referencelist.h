@@ -15,7 +15,7 @@ class Database;
 class Table;
 }
 
-namespace references {
+namespace orvanta::references {
 
 // What a title click did to a list.
 struct SortOutcome
@@ -68,4 +68,4 @@ private:
     bool m_kindsFilter = false;
 };
 
-} // namespace references
+} // namespace orvanta::references

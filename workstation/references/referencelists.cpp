@@ -2,7 +2,7 @@
 
 #include "platform/engine/schema.h"
 
-namespace references {
+namespace orvanta::references {
 
 ReferenceLists::ReferenceLists(QObject* parent) : QObject(parent)
 {
@@ -33,4 +33,4 @@ void ReferenceLists::close()
         list->close();
 }
 
-} // namespace references
+} // namespace orvanta::references

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <vector>
 
-namespace references {
+namespace orvanta::references {
 
 // The thirty lists of the reference page, in the order of the data model's table of them, all
 // over the main window's connection to the department database.
@@ -28,4 +28,4 @@ private:
     std::vector<ReferenceList*> m_lists;
 };
 
-} // namespace references
+} // namespace orvanta::references

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace registers {
+namespace orvanta::registers {
 
 DepartmentRegisters::DepartmentRegisters(QObject* parent) : QObject(parent)
 {
@@ -65,4 +65,4 @@ void DepartmentRegisters::close()
     }
 }
 
-} // namespace registers
+} // namespace orvanta::registers

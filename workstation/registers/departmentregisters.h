@@ -5,7 +5,7 @@
 #include <QObject>
 #include <vector>
 
-namespace registers {
+namespace orvanta::registers {
 
 // A register whose opening renumbering or save failed, and why.
 struct RegisterFailure
@@ -42,4 +42,4 @@ private:
     std::vector<RegisterChain*> m_chains;
 };
 
-} // namespace registers
+} // namespace orvanta::registers

@@ -2,7 +2,7 @@
 
 #include "platform/errors/usererror.h"
 
-namespace registers {
+namespace orvanta::registers {
 
 // A register that cannot be worked on as asked; the text is for the user.
 class Error : public UserError
@@ -11,4 +11,4 @@ public:
     using UserError::UserError;
 };
 
-} // namespace registers
+} // namespace orvanta::registers

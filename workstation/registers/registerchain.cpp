@@ -6,7 +6,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace registers {
+namespace orvanta::registers {
 
 namespace {
 
@@ -135,4 +135,4 @@ Outcome RegisterChain::save(const Progress& progress)
     return applyChanges();
 }
 
-} // namespace registers
+} // namespace orvanta::registers

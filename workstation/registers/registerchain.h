@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-namespace registers {
+namespace orvanta::registers {
 
 using Outcome = dataset::Outcome; // what a register page reports
 
@@ -71,4 +71,4 @@ private:
     dataset::WorkingCopyModel* m_dataSource;
 };
 
-} // namespace registers
+} // namespace orvanta::registers

@@ -4,7 +4,7 @@
 #include "platform/errors/usererror.h"
 #include "workstation/registers/error.h"
 
-namespace registers {
+namespace orvanta::registers {
 
 namespace {
 
@@ -127,4 +127,4 @@ void appendCopies(RegisterChain& chain, const std::vector<QVariant>& stored, con
     copy.appendRows(copies);
 }
 
-} // namespace registers
+} // namespace orvanta::registers

@@ -9,7 +9,7 @@
 #include <vector>
 
 // Rows added to a register in bulk: n new rows with the same values, or n copies of a stored row.
-namespace registers {
+namespace orvanta::registers {
 
 // A value for one field of the register's working copy, as the user gave it.
 struct FieldValue
@@ -47,4 +47,4 @@ std::vector<QVariant> storedRowOfCurrent(RegisterChain& chain);
 void appendCopies(RegisterChain& chain, const std::vector<QVariant>& stored, const QStringList& fields, int count,
                   const std::function<void(int)>& progress = {});
 
-} // namespace registers
+} // namespace orvanta::registers

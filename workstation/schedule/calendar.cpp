@@ -1,6 +1,6 @@
 #include "workstation/schedule/calendar.h"
 
-namespace schedule {
+namespace orvanta::schedule {
 
 QDate addMonths(QDate date, int months)
 {
@@ -35,4 +35,4 @@ Period quarterOf(QDate day)
     return {first, addMonths(first, 3).addDays(-1)};
 }
 
-} // namespace schedule
+} // namespace orvanta::schedule

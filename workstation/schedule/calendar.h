@@ -2,7 +2,7 @@
 
 #include <QDate>
 
-namespace schedule {
+namespace orvanta::schedule {
 
 // How a department counts the periodicity of verification.
 enum class PeriodUnit { Months, Years };
@@ -24,4 +24,4 @@ Period monthOf(QDate day);
 Period nextMonthOf(QDate day);
 Period quarterOf(QDate day); // the calendar quarter holding the day
 
-} // namespace schedule
+} // namespace orvanta::schedule

@@ -5,7 +5,7 @@
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/table.h"
 
-namespace schedule {
+namespace orvanta::schedule {
 
 DueCounts departmentDueCounts(const engine::Database& department, QDate today, PeriodUnit unit)
 {
@@ -17,4 +17,4 @@ DueCounts departmentDueCounts(const engine::Database& department, QDate today, P
     return dueCounts(instruments, today, unit);
 }
 
-} // namespace schedule
+} // namespace orvanta::schedule

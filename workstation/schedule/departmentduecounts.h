@@ -6,10 +6,10 @@ namespace engine {
 class Database;
 }
 
-namespace schedule {
+namespace orvanta::schedule {
 
 // The status bar's figures read from the department's `Instrument` table as stored. Throws
 // engine::Error when the table cannot be read.
 DueCounts departmentDueCounts(const engine::Database& department, QDate today, PeriodUnit unit);
 
-} // namespace schedule
+} // namespace orvanta::schedule

@@ -1,6 +1,6 @@
 #include "workstation/schedule/private/duedates.h"
 
-namespace schedule {
+namespace orvanta::schedule {
 
 DueDates dueDates(const InstrumentDates& dates, PeriodUnit unit)
 {
@@ -27,4 +27,4 @@ DueMark dueMark(const DueDates& due, QDate today, int soonDays)
     return left <= soonDays ? DueMark::DueSoon : DueMark::None;
 }
 
-} // namespace schedule
+} // namespace orvanta::schedule

@@ -2,7 +2,7 @@
 
 #include "platform/errors/usererror.h"
 
-namespace schedule {
+namespace orvanta::schedule {
 
 // A verification mark the instrument list cannot take; the text is for the user.
 class Error : public UserError
@@ -11,4 +11,4 @@ public:
     using UserError::UserError;
 };
 
-} // namespace schedule
+} // namespace orvanta::schedule

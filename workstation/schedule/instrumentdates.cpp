@@ -4,7 +4,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace schedule {
+namespace orvanta::schedule {
 
 namespace {
 
@@ -54,4 +54,4 @@ InstrumentDates readDates(const dataset::WorkingCopy& c, const InstrumentFields&
     return dates;
 }
 
-} // namespace schedule
+} // namespace orvanta::schedule

@@ -6,7 +6,7 @@ namespace dataset {
 class WorkingCopy;
 }
 
-namespace schedule {
+namespace orvanta::schedule {
 
 // The columns of the instrument list that the schedule reads and writes, found once.
 struct InstrumentFields
@@ -20,4 +20,4 @@ struct InstrumentFields
 // A stored row's dates as they stand, pending changes included.
 InstrumentDates readDates(const dataset::WorkingCopy& instruments, const InstrumentFields& fields, int storedRow);
 
-} // namespace schedule
+} // namespace orvanta::schedule

@@ -3,7 +3,7 @@
 #include "platform/dataset/workingcopy.h"
 #include "workstation/schedule/instrumentdates.h"
 
-namespace schedule {
+namespace orvanta::schedule {
 
 std::vector<ScheduleEntry> scheduleOf(const dataset::WorkingCopy& instruments, Period period, QDate today,
                                       PeriodUnit unit)
@@ -42,4 +42,4 @@ DueCounts dueCounts(const dataset::WorkingCopy& instruments, QDate today, Period
     return counts;
 }
 
-} // namespace schedule
+} // namespace orvanta::schedule

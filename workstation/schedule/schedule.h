@@ -8,7 +8,7 @@ namespace dataset {
 class WorkingCopy;
 }
 
-namespace schedule {
+namespace orvanta::schedule {
 
 // Why an instrument stands in the schedule.
 enum class Standing { Overdue, Due, NoData };
@@ -35,4 +35,4 @@ struct DueCounts
 };
 DueCounts dueCounts(const dataset::WorkingCopy& instruments, QDate today, PeriodUnit unit);
 
-} // namespace schedule
+} // namespace orvanta::schedule

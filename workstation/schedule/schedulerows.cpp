@@ -7,7 +7,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace schedule {
+namespace orvanta::schedule {
 
 QString standingText(const ScheduleEntry& entry)
 {
@@ -50,4 +50,4 @@ dataset::DataPacket scheduleRows(const dataset::WorkingCopy& instruments, const 
     return packet;
 }
 
-} // namespace schedule
+} // namespace orvanta::schedule

@@ -3,7 +3,7 @@
 #include "platform/dataset/packet.h"
 #include "workstation/schedule/schedule.h"
 
-namespace schedule {
+namespace orvanta::schedule {
 
 // The schedule as the schedule window lists it: name, type, serial number, place, last date,
 // periodicity, next date, days left, the standing in words (with a stored next date that
@@ -13,4 +13,4 @@ dataset::DataPacket scheduleRows(const dataset::WorkingCopy& instruments, const 
 
 QString standingText(const ScheduleEntry& entry);
 
-} // namespace schedule
+} // namespace orvanta::schedule

@@ -4,7 +4,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace schedule {
+namespace orvanta::schedule {
 
 ScheduleSettings ScheduleSettings::load(const QString& settingsFile)
 {
@@ -20,4 +20,4 @@ ScheduleSettings ScheduleSettings::load(const QString& settingsFile)
     return settings;
 }
 
-} // namespace schedule
+} // namespace orvanta::schedule

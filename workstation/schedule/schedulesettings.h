@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace schedule {
+namespace orvanta::schedule {
 
 // The department's way of keeping the schedule, from the workstation's settings file: group
 // [Schedule], PeriodicityUnit=months (the default) or years, DueSoonDays=30.
@@ -16,4 +16,4 @@ struct ScheduleSettings
     static ScheduleSettings load(const QString& settingsFile);
 };
 
-} // namespace schedule
+} // namespace orvanta::schedule

@@ -8,7 +8,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace schedule {
+namespace orvanta::schedule {
 
 namespace {
 
@@ -59,4 +59,4 @@ void markVerified(dataset::WorkingCopy& instruments, const std::vector<int>& row
     }
 }
 
-} // namespace schedule
+} // namespace orvanta::schedule

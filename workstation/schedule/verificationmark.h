@@ -9,7 +9,7 @@ namespace dataset {
 class WorkingCopy;
 }
 
-namespace schedule {
+namespace orvanta::schedule {
 
 // Of the visible rows given, those whose `Периодичность пов-ки` is missing (or not above zero).
 std::vector<int> rowsWithoutPeriodicity(const dataset::WorkingCopy& instruments, const std::vector<int>& rows);
@@ -22,4 +22,4 @@ std::vector<int> rowsWithoutPeriodicity(const dataset::WorkingCopy& instruments,
 void markVerified(dataset::WorkingCopy& instruments, const std::vector<int>& rows, QDate date,
                   std::optional<int> periodicity, PeriodUnit unit);
 
-} // namespace schedule
+} // namespace orvanta::schedule

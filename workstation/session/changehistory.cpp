@@ -15,7 +15,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace session {
+namespace orvanta::session {
 
 namespace {
 
@@ -357,4 +357,4 @@ std::vector<HistoryEntry> wholeHistory(const engine::Database& database)
     return readEntries(database, {}, {});
 }
 
-} // namespace session
+} // namespace orvanta::session

@@ -11,7 +11,7 @@ class Database;
 class Table;
 }
 
-namespace session {
+namespace orvanta::session {
 
 // Who stores a change, as the history keeps it.
 struct Author
@@ -65,4 +65,4 @@ std::vector<HistoryEntry> rowHistory(const engine::Database& database, const QSt
 // Every entry of the history, newest first.
 std::vector<HistoryEntry> wholeHistory(const engine::Database& database);
 
-} // namespace session
+} // namespace orvanta::session

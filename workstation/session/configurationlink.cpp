@@ -8,7 +8,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace session {
+namespace orvanta::session {
 
 const QString ConfigurationLink::ServerName = u"SimpleServ.DDGSimple"_s;
 const QString ConfigurationLink::ClassId = u"{0EFD24C9-5260-11D3-8DD0-006097319291}"_s;
@@ -44,4 +44,4 @@ automation::AppServer& ConfigurationLink::server() const
     return *m_server;
 }
 
-} // namespace session
+} // namespace orvanta::session

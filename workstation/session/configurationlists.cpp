@@ -10,7 +10,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace session {
+namespace orvanta::session {
 
 namespace {
 
@@ -148,4 +148,4 @@ UserRights ConfigurationLists::rights() const
     return UserRights::ofCurrentRow(*m_users);
 }
 
-} // namespace session
+} // namespace orvanta::session

@@ -13,7 +13,7 @@ namespace dataset {
 class WorkingCopy;
 }
 
-namespace session {
+namespace orvanta::session {
 
 class RemoteProvider;
 
@@ -62,4 +62,4 @@ private:
     QString m_followedDepartment;
 };
 
-} // namespace session
+} // namespace orvanta::session

@@ -8,7 +8,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace session {
+namespace orvanta::session {
 
 QStringList dataFolders()
 {
@@ -38,4 +38,4 @@ QString locateDataFile(const QString& relativePath, const QStringList& folders)
     return {};
 }
 
-} // namespace session
+} // namespace orvanta::session

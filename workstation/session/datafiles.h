@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace session {
+namespace orvanta::session {
 
 // The folders a relative data path (help, report templates) is looked up in, in order: the
 // current folder, the executable's folder, then the installed data folders (the prefix's
@@ -15,4 +15,4 @@ QStringList dataFolders();
 // were written for Windows. An absolute path is returned as it is when the file exists.
 QString locateDataFile(const QString& relativePath, const QStringList& folders = dataFolders());
 
-} // namespace session
+} // namespace orvanta::session

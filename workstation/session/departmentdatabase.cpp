@@ -4,7 +4,7 @@
 #include "workstation/session/changehistory.h"
 #include "workstation/session/private/referenceobjects.h"
 
-namespace session {
+namespace orvanta::session {
 
 DepartmentDatabase::DepartmentDatabase(QObject* parent)
     : QObject(parent), m_registers(new registers::DepartmentRegisters(this))
@@ -68,4 +68,4 @@ engine::Table* DepartmentDatabase::referenceObject(const QString& registerTable,
     return nullptr;
 }
 
-} // namespace session
+} // namespace orvanta::session

@@ -11,7 +11,7 @@ namespace engine {
 class Table;
 }
 
-namespace session {
+namespace orvanta::session {
 
 // A department's database (ACRDatabase2) with its 49 table objects: the eight register tables
 // and the reference objects, and the eight register working copies over them.
@@ -52,4 +52,4 @@ private:
     std::vector<std::unique_ptr<engine::Table>> m_references; // in the order of referenceObjects()
 };
 
-} // namespace session
+} // namespace orvanta::session

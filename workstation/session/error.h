@@ -2,7 +2,7 @@
 
 #include "platform/errors/usererror.h"
 
-namespace session {
+namespace orvanta::session {
 
 // A refusal of the session: the history, the rights, the lists of the server; the text is for
 // the user.
@@ -12,4 +12,4 @@ public:
     using UserError::UserError;
 };
 
-} // namespace session
+} // namespace orvanta::session

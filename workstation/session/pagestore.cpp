@@ -9,7 +9,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace session {
+namespace orvanta::session {
 
 PageStore::PageStore(std::function<UserRights()> rights, std::function<QString()> userName)
     : m_rights(std::move(rights)), m_userName(std::move(userName)), m_machine(QSysInfo::machineHostName())
@@ -111,4 +111,4 @@ dataset::ApplyResult PageStore::store(const dataset::WorkingCopy& copy, Right ed
     return result;
 }
 
-} // namespace session
+} // namespace orvanta::session

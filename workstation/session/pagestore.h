@@ -16,7 +16,7 @@ namespace dataset {
 class WorkingCopy;
 }
 
-namespace session {
+namespace orvanta::session {
 
 // The one path by which a page's changes reach the department database, whichever command
 // starts the store (Save, closing, a page's own writing): the signed-in user's edit right for
@@ -81,4 +81,4 @@ private:
     bool m_opening = false;
 };
 
-} // namespace session
+} // namespace orvanta::session

@@ -16,7 +16,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace session {
+namespace orvanta::session {
 
 namespace {
 
@@ -213,4 +213,4 @@ void PendingJournals::waitDurable()
     }
 }
 
-} // namespace session
+} // namespace orvanta::session

@@ -14,7 +14,7 @@ namespace dataset {
 class WorkingCopy;
 }
 
-namespace session {
+namespace orvanta::session {
 
 // One user's journals of pending changes in one department (docs/journal.md): a file a working
 // copy, in a folder of his own under the user's data folder, kept from sign-in to sign-out so
@@ -84,4 +84,4 @@ private:
     std::vector<std::unique_ptr<Attached>> m_attached;
 };
 
-} // namespace session
+} // namespace orvanta::session

@@ -4,7 +4,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace session {
+namespace orvanta::session {
 
 namespace {
 
@@ -81,4 +81,4 @@ const std::vector<datamodel::ValueSource>& referenceObjects()
     return objects;
 }
 
-} // namespace session
+} // namespace orvanta::session

@@ -7,7 +7,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace session {
+namespace orvanta::session {
 
 RemoteProvider::RemoteProvider(automation::AppServer& server, QString providerName, QString masterParameter)
     : m_server(server), m_name(std::move(providerName)), m_masterParameter(std::move(masterParameter))
@@ -34,4 +34,4 @@ dataset::ApplyResult RemoteProvider::applyUpdates(const dataset::ChangeLog&, int
     return result;
 }
 
-} // namespace session
+} // namespace orvanta::session

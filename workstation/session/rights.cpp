@@ -5,7 +5,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace session {
+namespace orvanta::session {
 
 QString rightColumn(Right right)
 {
@@ -69,4 +69,4 @@ UserRights UserRights::ofCurrentRow(const dataset::WorkingCopy& users)
     return rights;
 }
 
-} // namespace session
+} // namespace orvanta::session

@@ -8,7 +8,7 @@ namespace dataset {
 class WorkingCopy;
 }
 
-namespace session {
+namespace orvanta::session {
 
 // The eight rights of a workstation user: for each section, access (…1) and change (…2).
 enum class Right {
@@ -50,4 +50,4 @@ private:
     std::array<bool, 8> m_granted{};
 };
 
-} // namespace session
+} // namespace orvanta::session

@@ -14,7 +14,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace session {
+namespace orvanta::session {
 
 namespace {
 
@@ -140,4 +140,4 @@ void RowHistory::putBack(const HistoryEntry& entry, const HistoryField& field)
     throw session::Error(u"Записи «%1» нет среди показанных записей: её удалили или скрыл фильтр"_s.arg(entry.key));
 }
 
-} // namespace session
+} // namespace orvanta::session

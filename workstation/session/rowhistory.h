@@ -9,7 +9,7 @@ namespace dataset {
 class WorkingCopy;
 }
 
-namespace session {
+namespace orvanta::session {
 
 class PageStore;
 
@@ -56,4 +56,4 @@ private:
     int m_keyField = -1;
 };
 
-} // namespace session
+} // namespace orvanta::session

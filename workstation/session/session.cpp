@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace session {
+namespace orvanta::session {
 
 Session::Session(QObject* parent)
     : QObject(parent)
@@ -64,4 +64,4 @@ DepartmentOpening Session::openDepartment(const OpeningProgress& progress)
     return opening;
 }
 
-} // namespace session
+} // namespace orvanta::session

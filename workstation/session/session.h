@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-namespace session {
+namespace orvanta::session {
 
 // What the opening of the department chosen in the lists came to.
 struct DepartmentOpening
@@ -54,4 +54,4 @@ private:
     DepartmentDatabase* m_department;
 };
 
-} // namespace session
+} // namespace orvanta::session

@@ -4,11 +4,11 @@
 
 #include <QCoreApplication>
 
-namespace session {
+namespace orvanta::session {
 
 QString settingsFile(const QString& fileName)
 {
     return appfiles::settingsFile(fileName, QCoreApplication::applicationFilePath());
 }
 
-} // namespace session
+} // namespace orvanta::session

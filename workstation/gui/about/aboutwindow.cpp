@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <QUrl>
 
-namespace gui {
+namespace orvanta::gui {
 
 namespace {
 constexpr QSize clientSize(420, 223);
@@ -38,4 +38,4 @@ void AboutWindow::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-} // namespace gui
+} // namespace orvanta::gui

@@ -7,7 +7,7 @@ namespace Ui {
 class AboutWindow;
 }
 
-namespace gui {
+namespace orvanta::gui {
 
 // The "Об авторе" window: the program's picture, the author's contacts (links open in the
 // desktop's mail program and browser) and "Выход". Made once at start-up and kept.
@@ -25,4 +25,4 @@ private:
     std::unique_ptr<Ui::AboutWindow> m_ui;
 };
 
-} // namespace gui
+} // namespace orvanta::gui

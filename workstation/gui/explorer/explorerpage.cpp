@@ -23,7 +23,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace gui {
+namespace orvanta::gui {
 
 namespace {
 
@@ -296,4 +296,4 @@ void ExplorerPage::showFileDialog(widgets::FileDialogRequest::Kind kind)
     widgets::FileDialogService::instance().choose(this, request);
 }
 
-} // namespace gui
+} // namespace orvanta::gui

@@ -18,7 +18,7 @@ namespace widgets {
 class HotSpotSplitter;
 }
 
-namespace gui {
+namespace orvanta::gui {
 
 // The "Обозреватель" page: the folders of the computer as a tree with the current folder's
 // path above it, the selected folder's contents beside it, and its path below. The tree's
@@ -57,4 +57,4 @@ private:
     bool m_splitSet = false;
 };
 
-} // namespace gui
+} // namespace orvanta::gui

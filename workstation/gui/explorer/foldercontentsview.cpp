@@ -11,7 +11,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace gui {
+namespace orvanta::gui {
 
 FolderContentsView::FolderContentsView(QWidget* parent)
     : QWidget(parent)
@@ -97,4 +97,4 @@ void FolderContentsView::activate(const QModelIndex& index)
         emit fileActivated(path);
 }
 
-} // namespace gui
+} // namespace orvanta::gui

@@ -9,7 +9,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace gui {
+namespace orvanta::gui {
 
 namespace {
 constexpr int stripHeight = 25;
@@ -35,4 +35,4 @@ QWidget* helpStrip(int topic, const QString& buttonName, QWidget* parent)
     return strip;
 }
 
-} // namespace gui
+} // namespace orvanta::gui

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-namespace gui {
+namespace orvanta::gui {
 
 void openProgramHelp(int topic, QWidget* parent)
 {
@@ -15,4 +15,4 @@ void openProgramHelp(int topic, QWidget* parent)
     help::openHelp(located.isEmpty() ? relative : located, topic, parent);
 }
 
-} // namespace gui
+} // namespace orvanta::gui

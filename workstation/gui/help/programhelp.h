@@ -2,7 +2,7 @@
 
 class QWidget;
 
-namespace gui {
+namespace orvanta::gui {
 
 // The workstation's help file, a path relative to the program's data folders.
 inline constexpr char16_t programHelpFile[] = u"Help/Ulvendor.hlp";
@@ -20,4 +20,4 @@ enum HelpTopic : int {
 // folder, beside the program or in the installed data folder.
 void openProgramHelp(int topic, QWidget* parent);
 
-} // namespace gui
+} // namespace orvanta::gui

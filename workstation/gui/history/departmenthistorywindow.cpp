@@ -25,7 +25,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace gui {
+namespace orvanta::gui {
 
 namespace {
 
@@ -229,4 +229,4 @@ void DepartmentHistoryWindow::exportShown()
     dialog.exec();
 }
 
-} // namespace gui
+} // namespace orvanta::gui

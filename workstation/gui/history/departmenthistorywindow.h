@@ -12,11 +12,11 @@ class QPushButton;
 namespace engine {
 class Database;
 }
-namespace session {
+namespace orvanta::session {
 class PageStore;
 }
 
-namespace gui {
+namespace orvanta::gui {
 
 // The department's whole history, as far as the user may view its pages, with filters by
 // table, user, period, field and text; deleted rows can be put back ("Восстановить запись")
@@ -54,4 +54,4 @@ private:
     QPushButton* m_putBack = nullptr;
 };
 
-} // namespace gui
+} // namespace orvanta::gui

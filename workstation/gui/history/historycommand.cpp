@@ -12,7 +12,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace gui {
+namespace orvanta::gui {
 
 QAction* addRowHistoryCommand(widgets::DataGrid& grid, const session::PageStore& store, HistoryTree::FieldTitle title)
 {
@@ -73,4 +73,4 @@ QString listFieldTitle(const QString& table, const QString& field)
     return field;
 }
 
-} // namespace gui
+} // namespace orvanta::gui

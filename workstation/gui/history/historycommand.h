@@ -10,14 +10,14 @@ namespace dataset {
 class WorkingCopy;
 }
 
-namespace session {
+namespace orvanta::session {
 class PageStore;
 }
 namespace widgets {
 class DataGrid;
 }
 
-namespace gui {
+namespace orvanta::gui {
 
 // "История изменений" on a grid over a copy bound to the store: in the grid's context menu and
 // on Ctrl+H, it shows the history of the grid's current row.
@@ -31,4 +31,4 @@ QToolButton* historyButton(QWidget* parent);
 // A field's title on the reference and instrument pages; the column's name where they give none.
 QString listFieldTitle(const QString& table, const QString& field);
 
-} // namespace gui
+} // namespace orvanta::gui

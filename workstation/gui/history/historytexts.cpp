@@ -8,7 +8,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace gui {
+namespace orvanta::gui {
 
 namespace {
 
@@ -94,4 +94,4 @@ const HistoryTexts& historyTexts()
     return texts;
 }
 
-} // namespace gui
+} // namespace orvanta::gui

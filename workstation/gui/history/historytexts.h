@@ -3,7 +3,7 @@
 #include <QString>
 #include <vector>
 
-namespace gui {
+namespace orvanta::gui {
 
 // The texts of the history command and its windows, as forms/workstation/history/windows.json
 // gives them.
@@ -34,4 +34,4 @@ struct HistoryTexts
 const HistoryTexts& historyTexts();
 HistoryTexts historyTextsFromJson(const QByteArray& json);
 
-} // namespace gui
+} // namespace orvanta::gui

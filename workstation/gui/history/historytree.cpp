@@ -7,7 +7,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace gui {
+namespace orvanta::gui {
 
 namespace {
 
@@ -89,4 +89,4 @@ const session::HistoryField* HistoryTree::currentField() const
     return field < 0 ? nullptr : &currentEntry()->fields[std::size_t(field)];
 }
 
-} // namespace gui
+} // namespace orvanta::gui

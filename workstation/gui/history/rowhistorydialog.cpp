@@ -12,7 +12,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace gui {
+namespace orvanta::gui {
 
 RowHistoryDialog::RowHistoryDialog(session::RowHistory& history, HistoryTree::FieldTitle title, QWidget* parent)
     : QDialog(parent), m_history(history), m_tree(new HistoryTree(std::move(title), false, this))
@@ -60,4 +60,4 @@ void showRowHistory(const session::PageStore& store, dataset::WorkingCopy& copy,
     }
 }
 
-} // namespace gui
+} // namespace orvanta::gui

@@ -7,12 +7,12 @@
 namespace dataset {
 class WorkingCopy;
 }
-namespace session {
+namespace orvanta::session {
 class PageStore;
 class RowHistory;
 }
 
-namespace gui {
+namespace orvanta::gui {
 
 // "История изменений" of a page's current row, newest first; "Вернуть значение" puts the
 // chosen field's old value back into the row as a pending edit.
@@ -34,4 +34,4 @@ private:
 void showRowHistory(const session::PageStore& store, dataset::WorkingCopy& copy,
                     const HistoryTree::FieldTitle& title, QWidget* parent);
 
-} // namespace gui
+} // namespace orvanta::gui

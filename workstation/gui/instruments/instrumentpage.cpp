@@ -50,7 +50,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace instruments {
+namespace orvanta::instruments {
 
 namespace {
 
@@ -691,4 +691,4 @@ void InstrumentPage::sortModels(const QString& field)
         widgets::warn(this, notSortable);
 }
 
-} // namespace instruments
+} // namespace orvanta::instruments

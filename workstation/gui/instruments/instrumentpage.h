@@ -26,7 +26,7 @@ class WorkingCopy;
 namespace engine {
 class Database;
 }
-namespace pagekit {
+namespace orvanta::pagekit {
 struct ToolbarSettings;
 }
 namespace widgets {
@@ -36,7 +36,7 @@ class DBNavigator;
 class RecordLabel;
 }
 
-namespace instruments {
+namespace orvanta::instruments {
 
 // The instrument page (TFmeTabs): the instrument register on its own connection to the
 // department file and the models list with the per-model count, both held as pending changes
@@ -141,4 +141,4 @@ private:
     widgets::SearchChoices m_modelSearch;
 };
 
-} // namespace instruments
+} // namespace orvanta::instruments

@@ -13,7 +13,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace pagekit {
+namespace orvanta::pagekit {
 
 namespace {
 
@@ -161,4 +161,4 @@ void ConflictWindow::updateSaveButton()
     m_save->setEnabled(choices().size() == m_choices.size());
 }
 
-} // namespace pagekit
+} // namespace orvanta::pagekit

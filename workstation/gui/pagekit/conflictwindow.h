@@ -12,7 +12,7 @@
 class QComboBox;
 class QPushButton;
 
-namespace pagekit {
+namespace orvanta::pagekit {
 
 // The way out of a refused save: for each row changed or deleted elsewhere, what was read, what
 // is stored now and what was typed, side by side, and the user's choice for the row.
@@ -37,4 +37,4 @@ private:
     QPushButton* m_save = nullptr;
 };
 
-} // namespace pagekit
+} // namespace orvanta::pagekit

@@ -3,7 +3,7 @@
 #include "platform/widgets/shell/messageservice.h"
 #include "workstation/gui/messages.h"
 
-namespace pagekit {
+namespace orvanta::pagekit {
 
 void guarded(QWidget* parent, const std::function<void()>& body)
 {
@@ -22,4 +22,4 @@ void requireConnection(QWidget* parent, bool connected)
     throw Abandoned{};
 }
 
-} // namespace pagekit
+} // namespace orvanta::pagekit

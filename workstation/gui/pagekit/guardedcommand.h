@@ -4,7 +4,7 @@
 
 class QWidget;
 
-namespace pagekit {
+namespace orvanta::pagekit {
 
 // Ends a guarded command after its own message (or none); the guard adds its one.
 struct Abandoned
@@ -18,4 +18,4 @@ void guarded(QWidget* parent, const std::function<void()>& body);
 // and the command ends.
 void requireConnection(QWidget* parent, bool connected);
 
-} // namespace pagekit
+} // namespace orvanta::pagekit

@@ -8,7 +8,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace pagekit {
+namespace orvanta::pagekit {
 
 void refreshKeepingChanges(QWidget* parent, dataset::WorkingCopy& copy,
                            const std::function<void(const std::function<void()>& reread)>& around)
@@ -33,4 +33,4 @@ void refreshKeepingChanges(QWidget* parent, dataset::WorkingCopy& copy,
         widgets::warn(parent, told.join(u"\n"_s));
 }
 
-} // namespace pagekit
+} // namespace orvanta::pagekit

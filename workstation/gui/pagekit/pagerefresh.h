@@ -8,7 +8,7 @@ namespace dataset {
 class WorkingCopy;
 }
 
-namespace pagekit {
+namespace orvanta::pagekit {
 
 // "Обновить": the copy reads what others saved, this user's pending changes put back on top;
 // a pending change of a row deleted elsewhere, or of fields changed elsewhere too, is told,
@@ -17,4 +17,4 @@ namespace pagekit {
 void refreshKeepingChanges(QWidget* parent, dataset::WorkingCopy& copy,
                            const std::function<void(const std::function<void()>& reread)>& around = {});
 
-} // namespace pagekit
+} // namespace orvanta::pagekit

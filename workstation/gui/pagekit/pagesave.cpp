@@ -12,7 +12,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace pagekit {
+namespace orvanta::pagekit {
 
 namespace {
 
@@ -84,4 +84,4 @@ std::optional<registers::Outcome> resolveConflicts(QWidget* parent, dataset::Wor
     return saveAgain();
 }
 
-} // namespace pagekit
+} // namespace orvanta::pagekit

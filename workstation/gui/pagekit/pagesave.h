@@ -13,14 +13,14 @@ class QWidget;
 namespace dataset {
 class WorkingCopy;
 }
-namespace session {
+namespace orvanta::session {
 class PageStore;
 }
 namespace widgets {
 struct ColumnLayout;
 }
 
-namespace pagekit {
+namespace orvanta::pagekit {
 
 // Whether the store's user holds the edit right; told in the store's words when he does not.
 bool permitsEdit(QWidget* parent, const session::PageStore& store, session::Right editRight);
@@ -49,4 +49,4 @@ std::optional<registers::Outcome> resolveConflicts(QWidget* parent, dataset::Wor
                                                    const registers::Outcome& refused, const ConflictTitles& titles,
                                                    const std::function<registers::Outcome()>& saveAgain);
 
-} // namespace pagekit
+} // namespace orvanta::pagekit

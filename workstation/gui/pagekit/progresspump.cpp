@@ -4,7 +4,7 @@
 #include <QProgressBar>
 #include <algorithm>
 
-namespace pagekit {
+namespace orvanta::pagekit {
 
 namespace {
 constexpr int pumpIntervalMs = 40;
@@ -52,4 +52,4 @@ void ProgressPump::advance(int done)
     }
 }
 
-} // namespace pagekit
+} // namespace orvanta::pagekit

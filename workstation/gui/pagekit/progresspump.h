@@ -6,7 +6,7 @@
 
 class QProgressBar;
 
-namespace pagekit {
+namespace orvanta::pagekit {
 
 // Advances the main window's progress bar while a long operation walks the rows of a register
 // on the user-interface thread, and lets the window repaint every few dozen milliseconds so
@@ -42,4 +42,4 @@ private:
     int m_nextValueAt = 0;
 };
 
-} // namespace pagekit
+} // namespace orvanta::pagekit

@@ -7,7 +7,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace pagekit {
+namespace orvanta::pagekit {
 
 namespace {
 
@@ -44,4 +44,4 @@ void deleteSelectedRows(QWidget* parent, widgets::DataGrid& grid)
     plainMessage(parent, u"Удалено  %1  запись(и,ей)"_s.arg(deleted));
 }
 
-} // namespace pagekit
+} // namespace orvanta::pagekit

@@ -6,11 +6,11 @@ namespace widgets {
 class DataGrid;
 }
 
-namespace pagekit {
+namespace orvanta::pagekit {
 
 // "Удалить выделенные записи": asks first, deletes the grid's selected rows from its working copy
 // as pending deletions in the order of selection, and tells how many went. No clears the
 // selection; with nothing selected it says how to select.
 void deleteSelectedRows(QWidget* parent, widgets::DataGrid& grid);
 
-} // namespace pagekit
+} // namespace orvanta::pagekit

@@ -11,7 +11,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace pagekit {
+namespace orvanta::pagekit {
 
 namespace {
 
@@ -128,4 +128,4 @@ Toolbar buildToolbar(const ToolbarSettings& settings, const ToolbarOptions& opti
     return made;
 }
 
-} // namespace pagekit
+} // namespace orvanta::pagekit

@@ -19,7 +19,7 @@ class DataGrid;
 class RecordLabel;
 }
 
-namespace pagekit {
+namespace orvanta::pagekit {
 
 // What a page gives for its toolbar beside the table: the grid and copy the controls act on, the
 // commands of its buttons by key, and how this page lays the table out.
@@ -50,4 +50,4 @@ struct Toolbar
 
 Toolbar buildToolbar(const ToolbarSettings& settings, const ToolbarOptions& options, QWidget* parent);
 
-} // namespace pagekit
+} // namespace orvanta::pagekit

@@ -7,7 +7,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace pagekit {
+namespace orvanta::pagekit {
 
 QIcon toolbarIcon(const QStyle* style, const QString& key)
 {
@@ -33,4 +33,4 @@ QIcon toolbarIcon(const QStyle* style, const QString& key)
     return found == pictures.end() ? QIcon() : widgets::standardIcon(style, found->second);
 }
 
-} // namespace pagekit
+} // namespace orvanta::pagekit

@@ -5,10 +5,10 @@
 
 class QStyle;
 
-namespace pagekit {
+namespace orvanta::pagekit {
 
 // The picture of a toolbar button by the icon key its form names; a null icon for an
 // unknown key.
 QIcon toolbarIcon(const QStyle* style, const QString& key);
 
-} // namespace pagekit
+} // namespace orvanta::pagekit

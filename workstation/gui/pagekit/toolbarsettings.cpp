@@ -4,7 +4,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace pagekit {
+namespace orvanta::pagekit {
 
 const ToolbarControl* ToolbarSettings::control(const QString& key) const
 {
@@ -42,4 +42,4 @@ ToolbarSettings loadToolbarSettings(const QString& path)
     return settings;
 }
 
-} // namespace pagekit
+} // namespace orvanta::pagekit

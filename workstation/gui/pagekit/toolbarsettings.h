@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <vector>
 
-namespace pagekit {
+namespace orvanta::pagekit {
 
 // One control of a page's toolbar, left to right. Keys: navigator, rowHeight and position are
 // the navigator, the row height box and the position label; any other key is a button.
@@ -32,4 +32,4 @@ struct ToolbarSettings
 // Throws UserError naming the file and what is wrong in it.
 ToolbarSettings loadToolbarSettings(const QString& path);
 
-} // namespace pagekit
+} // namespace orvanta::pagekit

@@ -13,7 +13,7 @@ class QAction;
 class QStackedWidget;
 class QWidget;
 
-namespace gui {
+namespace orvanta::gui {
 
 class PageFrame;
 struct PageContext;
@@ -69,4 +69,4 @@ private:
     std::map<QString, QWidget*> m_frames;
 };
 
-} // namespace gui
+} // namespace orvanta::gui

@@ -6,11 +6,11 @@
 
 class QWidget;
 
-namespace registers {
+namespace orvanta::registers {
 class DepartmentRegisters;
 }
 
-namespace gui {
+namespace orvanta::gui {
 
 // The question at sign-in when a session ended without saving or dropping its changes: which
 // registers and pages hold them and how many, and whether the department file was replaced
@@ -18,4 +18,4 @@ namespace gui {
 bool askRestorePendingWork(QWidget* parent, const std::vector<session::PendingJournals::Left>& left,
                            const registers::DepartmentRegisters& registers);
 
-} // namespace gui
+} // namespace orvanta::gui

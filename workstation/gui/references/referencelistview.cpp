@@ -13,7 +13,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace references {
+namespace orvanta::references {
 
 namespace {
 
@@ -129,4 +129,4 @@ void ReferenceListView::reportError(const QString& text)
     gui::messages::reportError(this, text);
 }
 
-} // namespace references
+} // namespace orvanta::references

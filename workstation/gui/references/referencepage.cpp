@@ -25,7 +25,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace references {
+namespace orvanta::references {
 
 QString ReferencePage::formFile()
 {
@@ -166,4 +166,4 @@ void ReferencePage::activate(gui::PageContext& context)
     m_lists->open(context.session.department().database());
 }
 
-} // namespace references
+} // namespace orvanta::references

@@ -8,7 +8,7 @@ class QAction;
 class QTabWidget;
 class QToolButton;
 
-namespace references {
+namespace orvanta::references {
 
 class ReferenceListView;
 class ReferenceLists;
@@ -57,4 +57,4 @@ private:
     QToolButton* m_refresh = nullptr;
 };
 
-} // namespace references
+} // namespace orvanta::references

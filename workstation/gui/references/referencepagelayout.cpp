@@ -10,7 +10,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace references {
+namespace orvanta::references {
 
 namespace {
 
@@ -95,4 +95,4 @@ ReferencePageLayout ReferencePageLayout::load(const QString& path)
     return fromJson(QJsonDocument(widgets::readJsonObject(path)).toJson());
 }
 
-} // namespace references
+} // namespace orvanta::references

@@ -43,7 +43,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace registers {
+namespace orvanta::registers {
 
 namespace {
 
@@ -537,4 +537,4 @@ void RegisterPage::reportFailedPost(const QString& message)
     widgets::showMessage(this, {applicationTitle(), message, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok});
 }
 
-} // namespace registers
+} // namespace orvanta::registers

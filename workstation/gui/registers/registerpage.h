@@ -23,7 +23,7 @@ class QToolButton;
 namespace engine {
 class Database;
 }
-namespace session {
+namespace orvanta::session {
 class PageStore;
 }
 namespace widgets {
@@ -33,7 +33,7 @@ class DBNavigator;
 class RecordLabel;
 }
 
-namespace registers {
+namespace orvanta::registers {
 
 
 // What the pages take from the main window: its department database connection, which the
@@ -160,4 +160,4 @@ private:
     int m_freezes = 0;
 };
 
-} // namespace registers
+} // namespace orvanta::registers

@@ -5,7 +5,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace registers {
+namespace orvanta::registers {
 
 namespace {
 
@@ -60,4 +60,4 @@ std::vector<PageSettings> loadPageSettings(const QString& path)
     return pages;
 }
 
-} // namespace registers
+} // namespace orvanta::registers

@@ -10,7 +10,7 @@
 
 // What differs between the eight register pages, read from the
 // forms the pages are built from.
-namespace registers {
+namespace orvanta::registers {
 
 // When the grid's multi-row selection is switched back on.
 enum class MultiSelectTrigger { MousePress, MouseMove };
@@ -37,4 +37,4 @@ struct PageSettings
 // Throws UserError naming the file and what is wrong in it.
 std::vector<PageSettings> loadPageSettings(const QString& path);
 
-} // namespace registers
+} // namespace orvanta::registers

@@ -9,7 +9,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace registers {
+namespace orvanta::registers {
 
 RegisterTabs::RegisterTabs(DepartmentRegisters& registers, const RegisterPageContext& context, QWidget* parent)
     : QTabWidget(parent)
@@ -74,4 +74,4 @@ QString RegisterTabs::formsFolder()
     return u":/workstation/registers"_s;
 }
 
-} // namespace registers
+} // namespace orvanta::registers

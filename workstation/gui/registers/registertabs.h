@@ -8,7 +8,7 @@
 
 class QToolButton;
 
-namespace registers {
+namespace orvanta::registers {
 
 class DepartmentRegisters;
 
@@ -49,4 +49,4 @@ private:
     QToolButton* m_tabList = nullptr;
 };
 
-} // namespace registers
+} // namespace orvanta::registers

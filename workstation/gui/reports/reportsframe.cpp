@@ -16,7 +16,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace gui {
+namespace orvanta::gui {
 
 namespace {
 
@@ -123,4 +123,4 @@ void ReportsFrame::designNew()
     designer.exec();
 }
 
-} // namespace gui
+} // namespace orvanta::gui

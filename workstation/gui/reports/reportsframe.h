@@ -15,14 +15,14 @@ class ReportsFrame;
 namespace reports {
 class ModelSource;
 }
-namespace registers {
+namespace orvanta::registers {
 class DepartmentRegisters;
 }
 namespace widgets {
 class CaptionLink;
 }
 
-namespace gui {
+namespace orvanta::gui {
 
 // The reports page (TFmeReservations): eight captions, each opening the preview of its
 // register's report, an edit button beside each opening its template in the designer, and
@@ -69,4 +69,4 @@ private:
     std::vector<std::unique_ptr<reports::ModelSource>> m_sources;
 };
 
-} // namespace gui
+} // namespace orvanta::gui

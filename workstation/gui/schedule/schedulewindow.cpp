@@ -27,7 +27,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace schedule {
+namespace orvanta::schedule {
 
 namespace {
 
@@ -234,4 +234,4 @@ void ScheduleWindow::print()
     }
 }
 
-} // namespace schedule
+} // namespace orvanta::schedule

@@ -21,7 +21,7 @@ namespace widgets {
 class DataGrid;
 }
 
-namespace schedule {
+namespace orvanta::schedule {
 
 // "График поверок": the instruments due in the chosen period (this month, next month, this
 // quarter or any range), the overdue ones and those without the data to tell, read from the
@@ -70,4 +70,4 @@ private:
     widgets::DataGrid* m_grid = nullptr;
 };
 
-} // namespace schedule
+} // namespace orvanta::schedule

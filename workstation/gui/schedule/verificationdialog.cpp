@@ -8,7 +8,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace schedule {
+namespace orvanta::schedule {
 
 VerificationDialog::VerificationDialog(QDate today, bool askPeriodicity, const QString& periodicityUnit,
                                        QWidget* parent)
@@ -46,4 +46,4 @@ std::optional<int> VerificationDialog::periodicity() const
     return m_periodicity ? std::optional<int>(m_periodicity->value()) : std::nullopt;
 }
 
-} // namespace schedule
+} // namespace orvanta::schedule

@@ -7,7 +7,7 @@
 class QDateEdit;
 class QSpinBox;
 
-namespace schedule {
+namespace orvanta::schedule {
 
 // "Отметить поверку": the date of the verification (today at first) and, where one of the
 // instruments has none, the periodicity to give it.
@@ -28,4 +28,4 @@ private:
     QSpinBox* m_periodicity = nullptr;
 };
 
-} // namespace schedule
+} // namespace orvanta::schedule

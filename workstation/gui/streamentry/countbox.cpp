@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace streamentry {
+namespace orvanta::streamentry {
 
 CountBox::CountBox(int low, int high, QWidget* parent) : QSpinBox(parent)
 {
@@ -43,4 +43,4 @@ int CountBox::valueFromText(const QString& text) const
     return countOf(text);
 }
 
-} // namespace streamentry
+} // namespace orvanta::streamentry

@@ -4,7 +4,7 @@
 #include "workstation/gui/error.h"
 #include "workstation/session/departmentdatabase.h"
 
-namespace streamentry {
+namespace orvanta::streamentry {
 
 ReferenceSource::ReferenceSource(const session::DepartmentDatabase& department, QString registerTable,
                                  QString registerColumn)
@@ -22,4 +22,4 @@ std::vector<std::vector<QVariant>> ReferenceSource::rows(const widgets::CellEdit
     return widgets::lookupRows(*table, editor, fields);
 }
 
-} // namespace streamentry
+} // namespace orvanta::streamentry

@@ -24,7 +24,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace streamentry {
+namespace orvanta::streamentry {
 
 namespace {
 
@@ -305,4 +305,4 @@ void StreamEntryPage::duplicate()
     plainMessage(this, countText(u"Задублировано", count));
 }
 
-} // namespace streamentry
+} // namespace orvanta::streamentry

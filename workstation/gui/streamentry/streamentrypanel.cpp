@@ -12,7 +12,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace streamentry {
+namespace orvanta::streamentry {
 
 namespace {
 constexpr int panelPoints = 8;
@@ -111,4 +111,4 @@ void StreamEntryPanel::pageChanged(int index)
         m_host->setVisible(false);
 }
 
-} // namespace streamentry
+} // namespace orvanta::streamentry

@@ -7,14 +7,14 @@ class QAbstractButton;
 class QProgressBar;
 class QTabWidget;
 
-namespace registers {
+namespace orvanta::registers {
 class RegisterTabs;
 }
-namespace session {
+namespace orvanta::session {
 class DepartmentDatabase;
 }
 
-namespace streamentry {
+namespace orvanta::streamentry {
 
 class StreamEntryPage;
 
@@ -51,4 +51,4 @@ private:
     std::vector<StreamEntryPage*> m_entryPages;
 };
 
-} // namespace streamentry
+} // namespace orvanta::streamentry

@@ -9,7 +9,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace streamentry {
+namespace orvanta::streamentry {
 
 namespace {
 
@@ -148,4 +148,4 @@ QString pagesForm()
     return u":/workstation/streamentry/pages.json"_s;
 }
 
-} // namespace streamentry
+} // namespace orvanta::streamentry

@@ -5,7 +5,7 @@
 #include <QDate>
 #include <optional>
 
-namespace schedule {
+namespace orvanta::schedule {
 
 // What an instrument's row says about its verification and replacement.
 struct InstrumentDates
@@ -38,4 +38,4 @@ enum class DueMark { None, DueSoon, Overdue, NoData };
 // soonDays: a verification within that many days of today is due soon.
 DueMark dueMark(const DueDates& due, QDate today, int soonDays);
 
-} // namespace schedule
+} // namespace orvanta::schedule

@@ -8,7 +8,7 @@ class AppServer;
 class RemoteAppServer;
 } // namespace automation
 
-namespace session {
+namespace orvanta::session {
 
 // The link to the configurator server's automation class (dcDDGSimple): the broker activates
 // the class on this machine and starts the server when none runs, or, when the registration
@@ -39,4 +39,4 @@ private:
     std::unique_ptr<automation::RemoteAppServer> m_server;
 };
 
-} // namespace session
+} // namespace orvanta::session

@@ -8,7 +8,7 @@ namespace automation {
 class AppServer;
 }
 
-namespace session {
+namespace orvanta::session {
 
 // A read-only provider of the configuration server: rows come through the application-server
 // interface; nothing is ever written back. A list with a master parameter fetches its structure
@@ -29,4 +29,4 @@ private:
     QString m_masterParameter;
 };
 
-} // namespace session
+} // namespace orvanta::session

@@ -10,7 +10,7 @@ class QModelIndex;
 class QStackedLayout;
 class QTreeView;
 
-namespace gui {
+namespace orvanta::gui {
 
 // The contents of one folder as icons, a list of names or a table of details.
 class FolderContentsView : public QWidget
@@ -47,4 +47,4 @@ private:
     ViewStyle m_style = ViewStyle::Icons;
 };
 
-} // namespace gui
+} // namespace orvanta::gui

@@ -5,7 +5,7 @@
 #include <QTreeWidget>
 #include <functional>
 
-namespace gui {
+namespace orvanta::gui {
 
 // History entries as a tree: an entry a line (local time, user, machine, table, action), its
 // fields below it (title as the grid shows it, old → new).
@@ -33,4 +33,4 @@ private:
 // A value as a history line shows it: "пусто" for none.
 QString historyValueText(const QVariant& value);
 
-} // namespace gui
+} // namespace orvanta::gui

@@ -7,7 +7,7 @@ class DataGrid;
 class DBNavigator;
 }
 
-namespace references {
+namespace orvanta::references {
 
 class ReferenceList;
 
@@ -43,4 +43,4 @@ private:
     widgets::DBNavigator* m_navigator;
 };
 
-} // namespace references
+} // namespace orvanta::references

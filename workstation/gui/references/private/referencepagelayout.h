@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-namespace references {
+namespace orvanta::references {
 
 // Where the reference page puts its thirty lists: six tabs, each of an upper and a lower band
 // of three slots (left, middle, right), and the widths of the lists' columns. Read from the form.
@@ -33,4 +33,4 @@ struct ReferencePageLayout
     static ReferencePageLayout load(const QString& path);
 };
 
-} // namespace references
+} // namespace orvanta::references

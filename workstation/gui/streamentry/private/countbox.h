@@ -2,7 +2,7 @@
 
 #include <QSpinBox>
 
-namespace streamentry {
+namespace orvanta::streamentry {
 
 // "Количество записей": a whole number from low to high. Anything may be typed; on leaving the
 // box a number outside the range is brought into it and text that is not a number counts as low.
@@ -22,4 +22,4 @@ protected:
     int valueFromText(const QString& text) const override;
 };
 
-} // namespace streamentry
+} // namespace orvanta::streamentry

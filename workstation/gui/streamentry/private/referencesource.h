@@ -2,11 +2,11 @@
 
 #include "platform/widgets/grid/lookupsource.h"
 
-namespace session {
+namespace orvanta::session {
 class DepartmentDatabase;
 }
 
-namespace streamentry {
+namespace orvanta::streamentry {
 
 // The rows of the main window's reference table object that feeds one register column, read
 // afresh each time its list opens.
@@ -22,4 +22,4 @@ private:
     QString m_registerColumn;
 };
 
-} // namespace streamentry
+} // namespace orvanta::streamentry

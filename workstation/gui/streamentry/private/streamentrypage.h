@@ -9,17 +9,17 @@
 class QAbstractButton;
 class QProgressBar;
 
-namespace registers {
+namespace orvanta::registers {
 class RegisterPage;
 }
-namespace session {
+namespace orvanta::session {
 class DepartmentDatabase;
 }
 namespace widgets {
 class LookupSource;
 }
 
-namespace streamentry {
+namespace orvanta::streamentry {
 
 class CountBox;
 
@@ -66,4 +66,4 @@ private:
     std::vector<std::unique_ptr<widgets::LookupSource>> m_sources;
 };
 
-} // namespace streamentry
+} // namespace orvanta::streamentry

@@ -8,7 +8,7 @@
 
 // The pages of the stream entry panel as the form describes them: per register its inputs, in
 // the order they fill the new rows, and the fields a duplicate copies.
-namespace streamentry {
+namespace orvanta::streamentry {
 
 struct Input
 {
@@ -57,4 +57,4 @@ std::vector<PageSettings> loadPageSettings(const QString& path);
 // Where the form is kept (compiled into the program).
 QString pagesForm();
 
-} // namespace streamentry
+} // namespace orvanta::streamentry
