@@ -20,17 +20,16 @@ const engine::TableSchema& historyTable()
     using engine::FieldType;
     // Values are kept as text in JSON, which both engines' own functions read; the widest row of
     // any department table stays far below the width.
-    static const engine::TableSchema table{
-        historyTableName(),
-        {{u"N"_s, FieldType::AutoInc},
-         {u"Время"_s, FieldType::DateTime},
-         {u"Пользователь"_s, FieldType::Char, 50},
-         {u"Компьютер"_s, FieldType::Char, 64},
-         {u"Таблица"_s, FieldType::Char, 30},
-         {u"Ключ"_s, FieldType::Char, 60},
-         {u"Действие"_s, FieldType::Char, 20},
-         {u"Поля"_s, FieldType::Char, 8000}},
-        {{u"a"_s, {u"Ключ"_s, u"Таблица"_s}}}};
+    static const engine::TableSchema table{historyTableName(),
+                                           {{u"N"_s, FieldType::AutoInc},
+                                            {u"Время"_s, FieldType::DateTime},
+                                            {u"Пользователь"_s, FieldType::Char, 50},
+                                            {u"Компьютер"_s, FieldType::Char, 64},
+                                            {u"Таблица"_s, FieldType::Char, 30},
+                                            {u"Ключ"_s, FieldType::Char, 60},
+                                            {u"Действие"_s, FieldType::Char, 20},
+                                            {u"Поля"_s, FieldType::Char, 8000}},
+                                           {{u"a"_s, {u"Ключ"_s, u"Таблица"_s}}}};
     return table;
 }
 

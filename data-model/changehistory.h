@@ -10,7 +10,8 @@
 namespace datamodel {
 
 // Column positions of the history table, in stored order.
-enum class HistoryColumn {
+enum class HistoryColumn
+{
     Entry,   // "N": assigned by the engine, the order in which entries were written
     Time,    // "Время": UTC
     User,    // "Пользователь": the signed-in user's name

@@ -73,9 +73,7 @@ std::vector<InstrumentColumn> placedBy(int InstrumentColumn::*position)
         if (c.*position > 0)
             placed.push_back(c);
     std::sort(placed.begin(), placed.end(),
-              [position](const InstrumentColumn& a, const InstrumentColumn& b) {
-                  return a.*position < b.*position;
-              });
+              [position](const InstrumentColumn& a, const InstrumentColumn& b) { return a.*position < b.*position; });
     return placed;
 }
 } // namespace

@@ -1,6 +1,5 @@
-#include "data-model/error.h"
 #include "data-model/password.h"
-
+#include "data-model/error.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -21,8 +20,7 @@ constexpr auto base64Options = QByteArray::Base64Encoding | QByteArray::OmitTrai
 bool isBase64Character(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') ||
-           u == u'+' || u == u'/';
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'+' || u == u'/';
 }
 
 QByteArray digestOf(const QString& password, const QByteArray& salt)
@@ -30,9 +28,8 @@ QByteArray digestOf(const QString& password, const QByteArray& salt)
     const QByteArray text = password.toUtf8();
     QByteArray digest(passwordDigestBytes, Qt::Uninitialized);
     if (PKCS5_PBKDF2_HMAC(text.constData(), static_cast<int>(text.size()),
-                          reinterpret_cast<const unsigned char*>(salt.constData()),
-                          static_cast<int>(salt.size()), passwordIterations, EVP_sha256(),
-                          passwordDigestBytes,
+                          reinterpret_cast<const unsigned char*>(salt.constData()), static_cast<int>(salt.size()),
+                          passwordIterations, EVP_sha256(), passwordDigestBytes,
                           reinterpret_cast<unsigned char*>(digest.data())) != 1)
         throw datamodel::Error(u"Не удалось вычислить свертку пароля"_s);
     return digest;
@@ -56,16 +53,15 @@ QString hashPassword(const QString& password)
 QString hashPassword(const QString& password, const QByteArray& salt)
 {
     if (salt.size() != passwordSaltBytes)
-        throw datamodel::Error(u"Соль пароля должна занимать %1 байт, а не %2"_s.arg(passwordSaltBytes)
-                                .arg(salt.size()));
+        throw datamodel::Error(
+            u"Соль пароля должна занимать %1 байт, а не %2"_s.arg(passwordSaltBytes).arg(salt.size()));
     return u"$"_s + QString::fromLatin1(salt.toBase64(base64Options)) + u"$"_s +
            QString::fromLatin1(digestOf(password, salt).toBase64(base64Options));
 }
 
 bool isHashedForm(const QString& stored)
 {
-    if (stored.size() != storedPasswordLength || stored.at(0) != u'$' ||
-        stored.at(digestOffset - 1) != u'$')
+    if (stored.size() != storedPasswordLength || stored.at(0) != u'$' || stored.at(digestOffset - 1) != u'$')
         return false;
     for (qsizetype i = 0; i < stored.size(); ++i)
         if (i != 0 && i != digestOffset - 1 && !isBase64Character(stored.at(i)))

@@ -93,17 +93,14 @@ const std::vector<ReferencePageList>& referencePageLists()
         const QString sequenceTitle = u"№ п.п."_s;
         std::vector<ReferencePageList> all;
         for (const TwoColumnList& l : twoColumnLists())
-            all.push_back(
-                {l.table, l.index, l.sequenceColumn, sequenceTitle, l.valueColumn, l.title, true});
+            all.push_back({l.table, l.index, l.sequenceColumn, sequenceTitle, l.valueColumn, l.title, true});
         const KindList& k = kindList();
         // Kind codes are what registers store: sorting never renumbers them.
-        all.push_back(
-            {k.table, k.index, k.codeColumn, k.codeLabel, k.nameColumn, k.nameLabel, false});
+        all.push_back({k.table, k.index, k.codeColumn, k.codeLabel, k.nameColumn, k.nameLabel, false});
         const ModelList& m = modelList();
-        all.push_back({m.table, m.index, m.sequenceColumn, sequenceTitle, m.nameColumn,
-                       m.referenceTitle, true});
-        all.push_back({u"Factory"_s, u"q"_s, QString(), QString(), u"Завод - изготовитель"_s,
-                       u"Завод - изготовитель"_s, false});
+        all.push_back({m.table, m.index, m.sequenceColumn, sequenceTitle, m.nameColumn, m.referenceTitle, true});
+        all.push_back(
+            {u"Factory"_s, u"q"_s, QString(), QString(), u"Завод - изготовитель"_s, u"Завод - изготовитель"_s, false});
         return all;
     }();
     return lists;

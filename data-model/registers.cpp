@@ -66,10 +66,9 @@ const std::vector<WorkingCopyDifference>& workingCopyDifferences()
 {
     static const std::vector<WorkingCopyDifference> differences = {
         {u"UCHET2"_s,
-         {rowNumberColumn(), u"КодВида"_s, u"ИзмерПараметр"_s, u"ГдеИзмеряется"_s, u"ПределИзмерения"_s,
-          u"Тип1"_s, u"Погрешность1"_s, u"Завод№1"_s, u"ДатаИзготовления1"_s, u"Тип2"_s,
-          u"Погрешность2"_s, u"Завод№2"_s, u"ДатаИзготовления2"_s, u"УчетНомер"_s, u"Pp"_s, u"Tp"_s,
-          u"P"_s}},
+         {rowNumberColumn(), u"КодВида"_s, u"ИзмерПараметр"_s, u"ГдеИзмеряется"_s, u"ПределИзмерения"_s, u"Тип1"_s,
+          u"Погрешность1"_s, u"Завод№1"_s, u"ДатаИзготовления1"_s, u"Тип2"_s, u"Погрешность2"_s, u"Завод№2"_s,
+          u"ДатаИзготовления2"_s, u"УчетНомер"_s, u"Pp"_s, u"Tp"_s, u"P"_s}},
         // The table holds 150 characters, but the working copy cuts a position to 100.
         {u"Personal"_s, {}, u"Должность"_s, 100},
     };
@@ -92,9 +91,9 @@ std::vector<engine::Field> workingCopyFields(const QString& table)
         else
             fields.push_back(f);
     }
-    const auto difference = std::find_if(
-        workingCopyDifferences().begin(), workingCopyDifferences().end(),
-        [&](const WorkingCopyDifference& d) { return engine::sameName(d.table, table); });
+    const auto difference =
+        std::find_if(workingCopyDifferences().begin(), workingCopyDifferences().end(),
+                     [&](const WorkingCopyDifference& d) { return engine::sameName(d.table, table); });
     if (difference != workingCopyDifferences().end()) {
         if (!difference->order.isEmpty())
             fields = fieldsInOrder(table, difference->order);

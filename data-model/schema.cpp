@@ -89,8 +89,8 @@ std::vector<TableSchema> registerTables()
           {u"Tp"_s, Text, 20},
           {u"P"_s, Text, 20}},
          {{u"a"_s,
-           {rowNumberColumn(), u"ВнутрДиаметрТруб"_s, u"ДатаИзготовления1"_s, u"ДатаИзготовления2"_s,
-            u"Потребитель"_s, u"КодВида"_s}}}},
+           {rowNumberColumn(), u"ВнутрДиаметрТруб"_s, u"ДатаИзготовления1"_s, u"ДатаИзготовления2"_s, u"Потребитель"_s,
+            u"КодВида"_s}}}},
         {u"UCHET2"_s,
          {{identityColumn(), Auto},
           {rowNumberColumn(), Int32},
@@ -208,9 +208,7 @@ std::vector<TableSchema> registerTables()
 
 TableSchema twoColumnTable(const TwoColumnList& list)
 {
-    TableSchema t{list.table,
-                  {{list.sequenceColumn, list.sequenceType}, {list.valueColumn, Text, list.width}},
-                  {}};
+    TableSchema t{list.table, {{list.sequenceColumn, list.sequenceType}, {list.valueColumn, Text, list.width}}, {}};
     if (!list.index.isEmpty())
         t.indexes.push_back({list.index, {list.sequenceColumn}});
     return t;
@@ -277,9 +275,7 @@ TableSchema modelsTable()
 
 TableSchema manufacturersTable()
 {
-    return {u"Factory"_s,
-            {{u"Завод - изготовитель"_s, Text, 50}},
-            {{u"q"_s, {u"Завод - изготовитель"_s}}}};
+    return {u"Factory"_s, {{u"Завод - изготовитель"_s, Text, 50}}, {{u"q"_s, {u"Завод - изготовитель"_s}}}};
 }
 
 TableSchema instrumentTable()

@@ -60,8 +60,7 @@ const std::vector<ValueSource>& valueSources()
 const ValueSource* findValueSource(const QString& registerTable, const QString& registerColumn)
 {
     for (const ValueSource& s : valueSources())
-        if (engine::sameName(s.registerTable, registerTable) &&
-            engine::sameName(s.registerColumn, registerColumn))
+        if (engine::sameName(s.registerTable, registerTable) && engine::sameName(s.registerColumn, registerColumn))
             return &s;
     return nullptr;
 }

@@ -17,7 +17,7 @@ packages=(
   fonts-dejavu-core
   xvfb xauth
   poppler-utils
-  clang libclang-rt-14-dev valgrind
+  clang libclang-rt-14-dev clang-format valgrind
   dpkg-dev file desktop-file-utils lintian
 )
 

@@ -45,9 +45,8 @@ void writeDeliveredDatabases(const QString& folder)
     // Last, so that every department it lists exists by the time it does.
     // It holds the users' password hashes.
     engine::writeDatabase(
-        dir.absoluteFilePath(configurationFileName()),
-        [](engine::Database& database) { fillConfiguration(database); }, {},
-        engine::Access::OwnerOnly);
+        dir.absoluteFilePath(configurationFileName()), [](engine::Database& database) { fillConfiguration(database); },
+        {}, engine::Access::OwnerOnly);
 }
 
 } // namespace tools

@@ -5,7 +5,6 @@
 #include "data-model/schema.h"
 #include "platform/engine/databasewriter.h"
 
-
 using namespace Qt::StringLiterals;
 
 namespace tools {
@@ -20,16 +19,16 @@ QStringList allRights(const std::vector<datamodel::RightsPair>& pairs)
     return columns;
 }
 
-void fillUsers(engine::Database& database, const QString& tableName,
-               const std::vector<DemoUser>& users, const std::vector<datamodel::RightsPair>& rights)
+void fillUsers(engine::Database& database, const QString& tableName, const std::vector<DemoUser>& users,
+               const std::vector<datamodel::RightsPair>& rights)
 {
     engine::Table table(database, tableName);
     int number = 0;
     for (const DemoUser& user : users) {
         engine::Values values = {{datamodel::userNumberColumn(), ++number},
-                         {datamodel::departmentColumn(), user.department},
-                         {datamodel::userNameColumn(), user.name},
-                         {datamodel::passwordColumn(), datamodel::hashPassword(user.password)}};
+                                 {datamodel::departmentColumn(), user.department},
+                                 {datamodel::userNameColumn(), user.name},
+                                 {datamodel::passwordColumn(), datamodel::hashPassword(user.password)}};
         for (const QString& column : allRights(rights))
             values.push_back({column, user.granted.contains(column)});
         insert(table, values);
@@ -55,12 +54,8 @@ const std::vector<DemoUser>& demoUsers()
          u"Петров П.П."_s,
          u"petrov"_s,
          {u"Справочники1"_s, u"ПараметрыПриборов1"_s, u"УчетПриборов1"_s, u"Отчеты1"_s}},
-        {u"Цех ТАИ"_s,
-         u"Сидорова Н.В."_s,
-         u"sidorova"_s,
-         {u"УчетПриборов1"_s, u"УчетПриборов2"_s, u"Отчеты1"_s}},
-        {u"Метрологическая служба"_s, u"Кузнецов А.С."_s, u"kuznetsov"_s,
-         allRights(datamodel::workstationRights())},
+        {u"Цех ТАИ"_s, u"Сидорова Н.В."_s, u"sidorova"_s, {u"УчетПриборов1"_s, u"УчетПриборов2"_s, u"Отчеты1"_s}},
+        {u"Метрологическая служба"_s, u"Кузнецов А.С."_s, u"kuznetsov"_s, allRights(datamodel::workstationRights())},
     };
     return users;
 }
@@ -68,13 +63,12 @@ const std::vector<DemoUser>& demoUsers()
 const std::vector<DemoUser>& demoMetrologists()
 {
     static const std::vector<DemoUser> users = {
-        {u"Цех ТАИ"_s, u"Смирнова Е.А."_s, u"smirnova"_s,
-         allRights(datamodel::metrologistRights())},
+        {u"Цех ТАИ"_s, u"Смирнова Е.А."_s, u"smirnova"_s, allRights(datamodel::metrologistRights())},
         {u"Метрологическая служба"_s,
          u"Кузнецов А.С."_s,
          u"kuznetsov"_s,
-         {u"БазаДанных1"_s, u"БазаДанных2"_s, u"Приборы1"_s, u"Приборы2"_s,
-          u"НормативныеДокументы1"_s, u"ПланГрафики1"_s}},
+         {u"БазаДанных1"_s, u"БазаДанных2"_s, u"Приборы1"_s, u"Приборы2"_s, u"НормативныеДокументы1"_s,
+          u"ПланГрафики1"_s}},
         {u"Метрологическая служба"_s,
          u"Орлова Т.М."_s,
          u"orlova"_s,

@@ -18,18 +18,9 @@ namespace {
 class Dice
 {
 public:
-    int between(int low, int high)
-    {
-        return std::uniform_int_distribution<int>(low, high)(m_engine);
-    }
-    QString pick(const QStringList& values)
-    {
-        return values.at(between(0, int(values.size()) - 1));
-    }
-    QDate date(int fromYear, int toYear)
-    {
-        return QDate(between(fromYear, toYear), between(1, 12), between(1, 28));
-    }
+    int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_engine); }
+    QString pick(const QStringList& values) { return values.at(between(0, int(values.size()) - 1)); }
+    QDate date(int fromYear, int toYear) { return QDate(between(fromYear, toYear), between(1, 12), between(1, 28)); }
     QString digits(int count)
     {
         QString text;
@@ -59,8 +50,7 @@ struct Measurement
     QString pp, tp, p;
 };
 
-const QStringList boilers = {u"Котел ст.№1"_s, u"Котел ст.№2"_s, u"Котел ст.№3"_s,
-                             u"Котел ст.№4"_s};
+const QStringList boilers = {u"Котел ст.№1"_s, u"Котел ст.№2"_s, u"Котел ст.№3"_s, u"Котел ст.№4"_s};
 const QStringList turbines = {u"Турбина ст.№1"_s, u"Турбина ст.№2"_s, u"Турбина ст.№3"_s};
 
 void fillTechnicalMetering(engine::Database& database, Dice& dice)
@@ -206,10 +196,8 @@ void fillRegulators(engine::Database& database, Dice& dice)
     };
     const std::vector<Loop> boilerLoops = {
         {u"Регулятор питания"_s, u"Уровень воды в барабане"_s, u"Сапфир-22ДД"_s, 3},
-        {u"Регулятор температуры перегретого пара"_s, u"Температура перегретого пара"_s,
-         u"ТХАУ-205"_s, 2},
-        {u"Регулятор тепловой нагрузки"_s, u"Давление пара в главном паропроводе"_s,
-         u"Метран-100-ДИ"_s, 2},
+        {u"Регулятор температуры перегретого пара"_s, u"Температура перегретого пара"_s, u"ТХАУ-205"_s, 2},
+        {u"Регулятор тепловой нагрузки"_s, u"Давление пара в главном паропроводе"_s, u"Метран-100-ДИ"_s, 2},
         {u"Регулятор общего воздуха"_s, u"Содержание O2 в уходящих газах"_s, u"АГ-0011"_s, 2},
         {u"Регулятор разрежения"_s, u"Разрежение в топке"_s, u"Метран-100-ДД"_s, 1},
         {u"Регулятор непрерывной продувки"_s, u"Солесодержание котловой воды"_s, u"АГ-0011"_s, 1},
@@ -243,9 +231,8 @@ void fillRegulators(engine::Database& database, Dice& dice)
                                {u"Количество"_s, dice.between(1, 3)},
                                {u"ДатаИзготовления1"_s, dice.date(2008, 2022)},
                                {u"Завод№1"_s, dice.digits(6)},
-                               {u"Примечание"_s,
-                                dice.pick({u"В работе"_s, u"В работе"_s, u"В работе"_s,
-                                           u"Выведен в ремонт"_s, u"Ручное управление"_s})}});
+                               {u"Примечание"_s, dice.pick({u"В работе"_s, u"В работе"_s, u"В работе"_s,
+                                                            u"Выведен в ремонт"_s, u"Ручное управление"_s})}});
 }
 
 void fillProtections(engine::Database& database, Dice& dice)
@@ -297,9 +284,8 @@ void fillProtections(engine::Database& database, Dice& dice)
                                {u"Завод№2"_s, dice.digits(5)},
                                {u"УставкаСрабЗащиты"_s, p.trip},
                                {u"УставкаСрабСигнал"_s, p.alarm},
-                               {u"Примечание"_s,
-                                dice.pick({QString(), QString(), u"Проверена при пуске"_s,
-                                           u"Введена по распоряжению главного инженера"_s})}});
+                               {u"Примечание"_s, dice.pick({QString(), QString(), u"Проверена при пуске"_s,
+                                                            u"Введена по распоряжению главного инженера"_s})}});
 }
 
 void fillIgnitionProtection(engine::Database& database, Dice& dice)
@@ -312,26 +298,24 @@ void fillIgnitionProtection(engine::Database& database, Dice& dice)
         const int burners = waterHeater ? 16 : 8;
         for (int pair = 1; pair <= burners / 2; pair += waterHeater ? 2 : 1) {
             const int count = waterHeater ? 4 : 2;
-            insert(table,
-                   {{datamodel::rowNumberColumn(), ++row},
-                    {u"НаименованиеКотлоагрегата"_s,
-                     u"%1, горелки №%2-%3"_s.arg(unit).arg(pair * 2 - 1).arg(pair * 2 - 2 + count)},
-                    {u"ГолелокКотла"_s, burners},
-                    {u"РастопочныхГорелок"_s, waterHeater ? 4 : 2},
-                    {u"ТипЗЗУ"_s, dice.pick(list(u"TipZZU"_s))},
-                    {u"КоличествоЗЗУ"_s, count},
-                    {u"ГодУстановкиЗЗУ"_s, dice.date(2005, 2020)},
-                    {u"ТипЗУ"_s, dice.pick(list(u"TipZU"_s))},
-                    {u"КоличествоЗУ"_s, count},
-                    {u"ГодУстановкиЗУ"_s, dice.date(2005, 2020)},
-                    {u"ТипЗГА"_s, dice.pick(list(u"TipArmaturi"_s))},
-                    {u"КоличествоЗГА"_s, 1},
-                    {u"ГодУстановкиЗГА"_s, dice.date(2005, 2020)},
-                    {u"ТипЗФакела"_s, dice.pick(list(u"TipFakela"_s))},
-                    {u"КоличествоЗФакела"_s, count},
-                    {u"ГодУстановкиЗФакела"_s, dice.date(2005, 2020)},
-                    {u"Примечание"_s,
-                     dice.pick({QString(), QString(), u"Замена в ремонт 2027 г."_s})}});
+            insert(table, {{datamodel::rowNumberColumn(), ++row},
+                           {u"НаименованиеКотлоагрегата"_s,
+                            u"%1, горелки №%2-%3"_s.arg(unit).arg(pair * 2 - 1).arg(pair * 2 - 2 + count)},
+                           {u"ГолелокКотла"_s, burners},
+                           {u"РастопочныхГорелок"_s, waterHeater ? 4 : 2},
+                           {u"ТипЗЗУ"_s, dice.pick(list(u"TipZZU"_s))},
+                           {u"КоличествоЗЗУ"_s, count},
+                           {u"ГодУстановкиЗЗУ"_s, dice.date(2005, 2020)},
+                           {u"ТипЗУ"_s, dice.pick(list(u"TipZU"_s))},
+                           {u"КоличествоЗУ"_s, count},
+                           {u"ГодУстановкиЗУ"_s, dice.date(2005, 2020)},
+                           {u"ТипЗГА"_s, dice.pick(list(u"TipArmaturi"_s))},
+                           {u"КоличествоЗГА"_s, 1},
+                           {u"ГодУстановкиЗГА"_s, dice.date(2005, 2020)},
+                           {u"ТипЗФакела"_s, dice.pick(list(u"TipFakela"_s))},
+                           {u"КоличествоЗФакела"_s, count},
+                           {u"ГодУстановкиЗФакела"_s, dice.date(2005, 2020)},
+                           {u"Примечание"_s, dice.pick({QString(), QString(), u"Замена в ремонт 2027 г."_s})}});
         }
     }
 }
@@ -339,55 +323,47 @@ void fillIgnitionProtection(engine::Database& database, Dice& dice)
 void fillStaff(engine::Database& database, Dice& dice)
 {
     const QStringList surnames = {
-        u"Иванов"_s,   u"Петров"_s,   u"Сидоров"_s,  u"Кузнецов"_s, u"Смирнов"_s, u"Попов"_s,
-        u"Васильев"_s, u"Соколов"_s,  u"Михайлов"_s, u"Новиков"_s,  u"Федоров"_s, u"Морозов"_s,
-        u"Волков"_s,   u"Алексеев"_s, u"Лебедев"_s,  u"Семенов"_s,  u"Егоров"_s,  u"Павлов"_s,
-        u"Козлов"_s,   u"Степанов"_s, u"Николаев"_s, u"Орлов"_s,    u"Андреев"_s, u"Макаров"_s,
-        u"Никитин"_s,  u"Захаров"_s,  u"Зайцев"_s,   u"Соловьев"_s};
-    const QStringList names = {u"Иван"_s,   u"Петр"_s,    u"Сергей"_s,  u"Алексей"_s,
-                               u"Андрей"_s, u"Дмитрий"_s, u"Николай"_s, u"Владимир"_s,
-                               u"Олег"_s,   u"Виктор"_s,  u"Юрий"_s,    u"Михаил"_s};
-    const QStringList patronymics = {u"Иванович"_s,   u"Петрович"_s,   u"Сергеевич"_s,
-                                     u"Алексеевич"_s, u"Николаевич"_s, u"Викторович"_s,
-                                     u"Юрьевич"_s,    u"Михайлович"_s};
+        u"Иванов"_s,  u"Петров"_s,   u"Сидоров"_s, u"Кузнецов"_s, u"Смирнов"_s, u"Попов"_s,    u"Васильев"_s,
+        u"Соколов"_s, u"Михайлов"_s, u"Новиков"_s, u"Федоров"_s,  u"Морозов"_s, u"Волков"_s,   u"Алексеев"_s,
+        u"Лебедев"_s, u"Семенов"_s,  u"Егоров"_s,  u"Павлов"_s,   u"Козлов"_s,  u"Степанов"_s, u"Николаев"_s,
+        u"Орлов"_s,   u"Андреев"_s,  u"Макаров"_s, u"Никитин"_s,  u"Захаров"_s, u"Зайцев"_s,   u"Соловьев"_s};
+    const QStringList names = {u"Иван"_s,    u"Петр"_s,     u"Сергей"_s, u"Алексей"_s, u"Андрей"_s, u"Дмитрий"_s,
+                               u"Николай"_s, u"Владимир"_s, u"Олег"_s,   u"Виктор"_s,  u"Юрий"_s,   u"Михаил"_s};
+    const QStringList patronymics = {u"Иванович"_s,   u"Петрович"_s,   u"Сергеевич"_s, u"Алексеевич"_s,
+                                     u"Николаевич"_s, u"Викторович"_s, u"Юрьевич"_s,   u"Михайлович"_s};
     const QStringList positions = list(u"Dolgnost"_s);
-    const QStringList schools = {
-        u"Ивановский энергетический университет"_s, u"Московский энергетический институт"_s,
-        u"Заречный энергетический техникум"_s, u"Профессиональный лицей №12"_s,
-        u"Уральский политехнический институт"_s};
-    const QStringList specialities = {
-        u"Автоматизация теплоэнергетических процессов"_s, u"Тепловые электрические станции"_s,
-        u"Промышленная электроника"_s, u"Контрольно-измерительные приборы и автоматика"_s,
-        u"Информационные системы и технологии"_s};
+    const QStringList schools = {u"Ивановский энергетический университет"_s, u"Московский энергетический институт"_s,
+                                 u"Заречный энергетический техникум"_s, u"Профессиональный лицей №12"_s,
+                                 u"Уральский политехнический институт"_s};
+    const QStringList specialities = {u"Автоматизация теплоэнергетических процессов"_s,
+                                      u"Тепловые электрические станции"_s, u"Промышленная электроника"_s,
+                                      u"Контрольно-измерительные приборы и автоматика"_s,
+                                      u"Информационные системы и технологии"_s};
     engine::Table table(database, u"Personal"_s);
     for (int row = 1; row <= int(surnames.size()); ++row) {
         const QString position = row <= 4 ? positions.at(row - 1) : dice.pick(positions.mid(4));
-        const bool engineer = position.contains(u"Инженер"_s) ||
-                              position.contains(u"Начальник"_s) ||
+        const bool engineer = position.contains(u"Инженер"_s) || position.contains(u"Начальник"_s) ||
                               position.contains(u"Заместитель"_s) || position.contains(u"Мастер"_s);
         const QDate born = dice.date(1962, 2000);
         const QDate graduated = born.addYears(engineer ? 22 : 19);
-        insert(
-            table,
-            {{datamodel::rowNumberColumn(), row},
-             {u"Фамилия"_s, surnames.at(row - 1) + u' ' + (row == 1 ? names[0] : dice.pick(names)) +
-                                u' ' + (row == 1 ? patronymics[0] : dice.pick(patronymics))},
-             {u"ГодРождения"_s, born},
-             {u"Должность"_s, position},
-             {u"Образование"_s, engineer ? u"Высшее"_s : u"Среднее специальное"_s},
-             {u"Тип"_s, engineer ? u"Высшее"_s : dice.pick(list(u"TipObrazov"_s).mid(1))},
-             {u"УчЗаведение"_s, engineer ? dice.pick(schools.mid(0, 2) + schools.mid(4))
-                                         : dice.pick(schools.mid(2, 2))},
-             {u"Специальность"_s, dice.pick(specialities)},
-             {u"ГодОкончания"_s, graduated},
-             {u"ДатаПоступления"_s, graduated.addMonths(dice.between(1, 60))},
-             {u"ОператРемонтный"_s,
-              engineer ? u"Инженерно-технический"_s : dice.pick(list(u"OperRemont"_s).mid(0, 3))},
-             {u"Оборудование"_s, dice.pick(list(u"ObslujOborudov"_s))},
-             {u"ТелефонРабочий"_s,
-              u"2-%1-%2"_s.arg(dice.between(10, 99)).arg(dice.between(10, 99))},
-             {u"ТелефонМобильный"_s, u"+7 9%1 %2-%3-%4"_s.arg(dice.digits(2), dice.digits(3),
-                                                              dice.digits(2), dice.digits(2))}});
+        insert(table, {{datamodel::rowNumberColumn(), row},
+                       {u"Фамилия"_s, surnames.at(row - 1) + u' ' + (row == 1 ? names[0] : dice.pick(names)) + u' ' +
+                                          (row == 1 ? patronymics[0] : dice.pick(patronymics))},
+                       {u"ГодРождения"_s, born},
+                       {u"Должность"_s, position},
+                       {u"Образование"_s, engineer ? u"Высшее"_s : u"Среднее специальное"_s},
+                       {u"Тип"_s, engineer ? u"Высшее"_s : dice.pick(list(u"TipObrazov"_s).mid(1))},
+                       {u"УчЗаведение"_s,
+                        engineer ? dice.pick(schools.mid(0, 2) + schools.mid(4)) : dice.pick(schools.mid(2, 2))},
+                       {u"Специальность"_s, dice.pick(specialities)},
+                       {u"ГодОкончания"_s, graduated},
+                       {u"ДатаПоступления"_s, graduated.addMonths(dice.between(1, 60))},
+                       {u"ОператРемонтный"_s,
+                        engineer ? u"Инженерно-технический"_s : dice.pick(list(u"OperRemont"_s).mid(0, 3))},
+                       {u"Оборудование"_s, dice.pick(list(u"ObslujOborudov"_s))},
+                       {u"ТелефонРабочий"_s, u"2-%1-%2"_s.arg(dice.between(10, 99)).arg(dice.between(10, 99))},
+                       {u"ТелефонМобильный"_s,
+                        u"+7 9%1 %2-%3-%4"_s.arg(dice.digits(2), dice.digits(3), dice.digits(2), dice.digits(2))}});
     }
 }
 
@@ -465,9 +441,8 @@ void fillInstruments(engine::Database& database, Dice& dice)
     // clang-format on
     const QStringList places = list(u"MestoUstanov"_s);
     const QStringList manufacturers = list(u"Factory"_s);
-    const QStringList months = {u"январь"_s,   u"февраль"_s, u"март"_s,   u"апрель"_s,
-                                u"май"_s,      u"июнь"_s,    u"июль"_s,   u"август"_s,
-                                u"сентябрь"_s, u"октябрь"_s, u"ноябрь"_s, u"декабрь"_s};
+    const QStringList months = {u"январь"_s, u"февраль"_s, u"март"_s,     u"апрель"_s,  u"май"_s,    u"июнь"_s,
+                                u"июль"_s,   u"август"_s,  u"сентябрь"_s, u"октябрь"_s, u"ноябрь"_s, u"декабрь"_s};
     const QStringList states = {u"В работе"_s,  u"В работе"_s,   u"В работе"_s, u"В работе"_s,
                                 u"В ремонте"_s, u"На поверке"_s, u"Резерв"_s};
     engine::Table table(database, u"Instrument"_s);
@@ -479,46 +454,44 @@ void fillInstruments(engine::Database& database, Dice& dice)
         const QDate verified = dice.date(2024, 2025);
         const QDate nextVerification = verified.addMonths(period);
         const int lifetime = dice.between(8, 15);
-        insert(
-            table,
-            {{u"Num"_s, num},
-             {u"Категория"_s, dice.between(1, 3)},
-             {u"Вид"_s, m.kind},
-             {u"Наименование"_s, m.name},
-             {u"Тип"_s, m.type},
-             {u"Код СИ"_s, u"%1-%2"_s.arg(dice.digits(5), dice.digits(2))},
-             {u"Заводской №"_s, dice.digits(dice.between(5, 8))},
-             {u"Инвентарный №"_s, u"ТАИ-%1"_s.arg(num, 6, 10, QLatin1Char('0'))},
-             {u"Единица изм-ния"_s, m.unit},
-             {u"Класс точн-ти"_s, m.accuracy},
-             {u"Нижний предел"_s, m.lower},
-             {u"Верхний предел"_s, m.upper},
-             {u"Завод-изгот"_s, manufacturers.at(m.factory)},
-             {u"Дата изгот-ния"_s, QDateTime(made, QTime(0, 0))},
-             {u"Дата уст-ки"_s, QDateTime(installed, QTime(0, 0))},
-             {u"Средний срок службы"_s, lifetime},
-             {u"Дата замены прибора на но"_s, QDateTime(installed.addYears(lifetime), QTime(0, 0))},
-             {u"Содерж-е драгметаллов"_s, u"нет"_s},
-             {u"Допуск к применению"_s, u"Госреестр СИ"_s},
-             {u"Место нах пасп оригинала"_s, u"Архив цеха ТАИ"_s},
-             {u"Место уст-ки"_s, dice.pick(places)},
-             {u"Индикатор"_s, m.indicator ? u"Да"_s : u"Нет"_s},
-             {u"Состояние"_s, dice.pick(states)},
-             {u"Место пов-ки (контроля)"_s, dice.between(1, 2)},
-             {u"Методика пов-ки"_s, m.kind == 2 ? u"ГОСТ 8.461-2009"_s : u"МИ 1997-89"_s},
-             {u"Периодичность пов-ки"_s, period},
-             {u"Дата последней пов"_s, QDateTime(verified, QTime(0, 0))},
-             {u"Месяц"_s, QDate(nextVerification.year(), nextVerification.month(), 1)},
-             {u"Месяцы"_s, months.at(nextVerification.month() - 1)},
-             {u"Дата последующей пов"_s, QDateTime(nextVerification, QTime(0, 0))},
-             {u"СрокПоверки"_s, u"до %1"_s.arg(nextVerification.toString(u"MM.yyyy"_s))},
-             {u"Вид входного сигнала"_s, m.signal},
-             {u"Пределы \u041C\u0430\u0445"_s, m.upper},
-             {u"Пределы \u041Cin"_s, m.lower},
-             {u"DateTrue"_s, nextVerification.year() * 100 + nextVerification.month()},
-             {u"Замена"_s, installed.addYears(lifetime).year() <= 2027 ? u"Да"_s : u"Нет"_s},
-             {u"Код подразделения"_s, 1},
-             {u"Years"_s, QString::number(nextVerification.year())}});
+        insert(table, {{u"Num"_s, num},
+                       {u"Категория"_s, dice.between(1, 3)},
+                       {u"Вид"_s, m.kind},
+                       {u"Наименование"_s, m.name},
+                       {u"Тип"_s, m.type},
+                       {u"Код СИ"_s, u"%1-%2"_s.arg(dice.digits(5), dice.digits(2))},
+                       {u"Заводской №"_s, dice.digits(dice.between(5, 8))},
+                       {u"Инвентарный №"_s, u"ТАИ-%1"_s.arg(num, 6, 10, QLatin1Char('0'))},
+                       {u"Единица изм-ния"_s, m.unit},
+                       {u"Класс точн-ти"_s, m.accuracy},
+                       {u"Нижний предел"_s, m.lower},
+                       {u"Верхний предел"_s, m.upper},
+                       {u"Завод-изгот"_s, manufacturers.at(m.factory)},
+                       {u"Дата изгот-ния"_s, QDateTime(made, QTime(0, 0))},
+                       {u"Дата уст-ки"_s, QDateTime(installed, QTime(0, 0))},
+                       {u"Средний срок службы"_s, lifetime},
+                       {u"Дата замены прибора на но"_s, QDateTime(installed.addYears(lifetime), QTime(0, 0))},
+                       {u"Содерж-е драгметаллов"_s, u"нет"_s},
+                       {u"Допуск к применению"_s, u"Госреестр СИ"_s},
+                       {u"Место нах пасп оригинала"_s, u"Архив цеха ТАИ"_s},
+                       {u"Место уст-ки"_s, dice.pick(places)},
+                       {u"Индикатор"_s, m.indicator ? u"Да"_s : u"Нет"_s},
+                       {u"Состояние"_s, dice.pick(states)},
+                       {u"Место пов-ки (контроля)"_s, dice.between(1, 2)},
+                       {u"Методика пов-ки"_s, m.kind == 2 ? u"ГОСТ 8.461-2009"_s : u"МИ 1997-89"_s},
+                       {u"Периодичность пов-ки"_s, period},
+                       {u"Дата последней пов"_s, QDateTime(verified, QTime(0, 0))},
+                       {u"Месяц"_s, QDate(nextVerification.year(), nextVerification.month(), 1)},
+                       {u"Месяцы"_s, months.at(nextVerification.month() - 1)},
+                       {u"Дата последующей пов"_s, QDateTime(nextVerification, QTime(0, 0))},
+                       {u"СрокПоверки"_s, u"до %1"_s.arg(nextVerification.toString(u"MM.yyyy"_s))},
+                       {u"Вид входного сигнала"_s, m.signal},
+                       {u"Пределы \u041C\u0430\u0445"_s, m.upper},
+                       {u"Пределы \u041Cin"_s, m.lower},
+                       {u"DateTrue"_s, nextVerification.year() * 100 + nextVerification.month()},
+                       {u"Замена"_s, installed.addYears(lifetime).year() <= 2027 ? u"Да"_s : u"Нет"_s},
+                       {u"Код подразделения"_s, 1},
+                       {u"Years"_s, QString::number(nextVerification.year())}});
     }
 }
 

@@ -1,12 +1,12 @@
-#include "platform/errors/usererror.h"
-#include "tools/delivereddata.h"
 #include "data-model/schema.h"
 #include "platform/appfiles/filesizelimit.h"
+#include "platform/automation/endpoint.h"
 #include "platform/engine/database.h"
 #include "platform/engine/table.h"
-#include "platform/automation/endpoint.h"
+#include "platform/errors/usererror.h"
 #include "server/core/classidentity.h"
 #include "server/core/datafolder.h"
+#include "tools/delivereddata.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -55,12 +55,14 @@ int main(int argc, char* argv[])
         // A running server keeps the configuration it opened: edits made in it would go to the
         // replaced file and be lost.
         if (intoServerFolder && automation::Endpoint::isServed(kelmarin::classidentity::progId)) {
-            err << "Сервер Kelmarin запущен: закройте его (\"Закрыть сервер\") и повторите; демонстрационные данные не записаны.\n";
+            err << "Сервер Kelmarin запущен: закройте его (\"Закрыть сервер\") и повторите; демонстрационные данные не "
+                   "записаны.\n";
             return 1;
         }
         if (intoServerFolder && holdsEntries(QDir(folder).filePath(tools::configurationFileName()))) {
             err << "В папке " << QDir::toNativeSeparators(folder)
-                << " уже есть конфигурация с подразделениями или пользователями; демонстрационные данные не записаны.\n";
+                << " уже есть конфигурация с подразделениями или пользователями; демонстрационные данные не "
+                   "записаны.\n";
             return 1;
         }
         tools::writeDeliveredDatabases(folder);

@@ -12,16 +12,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <bzlib.h>
-#include <lzma.h>
-#include <sqlite3.h>
-#include <zlib.h>
 #include <algorithm>
+#include <bzlib.h>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <lzma.h>
+#include <sqlite3.h>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -45,12 +45,13 @@ QStringList columnsToCopy(sqlite3* db, const QString& table)
     const QByteArray sql = QStringLiteral("SELECT name, pk, type FROM pragma_table_info('%1')").arg(table).toUtf8();
     sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr);
     while (sqlite3_step(statement) == SQLITE_ROW) {
-        const bool rowidKey = sqlite3_column_int(statement, 1) > 0
-                              && QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 2)))
-                                         .compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+        const bool rowidKey = sqlite3_column_int(statement, 1) > 0 &&
+                              QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 2)))
+                                      .compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
         if (!rowidKey)
-            columns << QLatin1Char('"') + QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)))
-                           + QLatin1Char('"');
+            columns << QLatin1Char('"') +
+                           QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))) +
+                           QLatin1Char('"');
     }
     sqlite3_finalize(statement);
     return columns;
@@ -238,7 +239,8 @@ void directRestore(DirectCodec& codec, const QString& source, const QString& tar
 void integrityCheck(const QString& file)
 {
     sqlite3* db = nullptr;
-    check(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK,
+    check(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
+              SQLITE_OK,
           "opening");
     sqlite3_exec(db, "PRAGMA mmap_size=1099511627776", nullptr, nullptr, nullptr);
     check(sqlite3_exec(db, "PRAGMA integrity_check(20)", nullptr, nullptr, nullptr) == SQLITE_OK, "integrity_check");
@@ -283,9 +285,11 @@ int main(int argc, char* argv[])
         CompressionMethod method;
         int level;
     };
-    for (const Case c : {Case{CompressionMethod::None, 0}, Case{CompressionMethod::Zlib, 1}, Case{CompressionMethod::Zlib, 6},
-                         Case{CompressionMethod::Bzip2, 9}, Case{CompressionMethod::Lzma, 1}, Case{CompressionMethod::Lzma, 6}}) {
-        if (argc > 2 && !QString::fromLatin1(argv[2]).split(QLatin1Char(',')).contains(engine::compressionMethodName(c.method)))
+    for (const Case c :
+         {Case{CompressionMethod::None, 0}, Case{CompressionMethod::Zlib, 1}, Case{CompressionMethod::Zlib, 6},
+          Case{CompressionMethod::Bzip2, 9}, Case{CompressionMethod::Lzma, 1}, Case{CompressionMethod::Lzma, 6}}) {
+        if (argc > 2 &&
+            !QString::fromLatin1(argv[2]).split(QLatin1Char(',')).contains(engine::compressionMethodName(c.method)))
             continue;
         const QString archive = dir.filePath(QStringLiteral("copy.abk"));
         const QString direct = dir.filePath(QStringLiteral("direct.bin"));
@@ -293,21 +297,24 @@ int main(int argc, char* argv[])
         const QString directRestored = dir.filePath(QStringLiteral("direct.adb"));
         DirectCodec codec(c.method, std::max(c.level, 1));
         const auto nothing = [] {};
-        const double backupEngine = bestSeconds(nothing, [&] { engine::backupDatabase(database, archive, {c.method, c.level}); });
-        const double backupDirect = bestSeconds(nothing, [&] { directBackup(codec, database, direct); });
-        const double restoreEngine = bestSeconds([&] { QFile::remove(restored); },
-                                                 [&] { engine::restoreDatabase(archive, restored); });
-        // A restore checks the decoded file before putting it in place; so does its floor.
-        const double restoreDirect = bestSeconds([&] { QFile::remove(directRestored); }, [&] {
-            directRestore(codec, direct, directRestored);
-            integrityCheck(directRestored);
+        const double backupEngine = bestSeconds(nothing, [&] {
+            engine::backupDatabase(database, archive, {c.method, c.level});
         });
+        const double backupDirect = bestSeconds(nothing, [&] { directBackup(codec, database, direct); });
+        const double restoreEngine =
+            bestSeconds([&] { QFile::remove(restored); }, [&] { engine::restoreDatabase(archive, restored); });
+        // A restore checks the decoded file before putting it in place; so does its floor.
+        const double restoreDirect = bestSeconds([&] { QFile::remove(directRestored); },
+                                                 [&] {
+                                                     directRestore(codec, direct, directRestored);
+                                                     integrityCheck(directRestored);
+                                                 });
         check(QFileInfo(restored).size() == QFileInfo(database).size(), "the round trip");
         const double ratio = double(QFileInfo(database).size()) / double(QFileInfo(archive).size());
         const double checkSeconds = bestSeconds([] {}, [&] { integrityCheck(restored); });
         const QString name = QStringLiteral("%1 %2").arg(engine::compressionMethodName(c.method)).arg(c.level);
-        std::printf("%-9s %8.2fx | %11.1f / %10.1f %6.2f | %11.1f / %10.1f %6.2f | %8.2f %6.2f\n", qPrintable(name), ratio,
-                    megabytes / backupEngine, megabytes / backupDirect, backupDirect / backupEngine,
+        std::printf("%-9s %8.2fx | %11.1f / %10.1f %6.2f | %11.1f / %10.1f %6.2f | %8.2f %6.2f\n", qPrintable(name),
+                    ratio, megabytes / backupEngine, megabytes / backupDirect, backupDirect / backupEngine,
                     megabytes / restoreEngine, megabytes / restoreDirect, restoreDirect / restoreEngine, checkSeconds,
                     (restoreDirect - checkSeconds) / std::max(1e-9, restoreEngine - checkSeconds));
         std::fflush(stdout);

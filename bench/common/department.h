@@ -25,7 +25,10 @@ class RowMaker
 {
 public:
     explicit RowMaker(const engine::Table& table) : m_table(table), m_row(table.schema().fields.size()) {}
-    void set(const QString& column, QVariant value) { m_row[std::size_t(m_table.requireField(column))] = std::move(value); }
+    void set(const QString& column, QVariant value)
+    {
+        m_row[std::size_t(m_table.requireField(column))] = std::move(value);
+    }
     engine::Table::Row take() { return std::exchange(m_row, engine::Table::Row(m_table.schema().fields.size())); }
 
 private:
@@ -34,8 +37,7 @@ private:
 };
 
 // rows rows written into the table, in one transaction; make(i, row) fills row i.
-template <typename Make>
-void writeRows(engine::Database& database, const QString& tableName, int rows, Make&& make)
+template <typename Make> void writeRows(engine::Database& database, const QString& tableName, int rows, Make&& make)
 {
     engine::Table table(database, tableName);
     RowMaker row(table);

@@ -30,7 +30,8 @@ inline double longestPause(const std::function<void()>& run)
 // "what  longest pause N ms (target <= 200)", marked when the target is missed.
 inline void reportPause(int width, const char* what, double pauseMs)
 {
-    std::printf("%-*s longest pause %7.2f ms (target <= 200)%s\n", width, what, pauseMs, pauseMs <= 200 ? "" : "  MISSED");
+    std::printf("%-*s longest pause %7.2f ms (target <= 200)%s\n", width, what, pauseMs,
+                pauseMs <= 200 ? "" : "  MISSED");
 }
 
 } // namespace bench

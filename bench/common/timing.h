@@ -13,8 +13,7 @@ namespace bench {
 
 // The fastest of rounds runs of run in milliseconds: a loaded machine wanders. prepare runs before
 // each, outside the clock; either is given the round's number when it takes one.
-template <typename Prepare, typename Run>
-double bestOf(int rounds, Prepare&& prepare, Run&& run)
+template <typename Prepare, typename Run> double bestOf(int rounds, Prepare&& prepare, Run&& run)
 {
     double best = 1e300;
     for (int round = 0; round < rounds; ++round) {
@@ -33,10 +32,10 @@ double bestOf(int rounds, Prepare&& prepare, Run&& run)
     return best;
 }
 
-template <typename Run>
-double bestOf(int rounds, Run&& run)
+template <typename Run> double bestOf(int rounds, Run&& run)
 {
-    return bestOf(rounds, [] {}, std::forward<Run>(run));
+    return bestOf(
+        rounds, [] {}, std::forward<Run>(run));
 }
 
 // An operation measured in turns with others: prepare runs before each round, outside the clock.

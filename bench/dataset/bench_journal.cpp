@@ -51,7 +51,8 @@ std::vector<std::vector<QVariant>> importedRows(const dataset::WorkingCopy& copy
     for (int i = 0; i < count; ++i) {
         std::vector<QVariant> row(copy.fields().size());
         row[std::size_t(copy.fieldIndex(u"ИзмерПараметр"_s))] = u"Давление пара %1"_s.arg(i);
-        row[std::size_t(copy.fieldIndex(u"ГдеИзмеряется"_s))] = u"Котлоагрегат ТП-%1, паропровод острого пара"_s.arg(i % 40);
+        row[std::size_t(copy.fieldIndex(u"ГдеИзмеряется"_s))] =
+            u"Котлоагрегат ТП-%1, паропровод острого пара"_s.arg(i % 40);
         row[std::size_t(copy.fieldIndex(u"Тип1"_s))] = u"Метран-100-ДИ"_s;
         row[std::size_t(copy.fieldIndex(u"Завод№1"_s))] = QString::number(100000 + i);
         rows.push_back(std::move(row));
@@ -79,9 +80,10 @@ int main(int argc, char** argv)
     chain.openTable(database);
     chain.openWorkingCopy();
     dataset::WorkingCopy& copy = *chain.workingCopy();
-    dataset::JournalFile journal(dir.filePath(u"UCHET.journal"_s),
-                                 [&] { return dataset::JournalHeader{u"bench"_s, u"bench"_s, u"UCHET"_s, file, {}, 0, copy.fields()}; },
-                                 [](const QString& reason) { std::printf("journal: %s\n", qPrintable(reason)); });
+    dataset::JournalFile journal(
+        dir.filePath(u"UCHET.journal"_s),
+        [&] { return dataset::JournalHeader{u"bench"_s, u"bench"_s, u"UCHET"_s, file, {}, 0, copy.fields()}; },
+        [](const QString& reason) { std::printf("journal: %s\n", qPrintable(reason)); });
     const int text = copy.fieldIndex(u"ИзмерПараметр"_s);
     const auto journaled = [&](bool on) {
         copy.cancelChanges();
@@ -133,7 +135,10 @@ int main(int argc, char** argv)
     }
     const auto workbook = office::openWorkbook(book);
     const auto import = [&](bool on) {
-        return bench::Timed{[&, on] { journaled(on); copy.setCurrentRow(kRows / 2); },
+        return bench::Timed{[&, on] {
+                                journaled(on);
+                                copy.setCurrentRow(kRows / 2);
+                            },
                             [&] {
                                 const office::ImportReport result =
                                     office::importSheet(*workbook, mapping, copy, dir.filePath(u"error.log"_s), book);
@@ -142,7 +147,10 @@ int main(int argc, char** argv)
                             }};
     };
     const auto bulk = [&](const std::vector<std::vector<QVariant>>& added, bool on) {
-        return bench::Timed{[&, on] { journaled(on); copy.setCurrentRow(kRows / 2); },
+        return bench::Timed{[&, on] {
+                                journaled(on);
+                                copy.setCurrentRow(kRows / 2);
+                            },
                             [&] { copy.insertRows(added); }};
     };
     bench::Timed importPlain = import(false), importJournal = import(true);
@@ -150,8 +158,8 @@ int main(int argc, char** argv)
     const Clock::time_point flushStart = Clock::now();
     journal.waitDurable();
     const double flushMs = msSince(flushStart);
-    bench::report(40, ("import of " + bench::count(kRows) + " rows").constData(), "journal ", importJournal.best, "none",
-                  importPlain.best, 1.2);
+    bench::report(40, ("import of " + bench::count(kRows) + " rows").constData(), "journal ", importJournal.best,
+                  "none", importPlain.best, 1.2);
     std::printf("  then on the disk after                  %9.2f ms\n", flushMs);
     bench::Timed streamPlain = bulk(copies, false), streamJournal = bulk(copies, true);
     bench::bestOfEach(kRounds * 4, {&streamPlain, &streamJournal});
@@ -164,9 +172,7 @@ int main(int argc, char** argv)
     journal.waitDurable();
     const dataset::JournalContents left = dataset::readJournal(journal.path());
     bench::Timed restore{[&] { journaled(true); },
-                         [&] {
-                             copy.replay(dataset::readJournal(journal.path() + u".left"_s).steps);
-                         }};
+                         [&] { copy.replay(dataset::readJournal(journal.path() + u".left"_s).steps); }};
     QFile::copy(journal.path(), journal.path() + u".left"_s);
     bench::bestOfEach(kRounds, {&importJournal, &insertJournal, &restore});
     bench::report(40, ("restore of " + bench::count(kRows) + " rows").constData(), "restore ", restore.best, "import",

@@ -1,7 +1,7 @@
-// The filter and search dialogs' work on a copy of BENCH_ROWS rows (50 000 unless set) against the bare floor on the same
-// texts in the same run: a filter from the start of a text column, case ignored (criteria
-// compiled once, the copy's filter predicate over every row, the view rebuilt), and a search
-// whose only match is the last row. The floor compares a vector of QStrings directly.
+// The filter and search dialogs' work on a copy of BENCH_ROWS rows (50 000 unless set) against the bare floor on the
+// same texts in the same run: a filter from the start of a text column, case ignored (criteria compiled once, the
+// copy's filter predicate over every row, the view rebuilt), and a search whose only match is the last row. The floor
+// compares a vector of QStrings directly.
 #include "bench/common/size.h"
 #include "platform/dataset/recordfilter.h"
 #include "platform/dataset/recordsearch.h"
@@ -30,9 +30,12 @@ public:
 
 QString place(int i)
 {
-    static const QStringList places{u"Котлоагрегат ТП-%1, паропровод острого пара"_s, u"Турбина Т-%1, маслосистема"_s,
-                                    u"Деаэратор ДСА-%1"_s, u"ПВД-%1, отметка 12,5 м"_s,
-                                    u"Ёмкость запаса конденсата %1"_s, u"Сетевой подогреватель ПСВ-%1"_s};
+    static const QStringList places{u"Котлоагрегат ТП-%1, паропровод острого пара"_s,
+                                    u"Турбина Т-%1, маслосистема"_s,
+                                    u"Деаэратор ДСА-%1"_s,
+                                    u"ПВД-%1, отметка 12,5 м"_s,
+                                    u"Ёмкость запаса конденсата %1"_s,
+                                    u"Сетевой подогреватель ПСВ-%1"_s};
     return places.at(i % places.size()).arg(i % 900);
 }
 
@@ -42,7 +45,8 @@ double best(const std::function<void()>& run)
     for (int round = 0; round < kRounds; ++round) {
         const auto start = std::chrono::steady_clock::now();
         run();
-        fastest = std::min(fastest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        fastest = std::min(fastest,
+                           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     return fastest;
 }
@@ -92,14 +96,15 @@ int main(int argc, char** argv)
         std::printf("filter disagrees: %d rows against %d\n", shown, floorShown);
     report("filter from the start, case ignored", filter, filterFloor);
 
-    const dataset::FieldMatcher matcher = dataset::searchMatcher(copy.fields()[std::size_t(field)], u"насос"_s,
-                                                                 dataset::MatchType::FromStart, false);
+    const dataset::FieldMatcher matcher =
+        dataset::searchMatcher(copy.fields()[std::size_t(field)], u"насос"_s, dataset::MatchType::FromStart, false);
     int found = -1;
     const double search = best([&] { found = dataset::findRow(copy, field, matcher, 0); });
     int floorFound = -1;
     const double searchFloor = best([&] {
-        const auto at = std::find_if(floorTexts.begin(), floorTexts.end(),
-                                     [](const QString& text) { return text.startsWith(u"насос"_s, Qt::CaseInsensitive); });
+        const auto at = std::find_if(floorTexts.begin(), floorTexts.end(), [](const QString& text) {
+            return text.startsWith(u"насос"_s, Qt::CaseInsensitive);
+        });
         floorFound = int(at - floorTexts.begin());
     });
     if (found != floorFound)

@@ -21,14 +21,14 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <malloc.h>
-#include <sqlite3.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 #include <numeric>
 #include <optional>
+#include <sqlite3.h>
 #include <string>
 #include <variant>
 
@@ -52,17 +52,24 @@ const datamodel::RegisterChain& uchetChain()
 // numbers, some cells empty.
 engine::Table::Row sampleRow(QRandomGenerator& random, const engine::TableSchema& schema)
 {
-    static const QStringList parameters{u"Давление пара"_s, u"Температура питательной воды"_s, u"Расход газа"_s,
-                                        u"Уровень в барабане"_s, u"Разрежение в топке"_s, u"Давление масла"_s};
-    static const QStringList places{u"Котлоагрегат ТП-%1, паропровод острого пара"_s, u"Турбина Т-%1, маслосистема"_s,
-                                    u"Деаэратор ДСА-%1"_s, u"ПВД-%1, отметка 12,5 м"_s, u"Ёмкость запаса конденсата %1"_s,
+    static const QStringList parameters{u"Давление пара"_s,      u"Температура питательной воды"_s,
+                                        u"Расход газа"_s,        u"Уровень в барабане"_s,
+                                        u"Разрежение в топке"_s, u"Давление масла"_s};
+    static const QStringList places{u"Котлоагрегат ТП-%1, паропровод острого пара"_s,
+                                    u"Турбина Т-%1, маслосистема"_s,
+                                    u"Деаэратор ДСА-%1"_s,
+                                    u"ПВД-%1, отметка 12,5 м"_s,
+                                    u"Ёмкость запаса конденсата %1"_s,
                                     u"Сетевой подогреватель ПСВ-%1"_s};
-    static const QStringList types{u"Метран-100-ДИ"_s, u"Сапфир-22М"_s, u"АИР-20"_s, u"ТСП-1088"_s, u"Диск-250"_s, u"КСП-4"_s};
+    static const QStringList types{u"Метран-100-ДИ"_s, u"Сапфир-22М"_s, u"АИР-20"_s,
+                                   u"ТСП-1088"_s,      u"Диск-250"_s,   u"КСП-4"_s};
     auto pick = [&](const QStringList& list) { return list.at(qsizetype(random.bounded(int(list.size())))); };
     auto maybe = [&](QVariant v) { return random.bounded(10) == 0 ? QVariant() : v; };
     const QDate made = QDate(1975, 1, 1).addDays(random.bounded(15000));
     engine::Table::Row row(schema.fields.size());
-    auto set = [&](const char16_t* name, QVariant v) { row[std::size_t(schema.fieldIndex(QString::fromUtf16(name)))] = std::move(v); };
+    auto set = [&](const char16_t* name, QVariant v) {
+        row[std::size_t(schema.fieldIndex(QString::fromUtf16(name)))] = std::move(v);
+    };
     set(u"КодВида", random.bounded(1, 40));
     set(u"ИзмерПараметр", pick(parameters));
     set(u"ГдеИзмеряется", pick(places).arg(random.bounded(1, 900)));
@@ -93,7 +100,10 @@ using RawCell = std::variant<std::monostate, qint64, std::string>;
 struct Raw
 {
     sqlite3* db = nullptr;
-    explicit Raw(const QString& file) { sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr); }
+    explicit Raw(const QString& file)
+    {
+        sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    }
     ~Raw() { sqlite3_close(db); }
 };
 
@@ -165,10 +175,13 @@ int main(int argc, char** argv)
     // Loading.
     std::size_t floorCells = 0;
     if (wanted(u"load"_s)) {
-        const double loadMs = bench::bestOf(kRounds, [&](int) { copy.close(); }, [&](int) { chain.openWorkingCopy(); });
-        const double floorLoadMs = bench::bestOf(kRounds, [](int) {}, [&](int) { floorCells += selectAll(raw.db).size(); });
+        const double loadMs = bench::bestOf(
+            kRounds, [&](int) { copy.close(); }, [&](int) { chain.openWorkingCopy(); });
+        const double floorLoadMs = bench::bestOf(
+            kRounds, [](int) {}, [&](int) { floorCells += selectAll(raw.db).size(); });
         report("load the working copy", loadMs, floorLoadMs, 2.0);
-        const double providerMs = bench::bestOf(kRounds, [](int) {}, [&](int) { floorCells += chain.provider()->getRecords(-1).rows.size(); });
+        const double providerMs = bench::bestOf(
+            kRounds, [](int) {}, [&](int) { floorCells += chain.provider()->getRecords(-1).rows.size(); });
         std::printf("  of which the provider's packet             %10.2f ms\n", providerMs);
     }
 
@@ -187,9 +200,10 @@ int main(int argc, char** argv)
                     rawBytes += text->size();
             }
         }
-        report("working copy memory (memoryUsage)", double(copy.memoryUsage()) / 1048576.0, double(rawBytes) / 1048576.0,
-               3.0, "MB");
-        std::printf("  heap growth while opening (malloc)        %10.2f MB\n", double(heapAfter - heapBefore) / 1048576.0);
+        report("working copy memory (memoryUsage)", double(copy.memoryUsage()) / 1048576.0,
+               double(rawBytes) / 1048576.0, 3.0, "MB");
+        std::printf("  heap growth while opening (malloc)        %10.2f MB\n",
+                    double(heapAfter - heapBefore) / 1048576.0);
     }
 
     // Ordering by a text column and renumbering, in turns with the floor.
@@ -213,28 +227,33 @@ int main(int argc, char** argv)
             }
         }
         std::vector<int> numbers(texts.size());
-        bench::Timed floorSorted{[] {}, [&] {
-            QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
-            std::vector<std::optional<QCollatorSortKey>> keys;
-            keys.reserve(texts.size());
-            for (const QString& t : texts)
-                keys.push_back(t.isEmpty() ? std::nullopt : std::optional(collator.sortKey(t)));
-            std::vector<int> order(texts.size());
-            std::iota(order.begin(), order.end(), 0);
-            std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-                const auto& x = keys[std::size_t(a)];
-                const auto& y = keys[std::size_t(b)];
-                return x && y ? x->compare(*y) < 0 : !x && y;
-            });
-            for (std::size_t i = 0; i < order.size(); ++i)
-                numbers[std::size_t(order[i])] = int(i + 1);
-        }};
+        bench::Timed floorSorted{[] {},
+                                 [&] {
+                                     QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
+                                     std::vector<std::optional<QCollatorSortKey>> keys;
+                                     keys.reserve(texts.size());
+                                     for (const QString& t : texts)
+                                         keys.push_back(t.isEmpty() ? std::nullopt
+                                                                    : std::optional(collator.sortKey(t)));
+                                     std::vector<int> order(texts.size());
+                                     std::iota(order.begin(), order.end(), 0);
+                                     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+                                         const auto& x = keys[std::size_t(a)];
+                                         const auto& y = keys[std::size_t(b)];
+                                         return x && y ? x->compare(*y) < 0 : !x && y;
+                                     });
+                                     for (std::size_t i = 0; i < order.size(); ++i)
+                                         numbers[std::size_t(order[i])] = int(i + 1);
+                                 }};
         bench::bestOfEach(kRounds, {&floorSorted, &sorted});
         report("order by a text column and renumber", sorted.best, floorSorted.best, 1.5);
-        const double sortOnly = bench::bestOf(kRounds, [&] {
-            copy.setSortField({});
-            copy.cancelChanges();
-        }, [&] { copy.setSortField(kSortColumn); });
+        const double sortOnly = bench::bestOf(
+            kRounds,
+            [&] {
+                copy.setSortField({});
+                copy.cancelChanges();
+            },
+            [&] { copy.setSortField(kSortColumn); });
         std::printf("  of which the sort                          %10.2f ms\n", sortOnly);
     }
 
@@ -245,7 +264,8 @@ int main(int argc, char** argv)
     if (wanted(u"apply"_s)) {
         const int typeField = copy.requireField(u"Тип2"_s);
         auto editText = [](int round, int e) { return u"Изменено %1-%2"_s.arg(round).arg(e); };
-        const double applyMs = bench::bestOf(kRounds, 
+        const double applyMs = bench::bestOf(
+            kRounds,
             [&](int round) {
                 for (int e = 0; e < kEdits; ++e) {
                     copy.setCurrentRow(e * (kRows / kEdits));
@@ -259,9 +279,11 @@ int main(int argc, char** argv)
                 if (!result.ok)
                     std::printf("apply refused: %s\n", qPrintable(result.reason));
             });
-        const QByteArray updateSql = u"UPDATE UCHET SET \"ГдеИзмеряется\" = ?1, \"Тип2\" = ?2 WHERE \"N\" = ?3"_s.toUtf8();
+        const QByteArray updateSql =
+            u"UPDATE UCHET SET \"ГдеИзмеряется\" = ?1, \"Тип2\" = ?2 WHERE \"N\" = ?3"_s.toUtf8();
         std::vector<QByteArray> bound;
-        const double floorApplyMs = bench::bestOf(kRounds, 
+        const double floorApplyMs = bench::bestOf(
+            kRounds,
             [&](int round) {
                 bound.clear();
                 for (int e = 0; e < kEdits; ++e)
@@ -273,7 +295,8 @@ int main(int argc, char** argv)
                 sqlite3_prepare_v2(raw.db, updateSql.constData(), -1, &statement, nullptr);
                 const QByteArray type = u"Сапфир-22М"_s.toUtf8();
                 for (int e = 0; e < kEdits; ++e) {
-                    sqlite3_bind_text(statement, 1, bound[std::size_t(e)].constData(), int(bound[std::size_t(e)].size()), SQLITE_STATIC);
+                    sqlite3_bind_text(statement, 1, bound[std::size_t(e)].constData(),
+                                      int(bound[std::size_t(e)].size()), SQLITE_STATIC);
                     sqlite3_bind_text(statement, 2, type.constData(), int(type.size()), SQLITE_STATIC);
                     sqlite3_bind_int64(statement, 3, e * (kRows / kEdits) + 1);
                     sqlite3_step(statement);
@@ -307,10 +330,12 @@ int main(int argc, char** argv)
         bench::Timed appended{fromMiddle, addRow(false)};
         bench::Timed inserted{fromMiddle, addRow(true)};
         bench::bestOfEach(kRounds, {&appended, &inserted});
-        report(("insert " + bench::count(kEdits) + " rows mid-register").constData(), inserted.best, appended.best, 1.5);
+        report(("insert " + bench::count(kEdits) + " rows mid-register").constData(), inserted.best, appended.best,
+               1.5);
         std::printf("  (floor: the same rows appended)\n");
 
-        const double undoMs = bench::bestOf(kRounds,
+        const double undoMs = bench::bestOf(
+            kRounds,
             [&](int) {
                 copy.cancelChanges();
                 copy.setCurrentRow(0);
@@ -349,8 +374,8 @@ int main(int argc, char** argv)
                                     copy.setCurrentRow(middle ? kRows / 2 : kRows - 1);
                                 },
                                 [&] {
-                                    const office::ImportReport result =
-                                        office::importSheet(*workbook, mapping, copy, dir.filePath(u"error.log"_s), book);
+                                    const office::ImportReport result = office::importSheet(
+                                        *workbook, mapping, copy, dir.filePath(u"error.log"_s), book);
                                     if (result.taken != imported)
                                         std::printf("import took %d rows of %d\n", result.taken, imported);
                                 }};
@@ -358,7 +383,8 @@ int main(int argc, char** argv)
         bench::Timed importEnd = importAt(false);
         bench::Timed importMiddle = importAt(true);
         bench::bestOfEach(kRounds, {&importEnd, &importMiddle});
-        report(("import " + bench::count(imported) + " rows mid-register").constData(), importMiddle.best, importEnd.best, 1.5);
+        report(("import " + bench::count(imported) + " rows mid-register").constData(), importMiddle.best,
+               importEnd.best, 1.5);
         std::printf("  (floor: the same import before the last row)\n");
     }
     return floorCells > 0 || !wanted(u"load"_s) ? 0 : 1;

@@ -4,16 +4,16 @@
 // key. Prints both times and their ratio.
 #include "bench/common/size.h"
 #include "bench/common/timing.h"
+#include "bench/engine/uchetschema.h"
 #include "platform/engine/database.h"
 #include "platform/engine/table.h"
-#include "bench/engine/uchetschema.h"
 
 #include <QDate>
 #include <QTemporaryDir>
-#include <sqlite3.h>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <sqlite3.h>
 
 namespace {
 
@@ -26,10 +26,24 @@ engine::Table::Row sampleRow(int i)
     const QDate made = QDate(1985, 1, 1).addDays(i % 12000);
     const auto number = [&](int n) { return QVariant(n); };
     const auto text = [&](const char* form) { return QVariant(QString::fromUtf8(form).arg(i)); };
-    return {QVariant(), number(i + 1), number(i % 40 + 1), text("Давление пара перед турбиной %1"),
-            text("Котлоагрегат ТП-%1, паропровод острого пара, отметка 12,5 м"), text("0-%1 кПа"), text("Метран-100-ДИ-%1"),
-            QVariant(QStringLiteral("0,5")), made, text("%1-А"), text("Диск-250-%1"), QVariant(QStringLiteral("1,0")), text("%1-Б"),
-            made.addYears(1), number(100000 + i), text("%1,5"), text("%1"), text("%1,25")};
+    return {QVariant(),
+            number(i + 1),
+            number(i % 40 + 1),
+            text("Давление пара перед турбиной %1"),
+            text("Котлоагрегат ТП-%1, паропровод острого пара, отметка 12,5 м"),
+            text("0-%1 кПа"),
+            text("Метран-100-ДИ-%1"),
+            QVariant(QStringLiteral("0,5")),
+            made,
+            text("%1-А"),
+            text("Диск-250-%1"),
+            QVariant(QStringLiteral("1,0")),
+            text("%1-Б"),
+            made.addYears(1),
+            number(100000 + i),
+            text("%1,5"),
+            text("%1"),
+            text("%1,25")};
 }
 
 // The typed value of a column as the bare loop builds it: the same kinds the engine hands out.
@@ -100,7 +114,8 @@ int main()
     sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     QString select = QStringLiteral("SELECT ");
     for (int i = 0; i < columns; ++i)
-        select += (i ? QStringLiteral(", \"") : QStringLiteral("\"")) + schema.fields[std::size_t(i)].name + QLatin1Char('"');
+        select +=
+            (i ? QStringLiteral(", \"") : QStringLiteral("\"")) + schema.fields[std::size_t(i)].name + QLatin1Char('"');
     select += QStringLiteral(" FROM UCHET");
     const QByteArray selectSql = select.toUtf8();
     const double floorMs = bench::bestOf(kRounds, [&] {
@@ -118,7 +133,8 @@ int main()
         }
         sqlite3_finalize(statement);
     });
-    std::printf("rows %d, columns %d, checksums %lld / %lld\n", kRows, columns, engineSum / kRounds, floorSum / kRounds);
+    std::printf("rows %d, columns %d, checksums %lld / %lld\n", kRows, columns, engineSum / kRounds,
+                floorSum / kRounds);
     report("read every row (utf8 / integer)", engineMs, floorMs, 1.5);
 
     // Typed values, as a working copy loads them, against the bare loop building the same values.

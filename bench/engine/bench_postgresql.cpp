@@ -5,10 +5,10 @@
 // ORVANTA_BENCH_POSTGRESQL (or ORVANTA_TEST_POSTGRESQL, as scripts/test.sh sets it) names a
 // database there from which the benchmark creates one of its own, dropped at the end.
 #include "bench/common/size.h"
+#include "bench/engine/uchetschema.h"
 #include "platform/engine/database.h"
 #include "platform/engine/private/sql.h"
 #include "platform/engine/table.h"
-#include "bench/engine/uchetschema.h"
 
 #include <QDate>
 #include <QUrl>
@@ -34,10 +34,24 @@ engine::Table::Row sampleRow(int i)
     const QDate made = QDate(1985, 1, 1).addDays(i % 12000);
     const auto number = [&](int n) { return QVariant(n); };
     const auto text = [&](const char* form) { return QVariant(QString::fromUtf8(form).arg(i * 7919 % kRows)); };
-    return {QVariant(), number(i + 1), number(i % 40 + 1), text("Давление пара перед турбиной %1"),
-            text("Котлоагрегат ТП-%1, паропровод острого пара, отметка 12,5 м"), text("0-%1 кПа"), text("Метран-100-ДИ-%1"),
-            QVariant(QStringLiteral("0,5")), made, text("%1-А"), text("Диск-250-%1"), QVariant(QStringLiteral("1,0")), text("%1-Б"),
-            made.addYears(1), number(100000 + i), text("%1,5"), text("%1"), text("%1,25")};
+    return {QVariant(),
+            number(i + 1),
+            number(i % 40 + 1),
+            text("Давление пара перед турбиной %1"),
+            text("Котлоагрегат ТП-%1, паропровод острого пара, отметка 12,5 м"),
+            text("0-%1 кПа"),
+            text("Метран-100-ДИ-%1"),
+            QVariant(QStringLiteral("0,5")),
+            made,
+            text("%1-А"),
+            text("Диск-250-%1"),
+            QVariant(QStringLiteral("1,0")),
+            text("%1-Б"),
+            made.addYears(1),
+            number(100000 + i),
+            text("%1,5"),
+            text("%1"),
+            text("%1,25")};
 }
 
 double millisecondsOf(const std::function<void()>& run, int rounds = kRounds)
@@ -46,7 +60,8 @@ double millisecondsOf(const std::function<void()>& run, int rounds = kRounds)
     for (int round = 0; round < rounds; ++round) {
         const auto start = std::chrono::steady_clock::now();
         run();
-        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        best =
+            std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
 }
@@ -79,8 +94,8 @@ void run(PGconn* connection, const char* statement)
 // The statements the engine sends, written out once for the bare floor.
 struct Statements
 {
-    QByteArray select;  // every column, in an order
-    QByteArray update;  // one column set, the row found by all its values
+    QByteArray select; // every column, in an order
+    QByteArray update; // one column set, the row found by all its values
 };
 
 Statements statementsFor(const engine::TableSchema& schema, const QString& orderBy, int setField)
@@ -94,7 +109,8 @@ Statements statementsFor(const engine::TableSchema& schema, const QString& order
         if (i == 0)
             conditions.prepend(QStringLiteral("%1 = $1").arg(column));
         else if (field.type == engine::FieldType::Char)
-            conditions << QStringLiteral("(%1 IS NOT DISTINCT FROM $%2 OR nullif(rtrim(%1), '') IS NOT DISTINCT FROM $%2)")
+            conditions << QStringLiteral(
+                              "(%1 IS NOT DISTINCT FROM $%2 OR nullif(rtrim(%1), '') IS NOT DISTINCT FROM $%2)")
                               .arg(column)
                               .arg(i + 1);
         else
@@ -201,40 +217,44 @@ int main()
     const double bareOpenMs = millisecondsOf([&] { readAll(bare, natural.select); });
     report("open: read every row", openMs, bareOpenMs);
     const double typedMs = millisecondsOf([&] { typed += qint64(engine::Table(database, kTable).rows().size()); });
-    std::printf("%-44s engine %9.1f ms   (typed values, as a working copy holds them)\n", "open: every row as typed values",
-                typedMs);
+    std::printf("%-44s engine %9.1f ms   (typed values, as a working copy holds them)\n",
+                "open: every row as typed values", typedMs);
 
     // Sort and renumber: rows read in the order of a column, each row's number written back.
     const Statements sorted = statementsFor(schema, schema.fields[std::size_t(place)].name, number);
     PQclear(PQprepare(bare, "renumber", sorted.update.constData(), 0, nullptr));
     int round = 0;
-    const double renumberMs = millisecondsOf([&] {
-        ++round;
-        engine::Table table(database, kTable);
-        table.setOrderBy(schema.fields[std::size_t(place)].name);
-        const std::vector<engine::Table::Row> rows = table.rows();
-        database.transaction([&] {
-            for (std::size_t i = 0; i < rows.size(); ++i) {
-                engine::Table::Row after = rows[i];
-                after[std::size_t(number)] = qlonglong(i + 1) * 2 + round % 2;
-                if (!table.updateMatching(rows[i], after))
-                    std::printf("renumber %zu not matched\n", i);
-            }
-        });
-    }, 2);
-    const double bareRenumberMs = millisecondsOf([&] {
-        ++round;
-        PGresult* rows = nullptr;
-        readAll(bare, sorted.select, &rows);
-        std::vector<int> all(std::size_t(PQntuples(rows)));
-        std::iota(all.begin(), all.end(), 0);
-        std::vector<QByteArray> numbers;
-        for (int row : all)
-            numbers.emplace_back(PQgetvalue(rows, row, number + 1));
-        bareSave(bare, "renumber", rows, all, number, numbers,
-                 [&](int row) { return QByteArray::number((row + 1) * 2 + round % 2); });
-        PQclear(rows);
-    }, 2);
+    const double renumberMs = millisecondsOf(
+        [&] {
+            ++round;
+            engine::Table table(database, kTable);
+            table.setOrderBy(schema.fields[std::size_t(place)].name);
+            const std::vector<engine::Table::Row> rows = table.rows();
+            database.transaction([&] {
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    engine::Table::Row after = rows[i];
+                    after[std::size_t(number)] = qlonglong(i + 1) * 2 + round % 2;
+                    if (!table.updateMatching(rows[i], after))
+                        std::printf("renumber %zu not matched\n", i);
+                }
+            });
+        },
+        2);
+    const double bareRenumberMs = millisecondsOf(
+        [&] {
+            ++round;
+            PGresult* rows = nullptr;
+            readAll(bare, sorted.select, &rows);
+            std::vector<int> all(std::size_t(PQntuples(rows)));
+            std::iota(all.begin(), all.end(), 0);
+            std::vector<QByteArray> numbers;
+            for (int row : all)
+                numbers.emplace_back(PQgetvalue(rows, row, number + 1));
+            bareSave(bare, "renumber", rows, all, number, numbers,
+                     [&](int row) { return QByteArray::number((row + 1) * 2 + round % 2); });
+            PQclear(rows);
+        },
+        2);
     report(("sort and renumber: " + bench::count(kRows) + " rows in one save").constData(), renumberMs, bareRenumberMs);
 
     // A save of edits to every tenth row.
@@ -290,7 +310,8 @@ int main()
                     register_.updateMatching(mine[row], after);
                 }
             });
-            each[std::size_t(w)] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
+            each[std::size_t(w)] =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
         });
     }
     for (std::thread& thread : workstations)

@@ -120,11 +120,13 @@ int main(int argc, char** argv)
             if (rows.empty())
                 rows = importedRows(reg->copy);
         };
-        bench::Timed importWith{[&] { fresh(recorded, &store); }, [&] {
+        bench::Timed importWith{[&] { fresh(recorded, &store); },
+                                [&] {
                                     recorded->copy.appendRows(rows);
                                     recorded->copy.applyUpdates();
                                 }};
-        bench::Timed importWithout{[&] { fresh(bare, nullptr); }, [&] {
+        bench::Timed importWithout{[&] { fresh(bare, nullptr); },
+                                   [&] {
                                        bare->copy.appendRows(rows);
                                        bare->copy.applyUpdates();
                                    }};
@@ -154,8 +156,11 @@ int main(int argc, char** argv)
         std::size_t shown = 0;
         qint64 read = 0;
         int key = 0;
-        bench::Timed history{[] {}, [&] { shown = session::rowHistory(database, u"UCHET"_s, QString::number(++key * 7 % kKeys)).size(); }};
-        bench::Timed indexed{[] {}, [&] {
+        bench::Timed history{
+            [] {},
+            [&] { shown = session::rowHistory(database, u"UCHET"_s, QString::number(++key * 7 % kKeys)).size(); }};
+        bench::Timed indexed{[] {},
+                             [&] {
                                  engine::Table table(database, datamodel::historyTableName(), u"a"_s);
                                  table.setRange(u"Ключ"_s, QString::number(++key * 7 % kKeys));
                                  engine::Reader reader = table.read();

@@ -3,8 +3,8 @@
 // the data layer's count over the two working copies, the page's count button (grids, progress
 // bar, message) and an SQL GROUP BY over the same Instrument table. Run with
 // QT_QPA_PLATFORM=offscreen.
-#include "bench/common/size.h"
 #include "bench/common/department.h"
+#include "bench/common/size.h"
 #include "bench/common/timing.h"
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/private/sql.h"
@@ -80,22 +80,26 @@ int main(int argc, char** argv)
     const QString sql = u"SELECT %1, count(*) FROM %2 WHERE %3 IS NOT ?1 GROUP BY %1"_s.arg(
         engine::sql::quote(u"Наименование"_s), engine::sql::quote(u"Instrument"_s), engine::sql::quote(u"Индикатор"_s));
     QHash<QByteArray, int> groupedCounts;
-    const double grouped = bench::bestOf(kRounds, [] {}, [&] {
-        engine::sql::Statement statement(*database.connection(), sql);
-        engine::sql::bind(statement.get(), 1, u"Да"_s);
-        QHash<QByteArray, int> counts;
-        while (sqlite3_step(statement.get()) == SQLITE_ROW) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
-            counts.insert(QByteArray(text, sqlite3_column_bytes(statement.get(), 0)), sqlite3_column_int(statement.get(), 1));
-        }
-        groupedCounts = std::move(counts);
-    });
+    const double grouped = bench::bestOf(
+        kRounds, [] {},
+        [&] {
+            engine::sql::Statement statement(*database.connection(), sql);
+            engine::sql::bind(statement.get(), 1, u"Да"_s);
+            QHash<QByteArray, int> counts;
+            while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
+                counts.insert(QByteArray(text, sqlite3_column_bytes(statement.get(), 0)),
+                              sqlite3_column_int(statement.get(), 1));
+            }
+            groupedCounts = std::move(counts);
+        });
 
     instruments::InstrumentLists lists;
     lists.reconnect(file);
     lists.openModels(database);
-    const double layer = bench::bestOf(kRounds, [&] { lists.models()->cancelChanges(); },
-                                [&] { instruments::countInstrumentsPerModel(*lists.models(), *lists.instruments()); });
+    const double layer = bench::bestOf(
+        kRounds, [&] { lists.models()->cancelChanges(); },
+        [&] { instruments::countInstrumentsPerModel(*lists.models(), *lists.instruments()); });
 
     // Both give the same numbers.
     int disagree = 0;
@@ -115,8 +119,13 @@ int main(int argc, char** argv)
     page.activate(context);
     QCoreApplication::processEvents();
     auto* count = qobject_cast<QToolButton*>(page.control(u"modelCount"_s));
-    const double onPage = bench::bestOf(kRounds, [&] { page.lists().models()->cancelChanges(); QCoreApplication::processEvents(); },
-                                 [&] { count->click(); });
+    const double onPage = bench::bestOf(
+        kRounds,
+        [&] {
+            page.lists().models()->cancelChanges();
+            QCoreApplication::processEvents();
+        },
+        [&] { count->click(); });
 
     std::printf("%d models, %d instruments; %lld names grouped; counts %s\n", kModels, kInstruments,
                 qint64(groupedCounts.size()), disagree == 0 ? "agree" : "DISAGREE");

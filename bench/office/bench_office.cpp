@@ -59,12 +59,17 @@ dataset::Fields registerFields()
 QVariant cellValue(int row, int column)
 {
     switch (column) {
-    case 0: return qlonglong(row + 1);
-    case 9: return qlonglong((row * 7) % 1000);
+    case 0:
+        return qlonglong(row + 1);
+    case 9:
+        return qlonglong((row * 7) % 1000);
     case 4:
-    case 5: return QDate(1990, 1, 1).addDays((row * 13 + column) % 12000);
-    case 3: return u"Котлоагрегат ТП-%1, паропровод острого пара; \"узел\" %2"_s.arg(row % 900).arg(row % 17);
-    default: return u"Метран-%1-ДИ %2"_s.arg(row % 400).arg(column);
+    case 5:
+        return QDate(1990, 1, 1).addDays((row * 13 + column) % 12000);
+    case 3:
+        return u"Котлоагрегат ТП-%1, паропровод острого пара; \"узел\" %2"_s.arg(row % 900).arg(row % 17);
+    default:
+        return u"Метран-%1-ДИ %2"_s.arg(row % 400).arg(column);
     }
 }
 
@@ -90,8 +95,7 @@ private:
     int m_rows;
 };
 
-template <typename Run>
-double timed(Run&& run)
+template <typename Run> double timed(Run&& run)
 {
     QElapsedTimer timer;
     timer.start();
@@ -144,7 +148,8 @@ void writeWithLibrary(const QString& path, const std::vector<std::vector<QByteAr
             } else if (v.typeId() == QMetaType::LongLong) {
                 worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), v.toDouble(), nullptr);
             } else {
-                worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), texts[std::size_t(r)][std::size_t(c)].constData(), nullptr);
+                worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c),
+                                       texts[std::size_t(r)][std::size_t(c)].constData(), nullptr);
             }
         }
     }
@@ -207,21 +212,27 @@ int main(int argc, char** argv)
         const QString book = folder.filePath(u"register.xlsx"_s);
         writeWithLibrary(book, texts, false);
         const auto floor = [&] { parseWithLibraries(book); };
-        compare("xlsx read (our reader)", [&] {
-            const auto workbook = office::openWorkbook(book);
-            int rows = 0;
-            workbook->readRows(0, [&](const office::SheetRow&) { return ++rows, true; });
-        }, "libzip + QXmlStreamReader", floor);
+        compare(
+            "xlsx read (our reader)",
+            [&] {
+                const auto workbook = office::openWorkbook(book);
+                int rows = 0;
+                workbook->readRows(0, [&](const office::SheetRow&) { return ++rows, true; });
+            },
+            "libzip + QXmlStreamReader", floor);
         office::ImportMapping mapping;
         for (int c = 0; c < kColumns; ++c)
             mapping.columns[copy.fields()[std::size_t(c)].name] = c;
-        compare("xlsx import into a copy", [&] {
-            dataset::WorkingCopy target;
-            Register empty(0);
-            target.setProvider(&empty);
-            target.open();
-            office::importSheet(*office::openWorkbook(book), mapping, target, u"error.log"_s, book);
-        }, "libzip + QXmlStreamReader", floor);
+        compare(
+            "xlsx import into a copy",
+            [&] {
+                dataset::WorkingCopy target;
+                Register empty(0);
+                target.setProvider(&empty);
+                target.open();
+                office::importSheet(*office::openWorkbook(book), mapping, target, u"error.log"_s, book);
+            },
+            "libzip + QXmlStreamReader", floor);
     }
     // The writers: each format of ours against the library alone (or, for the text formats,
     // stdio writing the same text made beforehand).
@@ -237,12 +248,14 @@ int main(int argc, char** argv)
         return double(most > before ? most - before : 0) / 1024.0;
     };
     if (wanted(u"xlsx"_s)) {
-        compare("xlsx export", [&] { office::exportTable(office::ExportFormat::Xlsx, source, file("xlsx"), {}); },
-                "libxlsxwriter alone", [&] {
-            QFile::remove(file("lib.xlsx"));
-            writeWithLibrary(file("lib.xlsx"), texts, true);
-            syncFile(file("lib.xlsx"));
-        });
+        compare(
+            "xlsx export", [&] { office::exportTable(office::ExportFormat::Xlsx, source, file("xlsx"), {}); },
+            "libxlsxwriter alone",
+            [&] {
+                QFile::remove(file("lib.xlsx"));
+                writeWithLibrary(file("lib.xlsx"), texts, true);
+                syncFile(file("lib.xlsx"));
+            });
         std::printf("  heap held by the xlsx export %9.0f KB, by the CSV export %.0f KB\n",
                     heldHeap(office::ExportFormat::Xlsx, "xlsx"), heldHeap(office::ExportFormat::Csv, "csv"));
     }
@@ -260,14 +273,18 @@ int main(int argc, char** argv)
             zip_fclose(part);
             zip_discard(archive);
         }
-        compare("docx export", [&] { office::exportTable(office::ExportFormat::Docx, source, file("docx"), {}); },
-                "libzip packing the same document", [&] {
-            int error = 0;
-            zip_t* archive = zip_open(QFile::encodeName(file("lib.docx")).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-            zip_file_add(archive, "word/document.xml", zip_source_buffer(archive, document.constData(), zip_uint64_t(document.size()), 0), 0);
-            zip_close(archive);
-            syncFile(file("lib.docx"));
-        });
+        compare(
+            "docx export", [&] { office::exportTable(office::ExportFormat::Docx, source, file("docx"), {}); },
+            "libzip packing the same document",
+            [&] {
+                int error = 0;
+                zip_t* archive =
+                    zip_open(QFile::encodeName(file("lib.docx")).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+                zip_file_add(archive, "word/document.xml",
+                             zip_source_buffer(archive, document.constData(), zip_uint64_t(document.size()), 0), 0);
+                zip_close(archive);
+                syncFile(file("lib.docx"));
+            });
     }
     const auto plainFloor = [&](const char* name, const std::vector<QByteArray>& cells, const QByteArray& between,
                                 const QByteArray& rowStart, const QByteArray& rowEnd) {
@@ -294,10 +311,13 @@ int main(int argc, char** argv)
         std::vector<QByteArray> cells;
         for (const auto& row : texts) {
             for (const QByteArray& text : row)
-                cells.push_back(text.contains(';') || text.contains('"') ? '"' + QByteArray(text).replace("\"", "\"\"") + '"' : text);
+                cells.push_back(text.contains(';') || text.contains('"')
+                                    ? '"' + QByteArray(text).replace("\"", "\"\"") + '"'
+                                    : text);
         }
-        compare("csv export", [&] { office::exportTable(office::ExportFormat::Csv, source, file("csv"), {}); },
-                "stdio, text made beforehand", plainFloor("lib.csv", cells, ";", {}, "\r\n"));
+        compare(
+            "csv export", [&] { office::exportTable(office::ExportFormat::Csv, source, file("csv"), {}); },
+            "stdio, text made beforehand", plainFloor("lib.csv", cells, ";", {}, "\r\n"));
     }
     if (wanted(u"rtf"_s)) {
         std::vector<QByteArray> cells;
@@ -315,9 +335,12 @@ int main(int argc, char** argv)
         }
         QByteArray rowStart = "\\trowd\\trgaph57\\trleft0";
         for (int c = 0; c < kColumns; ++c)
-            rowStart += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\cellx" + QByteArray::number((c + 1) * 900);
-        compare("rtf export", [&] { office::exportTable(office::ExportFormat::Rtf, source, file("rtf"), {}); },
-                "stdio, text made beforehand", plainFloor("lib.rtf", cells, {}, rowStart + "\n", "\\row\n"));
+            rowStart += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\b"
+                        "rdrw10\\cellx" +
+                        QByteArray::number((c + 1) * 900);
+        compare(
+            "rtf export", [&] { office::exportTable(office::ExportFormat::Rtf, source, file("rtf"), {}); },
+            "stdio, text made beforehand", plainFloor("lib.rtf", cells, {}, rowStart + "\n", "\\row\n"));
     }
     return 0;
 }

@@ -3,8 +3,8 @@
 // (grid and navigator frozen meanwhile), against the data layer's own sort (the engine reading
 // the table in that order) and one transaction of updates writing the new numbers. Each round
 // starts from the same file. Run with QT_QPA_PLATFORM=offscreen.
-#include "bench/common/size.h"
 #include "bench/common/department.h"
+#include "bench/common/size.h"
 #include "bench/common/timing.h"
 #include "data-model/schema.h"
 #include "platform/dataset/workingcopy.h"
@@ -33,8 +33,8 @@ const QString kValue = u"ИзмеряемыйПараметр"_s;
 
 void fill(const QString& file)
 {
-    static const QStringList words{u"Давление"_s, u"Температура"_s, u"Расход"_s, u"Уровень"_s, u"Ёмкость"_s,
-                                   u"Перепад"_s, u"Разрежение"_s, u"Вибрация"_s};
+    static const QStringList words{u"Давление"_s, u"Температура"_s, u"Расход"_s,     u"Уровень"_s,
+                                   u"Ёмкость"_s,  u"Перепад"_s,     u"Разрежение"_s, u"Вибрация"_s};
     engine::Database database = bench::createDepartment(file);
     bench::writeRows(database, kTable, kRows, [](int i, bench::RowMaker& row) {
         row.set(kNumber, i + 1);
@@ -76,33 +76,48 @@ int main(int argc, char** argv)
 
     // The floor: the engine reads the table in the new order, and one transaction writes each
     // row's new number, matched by all its values as every write of the data layer is.
-    const double floor = bench::bestOf(kRounds, [&] { round.reset(); }, [&] {
-        engine::Table table(round.database, kTable);
-        table.setOrderBy(kValue);
-        const std::vector<engine::Table::Row> rows = table.rows();
-        const std::size_t number = std::size_t(table.requireField(kNumber));
-        round.database.transaction([&] {
-            qint64 n = 0;
-            for (const engine::Table::Row& before : rows) {
-                engine::Table::Row after = before;
-                after[number] = ++n;
-                if (after[number] != before[number])
-                    table.updateMatching(before, after);
-            }
+    const double floor = bench::bestOf(
+        kRounds, [&] { round.reset(); },
+        [&] {
+            engine::Table table(round.database, kTable);
+            table.setOrderBy(kValue);
+            const std::vector<engine::Table::Row> rows = table.rows();
+            const std::size_t number = std::size_t(table.requireField(kNumber));
+            round.database.transaction([&] {
+                qint64 n = 0;
+                for (const engine::Table::Row& before : rows) {
+                    engine::Table::Row after = before;
+                    after[number] = ++n;
+                    if (after[number] != before[number])
+                        table.updateMatching(before, after);
+                }
+            });
         });
-    });
 
     references::ReferenceList list(info);
-    const double layer = bench::bestOf(kRounds, [&] { list.close(); round.reset(); list.open(round.database); },
-                                [&] { list.sortBy(kValue, true); });
+    const double layer = bench::bestOf(
+        kRounds,
+        [&] {
+            list.close();
+            round.reset();
+            list.open(round.database);
+        },
+        [&] { list.sortBy(kValue, true); });
     list.close();
 
     references::ReferenceList shown(info);
     references::ReferenceListView view(shown, 6, 44);
     view.resize(345, 400);
     view.show();
-    const double page = bench::bestOf(kRounds, [&] { shown.close(); round.reset(); shown.open(round.database); QCoreApplication::processEvents(); },
-                               [&] { view.sortBy(kValue); });
+    const double page = bench::bestOf(
+        kRounds,
+        [&] {
+            shown.close();
+            round.reset();
+            shown.open(round.database);
+            QCoreApplication::processEvents();
+        },
+        [&] { view.sortBy(kValue); });
 
     std::printf("%d rows of %s, sorted by %s and renumbered\n", kRows, qPrintable(kTable), qPrintable(kValue));
     report("title click, data layer", layer, floor);

@@ -23,8 +23,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QProgressBar>
 #include <QHeaderView>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -38,7 +38,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const int kRows = bench::rows(50000);
-constexpr int kRounds = 15; // each of the page and the two floors, in turns
+constexpr int kRounds = 15;      // each of the page and the two floors, in turns
 constexpr int kScrollRounds = 1; // painting every page of a register takes seconds
 const QString kSortColumn = u"ГдеИзмеряется"_s;
 const QString kFilterColumn = u"ИзмерПараметр"_s;
@@ -121,7 +121,8 @@ void clearOrder(dataset::WorkingCopy& copy)
 }
 
 // Rows whose parameter starts with the prefix ("Давление пара 1" by default).
-dataset::WorkingCopy::RowPredicate textFilter(const dataset::WorkingCopy& copy, const QString& prefix = u"Давление пара 1"_s)
+dataset::WorkingCopy::RowPredicate textFilter(const dataset::WorkingCopy& copy,
+                                              const QString& prefix = u"Давление пара 1"_s)
 {
     const int field = copy.fieldIndex(kFilterColumn);
     return [field, prefix](const dataset::WorkingCopy& c, int stored) {
@@ -185,7 +186,8 @@ int main(int argc, char** argv)
         each->uchet().openWorkingCopy();
 
     using Step = std::function<void(Department&)>;
-    const auto compare = [&](const char* what, const Step& prepare, const Step& floor, const std::function<void()>& onPage) {
+    const auto compare = [&](const char* what, const Step& prepare, const Step& floor,
+                             const std::function<void()>& onPage) {
         bench::Timed floorBefore{[&] { prepare(before); }, [&] { floor(before); }};
         bench::Timed pageTimed{[&] {
                                    prepare(shown);
@@ -203,8 +205,9 @@ int main(int argc, char** argv)
 
     if (wanted(u"open"_s)) {
         const Step close = [](Department& d) { d.copy().close(); };
-        compare("open the register", close, [](Department& d) { d.uchet().openWorkingCopy(); },
-                [&] { shown.uchet().openWorkingCopy(); });
+        compare(
+            "open the register", close, [](Department& d) { d.uchet().openWorkingCopy(); },
+            [&] { shown.uchet().openWorkingCopy(); });
     }
     if (wanted(u"scroll"_s)) {
         // The grid's pages painted against a plain table view of the same size, columns and row
@@ -225,35 +228,44 @@ int main(int argc, char** argv)
         bench::Timed paged{[&] { grid.verticalScrollBar()->setValue(0); }, [&] { scrollDown(grid); }};
         bench::bestOfEach(kScrollRounds, {&floor, &paged});
         report("scroll from top to bottom", paged.best, floor.best, "QTableView");
-        const int steps = std::max(1, grid.verticalScrollBar()->maximum() / std::max(1, grid.verticalScrollBar()->pageStep()));
+        const int steps =
+            std::max(1, grid.verticalScrollBar()->maximum() / std::max(1, grid.verticalScrollBar()->pageStep()));
         std::printf("  %d pages painted, %.2f ms a page\n", steps, paged.best / steps);
     }
     if (wanted(u"sort"_s)) {
-        compare("title click with renumbering", clear, [](Department& d) {
-            d.copy().setSortField(kSortColumn);
-            d.uchet().renumberRows();
-        }, [&] { page.titleClicked(kSortColumn); });
+        compare(
+            "title click with renumbering", clear,
+            [](Department& d) {
+                d.copy().setSortField(kSortColumn);
+                d.uchet().renumberRows();
+            },
+            [&] { page.titleClicked(kSortColumn); });
     }
     if (wanted(u"filter"_s)) {
-        compare("filter on a text column", clear, [](Department& d) { d.copy().setFilter(textFilter(d.copy())); },
-                [&] { shown.copy().setFilter(textFilter(shown.copy())); });
+        compare(
+            "filter on a text column", clear, [](Department& d) { d.copy().setFilter(textFilter(d.copy())); },
+            [&] { shown.copy().setFilter(textFilter(shown.copy())); });
         // Each round another filter, so that the page paints rows it has not painted before.
         int round = 0;
         const auto prefix = [&round] { return u"Давление пара %1"_s.arg(round++ % 9 + 1); };
-        compare("a new filter each round", clear, [&](Department& d) { d.copy().setFilter(textFilter(d.copy(), prefix())); },
-                [&] { shown.copy().setFilter(textFilter(shown.copy(), prefix())); });
+        compare(
+            "a new filter each round", clear,
+            [&](Department& d) { d.copy().setFilter(textFilter(d.copy(), prefix())); },
+            [&] { shown.copy().setFilter(textFilter(shown.copy(), prefix())); });
     }
     if (wanted(u"search"_s))
-        compare("search reaching the last row", clear, [](Department& d) { searchLast(d.copy()); },
-                [&] { searchLast(shown.copy()); });
+        compare(
+            "search reaching the last row", clear, [](Department& d) { searchLast(d.copy()); },
+            [&] { searchLast(shown.copy()); });
     if (wanted(u"refresh"_s)) {
         // Against the data layer re-reading the rows alone; the page puts the changes back on top.
         const Step pending = [](Department& d) {
             clearOrder(d.copy());
             pendChanges(d.copy());
         };
-        compare("refresh with 100 pending changes", pending, [](Department& d) { d.copy().reload(); },
-                [&] { page.refresh(); });
+        compare(
+            "refresh with 100 pending changes", pending, [](Department& d) { d.copy().reload(); },
+            [&] { page.refresh(); });
     }
     if (wanted(u"pauses"_s)) {
         clearOrder(shown.copy());

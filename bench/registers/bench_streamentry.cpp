@@ -1,8 +1,8 @@
-// "Дублирование записей" on a UCHET register of BENCH_ROWS rows (50 000 unless set): the panel's command copying one row a
-// hundred times with the renumbering that follows, against the data layer's own hundred appends
-// of the same fields and its renumbering, in one run. Run with QT_QPA_PLATFORM=offscreen.
-#include "bench/common/size.h"
+// "Дублирование записей" on a UCHET register of BENCH_ROWS rows (50 000 unless set): the panel's command copying one
+// row a hundred times with the renumbering that follows, against the data layer's own hundred appends of the same
+// fields and its renumbering, in one run. Run with QT_QPA_PLATFORM=offscreen.
 #include "bench/common/department.h"
+#include "bench/common/size.h"
 #include "bench/common/timing.h"
 #include "bench/common/window.h"
 #include "platform/widgets/shell/messageservice.h"

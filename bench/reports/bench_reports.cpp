@@ -4,8 +4,8 @@
 // screen against reading every cell and drawing the first page's texts bare in a window, and the
 // longest the preview's window waited for its events while the rest of the pages were laid out.
 // Run with QT_QPA_PLATFORM=offscreen.
-#include "bench/common/size.h"
 #include "bench/common/department.h"
+#include "bench/common/size.h"
 #include "bench/common/timing.h"
 #include "bench/common/window.h"
 #include "platform/reports/datasource.h"
@@ -79,7 +79,8 @@ void barePdf(const reports::DataSource& source, const reports::ReportTemplate& t
         }
         double x = 700;
         for (int field : fields) {
-            painter.drawText(QRectF(x, y, width, rowHeight), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, source.text(row, field));
+            painter.drawText(QRectF(x, y, width, rowHeight), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                             source.text(row, field));
             x += width;
         }
         y += rowHeight;
@@ -118,7 +119,8 @@ protected:
         const int rows = std::min(40, int(m_texts.size() / std::max<std::size_t>(1, m_fields.size())));
         for (int row = 0; row < rows; ++row) {
             for (std::size_t c = 0; c < m_fields.size(); ++c)
-                painter.drawText(QRectF(20 + 60 * double(c), 20 + 18 * row, 60, 18), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                painter.drawText(QRectF(20 + 60 * double(c), 20 + 18 * row, 60, 18),
+                                 Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                                  m_texts[std::size_t(row) * m_fields.size() + c]);
         }
     }
@@ -166,8 +168,8 @@ int main(int argc, char** argv)
     registers::RegisterChain* uchet = chains.chain(u"UCHET"_s);
     const reports::ModelSource source(uchet->info().reportSource, uchet->dataSource());
     const reports::ReportInputs inputs{{&source}, {{u"department"_s, u"Цех ТАИ"_s}}};
-    const reports::ReportTemplate t =
-        reports::ReportTemplate::load(QStringLiteral(DELIVERED_REPORTS) + u"/Приборы учета тепловой этергии (техучет).frf"_s);
+    const reports::ReportTemplate t = reports::ReportTemplate::load(QStringLiteral(DELIVERED_REPORTS) +
+                                                                    u"/Приборы учета тепловой этергии (техучет).frf"_s);
 
     int pages = 0;
     const double prepare = bench::bestOf(kRounds, [&] { pages = reports::Report(t, inputs).pageCount(); });
@@ -175,7 +177,8 @@ int main(int argc, char** argv)
     bench::Timed report{[] {}, [&] { reports::Report(t, inputs).savePdf(pdf); }};
     bench::Timed bare{[] {}, [&] { barePdf(source, t, dir.filePath(u"bare.pdf"_s)); }};
     bench::bestOfEach(kRounds, {&report, &bare});
-    std::printf("%d rows, %d pages (%lld KB of PDF), all laid out in %.1f ms\n", kRows, pages, QFile(pdf).size() / 1024, prepare);
+    std::printf("%d rows, %d pages (%lld KB of PDF), all laid out in %.1f ms\n", kRows, pages, QFile(pdf).size() / 1024,
+                prepare);
     bench::report(30, "report to PDF", "", report.best, "bare QPdfWriter", bare.best, 2);
 
     // From the click to the first page drawn on the screen: the rows taken, the window opened,
@@ -183,17 +186,19 @@ int main(int argc, char** argv)
     BarePage barePage(source, t);
     barePage.show();
     bench::Timed firstPage{bench::settleWindow, [&] {
-        auto* window = new reports::ReportPreview(std::make_unique<reports::Report>(t, inputs), {}, inputs);
-        show(*window);
-        delete window;
-    }};
+                               auto* window =
+                                   new reports::ReportPreview(std::make_unique<reports::Report>(t, inputs), {}, inputs);
+                               show(*window);
+                               delete window;
+                           }};
     bench::Timed floor{bench::settleWindow, [&] {
-        barePage.read();
-        barePage.repaint();
-    }};
+                           barePage.read();
+                           barePage.repaint();
+                       }};
     bench::bestOfEach(kRounds, {&firstPage, &floor});
     bench::report(30, "first page on screen", "", firstPage.best, "read + bare page", floor.best, 2);
-    std::printf("%-30s %9.2f ms (target <= 1000)%s\n", "first page on screen", firstPage.best, firstPage.best <= 1000 ? "" : "  MISSED");
+    std::printf("%-30s %9.2f ms (target <= 1000)%s\n", "first page on screen", firstPage.best,
+                firstPage.best <= 1000 ? "" : "  MISSED");
 
     // The rest laid out while the window goes on answering: the longest wait of a timer asking
     // every 10 ms, from the first page on the screen.
@@ -215,8 +220,8 @@ int main(int argc, char** argv)
     since.start();
     tick.start();
     loop.exec();
-    std::printf("%-30s %9.2f ms, longest pause %.2f ms (target <= 200)%s\n", "rest of the pages laid out", double(all.nsecsElapsed()) / 1e6,
-                longest, longest <= 200 ? "" : "  MISSED");
+    std::printf("%-30s %9.2f ms, longest pause %.2f ms (target <= 200)%s\n", "rest of the pages laid out",
+                double(all.nsecsElapsed()) / 1e6, longest, longest <= 200 ? "" : "  MISSED");
     delete window;
     return 0;
 }

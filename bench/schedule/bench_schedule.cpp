@@ -90,26 +90,30 @@ int main(int argc, char** argv)
     const auto text = [](sqlite3_stmt* s, int c) {
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c));
     };
-    bench::Timed query{[] {}, [&] {
-        engine::sql::Statement statement(*database.connection(), sql);
-        engine::sql::bind(statement.get(), 1, today.toString(Qt::ISODate));
-        engine::sql::bind(statement.get(), 2, period.from.toString(Qt::ISODate));
-        engine::sql::bind(statement.get(), 3, period.to.toString(Qt::ISODate));
-        std::vector<SqlRow> rows;
-        while (sqlite3_step(statement.get()) == SQLITE_ROW) {
-            sqlite3_stmt* s = statement.get();
-            rows.push_back({text(s, 0), text(s, 1), text(s, 2), text(s, 3), text(s, 4), sqlite3_column_int64(s, 5), text(s, 6)});
-        }
-        sqlRows = rows.size();
-    }};
+    bench::Timed query{[] {},
+                       [&] {
+                           engine::sql::Statement statement(*database.connection(), sql);
+                           engine::sql::bind(statement.get(), 1, today.toString(Qt::ISODate));
+                           engine::sql::bind(statement.get(), 2, period.from.toString(Qt::ISODate));
+                           engine::sql::bind(statement.get(), 3, period.to.toString(Qt::ISODate));
+                           std::vector<SqlRow> rows;
+                           while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+                               sqlite3_stmt* s = statement.get();
+                               rows.push_back({text(s, 0), text(s, 1), text(s, 2), text(s, 3), text(s, 4),
+                                               sqlite3_column_int64(s, 5), text(s, 6)});
+                           }
+                           sqlRows = rows.size();
+                       }};
 
     instruments::InstrumentLists lists;
     lists.reconnect(file);
     std::size_t ourRows = 0;
-    bench::Timed ours{[] {}, [&] {
-        const auto entries = schedule::scheduleOf(*lists.instruments(), period, today, schedule::PeriodUnit::Months);
-        ourRows = schedule::scheduleRows(*lists.instruments(), entries).rows.size();
-    }};
+    bench::Timed ours{[] {},
+                      [&] {
+                          const auto entries =
+                              schedule::scheduleOf(*lists.instruments(), period, today, schedule::PeriodUnit::Months);
+                          ourRows = schedule::scheduleRows(*lists.instruments(), entries).rows.size();
+                      }};
     bench::bestOfEach(kRounds, {&query, &ours});
 
     // The page's opening: the list read afresh and the grid painted, with and without the marks.
@@ -135,8 +139,8 @@ int main(int argc, char** argv)
     bench::bestOfEach(kRounds, {&marked, &plain});
 
     std::printf("%d instruments; schedule of %s..%s: %zu rows ours, %zu rows by SQL (month ends differ)\n",
-                kInstruments, qPrintable(period.from.toString(Qt::ISODate)), qPrintable(period.to.toString(Qt::ISODate)),
-                ourRows, sqlRows);
+                kInstruments, qPrintable(period.from.toString(Qt::ISODate)),
+                qPrintable(period.to.toString(Qt::ISODate)), ourRows, sqlRows);
     bench::report(28, "schedule of the quarter", "", ours.best, "one SQL query", query.best, 1.5);
     bench::report(28, "page opening with marks", "", marked.best, "without", plain.best, 1.2);
     return 0;

@@ -8,13 +8,13 @@
 
 #include "bench/common/size.h"
 
-#include "platform/automation/endpoint.h"
-#include "platform/automation/protocol.h"
-#include "platform/automation/private/framing.h"
-#include "platform/automation/private/tlsclient.h"
 #include "data-model/configuration.h"
 #include "data-model/password.h"
 #include "data-model/schema.h"
+#include "platform/automation/endpoint.h"
+#include "platform/automation/private/framing.h"
+#include "platform/automation/private/tlsclient.h"
+#include "platform/automation/protocol.h"
 #include "platform/engine/database.h"
 #include "platform/engine/table.h"
 
@@ -35,9 +35,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <latch>
 #include <cstdio>
 #include <functional>
+#include <latch>
 #include <memory>
 #include <vector>
 
@@ -86,7 +86,9 @@ QByteArray request(qint64 id, int department)
     const QCborMap params{{datamodel::departmentColumn(), departmentName(department)}};
     const QCborArray args{protocol::UsersProvider, -1, 0, QString(), params, QCborValue()};
     return automation::frame(
-        QCborMap{{protocol::Id, id}, {protocol::Call, protocol::GetRecords}, {protocol::Args, args}}.toCborValue().toCbor());
+        QCborMap{{protocol::Id, id}, {protocol::Call, protocol::GetRecords}, {protocol::Args, args}}
+            .toCborValue()
+            .toCbor());
 }
 
 // Reads one framed message with blocking waits; empty on a lost connection.
@@ -301,7 +303,8 @@ int main(int argc, char** argv)
         QFile conf(data.filePath(u"kelmarin.conf"_s));
         conf.open(QIODevice::WriteOnly);
         conf.write(u"[Network]\nListen=%1\nCertificate=server.crt\nPrivateKey=server.key\n"
-                   u"ClientCertificates=clients.txt\n"_s.arg(remote.address.text()).toUtf8());
+                   u"ClientCertificates=clients.txt\n"_s.arg(remote.address.text())
+                       .toUtf8());
     }
 
     QProcess server;

@@ -2,10 +2,10 @@
 // last argument is 20 million empty maps (a 19 MB message), and 55 clients each sending 60 MB
 // of a 64 MiB message and then nothing. Prints the server's resident memory before, at its
 // peak and after each case.
-#include "platform/automation/endpoint.h"
-#include "platform/automation/protocol.h"
-#include "platform/automation/private/framing.h"
 #include "data-model/schema.h"
+#include "platform/automation/endpoint.h"
+#include "platform/automation/private/framing.h"
+#include "platform/automation/protocol.h"
 #include "platform/engine/database.h"
 
 #include <QCborArray>
@@ -97,10 +97,11 @@ int main(int argc, char** argv)
 
     {
         namespace protocol = automation::protocol;
-        QByteArray request
-            = QCborValue(QCborMap{{protocol::Id, 1}, {protocol::Call, protocol::GetRecords},
-                                  {protocol::Args, QCborArray{protocol::DepartmentsProvider, -1, 0, u""_s, QCborMap{}, QCborValue()}}})
-                  .toCbor();
+        QByteArray request = QCborValue(QCborMap{{protocol::Id, 1},
+                                                 {protocol::Call, protocol::GetRecords},
+                                                 {protocol::Args, QCborArray{protocol::DepartmentsProvider, -1, 0,
+                                                                             u""_s, QCborMap{}, QCborValue()}}})
+                                 .toCbor();
         request.chop(1);
         request += QByteArray::fromHex("9a01312d00") + QByteArray(20'000'000, '\xa0'); // an array of 20 000 000
         QLocalSocket socket;

@@ -1,8 +1,7 @@
-// The grid over a register of BENCH_ROWS rows (50 000 unless set) against the working copy alone, in the same run: opening
-// (the copy loaded, then the grid laid out and painted once), scrolling from top to bottom a page
-// at a time (each page painted; floors: reading the same cells' texts from the copy, and Qt's
-// bare table view painting the same texts), and typing into a cell (a keystroke must not lay
-// the grid out again).
+// The grid over a register of BENCH_ROWS rows (50 000 unless set) against the working copy alone, in the same run:
+// opening (the copy loaded, then the grid laid out and painted once), scrolling from top to bottom a page at a time
+// (each page painted; floors: reading the same cells' texts from the copy, and Qt's bare table view painting the same
+// texts), and typing into a cell (a keystroke must not lay the grid out again).
 #include "bench/common/size.h"
 #include "platform/dataset/workingcopy.h"
 #include "platform/widgets/grid/columnlayout.h"
@@ -41,7 +40,8 @@ double best(const std::function<void()>& run)
     for (int round = 0; round < kRounds; ++round) {
         const auto start = std::chrono::steady_clock::now();
         run();
-        fastest = std::min(fastest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        fastest = std::min(fastest,
+                           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     return fastest;
 }
@@ -60,7 +60,8 @@ int main(int argc, char** argv)
     QByteArray layout = R"({"titleLines": 4, "options": {"proportionalColumns": true}, "columns": [)";
     for (int column = 0; column < 16; ++column) {
         const QString name = u"Поле%1"_s.arg(column);
-        provider.packet.fields.push_back({name, column % 4 == 3 ? engine::FieldType::Date : engine::FieldType::Char, 50});
+        provider.packet.fields.push_back(
+            {name, column % 4 == 3 ? engine::FieldType::Date : engine::FieldType::Char, 50});
         layout += QStringLiteral(R"(%1{"field": "%2", "width": 8, "title": "Заголовок~%2", "group": "Группа %3"})")
                       .arg(column ? u","_s : QString(), name)
                       .arg(column / 4)
@@ -81,7 +82,10 @@ int main(int argc, char** argv)
 
     dataset::WorkingCopy copy;
     copy.setProvider(&provider);
-    const double openFloor = best([&] { copy.close(); copy.open(); });
+    const double openFloor = best([&] {
+        copy.close();
+        copy.open();
+    });
     widgets::DataGrid grid;
     grid.resize(1200, 700);
     grid.show();
@@ -154,6 +158,7 @@ int main(int argc, char** argv)
         }
         edit->clear();
     });
-    std::printf("%-44s %9.3f ms a key (%d keys)\n", ("typing into a cell of row " + bench::count(kRows / 2)).constData(), typing / keys, keys);
+    std::printf("%-44s %9.3f ms a key (%d keys)\n",
+                ("typing into a cell of row " + bench::count(kRows / 2)).constData(), typing / keys, keys);
     return sink == 42 ? 1 : 0;
 }

@@ -141,9 +141,8 @@ Run startAndSignIn(sandbox::KelmarinSandbox& box)
 
     timer.restart();
     // The department's opening, renumbering and saving, the window answering meanwhile.
-    const double pauseMs = bench::longestPause([&] {
-        workstation.signInWindow().findChild<widgets::LookupDialogBox*>(u"wwDBLookupComboDlg2"_s)->choose(0);
-    });
+    const double pauseMs = bench::longestPause(
+        [&] { workstation.signInWindow().findChild<widgets::LookupDialogBox*>(u"wwDBLookupComboDlg2"_s)->choose(0); });
     workstation.signInWindow().findChild<widgets::LookupDialogBox*>(u"wwDBLookupComboDlg1"_s)->choose(0);
     QElapsedTimer ok;
     ok.start();
@@ -189,10 +188,10 @@ int main(int argc, char* argv[])
     box.writeConfiguration({{u"Цех"_s, u"department.adb"_s}},
                            {{u"Цех"_s, u"Иванов"_s, stored, sandbox::allRights(true)}});
 
-    const Run cold = startAndSignIn(box);    // the broker starts the server; every number rewritten
+    const Run cold = startAndSignIn(box); // the broker starts the server; every number rewritten
     box.waitForServerExit();
     const double floorFirst = engineReadMs(box.filePath(u"department.adb"_s));
-    const Run warm = startAndSignIn(box);    // numbers already in place
+    const Run warm = startAndSignIn(box); // numbers already in place
     const double localCheck = localCheckMs(stored);
     const double floorAgain = engineReadMs(box.filePath(u"department.adb"_s));
     const double floor = std::min(floorFirst, floorAgain);

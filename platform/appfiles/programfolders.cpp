@@ -51,8 +51,9 @@ QString settingsFile(const QString& fileName, const QString& executablePath)
     const QFileInfo beside(QDir(folder).filePath(fileName));
     const bool writable = beside.exists() ? beside.isWritable() : QFileInfo(folder).isWritable();
     const QString chosen = writable && !installed(folder)
-        ? beside.absoluteFilePath()
-        : QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(Package + u'/' + fileName);
+                               ? beside.absoluteFilePath()
+                               : QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                                     .filePath(Package + u'/' + fileName);
     makePrivateFolder(QFileInfo(chosen).absolutePath());
     return chosen;
 }

@@ -30,29 +30,27 @@ public:
 
     virtual QStringList AS_GetProviderNames() = 0;
     // Result: {"recsOut": n, "data": packet, "params": map, "ownerData": value}.
-    virtual QCborMap AS_GetRecords(const QString& provider, int count, int options,
-                                   const QString& commandText, const QCborMap& params,
-                                   const QCborValue& ownerData) = 0;
+    virtual QCborMap AS_GetRecords(const QString& provider, int count, int options, const QString& commandText,
+                                   const QCborMap& params, const QCborValue& ownerData) = 0;
     // The same result as CBOR, as the wire carries it: an instance that keeps its answers
     // encoded hands the bytes on instead of decoding them and encoding them again.
-    virtual QByteArray AS_GetRecordsEncoded(const QString& provider, int count, int options,
-                                            const QString& commandText, const QCborMap& params,
-                                            const QCborValue& ownerData)
+    virtual QByteArray AS_GetRecordsEncoded(const QString& provider, int count, int options, const QString& commandText,
+                                            const QCborMap& params, const QCborValue& ownerData)
     {
         return QCborValue(AS_GetRecords(provider, count, options, commandText, params, ownerData)).toCbor();
     }
     // Result: {"params": map, "ownerData": value}.
     virtual QCborMap AS_GetParams(const QString& provider, const QCborValue& ownerData) = 0;
     // Result: {"data": value, "ownerData": value}.
-    virtual QCborMap AS_RowRequest(const QString& provider, const QCborValue& row,
-                                   int requestType, const QCborValue& ownerData) = 0;
+    virtual QCborMap AS_RowRequest(const QString& provider, const QCborValue& row, int requestType,
+                                   const QCborValue& ownerData) = 0;
     virtual QCborValue AS_DataRequest(const QString& provider, const QCborValue& data) = 0;
     // Result: {"errorCount": n, "data": value, "ownerData": value}.
-    virtual QCborMap AS_ApplyUpdates(const QString& provider, const QCborValue& delta,
-                                     int maxErrors, const QCborValue& ownerData) = 0;
+    virtual QCborMap AS_ApplyUpdates(const QString& provider, const QCborValue& delta, int maxErrors,
+                                     const QCborValue& ownerData) = 0;
     // Result: {"params": map, "ownerData": value}.
-    virtual QCborMap AS_Execute(const QString& provider, const QString& commandText,
-                                const QCborMap& params, const QCborValue& ownerData) = 0;
+    virtual QCborMap AS_Execute(const QString& provider, const QString& commandText, const QCborMap& params,
+                                const QCborValue& ownerData) = 0;
 };
 
 } // namespace automation

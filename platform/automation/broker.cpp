@@ -3,17 +3,17 @@
 #include "platform/automation/classregistration.h"
 #include "platform/automation/endpoint.h"
 #include "platform/automation/error.h"
-#include "platform/automation/registry.h"
 #include "platform/automation/private/runtimefolder.h"
 #include "platform/automation/private/tlsclient.h"
+#include "platform/automation/registry.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QTemporaryFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSslSocket>
+#include <QTemporaryFile>
 #include <QThread>
 #include <optional>
 
@@ -59,11 +59,9 @@ Registration lookUp(const QString& progIdOrClsid)
     const Registry classesRoot(Hive::ClassesRoot);
     const bool byClsid = progIdOrClsid.startsWith(QLatin1Char('{'));
     const QString clsid =
-        byClsid ? progIdOrClsid
-                : classesRoot.value(progIdOrClsid + QStringLiteral("\\Clsid")).value_or(QString());
+        byClsid ? progIdOrClsid : classesRoot.value(progIdOrClsid + QStringLiteral("\\Clsid")).value_or(QString());
     const QString progId =
-        byClsid ? classesRoot.value(classKey(clsid) + QStringLiteral("\\ProgID")).value_or(QString())
-                : progIdOrClsid;
+        byClsid ? classesRoot.value(classKey(clsid) + QStringLiteral("\\ProgID")).value_or(QString()) : progIdOrClsid;
     if (clsid.isEmpty() || progId.isEmpty())
         throw Error(QStringLiteral("Класс %1 не зарегистрирован").arg(progIdOrClsid));
     if (auto remote = remoteServer(classesRoot, clsid))
@@ -73,8 +71,7 @@ Registration lookUp(const QString& progIdOrClsid)
     if (path.startsWith(QLatin1Char('"')))
         path = path.mid(1).section(QLatin1Char('"'), 0, 0);
     if (path.isEmpty())
-        throw Error(QStringLiteral("Для класса %1 не зарегистрирован исполняемый файл сервера")
-                        .arg(progIdOrClsid));
+        throw Error(QStringLiteral("Для класса %1 не зарегистрирован исполняемый файл сервера").arg(progIdOrClsid));
     return {progId, path, std::nullopt};
 }
 
@@ -122,7 +119,8 @@ Registration usableRegistration(const QString& progIdOrClsid, const ActivationOp
 class StartedServer
 {
 public:
-    explicit StartedServer(const QString& path) : m_log(QDir(userRuntimeFolder()).filePath(QStringLiteral("start-XXXXXX.log")))
+    explicit StartedServer(const QString& path)
+        : m_log(QDir(userRuntimeFolder()).filePath(QStringLiteral("start-XXXXXX.log")))
     {
         const QFileInfo file(path);
         if (!file.exists())
@@ -172,8 +170,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<RemoteAppServer> activate(const QString& progIdOrClsid,
-                                          const ActivationOptions& options)
+std::unique_ptr<RemoteAppServer> activate(const QString& progIdOrClsid, const ActivationOptions& options)
 {
     const Registration registration = usableRegistration(progIdOrClsid, options);
     if (registration.remote)

@@ -28,7 +28,6 @@ struct ActivationOptions
 // is a new connection and so a new instance. Throws automation::Error naming what failed: the
 // class is not registered, the server's executable is missing, the server could not register
 // itself, the server did not answer in time, or its certificate did not pass.
-std::unique_ptr<RemoteAppServer> activate(const QString& progIdOrClsid,
-                                          const ActivationOptions& options = {});
+std::unique_ptr<RemoteAppServer> activate(const QString& progIdOrClsid, const ActivationOptions& options = {});
 
 } // namespace automation

@@ -47,19 +47,17 @@ void writeTypeLibrary(Registry& registry, const ClassDescription& d)
 {
     const QString versionKey = typeLibraryVersionKey(d.typeLibrary);
     registry.setDefaultValue(versionKey, d.typeLibrary.helpString);
-    registry.setDefaultValue(versionKey + QLatin1Char('\\') + QString::number(d.typeLibrary.locale, 16)
-                                 + QStringLiteral("\\win32"),
+    registry.setDefaultValue(versionKey + QLatin1Char('\\') + QString::number(d.typeLibrary.locale, 16) +
+                                 QStringLiteral("\\win32"),
                              d.serverPath);
     registry.setDefaultValue(versionKey + QStringLiteral("\\FLAGS"), QStringLiteral("0"));
-    registry.setDefaultValue(versionKey + QStringLiteral("\\HELPDIR"),
-                             QFileInfo(d.serverPath).absolutePath());
+    registry.setDefaultValue(versionKey + QStringLiteral("\\HELPDIR"), QFileInfo(d.serverPath).absolutePath());
     for (const ClassDescription::Interface& iface : d.interfaces) {
         const QString key = interfaceKey(iface);
         registry.setDefaultValue(key, iface.name);
         registry.setDefaultValue(key + QStringLiteral("\\ProxyStubClsid32"), AutomationMarshaller);
         registry.setDefaultValue(key + QStringLiteral("\\TypeLib"), d.typeLibrary.libId);
-        registry.setValue(key + QStringLiteral("\\TypeLib"), QStringLiteral("Version"),
-                          iface.version);
+        registry.setValue(key + QStringLiteral("\\TypeLib"), QStringLiteral("Version"), iface.version);
     }
 }
 
@@ -101,8 +99,7 @@ void registerClass(Registry& registry, const ClassDescription& d)
     writeTypeLibrary(registry, d);
     writeClassKeys(registry, d);
     // An ini hive keeps no empty key, so the category key carries an empty default value.
-    registry.setDefaultValue(implementedCategoriesKey(d.clsid) + QLatin1Char('\\') + d.category,
-                             QString());
+    registry.setDefaultValue(implementedCategoriesKey(d.clsid) + QLatin1Char('\\') + d.category, QString());
     registry.setDefaultValue(appIdKey(d.appId), d.description);
     registry.setValue(classKey(d.clsid), AppIdValue, d.appId);
     if (d.sockets)

@@ -8,11 +8,9 @@ namespace automation {
 class Registry;
 
 // The component category of application servers a class enters itself in.
-inline const QString ApplicationServerCategory =
-    QStringLiteral("{13E85B3C-9508-11D2-AB63-00C04FA35CB8}");
+inline const QString ApplicationServerCategory = QStringLiteral("{13E85B3C-9508-11D2-AB63-00C04FA35CB8}");
 // The standard automation marshaller that carries the registered interfaces.
-inline const QString AutomationMarshaller =
-    QStringLiteral("{00020424-0000-0000-C000-000000000046}");
+inline const QString AutomationMarshaller = QStringLiteral("{00020424-0000-0000-C000-000000000046}");
 
 // Everything a server writes about its one creatable class. Identifiers in braces.
 struct ClassDescription

@@ -1,9 +1,9 @@
 #include "platform/automation/private/connection.h"
 
 #include "platform/automation/appserver.h"
+#include "platform/automation/networksecurity.h"
 #include "platform/automation/private/descriptors.h"
 #include "platform/automation/private/dispatcher.h"
-#include "platform/automation/networksecurity.h"
 #include "platform/automation/private/socketio.h"
 
 #include <QCborValue>
@@ -38,7 +38,13 @@ QByteArray encoded(const QCborMap& answer)
     return frame(QCborValue(answer).toCbor());
 }
 
-enum class FirstByte { Waiting, Tls, Plain, Gone };
+enum class FirstByte
+{
+    Waiting,
+    Tls,
+    Plain,
+    Gone
+};
 
 // Looks at the first byte without taking it, so the TLS layer still reads the whole handshake.
 FirstByte peekFirstByte(qintptr descriptor)
@@ -105,8 +111,7 @@ void Connection::start()
     serve();
 }
 
-template <typename Socket>
-bool Connection::adopt(Socket* socket)
+template <typename Socket> bool Connection::adopt(Socket* socket)
 {
     socket->setReadBufferSize(ReadBuffer);
     if (!socket->setSocketDescriptor(m_descriptor)) {
@@ -259,8 +264,7 @@ void Connection::serve()
         // The client would refuse a frame beyond the cap and lose the connection with it.
         if (answer.size() - 4 > MaxMessageSize)
             answer = encoded(refuseRequest(
-                message, QStringLiteral("Ответ сервера приложений больше %1 МиБ")
-                             .arg(MaxMessageSize / (1024 * 1024))));
+                message, QStringLiteral("Ответ сервера приложений больше %1 МиБ").arg(MaxMessageSize / (1024 * 1024))));
         m_socket->write(answer);
     }
 }

@@ -13,7 +13,13 @@ namespace automation {
 
 namespace {
 
-enum class Kind { Text, Integer, Map, Any };
+enum class Kind
+{
+    Text,
+    Integer,
+    Map,
+    Any
+};
 
 struct Argument
 {
@@ -42,40 +48,38 @@ const std::vector<Call>& calls()
 {
     using namespace protocol;
     static const std::vector<Call> table{
-        {GetProviderNames, {},
-         [](AppServer& s, const QCborArray&) {
-             return encoded(QCborArray::fromStringList(s.AS_GetProviderNames()));
-         }},
+        {GetProviderNames,
+         {},
+         [](AppServer& s, const QCborArray&) { return encoded(QCborArray::fromStringList(s.AS_GetProviderNames())); }},
         {GetRecords,
-         {{"provider", Kind::Text}, {"count", Kind::Integer}, {"options", Kind::Integer},
-          {"commandText", Kind::Text}, {"params", Kind::Map}, {"ownerData", Kind::Any}},
-         [](AppServer& s, const QCborArray& a) {
-             return s.AS_GetRecordsEncoded(a[0].toString(), integer(a[1]), integer(a[2]), a[3].toString(),
-                                           a[4].toMap(), a[5]);
-         }},
-        {GetParams, {{"provider", Kind::Text}, {"ownerData", Kind::Any}},
-         [](AppServer& s, const QCborArray& a) {
-             return encoded(s.AS_GetParams(a[0].toString(), a[1]));
-         }},
-        {RowRequest,
-         {{"provider", Kind::Text}, {"row", Kind::Any}, {"requestType", Kind::Integer},
+         {{"provider", Kind::Text},
+          {"count", Kind::Integer},
+          {"options", Kind::Integer},
+          {"commandText", Kind::Text},
+          {"params", Kind::Map},
           {"ownerData", Kind::Any}},
+         [](AppServer& s, const QCborArray& a) {
+             return s.AS_GetRecordsEncoded(a[0].toString(), integer(a[1]), integer(a[2]), a[3].toString(), a[4].toMap(),
+                                           a[5]);
+         }},
+        {GetParams,
+         {{"provider", Kind::Text}, {"ownerData", Kind::Any}},
+         [](AppServer& s, const QCborArray& a) { return encoded(s.AS_GetParams(a[0].toString(), a[1])); }},
+        {RowRequest,
+         {{"provider", Kind::Text}, {"row", Kind::Any}, {"requestType", Kind::Integer}, {"ownerData", Kind::Any}},
          [](AppServer& s, const QCborArray& a) {
              return encoded(s.AS_RowRequest(a[0].toString(), a[1], integer(a[2]), a[3]));
          }},
-        {DataRequest, {{"provider", Kind::Text}, {"data", Kind::Any}},
-         [](AppServer& s, const QCborArray& a) {
-             return encoded(s.AS_DataRequest(a[0].toString(), a[1]));
-         }},
+        {DataRequest,
+         {{"provider", Kind::Text}, {"data", Kind::Any}},
+         [](AppServer& s, const QCborArray& a) { return encoded(s.AS_DataRequest(a[0].toString(), a[1])); }},
         {ApplyUpdates,
-         {{"provider", Kind::Text}, {"delta", Kind::Any}, {"maxErrors", Kind::Integer},
-          {"ownerData", Kind::Any}},
+         {{"provider", Kind::Text}, {"delta", Kind::Any}, {"maxErrors", Kind::Integer}, {"ownerData", Kind::Any}},
          [](AppServer& s, const QCborArray& a) {
              return encoded(s.AS_ApplyUpdates(a[0].toString(), a[1], integer(a[2]), a[3]));
          }},
         {Execute,
-         {{"provider", Kind::Text}, {"commandText", Kind::Text}, {"params", Kind::Map},
-          {"ownerData", Kind::Any}},
+         {{"provider", Kind::Text}, {"commandText", Kind::Text}, {"params", Kind::Map}, {"ownerData", Kind::Any}},
          [](AppServer& s, const QCborArray& a) {
              return encoded(s.AS_Execute(a[0].toString(), a[1].toString(), a[2].toMap(), a[3]));
          }},
@@ -89,8 +93,8 @@ bool matches(const QCborValue& value, Kind kind)
     case Kind::Text:
         return value.isString();
     case Kind::Integer:
-        return value.isInteger() && value.toInteger() >= std::numeric_limits<int>::min()
-            && value.toInteger() <= std::numeric_limits<int>::max();
+        return value.isInteger() && value.toInteger() >= std::numeric_limits<int>::min() &&
+               value.toInteger() <= std::numeric_limits<int>::max();
     case Kind::Map:
         return value.isMap();
     case Kind::Any:
@@ -124,15 +128,14 @@ QCborValue requestId(const QCborValue& request)
 // Only an integer id is repeated; an answer to a request without one carries null.
 QCborMap errorAnswer(const QCborValue& id, const QString& text)
 {
-    return QCborMap{{protocol::Id, id.isInteger() ? id : QCborValue(nullptr)},
-                    {protocol::Error, text}};
+    return QCborMap{{protocol::Id, id.isInteger() ? id : QCborValue(nullptr)}, {protocol::Error, text}};
 }
 
 QString validate(const QCborValue& request, const Call*& call)
 {
     const QCborMap map = request.toMap();
-    if (!request.isMap() || !map.value(protocol::Id).isInteger()
-        || !map.value(protocol::Call).isString() || !map.value(protocol::Args).isArray())
+    if (!request.isMap() || !map.value(protocol::Id).isInteger() || !map.value(protocol::Call).isString() ||
+        !map.value(protocol::Args).isArray())
         return QStringLiteral("Запрос должен быть картой с целым id, строкой call и массивом args");
     const QString name = map.value(protocol::Call).toString();
     for (const Call& candidate : calls()) {

@@ -1,15 +1,15 @@
 #include "platform/automation/endpoint.h"
 
+#include "platform/automation/error.h"
+#include "platform/automation/networksecurity.h"
 #include "platform/automation/private/clientplaces.h"
 #include "platform/automation/private/descriptors.h"
 #include "platform/automation/private/dispatcher.h"
-#include "platform/automation/error.h"
 #include "platform/automation/private/locallistener.h"
-#include "platform/automation/networksecurity.h"
 #include "platform/automation/private/newcomers.h"
 #include "platform/automation/private/peercredentials.h"
-#include "platform/automation/registry.h"
 #include "platform/automation/private/runtimefolder.h"
+#include "platform/automation/registry.h"
 
 #include <QCborValue>
 #include <QDir>
@@ -50,7 +50,12 @@ constexpr int AcceptPauseMs = 100;
 
 #ifdef Q_OS_UNIX
 
-enum class Occupant { None, Stale, Live };
+enum class Occupant
+{
+    None,
+    Stale,
+    Live
+};
 
 // Who holds an address: a server that accepts or is too busy to (live), a file nobody listens
 // on (stale), or nothing. A busy server is never mistaken for a dead one and replaced.
@@ -139,10 +144,7 @@ public:
     explicit NetworkListener(Endpoint& endpoint) : m_endpoint(endpoint) {}
 
 protected:
-    void incomingConnection(qintptr socketDescriptor) override
-    {
-        m_endpoint.acceptNetwork(socketDescriptor);
-    }
+    void incomingConnection(qintptr socketDescriptor) override { m_endpoint.acceptNetwork(socketDescriptor); }
 
 private:
     Endpoint& m_endpoint;
@@ -154,9 +156,10 @@ Endpoint::Endpoint(QString name, AppServerFactory factory, QObject* parent)
 }
 
 Endpoint::Endpoint(QString name, AppServerFactory factory, const EndpointLimits& limits, QObject* parent)
-    : QObject(parent), m_name(std::move(name)), m_limits(limits),
-      m_terms{std::move(factory), limits.frameTimeoutMs, std::make_shared<HeldBytes>(limits.heldBytes),
-              std::make_shared<ClientPlaces>(limits.maxConnections)},
+    : QObject(parent), m_name(std::move(name)),
+      m_limits(limits), m_terms{std::move(factory), limits.frameTimeoutMs,
+                                std::make_shared<HeldBytes>(limits.heldBytes),
+                                std::make_shared<ClientPlaces>(limits.maxConnections)},
       m_listener(std::make_unique<LocalListener>([this](qintptr descriptor) { accept(descriptor); }))
 {
 }
@@ -242,9 +245,8 @@ void Endpoint::listenNetwork(const NetworkListenSettings& settings)
     m_networkListener = std::make_unique<NetworkListener>(*this);
     m_networkListener->setListenBacklogSize(ListenBacklog);
     // Out of descriptors the listener would stop for good.
-    connect(m_networkListener.get(), &QTcpServer::acceptError, this, [this] {
-        QTimer::singleShot(AcceptPauseMs, m_networkListener.get(), &QTcpServer::resumeAccepting);
-    });
+    connect(m_networkListener.get(), &QTcpServer::acceptError, this,
+            [this] { QTimer::singleShot(AcceptPauseMs, m_networkListener.get(), &QTcpServer::resumeAccepting); });
     if (!m_networkListener->listen(address, settings.address.port))
         throw Error(QStringLiteral("Не удалось открыть точку подключения по сети %1: %2")
                         .arg(settings.address.text(), m_networkListener->errorString()));
@@ -273,8 +275,8 @@ void Endpoint::accept(qintptr socketDescriptor)
         return;
     }
     // Short of descriptors a refused client is not held open: its descriptor is needed back.
-    if (refuseConnection(socketDescriptor, m_terms.places->busyText()) && descriptorsLeft
-        && m_refused.size() < MaxLingering) {
+    if (refuseConnection(socketDescriptor, m_terms.places->busyText()) && descriptorsLeft &&
+        m_refused.size() < MaxLingering) {
         linger(socketDescriptor);
         return;
     }
@@ -345,8 +347,8 @@ bool Endpoint::clientWaiting() const
 {
 #ifdef Q_OS_UNIX
     pollfd listening{m_networkListener ? int(m_networkListener->socketDescriptor()) : -1, POLLIN, 0};
-    return m_listener->hasWaiting()
-           || (listening.fd >= 0 && poll(&listening, 1, 0) > 0 && (listening.revents & POLLIN));
+    return m_listener->hasWaiting() ||
+           (listening.fd >= 0 && poll(&listening, 1, 0) > 0 && (listening.revents & POLLIN));
 #else
     return m_listener->hasWaiting();
 #endif

@@ -50,8 +50,7 @@ class Endpoint : public QObject
 public:
     // The factory is called on the connections' threads, possibly several at once.
     Endpoint(QString name, AppServerFactory factory, QObject* parent = nullptr);
-    Endpoint(QString name, AppServerFactory factory, const EndpointLimits& limits,
-             QObject* parent = nullptr);
+    Endpoint(QString name, AppServerFactory factory, const EndpointLimits& limits, QObject* parent = nullptr);
     ~Endpoint() override;
 
     // The socket's full path: the name in XDG_RUNTIME_DIR, or without it in a folder of this

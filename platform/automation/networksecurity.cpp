@@ -29,7 +29,8 @@ QString NetworkSecurity::refusal(const QSslCertificate& client) const
         return QStringLiteral("Сервер приложений не принял подключение: сертификат этой машины (SHA-256 %1) "
                               "не внесён в список допущенных")
             .arg(tlsfiles::fingerprintText(sha256));
-    if (client.expiryDate() < QDateTime::currentDateTimeUtc() || client.effectiveDate() > QDateTime::currentDateTimeUtc())
+    if (client.expiryDate() < QDateTime::currentDateTimeUtc() ||
+        client.effectiveDate() > QDateTime::currentDateTimeUtc())
         return QStringLiteral("Сервер приложений не принял подключение: сертификат этой машины действителен "
                               "с %1 по %2")
             .arg(client.effectiveDate().toString(Qt::ISODate), client.expiryDate().toString(Qt::ISODate));

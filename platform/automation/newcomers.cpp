@@ -63,8 +63,8 @@ void Newcomers::arrive(qintptr descriptor)
         start(descriptor, peer);
         return;
     }
-    if (m_waiting.size() >= MaxWaiting || m_waitingFrom.value(peer) >= MaxWaitingPerAddress
-        || !descriptors::haveRoomFor(m_limits.descriptorsKept)) {
+    if (m_waiting.size() >= MaxWaiting || m_waitingFrom.value(peer) >= MaxWaitingPerAddress ||
+        !descriptors::haveRoomFor(m_limits.descriptorsKept)) {
         descriptors::close(descriptor);
         return;
     }

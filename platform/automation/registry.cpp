@@ -28,8 +28,7 @@ QString settingsPath(const QString& key, const QString& name)
 }
 
 // Reads a group's listing without disturbing the settings object the caller sees as const.
-template <typename Listing>
-QStringList listGroup(QSettings& settings, const QString& key, Listing listing)
+template <typename Listing> QStringList listGroup(QSettings& settings, const QString& key, Listing listing)
 {
     settings.beginGroup(settingsPath(key));
     QStringList result = listing(settings);
@@ -52,8 +51,7 @@ Registry::~Registry() = default;
 
 QString Registry::hiveName(Hive hive)
 {
-    return hive == Hive::ClassesRoot ? QStringLiteral("HKEY_CLASSES_ROOT")
-                                     : QStringLiteral("HKEY_CURRENT_USER");
+    return hive == Hive::ClassesRoot ? QStringLiteral("HKEY_CLASSES_ROOT") : QStringLiteral("HKEY_CURRENT_USER");
 }
 
 QString Registry::hiveLocation(Hive hive)
@@ -61,8 +59,8 @@ QString Registry::hiveLocation(Hive hive)
 #ifdef Q_OS_WIN
     return hiveName(hive);
 #else
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/automation-registry/") + hiveName(hive) + QStringLiteral(".ini");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/automation-registry/") + hiveName(hive) + QStringLiteral(".ini");
 #endif
 }
 
@@ -135,11 +133,9 @@ void Registry::flush()
     case QSettings::NoError:
         return;
     case QSettings::AccessError:
-        throw Error(QStringLiteral("Нет доступа на запись в реестр %1 (%2)")
-                        .arg(hiveName(m_hive), m_location));
+        throw Error(QStringLiteral("Нет доступа на запись в реестр %1 (%2)").arg(hiveName(m_hive), m_location));
     case QSettings::FormatError:
-        throw Error(QStringLiteral("Повреждён файл реестра %1 (%2)")
-                        .arg(hiveName(m_hive), m_location));
+        throw Error(QStringLiteral("Повреждён файл реестра %1 (%2)").arg(hiveName(m_hive), m_location));
     }
 }
 
@@ -151,8 +147,7 @@ void Registry::setObserver(std::function<void(const RegistryOperation&)> observe
 void Registry::ensureWritable() const
 {
     if (!m_settings->isWritable())
-        throw Error(QStringLiteral("Нет доступа на запись в реестр %1 (%2)")
-                        .arg(hiveName(m_hive), m_location));
+        throw Error(QStringLiteral("Нет доступа на запись в реестр %1 (%2)").arg(hiveName(m_hive), m_location));
 #ifndef Q_OS_WIN
     protectHiveFile();
 #endif
@@ -179,8 +174,7 @@ void Registry::protectHiveFile() const
     restrict(m_location, ownerOnly);
 }
 
-void Registry::notify(RegistryOperation::Kind kind, const QString& key, const QString& name,
-                      const QString& value)
+void Registry::notify(RegistryOperation::Kind kind, const QString& key, const QString& name, const QString& value)
 {
     if (m_observer)
         m_observer(RegistryOperation{kind, key, name, value});

@@ -9,15 +9,24 @@
 
 namespace automation {
 
-enum class Hive { ClassesRoot, CurrentUser };
+enum class Hive
+{
+    ClassesRoot,
+    CurrentUser
+};
 
 // One change made to a hive, as the registry's observer sees it.
 struct RegistryOperation
 {
-    enum class Kind { SetValue, RemoveValue, RemoveKey };
+    enum class Kind
+    {
+        SetValue,
+        RemoveValue,
+        RemoveKey
+    };
     Kind kind;
-    QString key;   // backslash-separated path below the hive
-    QString name;  // value name; empty for the key's default value or a whole key
+    QString key;  // backslash-separated path below the hive
+    QString name; // value name; empty for the key's default value or a whole key
     QString value;
 };
 
@@ -56,8 +65,7 @@ public:
 private:
     void ensureWritable() const;
     void protectHiveFile() const;
-    void notify(RegistryOperation::Kind kind, const QString& key, const QString& name,
-                const QString& value = {});
+    void notify(RegistryOperation::Kind kind, const QString& key, const QString& name, const QString& value = {});
 
     Hive m_hive;
     QString m_location;

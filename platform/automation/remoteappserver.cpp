@@ -3,8 +3,8 @@
 #include "platform/automation/error.h"
 #include "platform/automation/private/messagedecoder.h"
 #include "platform/automation/private/peercredentials.h"
-#include "platform/automation/protocol.h"
 #include "platform/automation/private/socketio.h"
+#include "platform/automation/protocol.h"
 
 #include <QDeadlineTimer>
 #include <QLocalSocket>
@@ -22,8 +22,7 @@ RemoteAppServer::~RemoteAppServer()
     socketio::abort(*m_socket);
 }
 
-std::unique_ptr<QLocalSocket> RemoteAppServer::openSocket(const QString& address, int timeoutMs,
-                                                         QString* failure)
+std::unique_ptr<QLocalSocket> RemoteAppServer::openSocket(const QString& address, int timeoutMs, QString* failure)
 {
     auto socket = std::make_unique<QLocalSocket>();
     socket->connectToServer(address);
@@ -42,8 +41,8 @@ std::unique_ptr<QLocalSocket> RemoteAppServer::openSocket(const QString& address
     return socket;
 }
 
-std::unique_ptr<RemoteAppServer> RemoteAppServer::connectTo(const QString& address,
-                                                            int connectTimeoutMs, int callTimeoutMs)
+std::unique_ptr<RemoteAppServer> RemoteAppServer::connectTo(const QString& address, int connectTimeoutMs,
+                                                            int callTimeoutMs)
 {
     QString failure;
     auto socket = openSocket(address, connectTimeoutMs, &failure);
@@ -78,14 +77,12 @@ QCborMap RemoteAppServer::awaitAnswer(const QString& name, qint64 id)
         const FrameReader::Status status = m_reader.read(*m_socket);
         if (status == FrameReader::Status::TooLarge) {
             socketio::abort(*m_socket);
-            throw AppServerError(
-                QStringLiteral("Ответ сервера приложений на вызов %1 слишком велик").arg(name));
+            throw AppServerError(QStringLiteral("Ответ сервера приложений на вызов %1 слишком велик").arg(name));
         }
         if (status == FrameReader::Status::Ready) {
             const DecodedMessage decoded = decodeMessage(m_reader.take(), AnswerBounds);
             if (!decoded.error.isEmpty())
-                throw AppServerError(
-                    QStringLiteral("Неверный ответ сервера приложений на вызов %1").arg(name));
+                throw AppServerError(QStringLiteral("Неверный ответ сервера приложений на вызов %1").arg(name));
             const QCborMap answer = decoded.value.toMap();
             const QCborValue answerId = answer.value(protocol::Id);
             // An answer to an earlier call that timed out is late, not ours; a refusal without
@@ -93,17 +90,14 @@ QCborMap RemoteAppServer::awaitAnswer(const QString& name, qint64 id)
             if (answerId.isInteger() && answerId.toInteger() != id)
                 continue;
             if (!answer.contains(protocol::Result) && !answer.contains(protocol::Error))
-                throw AppServerError(
-                    QStringLiteral("Неверный ответ сервера приложений на вызов %1").arg(name));
+                throw AppServerError(QStringLiteral("Неверный ответ сервера приложений на вызов %1").arg(name));
             return answer;
         }
         if (!socketio::isConnected(*m_socket))
-            throw AppServerError(
-                QStringLiteral("Связь с сервером приложений потеряна (вызов %1)").arg(name));
+            throw AppServerError(QStringLiteral("Связь с сервером приложений потеряна (вызов %1)").arg(name));
         if (!m_socket->waitForReadyRead(int(deadline.remainingTime()))) {
             if (!socketio::isConnected(*m_socket) && m_socket->bytesAvailable() == 0)
-                throw AppServerError(
-                    QStringLiteral("Связь с сервером приложений потеряна (вызов %1)").arg(name));
+                throw AppServerError(QStringLiteral("Связь с сервером приложений потеряна (вызов %1)").arg(name));
             if (deadline.hasExpired())
                 throw AppServerError(QStringLiteral("Сервер приложений не ответил на вызов %1 за %2 с")
                                          .arg(name)
@@ -120,12 +114,10 @@ QStringList RemoteAppServer::AS_GetProviderNames()
     return names;
 }
 
-QCborMap RemoteAppServer::AS_GetRecords(const QString& provider, int count, int options,
-                                        const QString& commandText, const QCborMap& params,
-                                        const QCborValue& ownerData)
+QCborMap RemoteAppServer::AS_GetRecords(const QString& provider, int count, int options, const QString& commandText,
+                                        const QCborMap& params, const QCborValue& ownerData)
 {
-    return call(protocol::GetRecords, {provider, count, options, commandText, params, ownerData})
-        .toMap();
+    return call(protocol::GetRecords, {provider, count, options, commandText, params, ownerData}).toMap();
 }
 
 QCborMap RemoteAppServer::AS_GetParams(const QString& provider, const QCborValue& ownerData)
@@ -133,8 +125,8 @@ QCborMap RemoteAppServer::AS_GetParams(const QString& provider, const QCborValue
     return call(protocol::GetParams, {provider, ownerData}).toMap();
 }
 
-QCborMap RemoteAppServer::AS_RowRequest(const QString& provider, const QCborValue& row,
-                                        int requestType, const QCborValue& ownerData)
+QCborMap RemoteAppServer::AS_RowRequest(const QString& provider, const QCborValue& row, int requestType,
+                                        const QCborValue& ownerData)
 {
     return call(protocol::RowRequest, {provider, row, requestType, ownerData}).toMap();
 }
@@ -144,14 +136,14 @@ QCborValue RemoteAppServer::AS_DataRequest(const QString& provider, const QCborV
     return call(protocol::DataRequest, {provider, data});
 }
 
-QCborMap RemoteAppServer::AS_ApplyUpdates(const QString& provider, const QCborValue& delta,
-                                          int maxErrors, const QCborValue& ownerData)
+QCborMap RemoteAppServer::AS_ApplyUpdates(const QString& provider, const QCborValue& delta, int maxErrors,
+                                          const QCborValue& ownerData)
 {
     return call(protocol::ApplyUpdates, {provider, delta, maxErrors, ownerData}).toMap();
 }
 
-QCborMap RemoteAppServer::AS_Execute(const QString& provider, const QString& commandText,
-                                     const QCborMap& params, const QCborValue& ownerData)
+QCborMap RemoteAppServer::AS_Execute(const QString& provider, const QString& commandText, const QCborMap& params,
+                                     const QCborValue& ownerData)
 {
     return call(protocol::Execute, {provider, commandText, params, ownerData}).toMap();
 }

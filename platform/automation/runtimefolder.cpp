@@ -21,7 +21,9 @@ namespace {
 // The folder itself, not where a link points: another user's link would lead elsewhere.
 void verifyOwnFolder(const QString& folder)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (lstat(QFile::encodeName(folder).constData(), &info) != 0)
         throw Error(QStringLiteral("Папка точек подключения %1 недоступна: %2")
                         .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));

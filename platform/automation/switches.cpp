@@ -14,8 +14,7 @@ StartMode parseSwitches(const QStringList& arguments)
         {QLatin1StringView("EMBEDDING"), StartMode::Automation},
     }};
     for (const QString& argument : arguments) {
-        if (argument.size() < 2
-            || (argument.front() != QLatin1Char('/') && argument.front() != QLatin1Char('-')))
+        if (argument.size() < 2 || (argument.front() != QLatin1Char('/') && argument.front() != QLatin1Char('-')))
             continue;
         const QStringView name = QStringView(argument).mid(1);
         for (const auto& [text, mode] : switches) {

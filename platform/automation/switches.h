@@ -4,7 +4,8 @@
 
 namespace automation {
 
-enum class StartMode {
+enum class StartMode
+{
     User,        // no switch: started by a user
     RegServer,   // write the registration and exit
     UnregServer, // remove the registration and exit

@@ -23,7 +23,8 @@ std::unique_ptr<QSslSocket> connectSecurely(const RemoteServer& server, int time
 {
     const QString where = server.address.text();
     if (!QSslSocket::supportsSsl())
-        throw Error(QStringLiteral("Библиотека TLS недоступна: подключение к серверу приложений %1 невозможно").arg(where));
+        throw Error(
+            QStringLiteral("Библиотека TLS недоступна: подключение к серверу приложений %1 невозможно").arg(where));
     if (server.pinnedSha256.isEmpty() && server.authorityFile.isEmpty())
         throw Error(QStringLiteral("Для сервера приложений %1 не задан ни отпечаток сертификата, ни центр "
                                    "сертификации: без проверки сертификата подключение не выполняется")
@@ -58,10 +59,11 @@ std::unique_ptr<QSslSocket> connectSecurely(const RemoteServer& server, int time
         const QString reason = socket->errorString();
         socket->abort();
         if (!refused.isEmpty())
-            throw Error(QStringLiteral("Сертификат сервера приложений %1 не подтверждён: %2").arg(where, joined(refused)));
+            throw Error(
+                QStringLiteral("Сертификат сервера приложений %1 не подтверждён: %2").arg(where, joined(refused)));
         if (reached)
-            throw Error(QStringLiteral("Защищённое соединение с сервером приложений %1 не установлено: %2")
-                            .arg(where, reason));
+            throw Error(
+                QStringLiteral("Защищённое соединение с сервером приложений %1 не установлено: %2").arg(where, reason));
         throw Error(QStringLiteral("Нет связи с сервером приложений %1: %2").arg(where, reason));
     }
     if (!server.pinnedSha256.isEmpty()) {

@@ -26,7 +26,9 @@ QByteArray readFile(const QString& path, const QString& what)
 void requireOwnerOnly(const QString& path)
 {
 #ifdef Q_OS_UNIX
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (stat(QFile::encodeName(path).constData(), &info) == 0 && (info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
         throw Error(QStringLiteral("Файл ключа %1 доступен другим пользователям; оставьте его только "
                                    "владельцу (chmod 600)")

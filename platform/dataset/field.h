@@ -10,7 +10,11 @@ namespace dataset {
 // A column of a data packet or a working copy. Dataset fields carry nested packets.
 struct FieldDef
 {
-    enum class Kind { Value, Dataset };
+    enum class Kind
+    {
+        Value,
+        Dataset
+    };
     QString name;
     engine::FieldType type = engine::FieldType::Integer;
     int size = 0;

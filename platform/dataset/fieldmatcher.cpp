@@ -1,7 +1,7 @@
 #include "platform/dataset/fieldmatcher.h"
 
-#include "platform/engine/error.h"
 #include "platform/dataset/valuecheck.h"
+#include "platform/engine/error.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -99,24 +99,25 @@ std::optional<double> readNumber(QStringView text)
 QString cellText(const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::QDate: return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
     case QMetaType::QDateTime: {
         // Most date-times hold a date alone: its midnight would only cut the date off short cells.
         const QDateTime moment = value.toDateTime();
         return moment.toString(moment.time() == QTime(0, 0) ? QStringLiteral("dd.MM.yyyy")
                                                             : QStringLiteral("dd.MM.yyyy hh:mm:ss"));
     }
-    case QMetaType::QString: return withoutTrailingBlanks(value.toString()).toString();
-    default: return value.toString();
+    case QMetaType::QString:
+        return withoutTrailingBlanks(value.toString()).toString();
+    default:
+        return value.toString();
     }
 }
 
 FieldMatcher::FieldMatcher(const FieldDef& field, const QString& value, MatchType match, bool caseSensitive,
                            const MatchSyntax& syntax)
-    : m_type(field.type)
-    , m_match(match)
-    , m_case(caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive)
-    , m_tolerance(syntax.tolerance)
+    : m_type(field.type), m_match(match), m_case(caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive),
+      m_tolerance(syntax.tolerance)
 {
     m_wildcard = !syntax.wildcard.isNull() && value.contains(syntax.wildcard);
     m_segments = m_wildcard ? value.split(syntax.wildcard) : QStringList{value};
@@ -157,9 +158,12 @@ bool FieldMatcher::matches(const QVariant& cell) const
         const std::optional<double> number = cellNumber(cell);
         return number && std::abs(*number - *m_number) < m_tolerance;
     }
-    case Kind::Date: return cellDate(cell) == m_date;
-    case Kind::Boolean: return cell.toBool() == m_boolean;
-    default: break;
+    case Kind::Date:
+        return cellDate(cell) == m_date;
+    case Kind::Boolean:
+        return cell.toBool() == m_boolean;
+    default:
+        break;
     }
     const QString held = cell.typeId() == QMetaType::QString ? cell.toString() : cellText(cell);
     const QStringView text = withoutTrailingBlanks(held);
@@ -205,30 +209,51 @@ qsizetype decodeUtf8(QByteArrayView in, char16_t* out, qsizetype maxUnits)
 }
 
 // The same pattern walk over text and over UTF-8 bytes (where case always counts).
-bool startsWith(QStringView text, const QString& piece, Qt::CaseSensitivity cs) { return text.startsWith(piece, cs); }
-bool endsWith(QStringView text, const QString& piece, Qt::CaseSensitivity cs) { return text.endsWith(piece, cs); }
+bool startsWith(QStringView text, const QString& piece, Qt::CaseSensitivity cs)
+{
+    return text.startsWith(piece, cs);
+}
+bool endsWith(QStringView text, const QString& piece, Qt::CaseSensitivity cs)
+{
+    return text.endsWith(piece, cs);
+}
 qsizetype indexOf(QStringView text, const QString& piece, qsizetype from, Qt::CaseSensitivity cs)
 {
     return text.indexOf(piece, from, cs);
 }
-bool equals(QStringView text, const QString& piece, Qt::CaseSensitivity cs) { return text.compare(piece, cs) == 0; }
-bool startsWith(QByteArrayView text, const QByteArray& piece, Qt::CaseSensitivity) { return text.startsWith(piece); }
-bool endsWith(QByteArrayView text, const QByteArray& piece, Qt::CaseSensitivity) { return text.endsWith(piece); }
+bool equals(QStringView text, const QString& piece, Qt::CaseSensitivity cs)
+{
+    return text.compare(piece, cs) == 0;
+}
+bool startsWith(QByteArrayView text, const QByteArray& piece, Qt::CaseSensitivity)
+{
+    return text.startsWith(piece);
+}
+bool endsWith(QByteArrayView text, const QByteArray& piece, Qt::CaseSensitivity)
+{
+    return text.endsWith(piece);
+}
 qsizetype indexOf(QByteArrayView text, const QByteArray& piece, qsizetype from, Qt::CaseSensitivity)
 {
     return text.indexOf(piece, from);
 }
-bool equals(QByteArrayView text, const QByteArray& piece, Qt::CaseSensitivity) { return text == piece; }
+bool equals(QByteArrayView text, const QByteArray& piece, Qt::CaseSensitivity)
+{
+    return text == piece;
+}
 
-template<typename View, typename Piece>
+template <typename View, typename Piece>
 bool matchPieces(View text, const QList<Piece>& pieces, bool wildcard, MatchType match, Qt::CaseSensitivity cs)
 {
     if (!wildcard) {
         const Piece& value = pieces.front();
         switch (match) {
-        case MatchType::Exact: return equals(text, value, cs);
-        case MatchType::FromStart: return startsWith(text, value, cs);
-        case MatchType::Anywhere: return indexOf(text, value, 0, cs) >= 0;
+        case MatchType::Exact:
+            return equals(text, value, cs);
+        case MatchType::FromStart:
+            return startsWith(text, value, cs);
+        case MatchType::Anywhere:
+            return indexOf(text, value, 0, cs) >= 0;
         }
     }
     // A pattern: the first piece anchored at the start unless anywhere, the last at the end
@@ -289,10 +314,8 @@ bool FieldMatcher::matchesUtf8(QByteArrayView utf8) const
 
 RangeMatcher::RangeMatcher(const FieldDef& field, const QString& from, const QString& to, bool caseSensitive,
                            const MatchSyntax& syntax)
-    : m_tolerance(syntax.tolerance)
-    , m_fromText(from.trimmed())
-    , m_toText(to.trimmed())
-    , m_collator(QLocale(QLocale::Russian, QLocale::Russia))
+    : m_tolerance(syntax.tolerance), m_fromText(from.trimmed()), m_toText(to.trimmed()),
+      m_collator(QLocale(QLocale::Russian, QLocale::Russia))
 {
     m_collator.setCaseSensitivity(caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
     const auto refuse = [&field](const QString& bound, const QString& what) {
@@ -329,18 +352,20 @@ bool RangeMatcher::matches(const QVariant& cell) const
     switch (m_kind) {
     case Kind::Number: {
         const std::optional<double> value = cellNumber(cell);
-        return value && (!m_fromNumber || *value > *m_fromNumber - m_tolerance)
-            && (!m_toNumber || *value < *m_toNumber + m_tolerance);
+        return value && (!m_fromNumber || *value > *m_fromNumber - m_tolerance) &&
+               (!m_toNumber || *value < *m_toNumber + m_tolerance);
     }
     case Kind::Date: {
         const QDate value = cellDate(cell);
-        return value.isValid() && (m_fromDate.isNull() || value >= m_fromDate) && (m_toDate.isNull() || value <= m_toDate);
+        return value.isValid() && (m_fromDate.isNull() || value >= m_fromDate) &&
+               (m_toDate.isNull() || value <= m_toDate);
     }
-    case Kind::Text: break;
+    case Kind::Text:
+        break;
     }
     const QString text = cellText(cell);
-    return (m_fromText.isEmpty() || m_collator.compare(text, m_fromText) >= 0)
-        && (m_toText.isEmpty() || m_collator.compare(text, m_toText) <= 0);
+    return (m_fromText.isEmpty() || m_collator.compare(text, m_fromText) >= 0) &&
+           (m_toText.isEmpty() || m_collator.compare(text, m_toText) <= 0);
 }
 
 } // namespace dataset

@@ -13,7 +13,12 @@
 namespace dataset {
 
 // How a typed value is compared with a cell.
-enum class MatchType { Exact, FromStart, Anywhere };
+enum class MatchType
+{
+    Exact,
+    FromStart,
+    Anywhere
+};
 
 // The words and characters of a criterion typed by a user.
 struct MatchSyntax
@@ -22,7 +27,7 @@ struct MatchSyntax
     QString andWord = QStringLiteral("and");
     QString nullWord = QStringLiteral("null");
     QChar wildcard = QLatin1Char('%'); // any run of characters; a null QChar turns it off
-    double tolerance = 0.0001;          // real numbers closer than this are equal
+    double tolerance = 0.0001;         // real numbers closer than this are equal
 };
 
 // A real number as users type it: optional sign, digits, "." or "," and digits. A leading zero
@@ -53,7 +58,14 @@ public:
 private:
     bool matchesText(QStringView text) const;
 
-    enum class Kind { Null, Number, Date, Boolean, Text };
+    enum class Kind
+    {
+        Null,
+        Number,
+        Date,
+        Boolean,
+        Text
+    };
     Kind m_kind = Kind::Text;
     engine::FieldType m_type = engine::FieldType::Char;
     MatchType m_match = MatchType::Exact;
@@ -80,7 +92,12 @@ public:
     bool matchesUtf8(QByteArrayView utf8) const;
 
 private:
-    enum class Kind { Number, Date, Text };
+    enum class Kind
+    {
+        Number,
+        Date,
+        Text
+    };
     Kind m_kind = Kind::Text;
     double m_tolerance = 0;
     std::optional<double> m_fromNumber, m_toNumber;

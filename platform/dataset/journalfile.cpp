@@ -10,11 +10,11 @@
 
 #include <cerrno>
 #include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -33,8 +33,7 @@ quint32 checksum(const char* data, qsizetype size)
     return quint32(crc32_z(0, reinterpret_cast<const Bytef*>(data), std::size_t(size)));
 }
 
-template<typename T>
-void put(QByteArray& out, T value)
+template <typename T> void put(QByteArray& out, T value)
 {
     const T little = qToLittleEndian(value);
     out.append(reinterpret_cast<const char*>(&little), sizeof little);
@@ -86,8 +85,7 @@ bool writeAll(int descriptor, QByteArrayView bytes)
 }
 
 // Hands over a record's payload piece by piece, the rows' bytes where they are.
-template<typename Piece>
-void payloadPieces(const std::vector<JournalStep>& steps, Piece&& piece)
+template <typename Piece> void payloadPieces(const std::vector<JournalStep>& steps, Piece&& piece)
 {
     QByteArray fields;
     const auto sized = [&](const QByteArray& bytes) {
@@ -99,7 +97,8 @@ void payloadPieces(const std::vector<JournalStep>& steps, Piece&& piece)
     put<quint32>(fields, quint32(steps.size()));
     piece(fields);
     for (const JournalStep& step : steps) {
-        const quint8 flags = quint8((step.row.isNew ? 1 : 0) | (step.before ? 2 : 0) | (step.before && step.before->isNew ? 4 : 0));
+        const quint8 flags =
+            quint8((step.row.isNew ? 1 : 0) | (step.before ? 2 : 0) | (step.before && step.before->isNew ? 4 : 0));
         fields.resize(0);
         put<quint8>(fields, quint8(step.kind));
         put<quint8>(fields, flags);
@@ -181,8 +180,7 @@ class Cursor
 public:
     explicit Cursor(QByteArrayView bytes) : m_bytes(bytes) {}
 
-    template<typename T>
-    bool take(T& value)
+    template <typename T> bool take(T& value)
     {
         if (m_bytes.size() - m_at < qsizetype(sizeof value))
             return false;
@@ -220,8 +218,8 @@ bool readSteps(QByteArrayView payload, std::vector<JournalStep>& steps)
         quint8 kind = 0, flags = 0;
         qint64 before = 0;
         quint32 rows = 0;
-        if (!cursor.take(kind) || !cursor.take(flags) || !cursor.take(step.row.id) || !cursor.take(before)
-            || !cursor.take(rows) || kind > quint8(JournalStep::Kind::Undo) || rows > quint32(payload.size()))
+        if (!cursor.take(kind) || !cursor.take(flags) || !cursor.take(step.row.id) || !cursor.take(before) ||
+            !cursor.take(rows) || kind > quint8(JournalStep::Kind::Undo) || rows > quint32(payload.size()))
             return false;
         step.kind = JournalStep::Kind(kind);
         step.row.isNew = flags & 1;
@@ -245,8 +243,8 @@ bool readHeader(QByteArrayView payload, JournalHeader& header)
     QDataStream stream(bytes);
     stream.setVersion(QDataStream::Qt_6_0);
     quint32 count = 0;
-    stream >> header.user >> header.department >> header.copy >> header.database >> header.databaseIdentity
-        >> header.commitCounter >> count;
+    stream >> header.user >> header.department >> header.copy >> header.database >> header.databaseIdentity >>
+        header.commitCounter >> count;
     if (stream.status() != QDataStream::Ok || count > quint32(bytes.size()))
         return false;
     for (quint32 i = 0; i < count; ++i) {
@@ -263,7 +261,8 @@ bool readHeader(QByteArrayView payload, JournalHeader& header)
 // A rename or a removal lasts a power cut once the folder itself is synced.
 bool syncFolder(const QString& path)
 {
-    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder =
+        ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         return false;
     const bool synced = ::fsync(folder) == 0;
@@ -362,8 +361,10 @@ private:
     std::thread m_thread;
 };
 
-JournalFile::JournalFile(QString path, std::function<JournalHeader()> header, std::function<void(const QString&)> failed)
-    : m_path(std::move(path)), m_header(std::move(header)), m_failed(std::move(failed)), m_syncer(std::make_unique<Syncer>(m_path))
+JournalFile::JournalFile(QString path, std::function<JournalHeader()> header,
+                         std::function<void(const QString&)> failed)
+    : m_path(std::move(path)), m_header(std::move(header)), m_failed(std::move(failed)),
+      m_syncer(std::make_unique<Syncer>(m_path))
 {
 }
 
@@ -425,8 +426,10 @@ void JournalFile::create(const std::vector<JournalStep>& steps)
 {
     // Made in place and synced as records are: a power cut before that leaves at most a header
     // cut short, which holds nothing.
-    const int descriptor = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_APPEND, 0600);
-    if (descriptor < 0 || ::fchmod(descriptor, 0600) != 0 || !writeRecord(descriptor, m_buffer, headerBytes(m_header()), steps)) {
+    const int descriptor =
+        ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_APPEND, 0600);
+    if (descriptor < 0 || ::fchmod(descriptor, 0600) != 0 ||
+        !writeRecord(descriptor, m_buffer, headerBytes(m_header()), steps)) {
         const QString reason = systemReason();
         if (descriptor >= 0)
             ::close(descriptor);
@@ -443,9 +446,10 @@ void JournalFile::replace(const std::vector<JournalStep>& steps)
     // The new file takes the old one's place whole, or not at all.
     const QByteArray name = QFile::encodeName(m_path + u".new"_s);
     const int descriptor = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_APPEND, 0600);
-    const bool written = descriptor >= 0 && ::fchmod(descriptor, 0600) == 0
-        && writeRecord(descriptor, m_buffer, headerBytes(m_header()), steps) && ::fdatasync(descriptor) == 0
-        && ::rename(name.constData(), QFile::encodeName(m_path).constData()) == 0 && syncFolder(m_path);
+    const bool written = descriptor >= 0 && ::fchmod(descriptor, 0600) == 0 &&
+                         writeRecord(descriptor, m_buffer, headerBytes(m_header()), steps) &&
+                         ::fdatasync(descriptor) == 0 &&
+                         ::rename(name.constData(), QFile::encodeName(m_path).constData()) == 0 && syncFolder(m_path);
     if (!written) {
         const QString reason = systemReason();
         if (descriptor >= 0)

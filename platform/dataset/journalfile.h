@@ -69,7 +69,12 @@ struct JournalContents
     // Cut: the last record (or the header, then nothing) is short or torn, as a crash leaves
     // it; the steps before it are all there. Damaged: not a journal of this format, or a frame
     // before the last is wrong.
-    enum class State { Whole, Cut, Damaged };
+    enum class State
+    {
+        Whole,
+        Cut,
+        Damaged
+    };
     State state = State::Whole;
     JournalHeader header;
     std::vector<JournalStep> steps;

@@ -22,7 +22,13 @@ struct RowRef
 // copy as loaded makes the same rows, order and undo steps again.
 struct JournalStep
 {
-    enum class Kind : std::uint8_t { Insert, Edit, Delete, Undo };
+    enum class Kind : std::uint8_t
+    {
+        Insert,
+        Edit,
+        Delete,
+        Undo
+    };
     Kind kind = Kind::Edit;
     RowRef row;                   // Edit, Delete
     std::optional<RowRef> before; // Insert: the row the new rows stand before; none: the end
@@ -31,7 +37,6 @@ struct JournalStep
     // what others stored in it meanwhile; without a key, wherever row first names it.
     QByteArray seen;
     QByteArray beforeSeen; // the same for before, in a table without a key
-    
 };
 
 // What a copy hands its journal at once: one record for one command however many rows it

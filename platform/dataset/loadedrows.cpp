@@ -101,8 +101,9 @@ public:
         for (std::size_t i = 0; i < m_cells.size(); ++i) {
             const int source = m_source[i];
             m_cells[i] = source < 0 || source >= int(values.size())
-                ? Cell()
-                : cellOf(m_loaded.fields[i], m_loaded.layout.slot(int(i)), values[std::size_t(source)], m_converted[i]);
+                             ? Cell()
+                             : cellOf(m_loaded.fields[i], m_loaded.layout.slot(int(i)), values[std::size_t(source)],
+                                      m_converted[i]);
         }
         pack();
     }
@@ -127,8 +128,9 @@ private:
 LoadedRows loadRows(Provider& provider, const QVariantMap& params, const Fields& declared)
 {
     Loader loader(declared);
-    if (provider.readRecords(params, [&](const Fields& fields) { loader.start(fields); },
-                             [&](const engine::Reader& reader) { loader.add(reader); }))
+    if (provider.readRecords(
+            params, [&](const Fields& fields) { loader.start(fields); },
+            [&](const engine::Reader& reader) { loader.add(reader); }))
         return loader.take();
     DataPacket packet = provider.getRecords(-1, params);
     loader.start(packet.fields);

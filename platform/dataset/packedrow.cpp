@@ -71,8 +71,8 @@ char16_t* readUtf8(char16_t* out, QByteArrayView bytes)
             in += 2;
             *out++ = char16_t(code);
         } else {
-            const char32_t code = ((lead & 0x07) << 18) | (char32_t(in[0] & 0x3F) << 12) | (char32_t(in[1] & 0x3F) << 6)
-                | (in[2] & 0x3F);
+            const char32_t code =
+                ((lead & 0x07) << 18) | (char32_t(in[0] & 0x3F) << 12) | (char32_t(in[1] & 0x3F) << 6) | (in[2] & 0x3F);
             in += 3;
             *out++ = QChar::highSurrogate(code);
             *out++ = QChar::lowSurrogate(code);
@@ -86,11 +86,16 @@ RowLayout::Slot slotOf(const FieldDef& field)
     if (field.kind == FieldDef::Kind::Dataset)
         return RowLayout::Slot::None;
     switch (field.type) {
-    case engine::FieldType::Char: return RowLayout::Slot::Text;
-    case engine::FieldType::Date: return RowLayout::Slot::Date;
-    case engine::FieldType::DateTime: return RowLayout::Slot::DateTime;
-    case engine::FieldType::Boolean: return RowLayout::Slot::Boolean;
-    default: return RowLayout::Slot::Number;
+    case engine::FieldType::Char:
+        return RowLayout::Slot::Text;
+    case engine::FieldType::Date:
+        return RowLayout::Slot::Date;
+    case engine::FieldType::DateTime:
+        return RowLayout::Slot::DateTime;
+    case engine::FieldType::Boolean:
+        return RowLayout::Slot::Boolean;
+    default:
+        return RowLayout::Slot::Number;
     }
 }
 
@@ -121,9 +126,12 @@ Cell Cell::of(RowLayout::Slot slot, const QVariant& value)
     if (!value.isValid() || value.isNull())
         return {};
     switch (slot) {
-    case RowLayout::Slot::Number: return {Kind::Number, value.toLongLong(), {}, {}};
-    case RowLayout::Slot::Boolean: return {Kind::Number, value.toBool() ? 1 : 0, {}, {}};
-    case RowLayout::Slot::Date: return {Kind::Number, value.toDate().toJulianDay(), {}, {}};
+    case RowLayout::Slot::Number:
+        return {Kind::Number, value.toLongLong(), {}, {}};
+    case RowLayout::Slot::Boolean:
+        return {Kind::Number, value.toBool() ? 1 : 0, {}, {}};
+    case RowLayout::Slot::Date:
+        return {Kind::Number, value.toDate().toJulianDay(), {}, {}};
     case RowLayout::Slot::DateTime: {
         const QDateTime moment = value.toDateTime();
         return {Kind::Number, moment.date().toJulianDay() * msPerDay + moment.time().msecsSinceStartOfDay(), {}, {}};
@@ -132,7 +140,8 @@ Cell Cell::of(RowLayout::Slot slot, const QVariant& value)
         if (value.typeId() == QMetaType::QString)
             return {Kind::Text, 0, QStringView(*static_cast<const QString*>(value.constData())), {}};
         return {};
-    case RowLayout::Slot::None: return {};
+    case RowLayout::Slot::None:
+        return {};
     }
     return {};
 }
@@ -311,15 +320,20 @@ QVariant PackedRow::value(const RowLayout& layout, int field) const
     if (isNull(layout, field))
         return {};
     switch (layout.m_slots[std::size_t(field)]) {
-    case RowLayout::Slot::Number: return number(layout, field);
-    case RowLayout::Slot::Boolean: return number(layout, field) != 0;
-    case RowLayout::Slot::Date: return QDate::fromJulianDay(number(layout, field));
+    case RowLayout::Slot::Number:
+        return number(layout, field);
+    case RowLayout::Slot::Boolean:
+        return number(layout, field) != 0;
+    case RowLayout::Slot::Date:
+        return QDate::fromJulianDay(number(layout, field));
     case RowLayout::Slot::DateTime: {
         const qint64 n = number(layout, field);
         return QDateTime(QDate::fromJulianDay(n / msPerDay), QTime::fromMSecsSinceStartOfDay(int(n % msPerDay)));
     }
-    case RowLayout::Slot::Text: return QString::fromUtf8(utf8(layout, field));
-    case RowLayout::Slot::None: return {};
+    case RowLayout::Slot::Text:
+        return QString::fromUtf8(utf8(layout, field));
+    case RowLayout::Slot::None:
+        return {};
     }
     return {};
 }
@@ -332,8 +346,8 @@ std::vector<QVariant> PackedRow::values(const RowLayout& layout) const
     // block its cells share, each a terminated piece of it, one allocation a row, not a cell.
     // A leading byte order mark is left to value(), which drops it as QString::fromUtf8 does.
     const auto shared = [&](int field) {
-        return layout.m_slots[std::size_t(field)] == RowLayout::Slot::Text && !isNull(layout, field)
-            && !utf8(layout, field).isEmpty() && !utf8(layout, field).startsWith(byteOrderMark);
+        return layout.m_slots[std::size_t(field)] == RowLayout::Slot::Text && !isNull(layout, field) &&
+               !utf8(layout, field).isEmpty() && !utf8(layout, field).startsWith(byteOrderMark);
     };
     qsizetype room = 0;
     for (int i = 0; i < count; ++i) {

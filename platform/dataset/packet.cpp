@@ -84,8 +84,8 @@ QCborValue cellToCbor(const FieldDef& field, const QVariant& v, std::size_t row)
     case engine::FieldType::Integer:
     case engine::FieldType::SmallInt:
     case engine::FieldType::BigInt:
-        if (id == QMetaType::LongLong || id == QMetaType::Int || id == QMetaType::Short
-            || id == QMetaType::UInt || id == QMetaType::UShort)
+        if (id == QMetaType::LongLong || id == QMetaType::Int || id == QMetaType::Short || id == QMetaType::UInt ||
+            id == QMetaType::UShort)
             return QCborValue(v.toLongLong());
         break;
     case engine::FieldType::Char:
@@ -141,8 +141,7 @@ QVariant cellFromCbor(const FieldDef& field, const QCborValue& c, std::size_t ro
     }
     case engine::FieldType::DateTime: {
         const QString s = c.toString();
-        const QDateTime d = c.isString() && s.size() == 19 ? QDateTime::fromString(s, dateTimeFormat)
-                                                           : QDateTime();
+        const QDateTime d = c.isString() && s.size() == 19 ? QDateTime::fromString(s, dateTimeFormat) : QDateTime();
         if (!d.isValid())
             badCell(field, row, u"ожидались дата и время ГГГГ-ММ-ДД ЧЧ:ММ:СС"_s);
         return QVariant(d);
@@ -187,8 +186,8 @@ Fields fieldsFromCbor(const QCborValue& value)
         field.type = wire->type;
         field.kind = wire->kind;
         const bool isChar = field.kind == FieldDef::Kind::Value && field.type == engine::FieldType::Char;
-        if (!size.isInteger() || (isChar ? size.toInteger() < 1 || size.toInteger() > maxCharSize
-                                         : size.toInteger() != 0))
+        if (!size.isInteger() ||
+            (isChar ? size.toInteger() < 1 || size.toInteger() > maxCharSize : size.toInteger() != 0))
             damaged(u"недопустимый размер поля \"%1\""_s.arg(field.name));
         field.size = int(size.toInteger());
         field.readOnly = field.type == engine::FieldType::AutoInc && field.kind == FieldDef::Kind::Value;
@@ -249,8 +248,8 @@ DataPacket packetFromCbor(const QCborValue& value, int depth)
 const DataPacket& DataPacket::detail(int row, int field) const
 {
     static const DataPacket empty;
-    if (row < 0 || std::size_t(row) >= details.size() || field < 0 || std::size_t(field) >= fields.size()
-        || fields[std::size_t(field)].kind != FieldDef::Kind::Dataset)
+    if (row < 0 || std::size_t(row) >= details.size() || field < 0 || std::size_t(field) >= fields.size() ||
+        fields[std::size_t(field)].kind != FieldDef::Kind::Dataset)
         return empty;
     std::size_t k = 0;
     for (int i = 0; i < field; ++i)
@@ -273,7 +272,8 @@ QCborValue DataPacket::toCbor() const
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const auto& row = rows[r];
         if (row.size() != fields.size())
-            throw engine::Error(u"В строке %1 пакета данных %2 значений вместо %3"_s.arg(r + 1).arg(row.size()).arg(fields.size()));
+            throw engine::Error(
+                u"В строке %1 пакета данных %2 значений вместо %3"_s.arg(r + 1).arg(row.size()).arg(fields.size()));
         QCborArray cells;
         for (std::size_t i = 0; i < row.size(); ++i) {
             const FieldDef& f = fields[i];

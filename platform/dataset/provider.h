@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/dataset/private/changelog.h"
 #include "platform/dataset/packet.h"
+#include "platform/dataset/private/changelog.h"
 
 #include <QStringList>
 #include <QVariantMap>

@@ -8,7 +8,8 @@ namespace dataset {
 class WorkingCopy;
 
 // How a row's pending edit meets what someone else stored in that row meanwhile.
-enum class Rebase {
+enum class Rebase
+{
     Merge,      // the stored row with this copy's edits of the fields nobody else changed
     KeepMine,   // the stored row with every edit of this copy, also where both changed a field
     TakeStored, // the stored row as it is: this copy's change of the row is dropped

@@ -61,7 +61,8 @@ bool FilterCriterion::isSet() const
     return !from.trimmed().isEmpty() || !to.trimmed().isEmpty();
 }
 
-RecordFilter::RecordFilter(const Fields& fields, const std::vector<FilterCriterion>& criteria, const MatchSyntax& syntax)
+RecordFilter::RecordFilter(const Fields& fields, const std::vector<FilterCriterion>& criteria,
+                           const MatchSyntax& syntax)
 {
     MatchSyntax literal = syntax;
     literal.wildcard = QChar();

@@ -11,7 +11,11 @@ namespace dataset {
 // What a user asked of one field: a value (with the operator words and the wildcard) or a range.
 struct FilterCriterion
 {
-    enum class Kind { Value, Range };
+    enum class Kind
+    {
+        Value,
+        Range
+    };
     QString field;
     Kind kind = Kind::Value;
     QString value;

@@ -7,8 +7,8 @@ namespace dataset {
 int findRow(const WorkingCopy& copy, int field, const FieldMatcher& matcher, int fromRow)
 {
     const int count = copy.recordCount();
-    const bool stored = field >= 0 && field < int(copy.fields().size())
-        && copy.fields()[std::size_t(field)].type == engine::FieldType::Char;
+    const bool stored = field >= 0 && field < int(copy.fields().size()) &&
+                        copy.fields()[std::size_t(field)].type == engine::FieldType::Char;
     for (int row = std::max(fromRow, 0); row < count; ++row) {
         const int at = copy.storedRow(row);
         if (stored ? matcher.matchesUtf8(copy.storedUtf8(at, field)) : matcher.matches(copy.storedValue(at, field)))

@@ -20,7 +20,7 @@ int positionOfStored(const WorkingCopy& copy, int stored, int expected)
 
 void renumber(WorkingCopy& copy, int field, const std::function<void(int)>& progress)
 {
-    copy.settle(); // as leaving the row would: post what was typed, drop an untouched new row
+    copy.settle();                        // as leaving the row would: post what was typed, drop an untouched new row
     const WorkingCopy::Batch batch(copy); // the new numbers go to the journal as one record
     const WorkingCopy::Bookmark remembered = copy.bookmark();
     // The order as it stands: posting a number moves a row when the copy is sorted by it.

@@ -176,7 +176,7 @@ QString conflictLine(const Conflict& conflict, Change::Kind kind)
         line += u". Изменено здесь: %1"_s.arg(conflict.changedHere.join(u", "_s));
     if (!conflict.changedElsewhere.isEmpty())
         line += u"%1 на другом рабочем месте: %2"_s.arg(conflict.changedHere.isEmpty() ? u". Изменено"_s : u";"_s,
-                                                       conflict.changedElsewhere.join(u", "_s));
+                                                        conflict.changedElsewhere.join(u", "_s));
     return line;
 }
 
@@ -202,11 +202,11 @@ void TableProvider::setParamField(const QString& paramName, const QString& field
     m_params.push_back({paramName, field});
 }
 
-void TableProvider::addDetail(const QString& detailFieldName, engine::Table& detail,
-                              const QString& masterField, const QString& detailField)
+void TableProvider::addDetail(const QString& detailFieldName, engine::Table& detail, const QString& masterField,
+                              const QString& detailField)
 {
-    m_details.push_back({detailFieldName, &detail, m_table.requireField(masterField),
-                         detail.requireField(detailField)});
+    m_details.push_back(
+        {detailFieldName, &detail, m_table.requireField(masterField), detail.requireField(detailField)});
 }
 
 void TableProvider::setRowCaptionFields(QStringList fieldNames)
@@ -356,7 +356,8 @@ ApplyResult TableProvider::applyUpdates(const ChangeLog& log, int maxErrors, con
     if (m_readOnly)
         throw engine::Error(u"Изменение таблицы \"%1\" через этот поставщик данных запрещено"_s.arg(tableName));
     if (maxErrors != 0)
-        throw engine::Error(u"Изменения таблицы \"%1\" сохраняются только целиком, без допуска ошибок"_s.arg(tableName));
+        throw engine::Error(
+            u"Изменения таблицы \"%1\" сохраняются только целиком, без допуска ошибок"_s.arg(tableName));
     ApplyResult result;
     if (log.isEmpty())
         return result;
@@ -412,8 +413,8 @@ ApplyResult TableProvider::applyUpdates(const ChangeLog& log, int maxErrors, con
         QString why;
         bool notFound = false;
         try {
-            const bool complete = (change.kind == Change::Kind::Insert || change.before.size() == log.fields.size())
-                && (change.kind == Change::Kind::Delete || change.after.size() == log.fields.size());
+            const bool complete = (change.kind == Change::Kind::Insert || change.before.size() == log.fields.size()) &&
+                                  (change.kind == Change::Kind::Delete || change.after.size() == log.fields.size());
             if (!complete) {
                 why = u"изменение не содержит всех полей записи"_s;
             } else if (change.kind == Change::Kind::Insert) {
@@ -446,7 +447,8 @@ ApplyResult TableProvider::applyUpdates(const ChangeLog& log, int maxErrors, con
             why = e.message();
         }
         if (notFound) {
-            conflicts.push_back({int(i), rowCaption(log, columnOfField, change), changedFields(log, change), {}, false, {}});
+            conflicts.push_back(
+                {int(i), rowCaption(log, columnOfField, change), changedFields(log, change), {}, false, {}});
             continue;
         }
         if (why.isEmpty())

@@ -30,9 +30,7 @@ void fill(const QCollator& collator, std::vector<TextOrder::Key>& out, std::size
 
 } // namespace
 
-TextOrder::TextOrder() : m_collator(russianCollator())
-{
-}
+TextOrder::TextOrder() : m_collator(russianCollator()) {}
 
 TextOrder::Key TextOrder::key(const QString& text) const
 {
@@ -46,8 +44,8 @@ std::vector<TextOrder::Key> TextOrder::keys(std::size_t count,
 {
     std::vector<Key> out(count);
     constexpr std::size_t perThread = 4096;
-    const std::size_t threads = std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()),
-                                                       8, (count + perThread - 1) / perThread});
+    const std::size_t threads = std::min<std::size_t>(
+        {std::max(1u, std::thread::hardware_concurrency()), 8, (count + perThread - 1) / perThread});
     if (threads <= 1) {
         fill(m_collator, out, 0, count, utf8);
         return out;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/engine/values.h"
 #include "platform/dataset/field.h"
+#include "platform/engine/values.h"
 
 namespace dataset {
 

@@ -24,7 +24,8 @@ namespace dataset {
 
 namespace {
 
-enum RowFlag : std::uint8_t {
+enum RowFlag : std::uint8_t
+{
     Inserted = 1, // new since the last load or apply
     Deleted = 2,  // removed by a pending change; kept for undo
     Dead = 4,     // gone for good: an insert cancelled or undone, a deletion applied
@@ -35,7 +36,7 @@ enum RowFlag : std::uint8_t {
 struct RowRecord
 {
     PackedRow current;
-    PackedRow original; // the values as loaded, kept while a loaded row has pending changes
+    PackedRow original;            // the values as loaded, kept while a loaded row has pending changes
     std::uint32_t firstChange = 0; // sequence number of the row's entry in changedRows
     std::uint32_t undoRefs = 0;    // undo entries that name the row
     std::uint64_t rank = 0;        // place in the delivered order, for ties of the sort
@@ -77,7 +78,7 @@ struct WorkingCopy::Private
     std::vector<RowRecord> rows; // stored rows, by stored index
     GapVector natural;           // live stored rows (deleted ones too) in delivered order
     std::uint64_t nextRank = 0;
-    GapVector visible;           // the rows shown, sorted and filtered
+    GapVector visible; // the rows shown, sorted and filtered
     int current = -1;
     State state = State::Inactive;
 
@@ -100,8 +101,8 @@ struct WorkingCopy::Private
 
     ChangeJournal* journal = nullptr;
     int batchDepth = 0;
-    JournalBatch journalBatch;                  // what the current command journaled so far
-    std::vector<qint64> ordinalOf;              // by stored row: its place among the rows added, or -1
+    JournalBatch journalBatch;     // what the current command journaled so far
+    std::vector<qint64> ordinalOf; // by stored row: its place among the rows added, or -1
     qint64 nextOrdinal = 0;
     // Without a key: each loaded row's place among the loaded rows when the journal began, and
     // those the journal named so far.
@@ -119,8 +120,8 @@ struct WorkingCopy::Private
     QVariant rangeValue;
 
     std::vector<std::uint8_t> scratch;
-    std::vector<Cell> editCells;          // reused by every post
-    std::vector<Cell> keptCells;          // all Keep between two postValue() calls
+    std::vector<Cell> editCells; // reused by every post
+    std::vector<Cell> keptCells; // all Keep between two postValue() calls
     std::vector<QVariant> editConverted;
 
     explicit Private(WorkingCopy* owner) : q(owner) {}
@@ -176,7 +177,8 @@ struct WorkingCopy::Private
         if (sortsByText()) {
             const QByteArrayView before = rec.current.utf8(layout, sortField);
             const QByteArrayView after = values.utf8(layout, sortField);
-            keyChanged = before.size() != after.size() || std::memcmp(before.data(), after.data(), std::size_t(before.size())) != 0;
+            keyChanged = before.size() != after.size() ||
+                         std::memcmp(before.data(), after.data(), std::size_t(before.size())) != 0;
         }
         PackedRow previous = std::exchange(rec.current, std::move(values));
         if (keyChanged)
@@ -189,9 +191,8 @@ struct WorkingCopy::Private
         keys.clear();
         if (!sortsByText())
             return;
-        keys = textOrder.keys(rows.size(), [this](std::size_t row) {
-            return rows[row].current.utf8(layout, sortField);
-        });
+        keys =
+            textOrder.keys(rows.size(), [this](std::size_t row) { return rows[row].current.utf8(layout, sortField); });
     }
 
     int compareKeys(int a, int b) const
@@ -292,9 +293,10 @@ struct WorkingCopy::Private
     std::size_t naturalIndex(int row) const
     {
         const std::uint64_t rank = rows[std::size_t(row)].rank;
-        const auto found = std::lower_bound(natural.begin(), natural.end(), rank, [this](int other, std::uint64_t wanted) {
-            return rows[std::size_t(other)].rank < wanted;
-        });
+        const auto found =
+            std::lower_bound(natural.begin(), natural.end(), rank, [this](int other, std::uint64_t wanted) {
+                return rows[std::size_t(other)].rank < wanted;
+            });
         return found != natural.end() && *found == row ? std::size_t(found - natural.begin()) : natural.size();
     }
 
@@ -342,7 +344,8 @@ struct WorkingCopy::Private
         }
         // A row whose values changed may wait out of order to be put in place: then it is looked
         // for one by one.
-        const auto placed = std::lower_bound(visible.begin(), visible.end(), row, [this](int a, int b) { return shownBefore(a, b); });
+        const auto placed =
+            std::lower_bound(visible.begin(), visible.end(), row, [this](int a, int b) { return shownBefore(a, b); });
         if (placed != visible.end() && *placed == row)
             return int(placed - visible.begin());
         const auto found = std::find(visible.begin(), visible.end(), row);
@@ -356,8 +359,7 @@ struct WorkingCopy::Private
     }
 
     // Rebuilds the visible rows inside a reset, keeping the current row where it still shows.
-    template<typename Fn>
-    void resetView(Fn&& change)
+    template <typename Fn> void resetView(Fn&& change)
     {
         const int keep = currentStored();
         const int oldIndex = current;
@@ -404,7 +406,8 @@ struct WorkingCopy::Private
     // the delivered order, which the ranks follow.
     int insertionPoint(int row) const
     {
-        const auto found = std::upper_bound(visible.begin(), visible.end(), row, [this](int a, int b) { return shownBefore(a, b); });
+        const auto found =
+            std::upper_bound(visible.begin(), visible.end(), row, [this](int a, int b) { return shownBefore(a, b); });
         return int(found - visible.begin());
     }
 
@@ -422,7 +425,9 @@ struct WorkingCopy::Private
             target = int(std::upper_bound(visible.begin(), visible.begin() + position, row, lessRow) - visible.begin());
             destination = target;
         } else if (position + 1 < count && less(visible[std::size_t(position + 1)], row)) {
-            target = int(std::upper_bound(visible.begin() + position + 1, visible.end(), row, lessRow) - visible.begin()) - 1;
+            target =
+                int(std::upper_bound(visible.begin() + position + 1, visible.end(), row, lessRow) - visible.begin()) -
+                1;
             destination = target + 1;
         }
         if (target == position)
@@ -638,9 +643,9 @@ struct WorkingCopy::Private
         std::vector<QVariant> after;
         after.reserve(before.size());
         for (int i = 0; i < layout.fieldCount(); ++i) {
-            const bool same = layout.slot(i) == RowLayout::Slot::Text
-                && rec.current.isNull(layout, i) == rec.original.isNull(layout, i)
-                && rec.current.utf8(layout, i) == rec.original.utf8(layout, i);
+            const bool same = layout.slot(i) == RowLayout::Slot::Text &&
+                              rec.current.isNull(layout, i) == rec.original.isNull(layout, i) &&
+                              rec.current.utf8(layout, i) == rec.original.utf8(layout, i);
             after.push_back(same ? before[std::size_t(i)] : rec.current.value(layout, i));
         }
         return after;
@@ -705,7 +710,8 @@ struct WorkingCopy::Private
     QByteArray stepBytes(const PackedRow& row) const
     {
         const QByteArrayView bytes = row.bytes();
-        return batchDepth > 0 ? QByteArray(bytes.data(), bytes.size()) : QByteArray::fromRawData(bytes.data(), bytes.size());
+        return batchDepth > 0 ? QByteArray(bytes.data(), bytes.size())
+                              : QByteArray::fromRawData(bytes.data(), bytes.size());
     }
 
     void setOrdinal(int row)
@@ -953,9 +959,7 @@ struct WorkingCopy::Private
     }
 };
 
-WorkingCopy::WorkingCopy(QObject* parent) : QObject(parent), d(std::make_unique<Private>(this))
-{
-}
+WorkingCopy::WorkingCopy(QObject* parent) : QObject(parent), d(std::make_unique<Private>(this)) {}
 
 WorkingCopy::~WorkingCopy() = default;
 
@@ -1289,8 +1293,8 @@ int WorkingCopy::postValue(int row, int field, const QVariant& value)
     const PackedRow& held = d->rows[std::size_t(stored)].current;
     // A number is compared as the row keeps it, without making a value.
     const bool same = cell.kind == Cell::Kind::Number
-        ? !held.isNull(d->layout, field) && held.number(d->layout, field) == cell.number
-        : sameValue(converted, d->stored(stored, field));
+                          ? !held.isNull(d->layout, field) && held.number(d->layout, field) == cell.number
+                          : sameValue(converted, d->stored(stored, field));
     if (same)
         return row;
     std::vector<Cell>& cells = d->keptCells;
@@ -1675,8 +1679,8 @@ QByteArrayView WorkingCopy::storedUtf8(int storedRow, int field) const
 
 std::optional<qint64> WorkingCopy::storedNumber(int storedRow, int field) const
 {
-    if (storedRow < 0 || storedRow >= int(d->rows.size()) || field < 0 || field >= int(d->fields.size())
-        || d->layout.slot(field) == RowLayout::Slot::Text)
+    if (storedRow < 0 || storedRow >= int(d->rows.size()) || field < 0 || field >= int(d->fields.size()) ||
+        d->layout.slot(field) == RowLayout::Slot::Text)
         return {};
     const PackedRow& row = d->rows[std::size_t(storedRow)].current;
     if (row.isNull(d->layout, field))
@@ -1782,8 +1786,8 @@ void WorkingCopy::replay(const std::vector<JournalStep>& steps)
             switch (step.kind) {
             case JournalStep::Kind::Insert: {
                 // A keyed row gone from the file leaves the new rows at the end.
-                const bool placed = !step.before || (key >= 0 && !step.before->isNew)
-                    || known(*step.before, !step.beforeSeen.isEmpty());
+                const bool placed = !step.before || (key >= 0 && !step.before->isNew) ||
+                                    known(*step.before, !step.beforeSeen.isEmpty());
                 made += qint64(step.rows.size());
                 depth += step.rows.size();
                 return placed && !step.rows.empty();
@@ -1791,8 +1795,8 @@ void WorkingCopy::replay(const std::vector<JournalStep>& steps)
             case JournalStep::Kind::Edit:
             case JournalStep::Kind::Delete:
                 ++depth;
-                return step.rows.size() == (step.kind == JournalStep::Kind::Edit ? 1u : 0u)
-                    && known(step.row, !step.seen.isEmpty());
+                return step.rows.size() == (step.kind == JournalStep::Kind::Edit ? 1u : 0u) &&
+                       known(step.row, !step.seen.isEmpty());
             case JournalStep::Kind::Undo:
                 return depth-- > 0;
             }
@@ -1887,7 +1891,8 @@ void WorkingCopy::replay(const std::vector<JournalStep>& steps)
                 std::size_t offset = 0;
                 for (PackedRow& values : decoded[i].rows) {
                     const int stored = addRecord(std::move(values), Inserted);
-                    d->record(stored, Change::Kind::Insert, PackedRow::pack(d->layout, empty.data(), nullptr, d->scratch));
+                    d->record(stored, Change::Kind::Insert,
+                              PackedRow::pack(d->layout, empty.data(), nullptr, d->scratch));
                     d->setOrdinal(stored);
                     storedOfOrdinal.push_back(stored);
                     d->insertNatural(at + offset++, stored);
@@ -1938,9 +1943,10 @@ std::size_t WorkingCopy::memoryUsage() const
     // Allocator bookkeeping is counted at 16 bytes a block, as glibc spends it.
     constexpr std::size_t blockOverhead = 16;
     const auto blockSize = [](const PackedRow& row) { return row.isEmpty() ? 0 : row.byteSize() + blockOverhead; };
-    std::size_t total = d->rows.capacity() * sizeof(RowRecord) + d->natural.capacity() * sizeof(int)
-        + d->visible.capacity() * sizeof(int) + d->keys.capacity() * sizeof(TextOrder::Key)
-        + d->undo.capacity() * sizeof(UndoEntry) + d->changedRows.capacity() * sizeof(std::pair<int, std::uint32_t>);
+    std::size_t total = d->rows.capacity() * sizeof(RowRecord) + d->natural.capacity() * sizeof(int) +
+                        d->visible.capacity() * sizeof(int) + d->keys.capacity() * sizeof(TextOrder::Key) +
+                        d->undo.capacity() * sizeof(UndoEntry) +
+                        d->changedRows.capacity() * sizeof(std::pair<int, std::uint32_t>);
     for (const RowRecord& rec : d->rows)
         total += blockSize(rec.current) + blockSize(rec.original);
     for (const UndoEntry& entry : d->undo)

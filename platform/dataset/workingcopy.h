@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/dataset/private/changelog.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/journalstep.h"
+#include "platform/dataset/private/changelog.h"
 #include "platform/dataset/provider.h"
 
 #include <QObject>
@@ -21,7 +21,13 @@ class WorkingCopy : public QObject
 {
     Q_OBJECT
 public:
-    enum class State { Inactive, Browse, Edit, Insert };
+    enum class State
+    {
+        Inactive,
+        Browse,
+        Edit,
+        Insert
+    };
     Q_ENUM(State)
     using Bookmark = qint64; // stable identity of a row for the life of the copy
     using RowPredicate = std::function<bool(const WorkingCopy&, int storedRow)>;
@@ -32,7 +38,7 @@ public:
     // Declared columns; when left empty, open() takes the provider's fields as they come.
     void setFields(Fields fields);
     const Fields& fields() const;
-    int fieldIndex(const QString& name) const; // case-insensitive; -1 when absent
+    int fieldIndex(const QString& name) const;   // case-insensitive; -1 when absent
     int requireField(const QString& name) const; // throws engine::Error naming the column
     void setReadOnly(int field, bool readOnly);
 
@@ -164,7 +170,7 @@ public:
     void setRange(const QString& field, const QVariant& value);
     void clearRange();
 
-    Bookmark bookmark() const; // of the current row
+    Bookmark bookmark() const;        // of the current row
     bool gotoBookmark(Bookmark mark); // false when the row is gone or hidden
 
     // Fast access for sorting, filters and models: a stored row's cell by stored index.
@@ -175,7 +181,7 @@ public:
     // A number, logical, date (its Julian day) or date-time cell as it is kept, without making a
     // value: none for null and for a text column.
     std::optional<qint64> storedNumber(int storedRow, int field) const;
-    int storedRow(int row) const; // of a visible row; -1 when out of range
+    int storedRow(int row) const;         // of a visible row; -1 when out of range
     int rowOfStored(int storedRow) const; // the visible row; -1 when it is not shown
     // Every stored row the copy holds as it stands, whatever its filter and range show: pending
     // inserts in, pending deletes out, in the order delivered.

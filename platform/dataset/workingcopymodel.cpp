@@ -4,7 +4,6 @@
 #include "platform/dataset/valuecheck.h"
 #include "platform/errors/usererror.h"
 
-
 #include <QDate>
 #include <QDateTime>
 
@@ -68,8 +67,8 @@ void WorkingCopyModel::resolveColumns()
 bool WorkingCopyModel::isCell(const QModelIndex& index) const
 {
     // Views and testers ask about invalid indexes too; that is no fault worth a warning.
-    return index.isValid() && index.model() == this && !index.parent().isValid() && index.row() < rowCount()
-        && index.column() < columnCount();
+    return index.isValid() && index.model() == this && !index.parent().isValid() && index.row() < rowCount() &&
+           index.column() < columnCount();
 }
 
 int WorkingCopyModel::fieldOfColumn(int column) const
@@ -136,8 +135,10 @@ QVariant WorkingCopyModel::cellData(int row, int field, int role) const
         switch (value.typeId()) {
         case QMetaType::QDate:
         case QMetaType::QDateTime:
-        case QMetaType::QString: return cellText(value);
-        default: return value;
+        case QMetaType::QString:
+            return cellText(value);
+        default:
+            return value;
         }
     }
     case Qt::EditRole:

@@ -1,6 +1,6 @@
 #include "platform/engine/backup.h"
-#include "platform/engine/private/backupformat.h"
 #include "platform/engine/database.h"
+#include "platform/engine/private/backupformat.h"
 #include "platform/engine/private/databasesnapshot.h"
 #include "platform/engine/private/filebeside.h"
 #include "platform/engine/private/sql.h"
@@ -164,9 +164,8 @@ static void restoreToServer(const QString& archiveFile, const QString& location,
     const Reporter reporter(progress, BackupOperation::Restore, QStringLiteral("Восстановление прервано."));
     FileBeside::removeAbandoned(QDir::tempPath());
     FileBeside decoded(QFileInfo(QDir::temp().filePath(QStringLiteral("restore"))), BesidePurpose::Restore);
-    decodeArchive(reader, reporter, [&](const char* data, int size) {
-        writeAll(decoded.file(), data, size, decoded.fileName());
-    });
+    decodeArchive(reader, reporter,
+                  [&](const char* data, int size) { writeAll(decoded.file(), data, size, decoded.fileName()); });
     decoded.sync(decoded.fileName());
     checkIntegrity(decoded.fileName(), archiveFile);
     replaceTables(Database::open(decoded.fileName(), Threads::OneThread), target);
@@ -180,10 +179,14 @@ void removeAbandonedFiles(const QString& folder)
 QString compressionMethodName(CompressionMethod method)
 {
     switch (method) {
-    case CompressionMethod::None: return QStringLiteral("none");
-    case CompressionMethod::Zlib: return QStringLiteral("zlib");
-    case CompressionMethod::Bzip2: return QStringLiteral("bzip2");
-    case CompressionMethod::Lzma: return QStringLiteral("lzma");
+    case CompressionMethod::None:
+        return QStringLiteral("none");
+    case CompressionMethod::Zlib:
+        return QStringLiteral("zlib");
+    case CompressionMethod::Bzip2:
+        return QStringLiteral("bzip2");
+    case CompressionMethod::Lzma:
+        return QStringLiteral("lzma");
     }
     return {};
 }
@@ -233,10 +236,11 @@ void backupFile(const QString& databaseFile, const QString& archiveFile, const B
     const QFileInfo archive(archiveFile);
     requireFolder(archive);
     if (sameFile(databaseFile, archiveFile))
-        throw Error(QStringLiteral("Резервная копия не может быть записана в файл самой базы данных \"%1\".").arg(databaseFile));
+        throw Error(QStringLiteral("Резервная копия не может быть записана в файл самой базы данных \"%1\".")
+                        .arg(databaseFile));
     if (archive.exists() && Database::isEngineDatabase(archiveFile)) {
-        throw Error(QStringLiteral("Файл \"%1\" является базой данных и не будет заменён резервной копией.")
-                        .arg(archiveFile));
+        throw Error(
+            QStringLiteral("Файл \"%1\" является базой данных и не будет заменён резервной копией.").arg(archiveFile));
     }
 
     const Reporter reporter(progress, BackupOperation::Backup, QStringLiteral("Резервное копирование прервано."));
@@ -289,9 +293,8 @@ void restoreDatabase(const QString& archiveFile, const QString& targetFile, cons
     const Reporter reporter(progress, BackupOperation::Restore, QStringLiteral("Восстановление прервано."));
     FileBeside::removeAbandoned(target.absolutePath());
     FileBeside decoded(target, BesidePurpose::Restore);
-    decodeArchive(reader, reporter, [&](const char* data, int size) {
-        writeAll(decoded.file(), data, size, targetFile);
-    });
+    decodeArchive(reader, reporter,
+                  [&](const char* data, int size) { writeAll(decoded.file(), data, size, targetFile); });
     decoded.sync(targetFile);
     checkIntegrity(decoded.fileName(), archiveFile);
 

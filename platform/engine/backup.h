@@ -12,9 +12,20 @@
 namespace engine {
 
 // In the order the engine numbers them (0 none ... 3 the strongest).
-enum class CompressionMethod { None, Zlib, Bzip2, Lzma };
+enum class CompressionMethod
+{
+    None,
+    Zlib,
+    Bzip2,
+    Lzma
+};
 
-enum class BackupOperation { Backup, Restore, Verify };
+enum class BackupOperation
+{
+    Backup,
+    Restore,
+    Verify
+};
 
 // Called with 0 at the start, after every block with the share of the source done so far and
 // 100 at the end; setting abort stops the operation at this report.

@@ -19,7 +19,8 @@ lzma_options_lzma lzmaOptions(int level, int blockSize)
 {
     lzma_options_lzma options;
     lzma_lzma_preset(&options, uint32_t(level < 1 ? LZMA_PRESET_DEFAULT : level));
-    options.dict_size = std::max<uint32_t>(LZMA_DICT_SIZE_MIN, std::min<uint32_t>(options.dict_size, uint32_t(blockSize)));
+    options.dict_size =
+        std::max<uint32_t>(LZMA_DICT_SIZE_MIN, std::min<uint32_t>(options.dict_size, uint32_t(blockSize)));
     return options;
 }
 
@@ -109,8 +110,8 @@ const QByteArray& BlockCodec::compress(const char* data, int size)
     }
     case CompressionMethod::Lzma: {
         size_t position = 0;
-        const lzma_ret rc = lzma_raw_buffer_encode(m_streams->filters, nullptr, in, size_t(size), out, &position,
-                                                   size_t(capacity));
+        const lzma_ret rc =
+            lzma_raw_buffer_encode(m_streams->filters, nullptr, in, size_t(size), out, &position, size_t(capacity));
         if (rc != LZMA_OK)
             throw libraryFailure("lzma", rc);
         storedSize = int(position);
@@ -173,9 +174,9 @@ DecodeResult BlockCodec::decompress(const char* stored, int storedSize, char* ou
     }
     case CompressionMethod::Lzma: {
         size_t inPosition = 0;
-        const lzma_ret rc = lzma_raw_buffer_decode(m_streams->filters, nullptr, reinterpret_cast<const uint8_t*>(stored),
-                                                   &inPosition, size_t(storedSize), reinterpret_cast<uint8_t*>(out),
-                                                   &produced, limit);
+        const lzma_ret rc =
+            lzma_raw_buffer_decode(m_streams->filters, nullptr, reinterpret_cast<const uint8_t*>(stored), &inPosition,
+                                   size_t(storedSize), reinterpret_cast<uint8_t*>(out), &produced, limit);
         ended = rc == LZMA_OK;
         consumedAll = inPosition == size_t(storedSize);
         if (!ended && rc != LZMA_BUF_ERROR)

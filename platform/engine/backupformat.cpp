@@ -10,7 +10,9 @@ namespace engine::backup {
 namespace {
 
 // A binary signature that a text-mode transfer or a truncated upload would visibly break.
-const QByteArray kMagic("\x89" "ABK\r\n\x1a\n", 8);
+const QByteArray kMagic("\x89"
+                        "ABK\r\n\x1a\n",
+                        8);
 const QByteArray kTrailerMagic("ABK-END\n", 8);
 constexpr int kMaximumNameBytes = 1024;
 constexpr int kBlockPrefixBytes = 12;
@@ -80,7 +82,8 @@ HeaderStatus readHeader(QIODevice& in, ArchiveHeader& header)
     if (nameBytes > kMaximumNameBytes)
         return HeaderStatus::Damaged;
     bytes += in.read(nameBytes + 4);
-    if (bytes.size() != 34 + nameBytes + 4 || crc(bytes.constData(), bytes.size() - 4) != take<quint32>(bytes, 34 + nameBytes))
+    if (bytes.size() != 34 + nameBytes + 4 ||
+        crc(bytes.constData(), bytes.size() - 4) != take<quint32>(bytes, 34 + nameBytes))
         return HeaderStatus::Damaged;
 
     header.formatVersion = version;
@@ -92,10 +95,10 @@ HeaderStatus readHeader(QIODevice& in, ArchiveHeader& header)
     header.created = QDateTime::fromMSecsSinceEpoch(take<qint64>(bytes, 24), Qt::UTC);
     header.sourceName = QString::fromUtf8(bytes.mid(34, nameBytes));
     const bool knownMethod = method <= int(CompressionMethod::Lzma);
-    const bool levelFits = header.method == CompressionMethod::None ? header.level == 0
-                                                                     : header.level >= 1 && header.level <= 9;
-    if (!knownMethod || !levelFits || header.blockSize < kMinimumBlockSize || header.blockSize > kMaximumBlockSize
-        || header.sourceSize <= 0)
+    const bool levelFits =
+        header.method == CompressionMethod::None ? header.level == 0 : header.level >= 1 && header.level <= 9;
+    if (!knownMethod || !levelFits || header.blockSize < kMinimumBlockSize || header.blockSize > kMaximumBlockSize ||
+        header.sourceSize <= 0)
         return HeaderStatus::Damaged;
     return HeaderStatus::Ok;
 }
@@ -203,8 +206,7 @@ int ArchiveReader::nextBlock(char* out)
         damaged(QStringLiteral("блок %1 не совпадает со своей контрольной суммой").arg(m_blocks + 1));
     const quint64 expected = std::min<quint64>(quint64(m_header.blockSize), total - m_decoded);
     if (originalSize > expected) {
-        damaged(QStringLiteral("блок %1 распаковывается в больший объём, чем указано в заголовке")
-                    .arg(m_blocks + 1));
+        damaged(QStringLiteral("блок %1 распаковывается в больший объём, чем указано в заголовке").arg(m_blocks + 1));
     }
     if (originalSize != expected)
         damaged(QStringLiteral("блок %1 короче, чем указано в заголовке").arg(m_blocks + 1));
@@ -212,10 +214,11 @@ int ArchiveReader::nextBlock(char* out)
     case DecodeResult::Ok:
         break;
     case DecodeResult::TooLong:
-        damaged(QStringLiteral("блок %1 распаковывается в больший объём, чем указано в заголовке")
-                    .arg(m_blocks + 1));
+        damaged(QStringLiteral("блок %1 распаковывается в больший объём, чем указано в заголовке").arg(m_blocks + 1));
     case DecodeResult::Damaged:
-        damaged(QStringLiteral("блок %1 не распаковывается методом %2").arg(m_blocks + 1).arg(compressionMethodName(m_header.method)));
+        damaged(QStringLiteral("блок %1 не распаковывается методом %2")
+                    .arg(m_blocks + 1)
+                    .arg(compressionMethodName(m_header.method)));
     }
     const quint32 dataChecksum = m_header.method == CompressionMethod::None ? storedChecksum : crc(out, originalSize);
     m_wholeChecksum = combined(m_wholeChecksum, dataChecksum, originalSize);

@@ -1,7 +1,7 @@
 #include "platform/engine/private/connection.h"
 
-#include <sqlite3.h>
 #include <chrono>
+#include <sqlite3.h>
 #include <thread>
 
 namespace engine {
@@ -28,7 +28,8 @@ int Connection::defaultLockIntervalMs()
 }
 
 Connection::Connection(sqlite3* db, QString fileName)
-    : m_db(db), m_fileName(std::move(fileName)), m_retries(defaultRetries.load()), m_intervalMs(defaultIntervalMs.load())
+    : m_db(db), m_fileName(std::move(fileName)), m_retries(defaultRetries.load()),
+      m_intervalMs(defaultIntervalMs.load())
 {
     sqlite3_busy_handler(m_db, &Connection::busyHandler, this);
 }

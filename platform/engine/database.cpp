@@ -111,9 +111,8 @@ Database Database::openFile(const QString& fileName, const QString& readOnlyReas
     connection->setReadOnlyReason(readOnlyReason);
     singleText(*connection, QStringLiteral("SELECT count(*) FROM sqlite_master"));
     // Rollback journal, not WAL: a department file may sit on a network share.
-    if (!readOnly
-        && singleText(*connection, QStringLiteral("PRAGMA journal_mode")).compare(QLatin1String("wal"),
-                                                                                    Qt::CaseInsensitive) == 0)
+    if (!readOnly && singleText(*connection, QStringLiteral("PRAGMA journal_mode"))
+                             .compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
         singleText(*connection, QStringLiteral("PRAGMA journal_mode=DELETE"));
     return Database(std::make_shared<SqliteBackend>(std::move(connection)));
 }
@@ -227,7 +226,8 @@ void Database::createTable(const TableSchema& schema)
         for (QString& name : index.fields) {
             const int field = schema.fieldIndex(name);
             if (field < 0)
-                throw invalid(QStringLiteral("индекс \"%1\" ссылается на поле \"%2\", которого нет.").arg(index.name, name));
+                throw invalid(
+                    QStringLiteral("индекс \"%1\" ссылается на поле \"%2\", которого нет.").arg(index.name, name));
             name = schema.fields[std::size_t(field)].name;
         }
         if (index.name.isEmpty() || index.fields.isEmpty())
@@ -281,14 +281,16 @@ void Database::copyTo(const QString& targetFile) const
     removeStaleCopies(target);
     QTemporaryFile temporary(target.absoluteFilePath() + QStringLiteral(".XXXXXX"));
     if (!temporary.open())
-        throw Error(QStringLiteral("Не удаётся создать копию базы данных \"%1\": %2").arg(targetFile, temporary.errorString()));
+        throw Error(
+            QStringLiteral("Не удаётся создать копию базы данных \"%1\": %2").arg(targetFile, temporary.errorString()));
 #ifdef Q_OS_UNIX
     // Held while the copy works, so that no other copy takes it for a leftover.
     flock(temporary.handle(), LOCK_EX);
 #endif
 
     if (!source.sqliteHandle()) {
-        copyTables(*this, Database(std::make_shared<SqliteBackend>(sql::openConnection(temporary.fileName(), SQLITE_OPEN_READWRITE, Threads::OneThread))));
+        copyTables(*this, Database(std::make_shared<SqliteBackend>(
+                              sql::openConnection(temporary.fileName(), SQLITE_OPEN_READWRITE, Threads::OneThread))));
     } else {
         const Connection& connection = *static_cast<SqliteBackend&>(source).connection();
         auto copy = sql::openConnection(temporary.fileName(), SQLITE_OPEN_READWRITE, Threads::OneThread);
@@ -358,8 +360,8 @@ namespace engine {
 
 bool isServerLocation(const QString& location)
 {
-    return location.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
-        || location.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+    return location.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
+           location.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
 }
 
 } // namespace engine

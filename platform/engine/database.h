@@ -16,7 +16,11 @@ class Connection;
 // Who uses a connection to a file. Shared: copies on several threads at once, serialised by
 // SQLite's own mutex. OneThread: one thread at a time for the connection's whole life, which
 // spares that mutex on every call (a database on a server ignores it).
-enum class Threads { Shared, OneThread };
+enum class Threads
+{
+    Shared,
+    OneThread
+};
 
 // A connection to one database, shared (never exclusive). Copies share the connection, which
 // may be used from several threads when opened Threads::Shared. A location is an engine file (SQLite underneath) or a
@@ -80,7 +84,7 @@ public:
     static bool databaseExists(const QString& location);
     static bool isEngineDatabase(const QString& location);
 
-    sqlite3* handle() const; // the SQLite handle of a file; null on a server
+    sqlite3* handle() const;                        // the SQLite handle of a file; null on a server
     std::shared_ptr<Connection> connection() const; // the same, for sql:: helpers; null on a server
     Backend& backend() const;
 

@@ -43,9 +43,10 @@ DatabaseSnapshot::DatabaseSnapshot(const QString& fileName)
     const Connection& connection = *m_connection;
 
     // A write-ahead log holds committed pages outside the file; the engine keeps none.
-    if (firstText(connection, QStringLiteral("PRAGMA journal_mode")).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0
-        && firstText(connection, QStringLiteral("PRAGMA journal_mode=DELETE")).compare(QLatin1String("wal"),
-                                                                                        Qt::CaseInsensitive) == 0)
+    if (firstText(connection, QStringLiteral("PRAGMA journal_mode"))
+                .compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0 &&
+        firstText(connection, QStringLiteral("PRAGMA journal_mode=DELETE"))
+                .compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
         throw Error(sql::lockedMessage(fileName));
 
     sql::exec(connection, QStringLiteral("BEGIN"));
@@ -54,8 +55,8 @@ DatabaseSnapshot::DatabaseSnapshot(const QString& fileName)
     m_size = firstNumber(connection, "PRAGMA page_count") * firstNumber(connection, "PRAGMA page_size");
     if (m_size <= 0)
         throw Error(sql::notDatabaseMessage(fileName));
-    if (sqlite3_file_control(connection.db(), "main", SQLITE_FCNTL_FILE_POINTER, &m_file) != SQLITE_OK || !m_file
-        || !m_file->pMethods)
+    if (sqlite3_file_control(connection.db(), "main", SQLITE_FCNTL_FILE_POINTER, &m_file) != SQLITE_OK || !m_file ||
+        !m_file->pMethods)
         throw Error(QStringLiteral("Не удаётся прочитать базу данных \"%1\".").arg(fileName));
 }
 

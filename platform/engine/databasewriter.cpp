@@ -24,8 +24,8 @@ void removeIfPresent(const QString& fileName)
 
 } // namespace
 
-void writeDatabase(const QString& fileName, const std::function<void(Database&)>& fill,
-                   const QString& templateFile, Access access)
+void writeDatabase(const QString& fileName, const std::function<void(Database&)>& fill, const QString& templateFile,
+                   Access access)
 {
     const QString temporary = fileName + u".new"_s;
     removeIfPresent(temporary);
@@ -34,8 +34,7 @@ void writeDatabase(const QString& fileName, const std::function<void(Database&)>
         if (templateFile.isEmpty()) {
             Database database = Database::create(temporary, Threads::OneThread);
             // Before anything is written; the journal takes the file's permissions.
-            if (access == Access::OwnerOnly
-                && !QFile::setPermissions(temporary, QFile::ReadOwner | QFile::WriteOwner))
+            if (access == Access::OwnerOnly && !QFile::setPermissions(temporary, QFile::ReadOwner | QFile::WriteOwner))
                 throw Error(u"Не удаётся закрыть доступ к файлу \"%1\"."_s.arg(temporary));
             database.transaction([&] { fill(database); });
         } else {
@@ -48,8 +47,8 @@ void writeDatabase(const QString& fileName, const std::function<void(Database&)>
         std::error_code error;
         std::filesystem::rename(nativePath(temporary), nativePath(fileName), error);
         if (error)
-            throw Error(u"Не удаётся записать базу данных \"%1\": %2"_s.arg(
-                fileName, QString::fromLocal8Bit(error.message())));
+            throw Error(
+                u"Не удаётся записать базу данных \"%1\": %2"_s.arg(fileName, QString::fromLocal8Bit(error.message())));
         // A copy is made private to its writer; a department file is opened by every workstation.
         if (!templateFile.isEmpty())
             QFile::setPermissions(fileName, QFile::permissions(templateFile));

@@ -15,7 +15,11 @@ namespace engine {
 // With a template the new file starts as its copy; otherwise it starts empty.
 // Shared: a department file opened by every workstation keeps the access it gets today.
 // OwnerOnly: a file holding password hashes is readable by its owner alone from its first byte.
-enum class Access { Shared, OwnerOnly };
+enum class Access
+{
+    Shared,
+    OwnerOnly
+};
 void writeDatabase(const QString& fileName, const std::function<void(Database&)>& fill,
                    const QString& templateFile = {}, Access access = Access::Shared);
 

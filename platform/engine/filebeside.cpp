@@ -6,8 +6,8 @@
 #include <QDir>
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -56,9 +56,9 @@ bool temporaryName(const QString& fileName)
 
 bool abandoned(const QFileInfo& file)
 {
-    return temporaryName(file.fileName()) && !file.isSymLink() && file.isFile()
-        && file.lastModified().secsTo(QDateTime::currentDateTime()) >= kYoungestAbandonedSeconds
-        && !heldByWriter(file.filePath());
+    return temporaryName(file.fileName()) && !file.isSymLink() && file.isFile() &&
+           file.lastModified().secsTo(QDateTime::currentDateTime()) >= kYoungestAbandonedSeconds &&
+           !heldByWriter(file.filePath());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "platform/engine/private/pgconnection.h"
-#include "platform/engine/private/connection.h"
 #include "platform/engine/error.h"
+#include "platform/engine/private/connection.h"
 #include "platform/engine/private/sql.h"
 
 #include <QDate>
@@ -192,13 +192,20 @@ Oid parameterType(FieldType type)
 {
     switch (type) {
     case FieldType::AutoInc:
-    case FieldType::BigInt: return kInt8;
-    case FieldType::Integer: return kInt4;
-    case FieldType::SmallInt: return kInt2;
-    case FieldType::Char: return kVarchar;
-    case FieldType::Date: return kDate;
-    case FieldType::DateTime: return kTimestamp;
-    case FieldType::Boolean: return kBool;
+    case FieldType::BigInt:
+        return kInt8;
+    case FieldType::Integer:
+        return kInt4;
+    case FieldType::SmallInt:
+        return kInt2;
+    case FieldType::Char:
+        return kVarchar;
+    case FieldType::Date:
+        return kDate;
+    case FieldType::DateTime:
+        return kTimestamp;
+    case FieldType::Boolean:
+        return kBool;
     }
     return 0;
 }

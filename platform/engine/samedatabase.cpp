@@ -56,7 +56,9 @@ FileKey fileKey(const QString& location)
 {
     const QString absolute = QFileInfo(QDir::fromNativeSeparators(location)).absoluteFilePath();
     FileKey key;
-    struct stat status {};
+    struct stat status
+    {
+    };
     // The device and inode tell one file by every name it has: links, and a name whose case
     // the file system folds.
     if (::stat(QFile::encodeName(absolute).constData(), &status) == 0) {

@@ -30,14 +30,22 @@ const Index* TableSchema::index(const QString& indexName) const
 QString sqlType(const Field& field)
 {
     switch (field.type) {
-    case FieldType::AutoInc: return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
-    case FieldType::Integer: return QStringLiteral("INTEGER");
-    case FieldType::SmallInt: return QStringLiteral("SMALLINT");
-    case FieldType::BigInt: return QStringLiteral("BIGINT");
-    case FieldType::Char: return QStringLiteral("CHAR(%1)").arg(field.size);
-    case FieldType::Date: return QStringLiteral("DATE");
-    case FieldType::DateTime: return QStringLiteral("DATETIME");
-    case FieldType::Boolean: return QStringLiteral("BOOLEAN");
+    case FieldType::AutoInc:
+        return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    case FieldType::Integer:
+        return QStringLiteral("INTEGER");
+    case FieldType::SmallInt:
+        return QStringLiteral("SMALLINT");
+    case FieldType::BigInt:
+        return QStringLiteral("BIGINT");
+    case FieldType::Char:
+        return QStringLiteral("CHAR(%1)").arg(field.size);
+    case FieldType::Date:
+        return QStringLiteral("DATE");
+    case FieldType::DateTime:
+        return QStringLiteral("DATETIME");
+    case FieldType::Boolean:
+        return QStringLiteral("BOOLEAN");
     }
     return {};
 }
@@ -73,8 +81,8 @@ bool parseSqlType(const QString& declared, FieldType& type, int& size)
 
 bool isWholeNumber(FieldType type)
 {
-    return type == FieldType::AutoInc || type == FieldType::Integer || type == FieldType::SmallInt
-        || type == FieldType::BigInt;
+    return type == FieldType::AutoInc || type == FieldType::Integer || type == FieldType::SmallInt ||
+           type == FieldType::BigInt;
 }
 
 } // namespace engine

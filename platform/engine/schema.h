@@ -7,7 +7,8 @@
 namespace engine {
 
 // Column types as the engine stores them; the SQL declaration of each is fixed (sqlType()).
-enum class FieldType {
+enum class FieldType
+{
     AutoInc,  // INTEGER PRIMARY KEY AUTOINCREMENT, assigned on insert
     Integer,  // INTEGER, 32-bit signed
     SmallInt, // SMALLINT, 16-bit signed

@@ -31,7 +31,8 @@ QString notDatabaseMessage(const QString& fileName)
 static QString reason(const Connection& connection, int primary)
 {
     switch (primary) {
-    case SQLITE_CONSTRAINT: return QStringLiteral("запись с таким значением ключа уже есть");
+    case SQLITE_CONSTRAINT:
+        return QStringLiteral("запись с таким значением ключа уже есть");
     case SQLITE_READONLY:
         return connection.readOnlyReason().isEmpty() ? QStringLiteral("файл доступен только для чтения")
                                                      : connection.readOnlyReason();
@@ -44,9 +45,12 @@ static QString reason(const Connection& connection, int primary)
         return primary == SQLITE_FULL ? QStringLiteral("на диске нет места")
                                       : QStringLiteral("ошибка чтения или записи файла");
     }
-    case SQLITE_CORRUPT: return QStringLiteral("файл повреждён");
-    case SQLITE_CANTOPEN: return QStringLiteral("файл не удаётся открыть");
-    default: return QString::fromUtf8(sqlite3_errmsg(connection.db()));
+    case SQLITE_CORRUPT:
+        return QStringLiteral("файл повреждён");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("файл не удаётся открыть");
+    default:
+        return QString::fromUtf8(sqlite3_errmsg(connection.db()));
     }
 }
 

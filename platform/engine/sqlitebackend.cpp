@@ -89,7 +89,8 @@ void SqliteBackend::createTable(const TableSchema& schema)
     QStringList columns;
     for (const Field& field : schema.fields)
         columns << sql::quote(field.name) + QLatin1Char(' ') + sqlType(field);
-    QStringList statements{QStringLiteral("CREATE TABLE %1 (%2)").arg(sql::quote(schema.name), columns.join(QStringLiteral(", ")))};
+    QStringList statements{
+        QStringLiteral("CREATE TABLE %1 (%2)").arg(sql::quote(schema.name), columns.join(QStringLiteral(", ")))};
     for (const Index& index : schema.indexes) {
         QStringList indexFields;
         for (const QString& name : index.fields)

@@ -155,7 +155,8 @@ public:
     {
         const Connection& connection = *m_connection;
         sql::Lock lock(connection);
-        sql::Statement statement(connection, QStringLiteral("SELECT count(*) FROM ") + sql::quote(m_schema.name) + where(selection));
+        sql::Statement statement(connection, QStringLiteral("SELECT count(*) FROM ") + sql::quote(m_schema.name) +
+                                                 where(selection));
         bindRange(statement.get(), selection);
         sql::step(connection, statement.get());
         return sqlite3_column_int64(statement.get(), 0);
@@ -207,7 +208,8 @@ public:
             QStringList assignments;
             for (std::size_t i = 0; i < changed.size(); ++i) {
                 if (changed[i] == '1') {
-                    assignments << QStringLiteral("%1 = ?%2").arg(sql::quote(m_schema.fields[i].name))
+                    assignments << QStringLiteral("%1 = ?%2")
+                                       .arg(sql::quote(m_schema.fields[i].name))
                                        .arg(old.size() + std::size_t(assignments.size()) + 1);
                 }
             }
@@ -271,7 +273,8 @@ private:
                 if (r == 0)
                     m_binding.add(statement, position, rows[r][std::size_t(i)]);
                 else
-                    m_binding.add(statement, position, rows[r][std::size_t(i)], position - width, rows[r - 1][std::size_t(i)]);
+                    m_binding.add(statement, position, rows[r][std::size_t(i)], position - width,
+                                  rows[r - 1][std::size_t(i)]);
             }
         }
         m_binding.finish();
@@ -282,7 +285,8 @@ private:
     {
         if (selection.rangeField < 0)
             return {};
-        return QStringLiteral(" WHERE ") + rangeCondition(m_schema.fields[std::size_t(selection.rangeField)], selection.rangeValue);
+        return QStringLiteral(" WHERE ") +
+               rangeCondition(m_schema.fields[std::size_t(selection.rangeField)], selection.rangeValue);
     }
     static void bindRange(sqlite3_stmt* statement, const Selection& selection)
     {

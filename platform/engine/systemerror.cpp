@@ -10,15 +10,23 @@ namespace engine {
 QString systemErrorText(int errorNumber)
 {
     switch (errorNumber) {
-    case 0: return {};
-    case ENOSPC: return QStringLiteral("на диске нет свободного места");
-    case EDQUOT: return QStringLiteral("превышена дисковая квота пользователя");
-    case EFBIG: return QStringLiteral("файл больше допустимого размера (ограничение размера файла)");
-    case EROFS: return QStringLiteral("диск доступен только для чтения");
+    case 0:
+        return {};
+    case ENOSPC:
+        return QStringLiteral("на диске нет свободного места");
+    case EDQUOT:
+        return QStringLiteral("превышена дисковая квота пользователя");
+    case EFBIG:
+        return QStringLiteral("файл больше допустимого размера (ограничение размера файла)");
+    case EROFS:
+        return QStringLiteral("диск доступен только для чтения");
     case EACCES:
-    case EPERM: return QStringLiteral("нет прав на запись");
-    case EIO: return QStringLiteral("ошибка ввода-вывода на диске");
-    default: return QString::fromLocal8Bit(std::strerror(errorNumber));
+    case EPERM:
+        return QStringLiteral("нет прав на запись");
+    case EIO:
+        return QStringLiteral("ошибка ввода-вывода на диске");
+    default:
+        return QString::fromLocal8Bit(std::strerror(errorNumber));
     }
 }
 

@@ -1,8 +1,7 @@
+#include "platform/engine/table.h"
 #include "platform/engine/error.h"
 #include "platform/engine/private/backend.h"
-#include "platform/engine/table.h"
 #include "platform/engine/values.h"
-
 
 namespace engine {
 
@@ -18,7 +17,8 @@ const Database& openDatabase(const Database& database)
 } // namespace
 
 Table::Table(Database database, const QString& tableName, const QString& indexName)
-    : m_database(std::move(database)), m_schema(m_database.schema(tableName)), m_access(m_database.backend().table(m_schema))
+    : m_database(std::move(database)), m_schema(m_database.schema(tableName)),
+      m_access(m_database.backend().table(m_schema))
 {
     if (!indexName.isEmpty())
         setIndex(indexName);
@@ -118,7 +118,9 @@ namespace {
 [[noreturn]] void refuseValueCount(const Table& table, std::size_t given)
 {
     throw Error(QStringLiteral("Для таблицы \"%1\" передано значений: %2, а полей в ней: %3.")
-                    .arg(table.name()).arg(given).arg(table.schema().fields.size()));
+                    .arg(table.name())
+                    .arg(given)
+                    .arg(table.schema().fields.size()));
 }
 
 // Inserts may leave trailing columns out (null).

@@ -31,9 +31,9 @@ public:
     qint64 rowId() const;
     int fieldCount() const;
     bool isNull(int field) const;
-    qint64 integer(int field) const;     // integer, smallint, bigint, boolean, autoinc
+    qint64 integer(int field) const;      // integer, smallint, bigint, boolean, autoinc
     QByteArrayView utf8(int field) const; // text, date and date-time as stored, trailing blanks cut
-    QVariant value(int field) const;     // typed: qint64 / QString / QDate / QDateTime / bool
+    QVariant value(int field) const;      // typed: qint64 / QString / QDate / QDateTime / bool
 
 private:
     friend class Table;

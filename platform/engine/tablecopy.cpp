@@ -1,6 +1,6 @@
 #include "platform/engine/private/tablecopy.h"
-#include "platform/engine/private/backend.h"
 #include "platform/engine/error.h"
+#include "platform/engine/private/backend.h"
 #include "platform/engine/table.h"
 
 namespace engine {
@@ -26,8 +26,8 @@ bool sameLayout(const TableSchema& a, const TableSchema& b)
         return x.name == y.name && x.type == y.type && x.size == y.size;
     };
     const auto sameIndex = [](const Index& x, const Index& y) { return x.name == y.name && x.fields == y.fields; };
-    return std::equal(a.fields.begin(), a.fields.end(), b.fields.begin(), b.fields.end(), sameField)
-        && std::equal(a.indexes.begin(), a.indexes.end(), b.indexes.begin(), b.indexes.end(), sameIndex);
+    return std::equal(a.fields.begin(), a.fields.end(), b.fields.begin(), b.fields.end(), sameField) &&
+           std::equal(a.indexes.begin(), a.indexes.end(), b.indexes.begin(), b.indexes.end(), sameIndex);
 }
 
 // A table of another program in the same database on a server is not ours to drop.
@@ -60,7 +60,9 @@ void copyRows(const Database& source, const Database& target, const QString& nam
     const qint64 written = to.recordCount();
     if (copied != held || written != held) {
         throw Error(QStringLiteral("Копия таблицы \"%1\" не совпадает с исходной: записей %2, скопировано %3.")
-                        .arg(name).arg(held).arg(written));
+                        .arg(name)
+                        .arg(held)
+                        .arg(written));
     }
 }
 

@@ -16,14 +16,22 @@ namespace {
 QString describe(FieldType type)
 {
     switch (type) {
-    case FieldType::AutoInc: return u"счётчик"_s;
-    case FieldType::Integer: return u"целое число от -2147483648 до 2147483647"_s;
-    case FieldType::SmallInt: return u"целое число от -32768 до 32767"_s;
-    case FieldType::BigInt: return u"целое число"_s;
-    case FieldType::Char: return u"текст"_s;
-    case FieldType::Date: return u"дата"_s;
-    case FieldType::DateTime: return u"дата и время"_s;
-    case FieldType::Boolean: return u"логическое значение"_s;
+    case FieldType::AutoInc:
+        return u"счётчик"_s;
+    case FieldType::Integer:
+        return u"целое число от -2147483648 до 2147483647"_s;
+    case FieldType::SmallInt:
+        return u"целое число от -32768 до 32767"_s;
+    case FieldType::BigInt:
+        return u"целое число"_s;
+    case FieldType::Char:
+        return u"текст"_s;
+    case FieldType::Date:
+        return u"дата"_s;
+    case FieldType::DateTime:
+        return u"дата и время"_s;
+    case FieldType::Boolean:
+        return u"логическое значение"_s;
     }
     return {};
 }
@@ -48,7 +56,8 @@ bool isText(const QVariant& value)
 std::optional<qint64> toInteger(const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::Bool: return value.toBool() ? 1 : 0;
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::Long:
@@ -90,7 +99,8 @@ bool inRange(FieldType type, qint64 number)
     case FieldType::Integer:
     case FieldType::AutoInc:
         return number >= std::numeric_limits<qint32>::min() && number <= std::numeric_limits<qint32>::max();
-    default: return true;
+    default:
+        return true;
     }
 }
 
@@ -227,12 +237,13 @@ bool inColumnForm(const Field& field, const QVariant& value)
     switch (value.typeId()) {
     case QMetaType::QString: {
         const QString& text = *static_cast<const QString*>(value.constData());
-        return field.type == FieldType::Char && !text.isEmpty() && (field.size <= 0 || text.size() <= field.size)
-            && text.back() != u' ';
+        return field.type == FieldType::Char && !text.isEmpty() && (field.size <= 0 || text.size() <= field.size) &&
+               text.back() != u' ';
     }
     case QMetaType::LongLong:
-        return field.type != FieldType::Char && field.type != FieldType::Boolean && field.type != FieldType::Date
-            && field.type != FieldType::DateTime && inRange(field.type, *static_cast<const qlonglong*>(value.constData()));
+        return field.type != FieldType::Char && field.type != FieldType::Boolean && field.type != FieldType::Date &&
+               field.type != FieldType::DateTime &&
+               inRange(field.type, *static_cast<const qlonglong*>(value.constData()));
     case QMetaType::QDate:
         return field.type == FieldType::Date && storable(*static_cast<const QDate*>(value.constData()));
     case QMetaType::Bool:
@@ -240,7 +251,8 @@ bool inColumnForm(const Field& field, const QVariant& value)
     case QMetaType::QDateTime: {
         // As checkedDateTime() keeps it: to the second.
         const QDateTime& moment = *static_cast<const QDateTime*>(value.constData());
-        return field.type == FieldType::DateTime && moment.isValid() && storable(moment.date()) && moment.time().msec() == 0;
+        return field.type == FieldType::DateTime && moment.isValid() && storable(moment.date()) &&
+               moment.time().msec() == 0;
     }
     default:
         return false;
@@ -262,9 +274,12 @@ QVariant checkedValue(const Field& field, const QVariant& value, const QString& 
     if (isText(value) && value.toString().trimmed().isEmpty())
         return {};
     switch (field.type) {
-    case FieldType::Boolean: return checkedBoolean(field, value, tableName);
-    case FieldType::Date: return checkedDate(field, value, tableName);
-    case FieldType::DateTime: return checkedDateTime(field, value, tableName);
+    case FieldType::Boolean:
+        return checkedBoolean(field, value, tableName);
+    case FieldType::Date:
+        return checkedDate(field, value, tableName);
+    case FieldType::DateTime:
+        return checkedDateTime(field, value, tableName);
     case FieldType::AutoInc:
     case FieldType::Integer:
     case FieldType::SmallInt:

@@ -135,7 +135,12 @@ std::vector<int> HelpFile::search(const QString& query) const
     if (words.isEmpty())
         return {};
 
-    struct Hit { int index; bool inTitle; qsizetype count; };
+    struct Hit
+    {
+        int index;
+        bool inTitle;
+        qsizetype count;
+    };
     std::vector<Hit> hits;
     for (std::size_t i = 0; i < m_topics.size(); ++i) {
         const QString title = folded(m_topics[i].title);
@@ -152,9 +157,8 @@ std::vector<int> HelpFile::search(const QString& query) const
         if (all)
             hits.push_back({int(i), inTitle, count});
     }
-    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
-        return a.inTitle != b.inTitle ? a.inTitle : a.count > b.count;
-    });
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const Hit& a, const Hit& b) { return a.inTitle != b.inTitle ? a.inTitle : a.count > b.count; });
     std::vector<int> indexes;
     for (const Hit& hit : hits)
         indexes.push_back(hit.index);

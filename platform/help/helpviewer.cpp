@@ -30,7 +30,7 @@ QString topicLink(int context)
 }
 
 QAction* addToolAction(QToolBar* bar, QStyle::StandardPixmap icon, const QString& text, const QString& name,
-                   const QKeySequence& key)
+                       const QKeySequence& key)
 {
     QAction* action = bar->addAction(bar->style()->standardIcon(icon), text);
     action->setObjectName(name);
@@ -41,8 +41,7 @@ QAction* addToolAction(QToolBar* bar, QStyle::StandardPixmap icon, const QString
 
 } // namespace
 
-HelpViewer::HelpViewer(HelpFile file, QWidget* parent)
-    : QWidget(parent, Qt::Window)
+HelpViewer::HelpViewer(HelpFile file, QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(u"HelpViewer"_s);
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -51,10 +50,10 @@ HelpViewer::HelpViewer(HelpFile file, QWidget* parent)
     auto* toolBar = new QToolBar(this);
     toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_contentsAction = addToolAction(toolBar, QStyle::SP_DirHomeIcon, u"Содержание"_s, u"actHelpContents"_s,
-                                 QKeySequence(Qt::ALT | Qt::Key_Home));
+                                     QKeySequence(Qt::ALT | Qt::Key_Home));
     m_backAction = addToolAction(toolBar, QStyle::SP_ArrowBack, u"Назад"_s, u"actHelpBack"_s, QKeySequence::Back);
-    m_forwardAction = addToolAction(toolBar, QStyle::SP_ArrowForward, u"Вперед"_s, u"actHelpForward"_s,
-                                QKeySequence::Forward);
+    m_forwardAction =
+        addToolAction(toolBar, QStyle::SP_ArrowForward, u"Вперед"_s, u"actHelpForward"_s, QKeySequence::Forward);
     connect(m_contentsAction, &QAction::triggered, this, [this] { showTopic(0); });
     connect(m_backAction, &QAction::triggered, this, &HelpViewer::back);
     connect(m_forwardAction, &QAction::triggered, this, &HelpViewer::forward);

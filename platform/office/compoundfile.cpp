@@ -16,7 +16,11 @@ constexpr quint32 noEntry = 0xFFFFFFFF;
 constexpr int headerSize = 512;
 constexpr int headerFatEntries = 109;
 constexpr int entrySize = 128;
-enum EntryType { StreamEntry = 2, RootEntry = 5 };
+enum EntryType
+{
+    StreamEntry = 2,
+    RootEntry = 5
+};
 
 quint32 u32(QByteArrayView data, qsizetype at)
 {

@@ -43,18 +43,30 @@ void appendRuns(QByteArray& out, QByteArrayView text, bool bold)
         if (c >= 0x20 && c != '&' && c != '<' && c != '>' && c != 0xEF)
             continue;
         switch (c) {
-        case '&': replace(i, 1, "&amp;"); break;
-        case '<': replace(i, 1, "&lt;"); break;
-        case '>': replace(i, 1, "&gt;"); break;
-        case '\n': replace(i, 1, "</w:t><w:br/><w:t xml:space=\"preserve\">"); break;
-        case '\t': replace(i, 1, "</w:t><w:tab/><w:t xml:space=\"preserve\">"); break;
+        case '&':
+            replace(i, 1, "&amp;");
+            break;
+        case '<':
+            replace(i, 1, "&lt;");
+            break;
+        case '>':
+            replace(i, 1, "&gt;");
+            break;
+        case '\n':
+            replace(i, 1, "</w:t><w:br/><w:t xml:space=\"preserve\">");
+            break;
+        case '\t':
+            replace(i, 1, "</w:t><w:tab/><w:t xml:space=\"preserve\">");
+            break;
         case 0xEF:
             if (i + 2 < text.size() && uchar(text[i + 1]) == 0xBF && (uchar(text[i + 2]) & 0xFE) == 0xBE) {
                 replace(i, 3, "");
                 i += 2;
             }
             break;
-        default: replace(i, 1, ""); break; // other control characters
+        default:
+            replace(i, 1, "");
+            break; // other control characters
         }
     }
     out += text.sliced(plain);
@@ -88,10 +100,11 @@ QByteArray tableStart(const std::vector<int>& widths)
 QByteArray documentEnd()
 {
     const QByteArray m = QByteArray::number(margin);
-    return "</w:tbl><w:p/><w:sectPr><w:pgSz w:w=\"" + QByteArray::number(pageWidth) + "\" w:h=\""
-        + QByteArray::number(pageHeight) + "\" w:orient=\"landscape\"/><w:pgMar w:top=\"" + m + "\" w:right=\"" + m
-        + "\" w:bottom=\"" + m + "\" w:left=\"" + m + "\" w:header=\"0\" w:footer=\"0\" w:gutter=\"0\"/></w:sectPr>"
-          "</w:body></w:document>";
+    return "</w:tbl><w:p/><w:sectPr><w:pgSz w:w=\"" + QByteArray::number(pageWidth) + "\" w:h=\"" +
+           QByteArray::number(pageHeight) + "\" w:orient=\"landscape\"/><w:pgMar w:top=\"" + m + "\" w:right=\"" + m +
+           "\" w:bottom=\"" + m + "\" w:left=\"" + m +
+           "\" w:header=\"0\" w:footer=\"0\" w:gutter=\"0\"/></w:sectPr>"
+           "</w:body></w:document>";
 }
 
 // The package is put together in memory, then goes to the file in one write.

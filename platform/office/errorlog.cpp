@@ -49,7 +49,8 @@ void ErrorLog::write(const QString& line)
         throw Error(u"Журнал ошибок \"%1\" не записан: %2"_s.arg(m_path, m_file->errorString()));
 }
 
-void ErrorLog::add(int sheetRow, const QString& column, const QString& field, const QString& value, const QString& reason)
+void ErrorLog::add(int sheetRow, const QString& column, const QString& field, const QString& value,
+                   const QString& reason)
 {
     write(u"%1\t%2\t%3\t%4\t%5"_s.arg(sheetRow).arg(column, field, oneLine(value), oneLine(reason)));
 }

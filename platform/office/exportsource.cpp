@@ -15,10 +15,14 @@ namespace {
 int defaultWidth(const dataset::FieldDef& field)
 {
     switch (field.type) {
-    case engine::FieldType::Char: return std::clamp(field.size, 4, 60);
-    case engine::FieldType::Date: return 10;
-    case engine::FieldType::DateTime: return 19;
-    default: return 8;
+    case engine::FieldType::Char:
+        return std::clamp(field.size, 4, 60);
+    case engine::FieldType::Date:
+        return 10;
+    case engine::FieldType::DateTime:
+        return 19;
+    default:
+        return 8;
     }
 }
 
@@ -115,19 +119,22 @@ QByteArrayView WorkingCopySource::utf8(int row, int column) const
         if (!number)
             return {};
         return *number != 0 ? QByteArrayView("Да") : QByteArrayView("Нет");
-    default: return ExportSource::utf8(row, column);
+    default:
+        return ExportSource::utf8(row, column);
     }
 }
 
 QString cellText(const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::QDate: return value.toDate().isValid() ? dateText(value.toDate()) : QString();
+    case QMetaType::QDate:
+        return value.toDate().isValid() ? dateText(value.toDate()) : QString();
     case QMetaType::QDateTime: {
         const QDateTime moment = value.toDateTime();
         return moment.isValid() ? dateText(moment.date()) + moment.time().toString(u" HH:mm:ss"_s) : QString();
     }
-    case QMetaType::Bool: return value.toBool() ? u"Да"_s : u"Нет"_s;
+    case QMetaType::Bool:
+        return value.toBool() ? u"Да"_s : u"Нет"_s;
     case QMetaType::Double:
     case QMetaType::Float: {
         static const QLocale russian = [] {
@@ -137,7 +144,8 @@ QString cellText(const QVariant& value)
         }();
         return russian.toString(value.toDouble(), 'g', 15);
     }
-    default: return value.isNull() ? QString() : value.toString();
+    default:
+        return value.isNull() ? QString() : value.toString();
     }
 }
 

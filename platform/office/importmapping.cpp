@@ -29,7 +29,8 @@ void ImportMapping::save(const QString& path) const
     QJsonObject mapped;
     for (const auto& [field, column] : columns)
         mapped.insert(field, columnName(column));
-    const QJsonObject root{{u"sheet"_s, sheet}, {u"firstRow"_s, firstRow}, {u"lastRow"_s, lastRow}, {u"columns"_s, mapped}};
+    const QJsonObject root{
+        {u"sheet"_s, sheet}, {u"firstRow"_s, firstRow}, {u"lastRow"_s, lastRow}, {u"columns"_s, mapped}};
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 || !file.commit())
         throw Error(u"Шаблон \"%1\" не записан: %2"_s.arg(path, file.errorString()));

@@ -30,7 +30,8 @@ ImportedValue refused(QString reason)
 QVariant rawValue(const SheetCell& cell, const dataset::FieldDef& field, QString& refusal)
 {
     switch (cell.kind) {
-    case Kind::Empty: return {};
+    case Kind::Empty:
+        return {};
     case Kind::Error:
         refusal = u"ошибка в ячейке: %1"_s.arg(cell.text);
         return {};
@@ -119,14 +120,21 @@ ImportedValue importValue(const SheetCell& cell, const dataset::FieldDef& field)
 QString cellDisplay(const SheetCell& cell)
 {
     switch (cell.kind) {
-    case Kind::Empty: return {};
+    case Kind::Empty:
+        return {};
     case Kind::Text:
-    case Kind::Error: return cell.text;
-    case Kind::Number: return cellText(cell.number);
-    case Kind::Boolean: return cell.number != 0 ? u"True"_s : u"False"_s;
-    case Kind::Date: return cellText(cell.moment.date());
-    case Kind::DateTime: return cellText(cell.moment);
-    case Kind::Uncalculated: return u"(формула)"_s;
+    case Kind::Error:
+        return cell.text;
+    case Kind::Number:
+        return cellText(cell.number);
+    case Kind::Boolean:
+        return cell.number != 0 ? u"True"_s : u"False"_s;
+    case Kind::Date:
+        return cellText(cell.moment.date());
+    case Kind::DateTime:
+        return cellText(cell.moment);
+    case Kind::Uncalculated:
+        return u"(формула)"_s;
     }
     return {};
 }

@@ -7,15 +7,14 @@ using namespace Qt::StringLiterals;
 
 namespace office {
 
-PartReader::PartReader(const ZipArchive& archive, const QString& part) : m_entry(archive.open(part)), m_part(part)
-{
-}
+PartReader::PartReader(const ZipArchive& archive, const QString& part) : m_entry(archive.open(part)), m_part(part) {}
 
 PartReader::~PartReader() = default;
 
 void PartReader::fail() const
 {
-    throw Error(u"Файл повреждён: часть \"%1\" (строка %2): %3"_s.arg(m_part).arg(m_xml.lineNumber()).arg(m_xml.errorString()));
+    throw Error(
+        u"Файл повреждён: часть \"%1\" (строка %2): %3"_s.arg(m_part).arg(m_xml.lineNumber()).arg(m_xml.errorString()));
 }
 
 bool PartReader::next()
@@ -23,7 +22,8 @@ bool PartReader::next()
     for (;;) {
         const QXmlStreamReader::TokenType token = m_xml.readNext();
         if (token == QXmlStreamReader::DTD)
-            throw Error(u"Файл отклонён: часть \"%1\" объявляет тип документа (DTD), чего в книгах не бывает"_s.arg(m_part));
+            throw Error(
+                u"Файл отклонён: часть \"%1\" объявляет тип документа (DTD), чего в книгах не бывает"_s.arg(m_part));
         if (token == QXmlStreamReader::EndDocument)
             return false;
         if (token != QXmlStreamReader::Invalid)

@@ -84,7 +84,8 @@ QByteArray rowStart(const std::vector<int>& widths, bool header)
     int right = 0;
     for (const int width : widths) {
         right += width;
-        out += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\cellx";
+        out += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\c"
+               "ellx";
         out += QByteArray::number(right);
     }
     return out + "\n";
@@ -97,10 +98,11 @@ void writeRtf(const ExportSource& source, const ExportOptions& options, ExportFi
     const std::vector<ExportColumn>& columns = source.columns();
     const std::vector<int> widths = fittedWidths(columns, pageWidth - 2 * margin);
     QByteArray out = "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset204 Arial;}}\n"
-                     "\\paperw" + QByteArray::number(pageWidth) + "\\paperh" + QByteArray::number(pageHeight)
-        + "\\margl" + QByteArray::number(margin) + "\\margr" + QByteArray::number(margin)
-        + "\\margt" + QByteArray::number(margin) + "\\margb" + QByteArray::number(margin) + "\\landscape\n"
-        + "\\f0\\fs16\n";
+                     "\\paperw" +
+                     QByteArray::number(pageWidth) + "\\paperh" + QByteArray::number(pageHeight) + "\\margl" +
+                     QByteArray::number(margin) + "\\margr" + QByteArray::number(margin) + "\\margt" +
+                     QByteArray::number(margin) + "\\margb" + QByteArray::number(margin) + "\\landscape\n" +
+                     "\\f0\\fs16\n";
     if (options.header) {
         out += rowStart(widths, true);
         for (const ExportColumn& column : columns) {

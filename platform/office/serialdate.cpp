@@ -57,11 +57,16 @@ bool isDateFormatCode(QStringView code)
             continue;
         }
         switch (c.unicode()) {
-        case u'"': inQuotes = true; continue;
+        case u'"':
+            inQuotes = true;
+            continue;
         case u'\\':
         case u'_':
-        case u'*': ++i; continue;
-        case u';': return false;
+        case u'*':
+            ++i;
+            continue;
+        case u';':
+            return false;
         case u'[': {
             const qsizetype end = code.indexOf(u']', i);
             if (end < 0)
@@ -72,7 +77,8 @@ bool isDateFormatCode(QStringView code)
             i = end;
             continue;
         }
-        default: break;
+        default:
+            break;
         }
         switch (c.toLower().unicode()) {
         case u'd':
@@ -81,7 +87,8 @@ bool isDateFormatCode(QStringView code)
         case u'h':
         case u's':
             return true;
-        default: break;
+        default:
+            break;
         }
     }
     return false;

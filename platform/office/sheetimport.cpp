@@ -52,7 +52,8 @@ ConvertedRow convertRow(const SheetRow& row, const ResolvedColumns& columns, con
         converted.empty = false;
         ImportedValue value = importValue(cell, fields[std::size_t(field)]);
         if (value.status != ImportedValue::Status::Taken)
-            converted.problems.push_back({column, fields[std::size_t(field)].name, cellDisplay(cell), value.status, value.reason});
+            converted.problems.push_back(
+                {column, fields[std::size_t(field)].name, cellDisplay(cell), value.status, value.reason});
         converted.values[std::size_t(field)] = std::move(value.value);
     }
     return converted;
@@ -109,7 +110,7 @@ ImportReport importSheet(const Workbook& workbook, const ImportMapping& mapping,
             for (const ConvertedRow::Problem& p : converted.problems) {
                 log.add(row.number, columnName(p.column), p.field, p.value,
                         p.status == ImportedValue::Status::Cut ? u"обрезано: "_s + p.reason
-                                                                : u"строка не загружена: "_s + p.reason);
+                                                               : u"строка не загружена: "_s + p.reason);
                 if (p.status == ImportedValue::Status::Cut && !refused)
                     ++report.cut;
             }
@@ -144,7 +145,9 @@ ImportReport importSheet(const Workbook& workbook, const ImportMapping& mapping,
         takeBack();
         throw Error(error.message());
     }
-    log.finish(u"Загружено строк: %1, отклонено: %2, обрезано значений: %3"_s.arg(report.taken).arg(report.rejected).arg(report.cut));
+    log.finish(u"Загружено строк: %1, отклонено: %2, обрезано значений: %3"_s.arg(report.taken)
+                   .arg(report.rejected)
+                   .arg(report.cut));
     return report;
 }
 

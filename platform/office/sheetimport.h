@@ -18,10 +18,10 @@ class Workbook;
 // What an import did.
 struct ImportReport
 {
-    int taken = 0;    // rows inserted
-    int rejected = 0; // rows left out, each in the log
-    int cut = 0;      // values cut to their column's width (their rows are taken)
-    int empty = 0;    // rows with nothing in the mapped columns, skipped
+    int taken = 0;        // rows inserted
+    int rejected = 0;     // rows left out, each in the log
+    int cut = 0;          // values cut to their column's width (their rows are taken)
+    int empty = 0;        // rows with nothing in the mapped columns, skipped
     bool stopped = false; // cancelled: the rows taken so far were taken back
     QString logPath;
 };

@@ -77,10 +77,18 @@ void exportTable(ExportFormat format, const ExportSource& source, const QString&
     ExportFile file(path);
     ExportSteps steps(progress, source.rowCount());
     switch (format) {
-    case ExportFormat::Xlsx: writeXlsx(source, options, file, steps); break;
-    case ExportFormat::Docx: writeDocx(source, options, file, steps); break;
-    case ExportFormat::Rtf: writeRtf(source, options, file, steps); break;
-    case ExportFormat::Csv: writeCsv(source, options, file, steps); break;
+    case ExportFormat::Xlsx:
+        writeXlsx(source, options, file, steps);
+        break;
+    case ExportFormat::Docx:
+        writeDocx(source, options, file, steps);
+        break;
+    case ExportFormat::Rtf:
+        writeRtf(source, options, file, steps);
+        break;
+    case ExportFormat::Csv:
+        writeCsv(source, options, file, steps);
+        break;
     }
     file.commit();
 }

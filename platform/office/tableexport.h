@@ -8,7 +8,13 @@
 
 namespace office {
 
-enum class ExportFormat { Xlsx, Docx, Rtf, Csv };
+enum class ExportFormat
+{
+    Xlsx,
+    Docx,
+    Rtf,
+    Csv
+};
 
 struct ExportFormatInfo
 {

@@ -121,8 +121,11 @@ void writeXlsx(const ExportSource& source, const ExportOptions& options, ExportF
             const QVariant value = source.value(r, int(c));
             const lxw_col_t column = lxw_col_t(c);
             switch (value.typeId()) {
-            case QMetaType::UnknownType: break;
-            case QMetaType::Bool: check(worksheet_write_boolean(sheet, row, column, value.toBool(), nullptr)); break;
+            case QMetaType::UnknownType:
+                break;
+            case QMetaType::Bool:
+                check(worksheet_write_boolean(sheet, row, column, value.toBool(), nullptr));
+                break;
             case QMetaType::QDate: {
                 lxw_datetime moment = toDatetime(QDateTime(value.toDate(), QTime(0, 0)));
                 check(worksheet_write_datetime(sheet, row, column, &moment, date));

@@ -1,8 +1,8 @@
 #include "platform/office/private/xlsworkbook.h"
 
+#include "platform/office/error.h"
 #include "platform/office/private/biffrecords.h"
 #include "platform/office/private/compoundfile.h"
-#include "platform/office/error.h"
 
 #include <QHash>
 #include <QtEndian>
@@ -14,7 +14,8 @@ namespace office {
 
 namespace {
 
-enum RecordType : quint16 {
+enum RecordType : quint16
+{
     Bof = 0x0809,
     Eof = 0x000A,
     FilePass = 0x002F,
@@ -63,14 +64,22 @@ double rkNumber(quint32 rk)
 QString errorName(quint8 code)
 {
     switch (code) {
-    case 0x00: return u"#NULL!"_s;
-    case 0x07: return u"#DIV/0!"_s;
-    case 0x0F: return u"#VALUE!"_s;
-    case 0x17: return u"#REF!"_s;
-    case 0x1D: return u"#NAME?"_s;
-    case 0x24: return u"#NUM!"_s;
-    case 0x2A: return u"#N/A"_s;
-    default: return u"ошибка с кодом %1"_s.arg(code);
+    case 0x00:
+        return u"#NULL!"_s;
+    case 0x07:
+        return u"#DIV/0!"_s;
+    case 0x0F:
+        return u"#VALUE!"_s;
+    case 0x17:
+        return u"#REF!"_s;
+    case 0x1D:
+        return u"#NAME?"_s;
+    case 0x24:
+        return u"#NUM!"_s;
+    case 0x2A:
+        return u"#N/A"_s;
+    default:
+        return u"ошибка с кодом %1"_s.arg(code);
     }
 }
 
@@ -112,7 +121,8 @@ QString formulaText(const std::vector<QByteArrayView>& segments)
 
 QString olderFormat(const QString& path)
 {
-    return u"Книга \"%1\" сохранена в формате MS Excel 5.0/95: сохраните её в MS Excel как книгу 97–2003 или .xlsx"_s.arg(path);
+    return u"Книга \"%1\" сохранена в формате MS Excel 5.0/95: сохраните её в MS Excel как книгу 97–2003 или .xlsx"_s
+        .arg(path);
 }
 
 // The version and kind of a substream that starts at its BOF record; none for another record.
@@ -208,7 +218,8 @@ void XlsWorkbook::readGlobals()
     while (records.next(record) && record.type != Eof) {
         BiffCursor cursor({&record.data, 1});
         switch (record.type) {
-        case FilePass: throw Error(encryptedWorkbookMessage());
+        case FilePass:
+            throw Error(encryptedWorkbookMessage());
         case DateMode:
             if (cursor.u16() == 1)
                 m_dates = DateSystem::From1904;
@@ -231,8 +242,11 @@ void XlsWorkbook::readGlobals()
                 m_sheets.push_back({std::move(name), qsizetype(offset)});
             break;
         }
-        case SharedStrings: readSharedStrings(records.continued(record.data)); break;
-        default: break;
+        case SharedStrings:
+            readSharedStrings(records.continued(record.data));
+            break;
+        default:
+            break;
         }
     }
     for (const quint16 format : styleFormats)
@@ -342,8 +356,9 @@ void XlsWorkbook::readSheet(const Sheet& sheet, const RowVisitor& visit) const
                 cell = textCell(cursor.string());
             } else if (record.type == LabelShared) {
                 const quint32 index = cursor.u32();
-                cell = index < m_strings.size() ? textCell(m_strings[index])
-                                                : errorCell(u"ссылка на строку %1 вне таблицы строк книги"_s.arg(index));
+                cell = index < m_strings.size()
+                           ? textCell(m_strings[index])
+                           : errorCell(u"ссылка на строку %1 вне таблицы строк книги"_s.arg(index));
             } else if (record.type == Number) {
                 cell = numberCell(cursor.f64(), style);
             } else if (record.type == Rk) {
@@ -388,7 +403,8 @@ void XlsWorkbook::readSheet(const Sheet& sheet, const RowVisitor& visit) const
                 awaitingText = {};
             }
             break;
-        default: break;
+        default:
+            break;
         }
         if (!more)
             return;

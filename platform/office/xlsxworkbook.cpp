@@ -358,9 +358,12 @@ SheetCell XlsxWorkbook::valueCell(ValueType type, int style, QStringView value) 
         const QString& text = m_strings[std::size_t(*index)];
         return text.isEmpty() ? SheetCell() : SheetCell{SheetCell::Kind::Text, text, 0, {}};
     }
-    case ValueType::Formula: return {SheetCell::Kind::Text, decodeEscapes(value.toString()), 0, {}};
-    case ValueType::Boolean: return {SheetCell::Kind::Boolean, {}, value == u"1" || value == u"true" ? 1.0 : 0.0, {}};
-    case ValueType::Error: return errorCell(value.toString());
+    case ValueType::Formula:
+        return {SheetCell::Kind::Text, decodeEscapes(value.toString()), 0, {}};
+    case ValueType::Boolean:
+        return {SheetCell::Kind::Boolean, {}, value == u"1" || value == u"true" ? 1.0 : 0.0, {}};
+    case ValueType::Error:
+        return errorCell(value.toString());
     case ValueType::Date: {
         QDateTime moment = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
         moment = QDateTime(moment.date(), moment.time(), Qt::UTC);
@@ -368,8 +371,10 @@ SheetCell XlsxWorkbook::valueCell(ValueType type, int style, QStringView value) 
             return errorCell(u"дата \"%1\" не читается"_s.arg(value));
         return {moment.time() == QTime(0, 0) ? SheetCell::Kind::Date : SheetCell::Kind::DateTime, {}, 0, moment};
     }
-    case ValueType::Inline: return {};
-    case ValueType::Number: break;
+    case ValueType::Inline:
+        return {};
+    case ValueType::Number:
+        break;
     }
     const std::optional<double> number = decimalNumber(value);
     if (!number)
@@ -390,9 +395,11 @@ void XlsxWorkbook::readRows(int sheet, const RowVisitor& visit) const
         if (!reader.isStart(u"row"))
             continue;
         const QStringView number = reader.xml().attributes().value("r"_L1);
-        row.number = number.isEmpty() ? previous + 1 : int(std::clamp<qint64>(wholeNumber(number).value_or(0), 0, maxRows + 1));
+        row.number =
+            number.isEmpty() ? previous + 1 : int(std::clamp<qint64>(wholeNumber(number).value_or(0), 0, maxRows + 1));
         if (row.number <= previous || row.number > maxRows)
-            throw Error(u"Файл повреждён: строка %1 листа \"%2\" не на своём месте"_s.arg(number).arg(sheetAt(sheet).name));
+            throw Error(
+                u"Файл повреждён: строка %1 листа \"%2\" не на своём месте"_s.arg(number).arg(sheetAt(sheet).name));
         previous = row.number;
         row.cells.clear();
         int column = -1;

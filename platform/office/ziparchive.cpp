@@ -43,7 +43,8 @@ QString implausibleExpansion(quint64 packed, quint64 declared)
     if (declared > maxExpansion)
         return u"распаковывается в %1, больше %2"_s.arg(dataSize(declared), dataSize(maxExpansion));
     if (declared > ratioFloor && declared / maxRatio > packed)
-        return u"распаковывается из %1 в %2 (%3:1), а книги сжимаются не больше чем %4:1"_s.arg(dataSize(packed), dataSize(declared))
+        return u"распаковывается из %1 в %2 (%3:1), а книги сжимаются не больше чем %4:1"_s
+            .arg(dataSize(packed), dataSize(declared))
             .arg(packed == 0 ? declared : declared / packed)
             .arg(maxRatio);
     return {};
@@ -89,8 +90,8 @@ ZipArchive::Stat ZipArchive::stat(const QString& name) const
         throw Error(u"Файл повреждён: нет части \"%1\""_s.arg(name));
     Stat found{index, {}};
     zip_stat_init(&found.stat);
-    if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &found.stat) != 0
-        || (found.stat.valid & (ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE)) != (ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE))
+    if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &found.stat) != 0 ||
+        (found.stat.valid & (ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE)) != (ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE))
         throw Error(damaged(m_path, name));
     const QString why = implausibleExpansion(found.stat.comp_size, found.stat.size);
     if (!why.isEmpty())
@@ -127,7 +128,8 @@ QByteArray ZipArchive::read(const QString& name, qint64 limit) const
 }
 
 ZipEntry::ZipEntry(zip_file* file, QString path, QString name, quint64 size)
-    : m_file(file), m_path(std::move(path)), m_name(std::move(name)), m_size(size), m_buffer(chunkSize, Qt::Uninitialized)
+    : m_file(file), m_path(std::move(path)), m_name(std::move(name)), m_size(size),
+      m_buffer(chunkSize, Qt::Uninitialized)
 {
 }
 
@@ -147,7 +149,9 @@ QByteArray ZipEntry::next()
         throw Error(damaged(m_path, m_name));
     m_read += quint64(got);
     if (m_read > m_size)
-        throw Error(u"Файл \"%1\" отклонён: часть \"%2\" распаковывается больше заявленных %3 байт"_s.arg(m_path, m_name).arg(m_size));
+        throw Error(
+            u"Файл \"%1\" отклонён: часть \"%2\" распаковывается больше заявленных %3 байт"_s.arg(m_path, m_name)
+                .arg(m_size));
     // Data short of the size the entry claims is not trusted.
     if (got == 0 && m_read != m_size)
         throw Error(damaged(m_path, m_name));

@@ -40,9 +40,12 @@ QFont fontOf(const FontSpec& spec)
 Qt::Alignment alignmentOf(Align align)
 {
     switch (align) {
-    case Align::Center: return Qt::AlignHCenter;
-    case Align::Right: return Qt::AlignRight;
-    case Align::Left: break;
+    case Align::Center:
+        return Qt::AlignHCenter;
+    case Align::Right:
+        return Qt::AlignRight;
+    case Align::Left:
+        break;
     }
     return Qt::AlignLeft;
 }
@@ -127,8 +130,9 @@ Report::Report(ReportTemplate tpl, const std::vector<const DataSource*>& sources
     const QSizeF full = page.fullRect(QPageLayout::Millimeter).size();
     m_pageSize = QSizeF(dots(full.width()), dots(full.height()));
     const QMarginsF& margins = m_template.margins;
-    m_body = QRectF(dots(margins.left()), dots(margins.top()), m_pageSize.width() - dots(margins.left() + margins.right()),
-                    m_pageSize.height() - dots(margins.top() + margins.bottom()));
+    m_body =
+        QRectF(dots(margins.left()), dots(margins.top()), m_pageSize.width() - dots(margins.left() + margins.right()),
+               m_pageSize.height() - dots(margins.top() + margins.bottom()));
     if (m_body.width() < dots(20) || m_body.height() < dots(20))
         throw Error(u"Поля шаблона отчета не оставляют места на листе"_s);
 
@@ -223,7 +227,8 @@ Report::Band Report::makeBand(const TextBand& spec) const
     Band band{&spec, fontOf(spec.font), 0};
     if (!spec.text.isEmpty()) {
         // Measured with the widest page numbers it will show.
-        const QString sample = expand(QString(spec.text).replace(u"{pages}"_s, u"99999"_s).replace(u"{page}"_s, u"99999"_s), 0);
+        const QString sample =
+            expand(QString(spec.text).replace(u"{pages}"_s, u"99999"_s).replace(u"{page}"_s, u"99999"_s), 0);
         band.height = textHeight(band.font, m_body.width(), sample, true) + 2 * m_padY;
     }
     return band;
@@ -364,7 +369,8 @@ void Report::paintHeader(QPainter& painter, double y) const
     };
     for (const GroupRun& run : groupRuns(columns)) {
         const double left = m_columnX[run.first];
-        box(QRectF(left, y, m_columnX[run.last] + m_columnWidth[run.last] - left, m_groupHeight), columns[run.first].group);
+        box(QRectF(left, y, m_columnX[run.last] + m_columnWidth[run.last] - left, m_groupHeight),
+            columns[run.first].group);
     }
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const bool grouped = !columns[i].group.isEmpty();
@@ -403,7 +409,8 @@ void Report::paintRow(QPainter& painter, const Placement& p, const QString& high
         } else if (columns[c].wordWrap) {
             painter.drawText(inner, text, wrapping(align));
         } else {
-            painter.drawText(inner, int(align | Qt::AlignTop), m_dataMetrics->elidedText(text, Qt::ElideRight, inner.width()));
+            painter.drawText(inner, int(align | Qt::AlignTop),
+                             m_dataMetrics->elidedText(text, Qt::ElideRight, inner.width()));
         }
     }
     painter.restore();
@@ -507,7 +514,8 @@ int Report::findPage(const QString& text, int after) const
             if (m_rowText[std::size_t(m_layout.placements[std::size_t(i)].row)].contains(text, Qt::CaseInsensitive))
                 return true;
         }
-        for (const Band* band : {&m_pageHeader, &m_pageFooter, page.title ? &m_title : nullptr, page.summary ? &m_summary : nullptr}) {
+        for (const Band* band :
+             {&m_pageHeader, &m_pageFooter, page.title ? &m_title : nullptr, page.summary ? &m_summary : nullptr}) {
             if (band && band->height > 0 && expand(band->spec->text, index, u"0"_s).contains(text, Qt::CaseInsensitive))
                 return true;
         }

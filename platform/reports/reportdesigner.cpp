@@ -30,7 +30,15 @@ namespace reports {
 
 namespace {
 
-enum ColumnCell { FieldCell, TitleCell, GroupCell, WidthCell, AlignCell, WrapCell };
+enum ColumnCell
+{
+    FieldCell,
+    TitleCell,
+    GroupCell,
+    WidthCell,
+    AlignCell,
+    WrapCell
+};
 
 const struct
 {
@@ -78,12 +86,8 @@ FontSpec fontFrom(const QFontComboBox* family, const QDoubleSpinBox* size, const
 } // namespace
 
 ReportDesigner::ReportDesigner(ReportTemplate tpl, QString path, ReportInputs inputs, QWidget* parent)
-    : QDialog(parent)
-    , m_base(tpl)
-    , m_saved(std::move(tpl))
-    , m_path(std::move(path))
-    , m_inputs(std::move(inputs))
-    , m_columns(m_base.columns)
+    : QDialog(parent), m_base(tpl), m_saved(std::move(tpl)), m_path(std::move(path)), m_inputs(std::move(inputs)),
+      m_columns(m_base.columns)
 {
     setObjectName(u"reportDesigner"_s);
     setWindowTitle(m_path.isEmpty() ? u"Дизайнер отчетов — новый отчет"_s
@@ -157,7 +161,8 @@ QWidget* ReportDesigner::buildSettings()
     m_source->setObjectName(u"cmbSource"_s);
     // Templates name their source; the user knows it by its title.
     for (const DataSource* source : m_inputs.sources)
-        m_source->addItem(source->title().isEmpty() ? source->name() : source->name() + u" — "_s + source->title(), source->name());
+        m_source->addItem(source->title().isEmpty() ? source->name() : source->name() + u" — "_s + source->title(),
+                          source->name());
     if (!m_base.dataSource.isEmpty() && m_source->findData(m_base.dataSource) < 0)
         m_source->addItem(m_base.dataSource, m_base.dataSource); // named by the template, not available here
     m_source->setCurrentIndex(m_base.dataSource.isEmpty() ? 0 : m_source->findData(m_base.dataSource));
@@ -253,7 +258,8 @@ QWidget* ReportDesigner::buildColumns()
     auto* layout = new QVBoxLayout(box);
     m_table = new QTableWidget(0, 6, box);
     m_table->setObjectName(u"twColumns"_s);
-    m_table->setHorizontalHeaderLabels({u"Поле"_s, u"Заголовок"_s, u"Группа"_s, u"Ширина, мм"_s, u"Выравнивание"_s, u"Перенос"_s});
+    m_table->setHorizontalHeaderLabels(
+        {u"Поле"_s, u"Заголовок"_s, u"Группа"_s, u"Ширина, мм"_s, u"Выравнивание"_s, u"Перенос"_s});
     m_table->horizontalHeaderItem(TitleCell)->setToolTip(u"«~» переносит заголовок на новую строку"_s);
     m_table->horizontalHeaderItem(GroupCell)->setToolTip(u"Общий заголовок над соседними столбцами с той же группой"_s);
     m_table->horizontalHeader()->setSectionResizeMode(TitleCell, QHeaderView::Stretch);
@@ -276,7 +282,8 @@ QWidget* ReportDesigner::buildColumns()
         const QStringList fields = sourceFields();
         addColumns({fields.isEmpty() ? u"Поле"_s : fields.first()});
     });
-    connect(button(u"btnAllFields"_s, u"Все поля"_s), &QPushButton::clicked, this, [this] { addColumns(sourceFields()); });
+    connect(button(u"btnAllFields"_s, u"Все поля"_s), &QPushButton::clicked, this,
+            [this] { addColumns(sourceFields()); });
     connect(button(u"btnRemoveColumn"_s, u"Удалить"_s), &QPushButton::clicked, this, &ReportDesigner::removeColumn);
     connect(button(u"btnColumnUp"_s, u"Выше"_s), &QPushButton::clicked, this, [this] { moveColumn(-1); });
     connect(button(u"btnColumnDown"_s, u"Ниже"_s), &QPushButton::clicked, this, [this] { moveColumn(1); });
@@ -343,8 +350,12 @@ void ReportDesigner::columnEdited(int row, int cell)
     Column& column = m_columns[std::size_t(row)];
     QTableWidgetItem* item = m_table->item(row, cell);
     switch (cell) {
-    case TitleCell: column.title = item->text(); break;
-    case GroupCell: column.group = item->text(); break;
+    case TitleCell:
+        column.title = item->text();
+        break;
+    case GroupCell:
+        column.group = item->text();
+        break;
     case WidthCell: {
         bool ok = false;
         const double width = item->data(Qt::EditRole).toDouble(&ok);
@@ -357,8 +368,11 @@ void ReportDesigner::columnEdited(int row, int cell)
         }
         break;
     }
-    case WrapCell: column.wordWrap = item->checkState() == Qt::Checked; break;
-    default: return;
+    case WrapCell:
+        column.wordWrap = item->checkState() == Qt::Checked;
+        break;
+    default:
+        return;
     }
     changed();
 }

@@ -32,13 +32,13 @@ const struct
     const char16_t* text;
     double zoom;
 } ZoomChoices[] = {
-    {u"По ширине", 0}, {u"Страница целиком", -1}, {u"50%", 0.5}, {u"75%", 0.75},
-    {u"100%", 1.0},    {u"150%", 1.5},            {u"200%", 2.0},
+    {u"По ширине", 0}, {u"Страница целиком", -1}, {u"50%", 0.5}, {u"75%", 0.75}, {u"100%", 1.0}, {u"150%", 1.5},
+    {u"200%", 2.0},
 };
 constexpr int DefaultZoom = 4; // 100%
 
 QAction* toolAction(QToolBar* bar, const QString& name, const QString& text, QStyle::StandardPixmap glyph,
-                   const QKeySequence& key = {})
+                    const QKeySequence& key = {})
 {
     QAction* action = bar->addAction(bar->style()->standardIcon(glyph), text);
     action->setObjectName(name);
@@ -51,14 +51,8 @@ QAction* toolAction(QToolBar* bar, const QString& name, const QString& text, QSt
 } // namespace
 
 ReportPreview::ReportPreview(std::unique_ptr<Report> report, QString templatePath, ReportInputs inputs, QWidget* parent)
-    : QMainWindow(parent)
-    , m_inputs(std::move(inputs))
-    , m_view(new PageView(this))
-    , m_zoom(new QComboBox(this))
-    , m_page(new QSpinBox(this))
-    , m_pageCount(new QLabel(this))
-    , m_find(new QLineEdit(this))
-    , m_status(new QLabel(this))
+    : QMainWindow(parent), m_inputs(std::move(inputs)), m_view(new PageView(this)), m_zoom(new QComboBox(this)),
+      m_page(new QSpinBox(this)), m_pageCount(new QLabel(this)), m_find(new QLineEdit(this)), m_status(new QLabel(this))
 {
     setObjectName(u"reportPreview"_s);
     setWindowFlag(Qt::Window);
@@ -76,8 +70,8 @@ ReportPreview::ReportPreview(std::unique_ptr<Report> report, QString templatePat
             &QAction::triggered, this, &ReportPreview::savePdf);
     connect(toolAction(bar, u"actSaveTemplate"_s, u"Сохранить шаблон"_s, QStyle::SP_FileDialogDetailedView),
             &QAction::triggered, this, &ReportPreview::saveTemplate);
-    connect(toolAction(bar, u"actPrint"_s, u"Печать"_s, QStyle::SP_FileIcon, QKeySequence::Print),
-            &QAction::triggered, this, &ReportPreview::print);
+    connect(toolAction(bar, u"actPrint"_s, u"Печать"_s, QStyle::SP_FileIcon, QKeySequence::Print), &QAction::triggered,
+            this, &ReportPreview::print);
     bar->addSeparator();
 
     m_zoom->setObjectName(u"cmbZoom"_s);
@@ -94,8 +88,9 @@ ReportPreview::ReportPreview(std::unique_ptr<Report> report, QString templatePat
     connect(m_view, &PageView::zoomChanged, this, &ReportPreview::showZoom);
     bar->addSeparator();
 
-    connect(toolAction(bar, u"actFirstPage"_s, u"Первая страница"_s, QStyle::SP_MediaSkipBackward, Qt::CTRL | Qt::Key_Home),
-            &QAction::triggered, this, [this] { goTo(0); });
+    connect(
+        toolAction(bar, u"actFirstPage"_s, u"Первая страница"_s, QStyle::SP_MediaSkipBackward, Qt::CTRL | Qt::Key_Home),
+        &QAction::triggered, this, [this] { goTo(0); });
     connect(toolAction(bar, u"actPriorPage"_s, u"Предыдущая страница"_s, QStyle::SP_MediaSeekBackward),
             &QAction::triggered, this, [this] { goTo(m_view->currentPage() - 1); });
     m_page->setObjectName(u"spnPage"_s);
@@ -107,12 +102,13 @@ ReportPreview::ReportPreview(std::unique_ptr<Report> report, QString templatePat
     connect(m_page, &QSpinBox::valueChanged, this, [this](int page) { goTo(page - 1); });
     connect(toolAction(bar, u"actNextPage"_s, u"Следующая страница"_s, QStyle::SP_MediaSeekForward),
             &QAction::triggered, this, [this] { goTo(m_view->currentPage() + 1); });
-    connect(toolAction(bar, u"actLastPage"_s, u"Последняя страница"_s, QStyle::SP_MediaSkipForward, Qt::CTRL | Qt::Key_End),
-            &QAction::triggered, this, [this] {
-                // Followed while the layout goes on, so the last page is the one shown at its end.
-                goTo(m_report->laidOutPages() - 1);
-                m_toLastPage = !m_report->isLaidOut();
-            });
+    connect(
+        toolAction(bar, u"actLastPage"_s, u"Последняя страница"_s, QStyle::SP_MediaSkipForward, Qt::CTRL | Qt::Key_End),
+        &QAction::triggered, this, [this] {
+            // Followed while the layout goes on, so the last page is the one shown at its end.
+            goTo(m_report->laidOutPages() - 1);
+            m_toLastPage = !m_report->isLaidOut();
+        });
     connect(m_view, &PageView::currentPageChanged, this, &ReportPreview::pageShown);
     connect(m_view, &PageView::pagesLaidOut, this, &ReportPreview::showPageCount);
     bar->addSeparator();
@@ -122,7 +118,8 @@ ReportPreview::ReportPreview(std::unique_ptr<Report> report, QString templatePat
     m_find->setClearButtonEnabled(true);
     m_find->setMaximumWidth(180);
     bar->addWidget(m_find);
-    QAction* find = toolAction(bar, u"actFind"_s, u"Найти далее"_s, QStyle::SP_FileDialogContentsView, QKeySequence::FindNext);
+    QAction* find =
+        toolAction(bar, u"actFind"_s, u"Найти далее"_s, QStyle::SP_FileDialogContentsView, QKeySequence::FindNext);
     connect(find, &QAction::triggered, this, &ReportPreview::findNext);
     connect(m_find, &QLineEdit::returnPressed, this, &ReportPreview::findNext);
     auto* focusFind = new QAction(this);
@@ -310,7 +307,8 @@ void ReportPreview::findNext()
     m_lastFound = text;
     m_view->setHighlight(text);
     if (page < 0) {
-        widgets::showMessage(this, {u"Поиск"_s, u"Текст «%1» не найден"_s.arg(text), QMessageBox::Information, QMessageBox::Ok});
+        widgets::showMessage(
+            this, {u"Поиск"_s, u"Текст «%1» не найден"_s.arg(text), QMessageBox::Information, QMessageBox::Ok});
         return;
     }
     goTo(page);

@@ -15,11 +15,10 @@ namespace reports {
 class PageView;
 
 // The preview window of a prepared report, shown from its first page while the rest is laid
-// out (the page count filling in as it grows; printing and saving wait for the layout): zoom, moving between pages, opening another
-// template over the same data, saving as PDF (offered in the user's documents under the
-// report's title, and told where it went) or as a template, printing through the system's
-// print dialog, finding text, help and closing. Failures are told in a message and leave the
-// report shown as it was.
+// out (the page count filling in as it grows; printing and saving wait for the layout): zoom, moving between pages,
+// opening another template over the same data, saving as PDF (offered in the user's documents under the report's title,
+// and told where it went) or as a template, printing through the system's print dialog, finding text, help and closing.
+// Failures are told in a message and leave the report shown as it was.
 class ReportPreview : public QMainWindow
 {
     Q_OBJECT

@@ -25,9 +25,12 @@ const QString FormatName = u"orvanta-report"_s;
 const char16_t* alignName(Align align)
 {
     switch (align) {
-    case Align::Center: return u"center";
-    case Align::Right: return u"right";
-    case Align::Left: break;
+    case Align::Center:
+        return u"center";
+    case Align::Right:
+        return u"right";
+    case Align::Left:
+        break;
     }
     return u"left";
 }
@@ -137,7 +140,9 @@ QJsonObject fontJson(const FontSpec& font)
 
 QJsonObject bandJson(const TextBand& band)
 {
-    return {{u"text"_s, band.text}, {u"align"_s, QString::fromUtf16(alignName(band.align))}, {u"font"_s, fontJson(band.font)}};
+    return {{u"text"_s, band.text},
+            {u"align"_s, QString::fromUtf16(alignName(band.align))},
+            {u"font"_s, fontJson(band.font)}};
 }
 
 } // namespace
@@ -174,9 +179,9 @@ ReportTemplate ReportTemplate::fromJson(const QByteArray& json)
     t.orientation = orientation == u"landscape"_s ? QPageLayout::Landscape : QPageLayout::Portrait;
     const QJsonObject margins = p.child(u"margins"_s);
     const Reader m{margins, u"page.margins"_s};
-    t.margins = QMarginsF(m.number(u"left"_s, t.margins.left(), 0, 100), m.number(u"top"_s, t.margins.top(), 0, 100),
-                          m.number(u"right"_s, t.margins.right(), 0, 100),
-                          m.number(u"bottom"_s, t.margins.bottom(), 0, 100));
+    t.margins =
+        QMarginsF(m.number(u"left"_s, t.margins.left(), 0, 100), m.number(u"top"_s, t.margins.top(), 0, 100),
+                  m.number(u"right"_s, t.margins.right(), 0, 100), m.number(u"bottom"_s, t.margins.bottom(), 0, 100));
     t.title = readBand(r, u"title"_s);
     t.pageHeader = readBand(r, u"pageHeader"_s);
     t.pageFooter = readBand(r, u"pageFooter"_s);
@@ -215,15 +220,22 @@ QByteArray ReportTemplate::toJson() const
     const QJsonObject page{
         {u"size"_s, QPageSize::key(pageSize)},
         {u"orientation"_s, orientation == QPageLayout::Landscape ? u"landscape"_s : u"portrait"_s},
-        {u"margins"_s, QJsonObject{{u"left"_s, margins.left()}, {u"top"_s, margins.top()},
-                                   {u"right"_s, margins.right()}, {u"bottom"_s, margins.bottom()}}},
+        {u"margins"_s, QJsonObject{{u"left"_s, margins.left()},
+                                   {u"top"_s, margins.top()},
+                                   {u"right"_s, margins.right()},
+                                   {u"bottom"_s, margins.bottom()}}},
     };
     const QJsonObject root{
-        {u"format"_s, FormatName},       {u"version"_s, FormatVersion},
-        {u"dataSource"_s, dataSource},   {u"page"_s, page},
-        {u"title"_s, bandJson(title)},   {u"pageHeader"_s, bandJson(pageHeader)},
-        {u"pageFooter"_s, bandJson(pageFooter)}, {u"summary"_s, bandJson(summary)},
-        {u"headerFont"_s, fontJson(headerFont)}, {u"dataFont"_s, fontJson(dataFont)},
+        {u"format"_s, FormatName},
+        {u"version"_s, FormatVersion},
+        {u"dataSource"_s, dataSource},
+        {u"page"_s, page},
+        {u"title"_s, bandJson(title)},
+        {u"pageHeader"_s, bandJson(pageHeader)},
+        {u"pageFooter"_s, bandJson(pageFooter)},
+        {u"summary"_s, bandJson(summary)},
+        {u"headerFont"_s, fontJson(headerFont)},
+        {u"dataFont"_s, fontJson(dataFont)},
         {u"columns"_s, columnArray},
     };
     return QJsonDocument(root).toJson(QJsonDocument::Indented);

@@ -38,9 +38,7 @@ namespace {
 void reportOnServerScreen(const QString& text)
 {
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [text] { reportError(nullptr, text); },
-        Qt::QueuedConnection);
+        QCoreApplication::instance(), [text] { reportError(nullptr, text); }, Qt::QueuedConnection);
 }
 
 // Shown over every other window of the server; it stays the dialog it was, fields and all.
@@ -125,7 +123,8 @@ ServerApp::ServerApp(const QString& dataFolder, automation::StartMode mode, Arch
         m_form->raise();
         m_form->activateWindow();
     });
-    connect(m_password.get(), &PasswordDialog::closedByUser, this, [this] { m_tray->configuratorAction()->setEnabled(false); });
+    connect(m_password.get(), &PasswordDialog::closedByUser, this,
+            [this] { m_tray->configuratorAction()->setEnabled(false); });
 
     // The configuration is served, unchangeable: whoever looks is told why saves are refused.
     const QString readOnly = m_form->configuration().readOnlyReason();
@@ -143,9 +142,10 @@ ServerApp::ServerApp(const QString& dataFolder, automation::StartMode mode, Arch
     auto answers = std::make_shared<AnswerCache>(configuration.fileName());
     auto throttle = std::make_shared<SignInThrottle>();
     const DataModule::ErrorReporter report = moduleReporter(mode);
-    m_endpoint = std::make_unique<automation::Endpoint>(classidentity::progId, [configuration, report, answers, throttle, journal = m_journal] {
-        return std::make_unique<DataModule>(configuration, report, answers, throttle, journal);
-    });
+    m_endpoint = std::make_unique<automation::Endpoint>(
+        classidentity::progId, [configuration, report, answers, throttle, journal = m_journal] {
+            return std::make_unique<DataModule>(configuration, report, answers, throttle, journal);
+        });
     connect(m_endpoint.get(), &automation::Endpoint::instanceReleased, this, &ServerApp::instanceReleased);
 }
 
@@ -197,8 +197,9 @@ void ServerApp::instanceReleased(int liveCount)
         return;
     // A backup or restore under way is finished first; a client may come back meanwhile.
     if (m_job->isRunning()) {
-        connect(m_job.get(), &ArchiveJob::idle, this, [this] { instanceReleased(liveInstances()); },
-                Qt::SingleShotConnection);
+        connect(
+            m_job.get(), &ArchiveJob::idle, this, [this] { instanceReleased(liveInstances()); },
+            Qt::SingleShotConnection);
         return;
     }
     // From here a newcomer is refused at once and its broker starts a new server, instead of

@@ -2,9 +2,7 @@
 
 namespace kelmarin {
 
-AnswerCache::AnswerCache(const QString& databaseFile) : m_counter(databaseFile)
-{
-}
+AnswerCache::AnswerCache(const QString& databaseFile) : m_counter(databaseFile) {}
 
 AnswerCache::Stamp AnswerCache::stamp() const
 {

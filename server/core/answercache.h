@@ -4,8 +4,8 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QString>
 #include <QMutex>
+#include <QString>
 #include <optional>
 
 namespace kelmarin {

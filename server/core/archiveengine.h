@@ -13,11 +13,10 @@ struct ArchiveEngine
 {
     std::function<bool(const QString& databaseFile)> databaseExists;
     std::function<bool(const QString& archiveFile)> isBackupFile;
-    std::function<void(const QString& databaseFile, const QString& archiveFile,
-                       const engine::BackupOptions& options, const engine::BackupProgress& progress)>
-        backup;
-    std::function<void(const QString& archiveFile, const QString& targetFile,
+    std::function<void(const QString& databaseFile, const QString& archiveFile, const engine::BackupOptions& options,
                        const engine::BackupProgress& progress)>
+        backup;
+    std::function<void(const QString& archiveFile, const QString& targetFile, const engine::BackupProgress& progress)>
         restore;
 
     // The database engine itself.

@@ -45,8 +45,8 @@ QString proposeBackupName(const QString& databaseFile, const std::function<bool(
         // The first occurrence of the extension goes, wherever it stands in the name.
         if (!extension.isEmpty())
             name.remove(name.indexOf(extension), extension.size());
-        candidate = folderPart(candidate) + name + u'_' + u"%1"_s.arg(counter, 6, 10, QLatin1Char('0'))
-            + backupExtension;
+        candidate =
+            folderPart(candidate) + name + u'_' + u"%1"_s.arg(counter, 6, 10, QLatin1Char('0')) + backupExtension;
     }
     return candidate;
 }

@@ -14,7 +14,6 @@ QString namePart(const QString& path);
 // that name exists, "_" and a six-digit counter go before the extension of the name found so
 // far, so the suffixes accumulate: base.abk, base_000001.abk, base_000001_000002.abk.
 // exists: asked about each candidate (the file system unless a test says otherwise).
-QString proposeBackupName(const QString& databaseFile,
-                          const std::function<bool(const QString&)>& exists = {});
+QString proposeBackupName(const QString& databaseFile, const std::function<bool(const QString&)>& exists = {});
 
 } // namespace kelmarin

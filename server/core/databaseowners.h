@@ -9,9 +9,9 @@ namespace kelmarin {
 // A department as the configuration lists it.
 struct DepartmentEntry
 {
-    QVariant number;  // Number
-    QString name;     // Предприятие
-    QString path;     // ПутьКБазеДанных as stored
+    QVariant number; // Number
+    QString name;    // Предприятие
+    QString path;    // ПутьКБазеДанных as stored
 };
 
 // The databases that a department's path must not name, because removing, making anew or

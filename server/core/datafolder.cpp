@@ -59,8 +59,8 @@ void provideDataFolder(const QString& folder)
     if (!QFileInfo::exists(configurationFile))
         engine::writeDatabase(
             configurationFile,
-            [](engine::Database& database) { engine::createTables(database, datamodel::configurationTables()); },
-            {}, engine::Access::OwnerOnly);
+            [](engine::Database& database) { engine::createTables(database, datamodel::configurationTables()); }, {},
+            engine::Access::OwnerOnly);
 }
 
 } // namespace kelmarin

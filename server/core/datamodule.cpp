@@ -1,9 +1,9 @@
 #include "server/core/datamodule.h"
 
 #include "server/core/databasepath.h"
+#include "server/core/private/storedpasswords.h"
 #include "server/core/signinjournal.h"
 #include "server/core/signinthrottle.h"
-#include "server/core/private/storedpasswords.h"
 
 #include "data-model/configuration.h"
 #include "data-model/password.h"
@@ -38,11 +38,17 @@ struct ComponentSetting
 const std::vector<ComponentSetting>& componentSettings()
 {
     static const std::vector<ComponentSetting> settings{
-        {automation::protocol::DepartmentsProvider, datamodel::departmentsTable(), {}, false,
+        {automation::protocol::DepartmentsProvider,
+         datamodel::departmentsTable(),
+         {},
+         false,
          datamodel::databasePathColumn()},
         {automation::protocol::UsersProvider, datamodel::usersTable(), datamodel::byDepartmentIndex(), true, {}},
-        {automation::protocol::MetrologistsProvider, datamodel::metrologistsTable(), datamodel::byDepartmentIndex(),
-         true, {}},
+        {automation::protocol::MetrologistsProvider,
+         datamodel::metrologistsTable(),
+         datamodel::byDepartmentIndex(),
+         true,
+         {}},
     };
     return settings;
 }
@@ -59,8 +65,7 @@ template <typename Call> auto guarded(Call&& call)
 
 // Only what the providers look at names an answer, and only the questions workstations ask are
 // kept: the structure, or every row (of one department). Anything else is read afresh.
-std::optional<QByteArray> cacheKey(const QString& providerName, bool byDepartment, int count,
-                                   const QCborMap& params)
+std::optional<QByteArray> cacheKey(const QString& providerName, bool byDepartment, int count, const QCborMap& params)
 {
     constexpr qsizetype MaxKeyBytes = 1024;
     if (count != 0 && count != -1)
@@ -80,7 +85,8 @@ void refuseUnknownParams(const QString& providerName, bool byDepartment, const Q
     for (auto it = params.constBegin(); it != params.constEnd(); ++it) {
         const QString name = it.key().isString() ? it.key().toString() : it.key().toDiagnosticNotation();
         if (!byDepartment)
-            throw automation::AppServerError(u"Поставщик данных «%1» не принимает параметров, получен «%2»"_s.arg(providerName, name));
+            throw automation::AppServerError(
+                u"Поставщик данных «%1» не принимает параметров, получен «%2»"_s.arg(providerName, name));
         if (!it.key().isString() || name != datamodel::departmentColumn())
             throw automation::AppServerError(u"Поставщик данных «%1» не знает параметра «%2»: его параметр «%3»"_s.arg(
                 providerName, name, datamodel::departmentColumn()));
@@ -115,17 +121,15 @@ QString textParam(const QCborMap& params, const QString& name)
 
 } // namespace
 
-DataModule::DataModule(engine::Database configuration, ErrorReporter reportError,
-                       std::shared_ptr<AnswerCache> cache, std::shared_ptr<SignInThrottle> throttle,
-                       std::shared_ptr<SignInJournal> journal)
-    : m_configuration(std::move(configuration)), m_reportError(std::move(reportError))
-    , m_throttle(throttle ? std::move(throttle) : std::make_shared<SignInThrottle>())
-    , m_journal(std::move(journal))
+DataModule::DataModule(engine::Database configuration, ErrorReporter reportError, std::shared_ptr<AnswerCache> cache,
+                       std::shared_ptr<SignInThrottle> throttle, std::shared_ptr<SignInJournal> journal)
+    : m_configuration(std::move(configuration)), m_reportError(std::move(reportError)),
+      m_throttle(throttle ? std::move(throttle) : std::make_shared<SignInThrottle>()), m_journal(std::move(journal))
 {
     openProviders();
     // Answers are shared only between modules that see the same tables.
-    const bool allOpen = std::all_of(m_components.begin(), m_components.end(),
-                                     [](const Component& c) { return c.provider != nullptr; });
+    const bool allOpen =
+        std::all_of(m_components.begin(), m_components.end(), [](const Component& c) { return c.provider != nullptr; });
     if (allOpen)
         m_cache = std::move(cache);
 }
@@ -190,11 +194,11 @@ QStringList DataModule::AS_GetProviderNames()
     return names;
 }
 
-QCborMap DataModule::AS_GetRecords(const QString& providerName, int count, int options,
-                                   const QString& commandText, const QCborMap& params,
-                                   const QCborValue& ownerData)
+QCborMap DataModule::AS_GetRecords(const QString& providerName, int count, int options, const QString& commandText,
+                                   const QCborMap& params, const QCborValue& ownerData)
 {
-    return QCborValue::fromCbor(AS_GetRecordsEncoded(providerName, count, options, commandText, params, ownerData)).toMap();
+    return QCborValue::fromCbor(AS_GetRecordsEncoded(providerName, count, options, commandText, params, ownerData))
+        .toMap();
 }
 
 QByteArray DataModule::AS_GetRecordsEncoded(const QString& providerName, int count, int /*options*/,
@@ -205,7 +209,8 @@ QByteArray DataModule::AS_GetRecordsEncoded(const QString& providerName, int cou
     if (!commandText.isEmpty())
         throw automation::AppServerError(u"Поставщик данных «%1» не принимает текст команды"_s.arg(providerName));
     refuseUnknownParams(source.providerName, source.byDepartment, params);
-    const std::optional<QByteArray> key = m_cache ? cacheKey(source.providerName, source.byDepartment, count, params) : std::nullopt;
+    const std::optional<QByteArray> key =
+        m_cache ? cacheKey(source.providerName, source.byDepartment, count, params) : std::nullopt;
     const AnswerCache::Stamp now = key ? m_cache->stamp() : -1;
     std::optional<AnswerCache::Answer> answer = key ? m_answers.find(*key, now) : std::nullopt;
     if (!answer && key) {
@@ -239,8 +244,8 @@ QCborMap DataModule::AS_GetParams(const QString& providerName, const QCborValue&
     return QCborMap{{automation::protocol::Params, QCborMap()}, {automation::protocol::OwnerData, ownerData}};
 }
 
-QCborMap DataModule::AS_RowRequest(const QString& providerName, const QCborValue& /*row*/,
-                                   int /*requestType*/, const QCborValue& ownerData)
+QCborMap DataModule::AS_RowRequest(const QString& providerName, const QCborValue& /*row*/, int /*requestType*/,
+                                   const QCborValue& ownerData)
 {
     provider(providerName);
     // Nested lists travel with their rows and there are no large fields to fetch later.
@@ -253,15 +258,16 @@ QCborValue DataModule::AS_DataRequest(const QString& providerName, const QCborVa
     return QCborValue(nullptr);
 }
 
-QCborMap DataModule::AS_ApplyUpdates(const QString& providerName, const QCborValue& /*delta*/,
-                                     int /*maxErrors*/, const QCborValue& /*ownerData*/)
+QCborMap DataModule::AS_ApplyUpdates(const QString& providerName, const QCborValue& /*delta*/, int /*maxErrors*/,
+                                     const QCborValue& /*ownerData*/)
 {
     provider(providerName);
-    throw automation::AppServerError(u"Изменение конфигурации через поставщик данных «%1» запрещено"_s.arg(providerName));
+    throw automation::AppServerError(
+        u"Изменение конфигурации через поставщик данных «%1» запрещено"_s.arg(providerName));
 }
 
-QCborMap DataModule::AS_Execute(const QString& providerName, const QString& commandText,
-                                const QCborMap& params, const QCborValue& ownerData)
+QCborMap DataModule::AS_Execute(const QString& providerName, const QString& commandText, const QCborMap& params,
+                                const QCborValue& ownerData)
 {
     Component& source = provider(providerName);
     if (source.byDepartment && commandText == automation::protocol::CheckPassword)
@@ -282,13 +288,15 @@ QCborMap DataModule::checkPassword(Component& users, const QCborMap& params, con
         const QString name = it.key().toString();
         if (name == datamodel::userNumberColumn() && it.value().isInteger())
             number = it.value().toInteger();
-        else if (name != datamodel::departmentColumn() && name != datamodel::userNameColumn()
-                 && name != datamodel::passwordColumn())
-            throw automation::AppServerError(u"Проверка пароля: неизвестный параметр «%1»"_s.arg(it.key().toDiagnosticNotation()));
+        else if (name != datamodel::departmentColumn() && name != datamodel::userNameColumn() &&
+                 name != datamodel::passwordColumn())
+            throw automation::AppServerError(
+                u"Проверка пароля: неизвестный параметр «%1»"_s.arg(it.key().toDiagnosticNotation()));
     }
 
-    const dataset::DataPacket rows
-        = guarded([&] { return users.provider->getRecords(-1, {{datamodel::departmentColumn(), department}}); });
+    const dataset::DataPacket rows = guarded([&] {
+        return users.provider->getRecords(-1, {{datamodel::departmentColumn(), department}});
+    });
     const std::optional<QString> stored = storedPasswordOf(rows, userName, number);
     bool matched = false;
     int waitedSeconds = 0;

@@ -35,9 +35,8 @@ public:
     // cache: answers shared by the modules of a process; none reads the tables every time.
     // throttle: wrong passwords counted across the modules of a process; none: this module's own.
     // journal: where each password check is recorded; none: not recorded.
-    DataModule(engine::Database configuration, ErrorReporter reportError,
-               std::shared_ptr<AnswerCache> cache = {}, std::shared_ptr<SignInThrottle> throttle = {},
-               std::shared_ptr<SignInJournal> journal = {});
+    DataModule(engine::Database configuration, ErrorReporter reportError, std::shared_ptr<AnswerCache> cache = {},
+               std::shared_ptr<SignInThrottle> throttle = {}, std::shared_ptr<SignInJournal> journal = {});
     ~DataModule() override;
 
     void setClientOrigin(const QString& origin) override { m_clientOrigin = origin; }
@@ -59,7 +58,7 @@ public:
 private:
     struct Component
     {
-        QString providerName;   // DataSetProvider1..3
+        QString providerName;      // DataSetProvider1..3
         bool byDepartment = false; // restricted by the Предприятие parameter
         QString pathField;         // answered resolved against the configuration's folder
         std::unique_ptr<engine::Table> table;

@@ -49,8 +49,8 @@ const QString SignInJournal::FileName = u"signins.log"_s;
 
 SignInJournal::SignInJournal(QString file, qint64 maxBytes) : m_file(std::move(file)), m_maxBytes(maxBytes) {}
 
-QString SignInJournal::record(Outcome outcome, const QString& department, const QString& user,
-                              const QString& machine, int waitedSeconds)
+QString SignInJournal::record(Outcome outcome, const QString& department, const QString& user, const QString& machine,
+                              int waitedSeconds)
 {
     QString line = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s) + u'\t' + outcomeText(outcome);
     if (waitedSeconds > 0)

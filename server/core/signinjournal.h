@@ -16,7 +16,12 @@ public:
     static constexpr qint64 MaxBytes = 1024 * 1024;
     static const QString FileName; // in the data folder
 
-    enum class Outcome { SignedIn, Refused, UnknownUser };
+    enum class Outcome
+    {
+        SignedIn,
+        Refused,
+        UnknownUser
+    };
 
     explicit SignInJournal(QString file, qint64 maxBytes = MaxBytes);
 

@@ -19,7 +19,12 @@ class ArchiveJob : public QObject
 {
     Q_OBJECT
 public:
-    enum class Outcome { Done, Cancelled, Failed };
+    enum class Outcome
+    {
+        Done,
+        Cancelled,
+        Failed
+    };
     using Work = std::function<void(const engine::BackupProgress& progress)>;
     // errorText: the engine's text when the operation failed.
     using Finished = std::function<void(Outcome outcome, const QString& errorText)>;

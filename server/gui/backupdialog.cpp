@@ -1,13 +1,13 @@
 #include "server/gui/backupdialog.h"
 
+#include "platform/widgets/shell/filedialogservice.h"
 #include "server/core/backupname.h"
 #include "server/core/error.h"
-#include "server/gui/private/archivefiles.h"
 #include "server/gui/archivejob.h"
 #include "server/gui/messages.h"
+#include "server/gui/private/archivefiles.h"
 #include "server/gui/progresswindow.h"
 #include "ui_backupdialog.h"
-#include "platform/widgets/shell/filedialogservice.h"
 
 #include <QButtonGroup>
 #include <QScreen>
@@ -18,12 +18,9 @@ using widgets::FileDialogRequest;
 namespace kelmarin {
 
 BackupDialog::BackupDialog(ArchiveJob& job, ArchiveEngine engine, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , ui(std::make_unique<Ui::BackupDialog>())
-    , m_job(job)
-    , m_engine(std::move(engine))
-    , m_methods(new QButtonGroup(this))
-    , m_blockSize(engine::BackupOptions().blockSize)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::BackupDialog>()), m_job(job), m_engine(std::move(engine)),
+      m_methods(new QButtonGroup(this)), m_blockSize(engine::BackupOptions().blockSize)
 {
     ui->setupUi(this);
     // The designed size, grown where the desktop's font needs more room.
@@ -126,8 +123,8 @@ void BackupDialog::backupEnded(ArchiveJob::Outcome outcome, const QString& error
         break;
     case ArchiveJob::Outcome::Cancelled:
         progress.hide();
-        informationBox(this, u"Резервное копирование файла '"_s + databaseText
-                                 + u"' отменено: резервный файл не создан"_s);
+        informationBox(this,
+                       u"Резервное копирование файла '"_s + databaseText + u"' отменено: резервный файл не создан"_s);
         break;
     case ArchiveJob::Outcome::Failed:
         progress.hide();

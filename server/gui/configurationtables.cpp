@@ -129,8 +129,7 @@ void DirectTable::open(const engine::Database& database, const QString& name, co
 }
 
 ConfigurationTables::ConfigurationTables(QObject* parent)
-    : QObject(parent),
-      m_usersLink(std::make_unique<MasterLink>(m_pred.copy, m_clients.copy, m_settle)),
+    : QObject(parent), m_usersLink(std::make_unique<MasterLink>(m_pred.copy, m_clients.copy, m_settle)),
       m_metrologistsLink(std::make_unique<MasterLink>(m_clients.copy, m_clients1.copy, m_settle))
 {
     m_pred.copy.setFields(layoutFields(datamodel::departmentsTable()));
@@ -202,11 +201,12 @@ int ConfigurationTables::savedDepartmentUserCount() const
 {
     const dataset::WorkingCopy& pred = m_pred.copy;
     // A department not yet saved has no name of its own but the one typed.
-    if (!m_clients.table || !pred.isOpen() || pred.currentRow() < 0
-        || pred.state() == dataset::WorkingCopy::State::Insert)
+    if (!m_clients.table || !pred.isOpen() || pred.currentRow() < 0 ||
+        pred.state() == dataset::WorkingCopy::State::Insert)
         return departmentUserCount();
     engine::Table users(m_clients.table->database(), datamodel::usersTable(), datamodel::byDepartmentIndex());
-    users.setRange(datamodel::departmentColumn(), pred.value(pred.currentRow(), pred.requireField(datamodel::departmentColumn())));
+    users.setRange(datamodel::departmentColumn(),
+                   pred.value(pred.currentRow(), pred.requireField(datamodel::departmentColumn())));
     return int(users.recordCount());
 }
 

@@ -1,11 +1,11 @@
 #include "server/gui/configuratorwindow.h"
 
 #include "server/core/datafolder.h"
+#include "server/gui/messages.h"
+#include "server/gui/private/configurationtables.h"
 #include "server/gui/private/departmentdatabase.h"
 #include "server/gui/private/departmentsave.h"
-#include "server/gui/messages.h"
 #include "server/gui/private/passwordcolumn.h"
-#include "server/gui/private/configurationtables.h"
 #include "ui_configuratorwindow.h"
 
 #include "data-model/configuration.h"
@@ -33,7 +33,7 @@ const QString savePathAction = u"Сохранить запись"_s;
 
 struct ConfiguratorWindow::Private
 {
-    engine::Database configuration; // ACRDatabase1
+    engine::Database configuration;    // ACRDatabase1
     engine::Database templateDatabase; // db
     QString configurationFile;
     QString templateFile;
@@ -116,11 +116,9 @@ void ConfiguratorWindow::setUpGrids()
         bool departments;
     };
     const GridSetup grids[] = {
-        {ui->wwDBGrid2, ui->wwDBNavigator2, tables.departments(),
-         u":/server/grids/departments.json"_s, true},
+        {ui->wwDBGrid2, ui->wwDBNavigator2, tables.departments(), u":/server/grids/departments.json"_s, true},
         {ui->wwDBGrid1, ui->wwDBNavigator1, tables.users(), u":/server/grids/head_users.json"_s, false},
-        {ui->wwDBGrid3, ui->wwDBNavigator3, tables.metrologists(),
-         u":/server/grids/metrologist_users.json"_s, false},
+        {ui->wwDBGrid3, ui->wwDBNavigator3, tables.metrologists(), u":/server/grids/metrologist_users.json"_s, false},
     };
     for (const GridSetup& setup : grids) {
         setup.grid->setSource(&setup.copy, widgets::ColumnLayout::load(setup.layout));
@@ -142,21 +140,22 @@ void ConfiguratorWindow::setUpGrids()
     });
 
     // However the row is saved, its path must not name a database someone else keeps data in.
-    tables.setDepartmentPathCheck([this](const QString& path) {
-        return databaseOwners().refusal(savePathAction, path);
-    });
+    tables.setDepartmentPathCheck(
+        [this](const QString& path) { return databaseOwners().refusal(savePathAction, path); });
     const auto departmentSaveFailed = [this](const QString& message) {
-        reportDepartmentSaveFailure(this, d->tables.departments(), d->tables.departmentTable(),
-                                    [this] { return departmentPathRefusal(); }, message);
+        reportDepartmentSaveFailure(
+            this, d->tables.departments(), d->tables.departmentTable(), [this] { return departmentPathRefusal(); },
+            message);
     };
     const auto otherFailure = [this](const QString& message) { reportError(this, message); };
     connect(ui->wwDBGrid2, &widgets::DataGrid::postFailed, this, departmentSaveFailed);
-    connect(ui->wwDBNavigator2, &DBNavigator::errorOccurred, this, [this, departmentSaveFailed](const QString& message) {
-        if (d->tables.departments().state() == dataset::WorkingCopy::State::Browse)
-            reportError(this, message);
-        else
-            departmentSaveFailed(message);
-    });
+    connect(ui->wwDBNavigator2, &DBNavigator::errorOccurred, this,
+            [this, departmentSaveFailed](const QString& message) {
+                if (d->tables.departments().state() == dataset::WorkingCopy::State::Browse)
+                    reportError(this, message);
+                else
+                    departmentSaveFailed(message);
+            });
     for (widgets::DataGrid* grid : {ui->wwDBGrid1, ui->wwDBGrid3})
         connect(grid, &widgets::DataGrid::postFailed, this, otherFailure);
     for (DBNavigator* navigator : {ui->wwDBNavigator1, ui->wwDBNavigator3})
@@ -181,7 +180,8 @@ void ConfiguratorWindow::setUpCommands()
                 if (state == dataset::WorkingCopy::State::Insert)
                     ui->XPButton4->setEnabled(true);
             });
-    connect(ui->wwDBGrid2, &widgets::DataGrid::gridDoubleClicked, this, &ConfiguratorWindow::departmentGridDoubleClicked);
+    connect(ui->wwDBGrid2, &widgets::DataGrid::gridDoubleClicked, this,
+            &ConfiguratorWindow::departmentGridDoubleClicked);
 }
 
 void ConfiguratorWindow::setUpSystemMenu()

@@ -67,9 +67,9 @@ private:
     QString departmentPathRefusal() const;
 
     bool refusedWhileReadOnly(); // tells why when the configuration cannot be changed
-    void createDatabase();      // "Создать БД"
-    void deleteDatabase();      // "Удалить БД"
-    void hideWindow();          // "Закрыть"
+    void createDatabase();       // "Создать БД"
+    void deleteDatabase();       // "Удалить БД"
+    void hideWindow();           // "Закрыть"
     void departmentGridDoubleClicked();
 
     bool m_endRequested = false;

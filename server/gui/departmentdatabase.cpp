@@ -45,8 +45,9 @@ void refuseTarget(const DepartmentDatabaseContext& context, const QVariant& oldP
 
 bool departmentDatabaseNamed(const dataset::WorkingCopy& departments)
 {
-    return !isEmpty(departments.value(datamodel::departmentColumn())) && !isEmpty(departments.value(datamodel::departmentCodeColumn()))
-        && !isEmpty(departments.value(datamodel::databasePathColumn()));
+    return !isEmpty(departments.value(datamodel::departmentColumn())) &&
+           !isEmpty(departments.value(datamodel::departmentCodeColumn())) &&
+           !isEmpty(departments.value(datamodel::databasePathColumn()));
 }
 
 bool createDepartmentDatabase(const DepartmentDatabaseContext& context)
@@ -74,7 +75,8 @@ bool createDepartmentDatabase(const DepartmentDatabaseContext& context)
         if (pred.state() == dataset::WorkingCopy::State::Browse)
             pred.edit();
         // The extension is appended whatever the chosen file name ends with.
-        pred.setValue(datamodel::databasePathColumn(), engine::isServerLocation(chosen) ? chosen : QString(chosen + u".adb"_s));
+        pred.setValue(datamodel::databasePathColumn(),
+                      engine::isServerLocation(chosen) ? chosen : QString(chosen + u".adb"_s));
     }
     const QString target = pred.value(datamodel::databasePathColumn()).toString();
     if (target.isEmpty()) {
@@ -85,8 +87,7 @@ bool createDepartmentDatabase(const DepartmentDatabaseContext& context)
     // The column would cut a longer path, and the row would name a file that does not exist.
     const int width = pred.fields()[pred.requireField(datamodel::databasePathColumn())].size;
     if (width > 0 && target.size() > width) {
-        refuseTarget(context, oldPath,
-                     u"Путь к базе данных длиннее %1 символов: \"%2\""_s.arg(width).arg(target));
+        refuseTarget(context, oldPath, u"Путь к базе данных длиннее %1 символов: \"%2\""_s.arg(width).arg(target));
         return false;
     }
     if (const QString refusal = context.owners.refusal(u"Создать базу данных"_s, target); !refusal.isEmpty()) {

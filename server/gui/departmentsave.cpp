@@ -46,9 +46,8 @@ bool saveDepartmentRow(QWidget* window, dataset::WorkingCopy& departments, const
     return false;
 }
 
-void reportDepartmentSaveFailure(QWidget* window, const dataset::WorkingCopy& departments,
-                                 const engine::Table* table, const std::function<QString()>& pathRefusal,
-                                 const QString& message)
+void reportDepartmentSaveFailure(QWidget* window, const dataset::WorkingCopy& departments, const engine::Table* table,
+                                 const std::function<QString()>& pathRefusal, const QString& message)
 {
     if (const QString refusal = pathRefusal(); !refusal.isEmpty() && message == refusal) {
         warning(window, message);

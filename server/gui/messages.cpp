@@ -38,8 +38,8 @@ void warning(QWidget* parent, const QString& text)
 
 void reportError(QWidget* parent, const QString& text)
 {
-    show(parent, {QGuiApplication::applicationDisplayName(), text, QMessageBox::Critical, QMessageBox::Ok,
-                  QMessageBox::Ok});
+    show(parent,
+         {QGuiApplication::applicationDisplayName(), text, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok});
 }
 
 void reportOnStandardError(const QString& text)

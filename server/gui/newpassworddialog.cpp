@@ -16,8 +16,8 @@
 namespace kelmarin {
 
 NewPasswordDialog::NewPasswordDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , ui(std::make_unique<Ui::NewPasswordDialog>())
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      ui(std::make_unique<Ui::NewPasswordDialog>())
 {
     try {
         // A failure to create the key is reported when a password is stored.
@@ -42,9 +42,7 @@ void NewPasswordDialog::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
-void NewPasswordDialog::reject()
-{
-}
+void NewPasswordDialog::reject() {}
 
 bool NewPasswordDialog::textsEqual() const
 {

@@ -7,8 +7,8 @@
 
 #include "data-model/password.h"
 #include "platform/automation/error.h"
-#include "platform/widgets/shell/messageservice.h"
 #include "platform/widgets/controls/passwordmask.h"
+#include "platform/widgets/shell/messageservice.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -17,8 +17,8 @@
 namespace kelmarin {
 
 PasswordDialog::PasswordDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , ui(std::make_unique<Ui::PasswordDialog>())
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      ui(std::make_unique<Ui::PasswordDialog>())
 {
     try {
         // A failure to create the key shows when a password is stored, where it matters.
@@ -59,9 +59,7 @@ void PasswordDialog::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
-void PasswordDialog::reject()
-{
-}
+void PasswordDialog::reject() {}
 
 void PasswordDialog::checkEntry()
 {

@@ -13,8 +13,8 @@ using namespace Qt::StringLiterals;
 namespace kelmarin {
 
 ProgressWindow::ProgressWindow(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , ui(std::make_unique<Ui::ProgressWindow>())
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      ui(std::make_unique<Ui::ProgressWindow>())
 {
     ui->setupUi(this);
     setFixedSize(273, 100);

@@ -2,8 +2,8 @@
 
 #include "server/core/backupname.h"
 #include "server/core/error.h"
-#include "server/gui/private/archivefiles.h"
 #include "server/gui/messages.h"
+#include "server/gui/private/archivefiles.h"
 #include "server/gui/progresswindow.h"
 #include "ui_restoredialog.h"
 
@@ -19,10 +19,8 @@ using widgets::FileDialogRequest;
 namespace kelmarin {
 
 RestoreDialog::RestoreDialog(ArchiveJob& job, ArchiveEngine engine, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , ui(std::make_unique<Ui::RestoreDialog>())
-    , m_job(job)
-    , m_engine(std::move(engine))
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::RestoreDialog>()), m_job(job), m_engine(std::move(engine))
 {
     ui->setupUi(this);
     resize(496, 104);
@@ -42,8 +40,8 @@ void RestoreDialog::setTargetCheck(TargetCheck check)
 
 void RestoreDialog::chooseArchive()
 {
-    const QString chosen = widgets::FileDialogService::instance().choose(
-        this, archivefiles::backupRequest(FileDialogRequest::Kind::Open));
+    const QString chosen =
+        widgets::FileDialogService::instance().choose(this, archivefiles::backupRequest(FileDialogRequest::Kind::Open));
     if (!chosen.isEmpty())
         ui->edBackupFileName1->setText(chosen);
 }
@@ -98,8 +96,8 @@ void RestoreDialog::restoreEnded(ArchiveJob::Outcome outcome, const QString& arc
         break;
     case ArchiveJob::Outcome::Cancelled:
         progress.hide();
-        informationBox(this, u"Восстановление из файла '"_s + archiveText
-                                 + u"' отменено: файл базы данных не изменён"_s);
+        informationBox(this,
+                       u"Восстановление из файла '"_s + archiveText + u"' отменено: файл базы данных не изменён"_s);
         break;
     case ArchiveJob::Outcome::Failed:
         // The engine's own text is not shown here.

@@ -9,14 +9,10 @@
 
 #include <cstdio>
 
-
-
 namespace kelmarin {
 
 TrayIcon::TrayIcon(QObject* parent)
-    : QObject(parent)
-    , m_menu(std::make_unique<QMenu>())
-    , m_frames(pictures::trayFrames())
+    : QObject(parent), m_menu(std::make_unique<QMenu>()), m_frames(pictures::trayFrames())
 {
     m_menu->setObjectName(QStringLiteral("bsSkinPopupMenu1"));
     const auto addItem = [this](const char* name, const QString& caption, pictures::MenuPicture picture) {

@@ -25,9 +25,9 @@ public:
 
     QMenu* menu() const { return m_menu.get(); }
     QAction* configuratorAction() const { return m_configurator; } // "Конфигуратор"
-    QAction* backupAction() const { return m_backup; } // "Резервное копирование БД"
-    QAction* restoreAction() const { return m_restore; } // "Восстановление БД"
-    QAction* closeServerAction() const { return m_closeServer; } // "Закрыть сервер"
+    QAction* backupAction() const { return m_backup; }             // "Резервное копирование БД"
+    QAction* restoreAction() const { return m_restore; }           // "Восстановление БД"
+    QAction* closeServerAction() const { return m_closeServer; }   // "Закрыть сервер"
 
     // Shows the icon where there is a notification area; says once on stderr where there is not.
     void show();

@@ -7,8 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
-#include <vector>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -33,7 +33,8 @@ private slots:
             QVERIFY(root.mkpath(QString::fromLatin1(folder)));
         QVERIFY(root.mkpath(u"stray/bin"_s) && root.mkpath(u"stray/share/orvanta"_s)); // no mark: not installed
         QVERIFY(root.mkpath(u"readonly/bin/Data"_s) && root.mkpath(u"bare/bin/Data"_s));
-        for (const char* name : {"prefix/bin/Data", "prefix/share/orvanta/installed.txt", "readonly/bin/Data/Start.adb"}) {
+        for (const char* name :
+             {"prefix/bin/Data", "prefix/share/orvanta/installed.txt", "readonly/bin/Data/Start.adb"}) {
             QFile file(path(QString::fromLatin1(name))); // a file named Data is no data folder
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
@@ -48,11 +49,16 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("name");
         QTest::newRow("build folder") << u"build/bin/Orvanta"_s << u"build/bin/Orvanta.ini"_s << u"Orvanta.ini"_s;
-        QTest::newRow("installed, bin writable") << u"prefix/bin/Orvanta"_s << u"config/orvanta/Orvanta.ini"_s << u"Orvanta.ini"_s;
-        QTest::newRow("data folder without the mark") << u"stray/bin/Orvanta"_s << u"stray/bin/Orvanta.ini"_s << u"Orvanta.ini"_s;
-        QTest::newRow("folder not writable") << u"gone/bin/Orvanta"_s << u"config/orvanta/Orvanta.ini"_s << u"Orvanta.ini"_s;
-        QTest::newRow("subfolder, build folder") << u"build/bin/Orvanta"_s << u"build/bin/import/UCHET.json"_s << u"import/UCHET.json"_s;
-        QTest::newRow("subfolder, installed") << u"prefix/bin/Orvanta"_s << u"config/orvanta/import/UCHET.json"_s << u"import/UCHET.json"_s;
+        QTest::newRow("installed, bin writable")
+            << u"prefix/bin/Orvanta"_s << u"config/orvanta/Orvanta.ini"_s << u"Orvanta.ini"_s;
+        QTest::newRow("data folder without the mark")
+            << u"stray/bin/Orvanta"_s << u"stray/bin/Orvanta.ini"_s << u"Orvanta.ini"_s;
+        QTest::newRow("folder not writable")
+            << u"gone/bin/Orvanta"_s << u"config/orvanta/Orvanta.ini"_s << u"Orvanta.ini"_s;
+        QTest::newRow("subfolder, build folder")
+            << u"build/bin/Orvanta"_s << u"build/bin/import/UCHET.json"_s << u"import/UCHET.json"_s;
+        QTest::newRow("subfolder, installed")
+            << u"prefix/bin/Orvanta"_s << u"config/orvanta/import/UCHET.json"_s << u"import/UCHET.json"_s;
     }
     void settingsFile()
     {
@@ -103,7 +109,8 @@ private slots:
         QTest::newRow("a file named Data") << u"prefix/bin/Kelmarin"_s << u"data/Kelmarin/Data"_s << false;
         QTest::newRow("none beside") << u"gone/bin/Kelmarin"_s << u"data/Kelmarin/Data"_s << false;
         // Its configuration is served where it is, read-only, never an empty one from elsewhere.
-        QTest::newRow("read-only Data with its configuration") << u"readonly/bin/Kelmarin"_s << u"readonly/bin/Data"_s << true;
+        QTest::newRow("read-only Data with its configuration")
+            << u"readonly/bin/Kelmarin"_s << u"readonly/bin/Data"_s << true;
         QTest::newRow("read-only Data holding nothing") << u"bare/bin/Kelmarin"_s << u"data/Kelmarin/Data"_s << false;
     }
     void dataFolder()
@@ -113,7 +120,8 @@ private slots:
         QFETCH(bool, beside);
         if (QByteArray(QTest::currentDataTag()).startsWith("read-only") && !m_readOnly.front()->failure().isEmpty())
             QSKIP(qPrintable(m_readOnly.front()->failure()));
-        const appfiles::DataFolder folder = appfiles::dataFolder(u"Kelmarin"_s, u"Data"_s, u"Start.adb"_s, path(executable));
+        const appfiles::DataFolder folder =
+            appfiles::dataFolder(u"Kelmarin"_s, u"Data"_s, u"Start.adb"_s, path(executable));
         QCOMPARE(folder.path, path(expected));
         QCOMPARE(folder.besideProgram, beside);
     }

@@ -29,8 +29,7 @@ public:
     }
 
     // Runs f on the client's thread and returns its result; an exception is thrown again here.
-    template <typename F>
-    std::invoke_result_t<F> run(F f)
+    template <typename F> std::invoke_result_t<F> run(F f)
     {
         using Result = decltype(f());
         std::atomic<bool> done = false;
@@ -58,8 +57,7 @@ public:
     }
 
     // The text of the failure f ends in, empty when it succeeds.
-    template <typename F>
-    QString failureOf(F f)
+    template <typename F> QString failureOf(F f)
     {
         try {
             run(f);

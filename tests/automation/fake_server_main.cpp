@@ -22,7 +22,8 @@ int main(int argc, char** argv)
         endpoint.listen();
         const QStringList network = qEnvironmentVariable("FAKE_SERVER_NETWORK").split(u'|');
         if (network.size() == 4)
-            endpoint.listenNetwork({{QStringLiteral("127.0.0.1"), network[0].toUShort()}, network[1], network[2], network[3]});
+            endpoint.listenNetwork(
+                {{QStringLiteral("127.0.0.1"), network[0].toUShort()}, network[1], network[2], network[3]});
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -36,14 +36,12 @@ QStringList FakeAppServer::AS_GetProviderNames()
     return {QStringLiteral("DataSetProvider1"), QStringLiteral("DataSetProvider2")};
 }
 
-QCborMap FakeAppServer::AS_GetRecords(const QString& provider, int count, int options,
-                                      const QString& commandText, const QCborMap& params,
-                                      const QCborValue& ownerData)
+QCborMap FakeAppServer::AS_GetRecords(const QString& provider, int count, int options, const QString& commandText,
+                                      const QCborMap& params, const QCborValue& ownerData)
 {
     failOn(provider);
     return {{QStringLiteral("recsOut"), count},
-            {QStringLiteral("data"),
-             QCborArray{provider, count, options, commandText}},
+            {QStringLiteral("data"), QCborArray{provider, count, options, commandText}},
             {QStringLiteral("params"), params},
             {QStringLiteral("ownerData"), ownerData}};
 }
@@ -55,12 +53,11 @@ QCborMap FakeAppServer::AS_GetParams(const QString& provider, const QCborValue& 
             {QStringLiteral("ownerData"), ownerData}};
 }
 
-QCborMap FakeAppServer::AS_RowRequest(const QString& provider, const QCborValue& row,
-                                      int requestType, const QCborValue& ownerData)
+QCborMap FakeAppServer::AS_RowRequest(const QString& provider, const QCborValue& row, int requestType,
+                                      const QCborValue& ownerData)
 {
     failOn(provider);
-    return {{QStringLiteral("data"), QCborArray{provider, row, requestType}},
-            {QStringLiteral("ownerData"), ownerData}};
+    return {{QStringLiteral("data"), QCborArray{provider, row, requestType}}, {QStringLiteral("ownerData"), ownerData}};
 }
 
 QCborValue FakeAppServer::AS_DataRequest(const QString& provider, const QCborValue& data)
@@ -68,8 +65,7 @@ QCborValue FakeAppServer::AS_DataRequest(const QString& provider, const QCborVal
     failOn(provider);
     ++dataRequests;
     if (data == QCborValue(QStringLiteral("whoami")))
-        return QCborMap{{QStringLiteral("instance"), m_serial},
-                        {QStringLiteral("thread"), currentThreadName()}};
+        return QCborMap{{QStringLiteral("instance"), m_serial}, {QStringLiteral("thread"), currentThreadName()}};
     if (data.isMap() && data.toMap().contains(QStringLiteral("bytes")))
         return QByteArray(data.toMap().value(QStringLiteral("bytes")).toInteger(), 'z');
     if (data.isMap() && data.toMap().contains(QStringLiteral("sleepMs")))
@@ -77,8 +73,8 @@ QCborValue FakeAppServer::AS_DataRequest(const QString& provider, const QCborVal
     return data;
 }
 
-QCborMap FakeAppServer::AS_ApplyUpdates(const QString& provider, const QCborValue& delta,
-                                        int maxErrors, const QCborValue& ownerData)
+QCborMap FakeAppServer::AS_ApplyUpdates(const QString& provider, const QCborValue& delta, int maxErrors,
+                                        const QCborValue& ownerData)
 {
     failOn(provider);
     return {{QStringLiteral("errorCount"), maxErrors},
@@ -86,8 +82,8 @@ QCborMap FakeAppServer::AS_ApplyUpdates(const QString& provider, const QCborValu
             {QStringLiteral("ownerData"), ownerData}};
 }
 
-QCborMap FakeAppServer::AS_Execute(const QString& provider, const QString& commandText,
-                                   const QCborMap& params, const QCborValue& ownerData)
+QCborMap FakeAppServer::AS_Execute(const QString& provider, const QString& commandText, const QCborMap& params,
+                                   const QCborValue& ownerData)
 {
     failOn(provider);
     return {{QStringLiteral("params"), params},

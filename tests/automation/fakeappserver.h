@@ -19,9 +19,8 @@ public:
     ~FakeAppServer() override;
 
     QStringList AS_GetProviderNames() override;
-    QCborMap AS_GetRecords(const QString& provider, int count, int options,
-                           const QString& commandText, const QCborMap& params,
-                           const QCborValue& ownerData) override;
+    QCborMap AS_GetRecords(const QString& provider, int count, int options, const QString& commandText,
+                           const QCborMap& params, const QCborValue& ownerData) override;
     QCborMap AS_GetParams(const QString& provider, const QCborValue& ownerData) override;
     QCborMap AS_RowRequest(const QString& provider, const QCborValue& row, int requestType,
                            const QCborValue& ownerData) override;
@@ -30,8 +29,8 @@ public:
     QCborValue AS_DataRequest(const QString& provider, const QCborValue& data) override;
     QCborMap AS_ApplyUpdates(const QString& provider, const QCborValue& delta, int maxErrors,
                              const QCborValue& ownerData) override;
-    QCborMap AS_Execute(const QString& provider, const QString& commandText,
-                        const QCborMap& params, const QCborValue& ownerData) override;
+    QCborMap AS_Execute(const QString& provider, const QString& commandText, const QCborMap& params,
+                        const QCborValue& ownerData) override;
 
 private:
     // Provider "fail" fails with the instance's own error type, "crash" with a standard one.

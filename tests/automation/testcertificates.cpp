@@ -34,10 +34,10 @@ QByteArray sha256Of(const QString& certificate)
 TestCertificates::Pair TestCertificates::selfSigned(const QString& name) const
 {
     Pair pair{path(name + u".crt"_s), path(name + u".key"_s), {}};
-    openssl(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + NewKey
-            + QStringList{QStringLiteral("-keyout"), pair.key, QStringLiteral("-out"), pair.certificate,
-                          QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), u"/CN="_s + name,
-                          QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost")});
+    openssl(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + NewKey +
+            QStringList{QStringLiteral("-keyout"), pair.key, QStringLiteral("-out"), pair.certificate,
+                        QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), u"/CN="_s + name,
+                        QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost")});
     pair.sha256 = sha256Of(pair.certificate);
     return pair;
 }
@@ -45,9 +45,9 @@ TestCertificates::Pair TestCertificates::selfSigned(const QString& name) const
 TestCertificates::Pair TestCertificates::authority(const QString& name) const
 {
     Pair pair{path(name + u".crt"_s), path(name + u".key"_s), {}};
-    openssl(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + NewKey
-            + QStringList{QStringLiteral("-keyout"), pair.key, QStringLiteral("-out"), pair.certificate,
-                          QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), u"/CN="_s + name});
+    openssl(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + NewKey +
+            QStringList{QStringLiteral("-keyout"), pair.key, QStringLiteral("-out"), pair.certificate,
+                        QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), u"/CN="_s + name});
     pair.sha256 = sha256Of(pair.certificate);
     return pair;
 }
@@ -57,9 +57,9 @@ TestCertificates::Pair TestCertificates::signedBy(const Pair& authority, const Q
     Pair pair{path(name + u".crt"_s), path(name + u".key"_s), {}};
     const QString request = path(name + u".csr"_s);
     const QString extensions = path(name + u".ext"_s);
-    openssl(QStringList{QStringLiteral("req"), QStringLiteral("-new")} + NewKey
-            + QStringList{QStringLiteral("-keyout"), pair.key, QStringLiteral("-out"), request,
-                          QStringLiteral("-subj"), u"/CN="_s + name});
+    openssl(QStringList{QStringLiteral("req"), QStringLiteral("-new")} + NewKey +
+            QStringList{QStringLiteral("-keyout"), pair.key, QStringLiteral("-out"), request, QStringLiteral("-subj"),
+                        u"/CN="_s + name});
     QFile ext(extensions);
     if (!ext.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot write the extensions");
@@ -86,14 +86,14 @@ TestCertificates::Pair TestCertificates::expired(const QString& name) const
         throw std::runtime_error("cannot write the authority's files");
     serial.write("01\n");
     serial.close();
-    conf.write((u"[ca]\ndefault_ca = test\n[test]\ndatabase = "_s + path(name + u".index"_s) + u"\nnew_certs_dir = "_s
-                + m_folder + u"\nserial = "_s + serial.fileName()
-                + u"\ndefault_md = sha256\npolicy = any\n[any]\ncommonName = supplied\n"_s)
+    conf.write((u"[ca]\ndefault_ca = test\n[test]\ndatabase = "_s + path(name + u".index"_s) + u"\nnew_certs_dir = "_s +
+                m_folder + u"\nserial = "_s + serial.fileName() +
+                u"\ndefault_md = sha256\npolicy = any\n[any]\ncommonName = supplied\n"_s)
                    .toUtf8());
     conf.close();
-    openssl(QStringList{QStringLiteral("req"), QStringLiteral("-new")} + NewKey
-            + QStringList{QStringLiteral("-keyout"), pair.key, QStringLiteral("-out"), request,
-                          QStringLiteral("-subj"), u"/CN="_s + name});
+    openssl(QStringList{QStringLiteral("req"), QStringLiteral("-new")} + NewKey +
+            QStringList{QStringLiteral("-keyout"), pair.key, QStringLiteral("-out"), request, QStringLiteral("-subj"),
+                        u"/CN="_s + name});
     openssl({QStringLiteral("ca"), QStringLiteral("-batch"), QStringLiteral("-config"), configuration,
              QStringLiteral("-selfsign"), QStringLiteral("-keyfile"), pair.key, QStringLiteral("-in"), request,
              QStringLiteral("-startdate"), QStringLiteral("20200101000000Z"), QStringLiteral("-enddate"),

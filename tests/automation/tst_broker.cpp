@@ -75,10 +75,7 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
     }
-    void init()
-    {
-        QFile::remove(Registry::hiveLocation(Hive::ClassesRoot));
-    }
+    void init() { QFile::remove(Registry::hiveLocation(Hive::ClassesRoot)); }
 
     void notRegistered()
     {
@@ -108,18 +105,20 @@ private slots:
     {
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("text");
-        QTest::newRow("executable missing") << u"/nonexistent/Kel marin"_s
-                                            << u"Исполняемый файл сервера /nonexistent/Kel marin не найден"_s;
+        QTest::newRow("executable missing")
+            << u"/nonexistent/Kel marin"_s << u"Исполняемый файл сервера /nonexistent/Kel marin не найден"_s;
         QTest::newRow("not executable") << m_config.filePath(u"automation-registry/HKEY_CLASSES_ROOT.ini"_s)
                                         << u"не является исполняемым"_s;
         const QString ends = script(u"ends"_s, "echo 'Kelmarin: Start.adb не открыт' >&2; exit 1");
         QTest::newRow("ends saying why")
-            << ends << u"Сервер SimpleServ.DDGSimple (%1) завершился при запуске: Kelmarin: Start.adb не открыт"_s.arg(ends);
+            << ends
+            << u"Сервер SimpleServ.DDGSimple (%1) завершился при запуске: Kelmarin: Start.adb не открыт"_s.arg(ends);
         QTest::newRow("ends silently") << u"/bin/true"_s
                                        << u"Сервер SimpleServ.DDGSimple (/bin/true) завершился при запуске"_s;
         const QString waits = script(u"waits"_s, "echo 'Kelmarin: занят' >&2; exec sleep 3");
         QTest::newRow("never answers")
-            << waits << u"Сервер SimpleServ.DDGSimple (%1) не ответил за 0.5 с после запуска: Kelmarin: занят"_s.arg(waits);
+            << waits
+            << u"Сервер SimpleServ.DDGSimple (%1) не ответил за 0.5 с после запуска: Kelmarin: занят"_s.arg(waits);
     }
     void failuresNameWhatFailed()
     {
@@ -141,7 +140,8 @@ private slots:
         registerServer(path);
         QVERIFY(!endpointAnswers());
         m_client.remote = m_client.run([&] { return activate(ProgId); });
-        const QCborMap first = m_client.run([&] { return m_client.remote->AS_DataRequest(u"P"_s, u"whoami"_s); }).toMap();
+        const QCborMap first =
+            m_client.run([&] { return m_client.remote->AS_DataRequest(u"P"_s, u"whoami"_s); }).toMap();
 
         // A second activation is a second instance of the same server.
         ClientThread other;

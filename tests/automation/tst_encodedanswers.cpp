@@ -1,6 +1,6 @@
 #include "platform/automation/appserver.h"
-#include "platform/automation/private/dispatcher.h"
 #include "platform/automation/encodedmap.h"
+#include "platform/automation/private/dispatcher.h"
 
 #include <QCborArray>
 #include <QCborMap>
@@ -14,9 +14,16 @@ namespace {
 // A map of n entries with values of every kind the answers carry.
 QCborMap sampleMap(int entries)
 {
-    const QCborValue values[] = {QCborValue(nullptr), -1, 24, qint64(1) << 40, 2.5, u"Цех А"_s,
-                                 QCborValue(QByteArray("\x00\xff", 2)), QCborArray{1, u"два"_s},
-                                 QCborMap{{u"вложенная"_s, true}}, QCborValue()};
+    const QCborValue values[] = {QCborValue(nullptr),
+                                 -1,
+                                 24,
+                                 qint64(1) << 40,
+                                 2.5,
+                                 u"Цех А"_s,
+                                 QCborValue(QByteArray("\x00\xff", 2)),
+                                 QCborArray{1, u"два"_s},
+                                 QCborMap{{u"вложенная"_s, true}},
+                                 QCborValue()};
     // Made from a variant map: inserting one by one looks each key up first, too slow here.
     QVariantMap map;
     for (int i = 0; i < entries; ++i)

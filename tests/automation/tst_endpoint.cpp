@@ -3,17 +3,17 @@
 #include "platform/automation/protocol.h"
 
 #include "tests/automation/clientthread.h"
-#include "tests/automation/rawclient.h"
 #include "tests/automation/fakeappserver.h"
+#include "tests/automation/rawclient.h"
 
 #include <QCborValue>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
 
 #ifdef Q_OS_LINUX
@@ -35,8 +35,7 @@ const QString Name = u"SimpleServ.DDGSimple"_s;
 
 QByteArray request(const QCborValue& id, const QCborValue& call, const QCborValue& args)
 {
-    return QCborValue(QCborMap{{protocol::Id, id}, {protocol::Call, call}, {protocol::Args, args}})
-        .toCbor();
+    return QCborValue(QCborMap{{protocol::Id, id}, {protocol::Call, call}, {protocol::Args, args}}).toCbor();
 }
 
 QByteArray providerNamesRequest(qint64 id)
@@ -116,8 +115,7 @@ private slots:
             QSKIP("needs root to connect as another user");
         QSignalSpy created(m_endpoint.get(), &Endpoint::instanceCreated);
         const QString socketPath = address();
-        const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther
-            | QFile::ExeGroup;
+        const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther | QFile::ExeGroup;
         QVERIFY(QFile::setPermissions(m_runtime.path(), open));
         QVERIFY(QFile::setPermissions(socketPath, open | QFile::ReadOther | QFile::WriteOther));
         const QByteArray path = QFile::encodeName(socketPath);
@@ -197,8 +195,7 @@ private slots:
             QCOMPARE(records.value(u"params"_s).toMap(), params);
             QCOMPARE(records.value(u"ownerData"_s), owner);
             QCOMPARE(s.AS_GetParams(u"P"_s, owner).value(u"ownerData"_s), owner);
-            QCOMPARE(s.AS_RowRequest(u"P"_s, 5, 2, owner).value(u"data"_s),
-                     QCborValue(QCborArray{u"P"_s, 5, 2}));
+            QCOMPARE(s.AS_RowRequest(u"P"_s, 5, 2, owner).value(u"data"_s), QCborValue(QCborArray{u"P"_s, 5, 2}));
             const QCborValue blob(QByteArray(100000, 'x'));
             QCOMPARE(s.AS_DataRequest(u"P"_s, blob), blob);
             const QCborMap applied = s.AS_ApplyUpdates(u"P"_s, u"delta"_s, 0, owner);
@@ -252,36 +249,32 @@ private slots:
             << u"не использует теги"_s << -1;
         QTest::newRow("tag alone") << frame(QByteArray::fromHex("d8236128")) << u"не использует теги"_s << -1;
         // A byte each, a hundred bytes each once built: bounded by count, not by size.
-        QByteArray manyMaps = request(id, protocol::GetRecords,
-                                      QCborArray{u"P"_s, -1, 0, u""_s, QCborMap{}, QCborValue()});
+        QByteArray manyMaps =
+            request(id, protocol::GetRecords, QCborArray{u"P"_s, -1, 0, u""_s, QCborMap{}, QCborValue()});
         manyMaps.chop(1);
         manyMaps += QByteArray::fromHex("9a000493e0") + QByteArray(300000, '\xa0');
         QTest::newRow("300 000 empty maps") << frame(manyMaps) << u"больше 262144 элементов"_s << -1;
-        QTest::newRow("not a map") << frame(QCborValue(QCborArray{1, 2}).toCbor())
-                                   << u"Запрос должен быть картой"_s << -1;
-        QTest::newRow("id not an integer")
-            << frame(request(u"one"_s, protocol::GetProviderNames, QCborArray{}))
-            << u"Запрос должен быть картой"_s << -1;
+        QTest::newRow("not a map") << frame(QCborValue(QCborArray{1, 2}).toCbor()) << u"Запрос должен быть картой"_s
+                                   << -1;
+        QTest::newRow("id not an integer") << frame(request(u"one"_s, protocol::GetProviderNames, QCborArray{}))
+                                           << u"Запрос должен быть картой"_s << -1;
         QTest::newRow("args not an array")
             << frame(request(id, protocol::GetProviderNames, QCborMap{})) << u"Запрос должен быть картой"_s << 1;
         QTest::newRow("unknown call") << frame(request(id, u"AS_Drop"_s, QCborArray{}))
                                       << u"Неизвестный вызов «AS_Drop»"_s << 1;
         QTest::newRow("too few arguments") << frame(request(id, protocol::GetParams, QCborArray{u"P"_s}))
                                            << u"Вызов AS_GetParams ожидает аргументов: 2, получено: 1"_s << 1;
-        QTest::newRow("text for count")
-            << frame(request(id, protocol::GetRecords,
-                             QCborArray{u"P"_s, u"-1"_s, 0, u""_s, QCborMap{}, {}}))
-            << u"Вызов AS_GetRecords: аргумент 2 (count) должен быть целым числом"_s << 1;
+        QTest::newRow("text for count") << frame(request(id, protocol::GetRecords,
+                                                         QCborArray{u"P"_s, u"-1"_s, 0, u""_s, QCborMap{}, {}}))
+                                        << u"Вызов AS_GetRecords: аргумент 2 (count) должен быть целым числом"_s << 1;
         QTest::newRow("count beyond int")
-            << frame(request(id, protocol::GetRecords,
-                             QCborArray{u"P"_s, qint64(1) << 40, 0, u""_s, QCborMap{}, {}}))
+            << frame(request(id, protocol::GetRecords, QCborArray{u"P"_s, qint64(1) << 40, 0, u""_s, QCborMap{}, {}}))
             << u"аргумент 2 (count) должен быть целым числом"_s << 1;
         QTest::newRow("array for params")
             << frame(request(id, protocol::Execute, QCborArray{u"P"_s, u""_s, QCborArray{}, {}}))
             << u"аргумент 3 (params) должен быть картой"_s << 1;
-        QTest::newRow("number for provider")
-            << frame(request(id, protocol::DataRequest, QCborArray{5, {}}))
-            << u"аргумент 1 (provider) должен быть строкой"_s << 1;
+        QTest::newRow("number for provider") << frame(request(id, protocol::DataRequest, QCborArray{5, {}}))
+                                             << u"аргумент 1 (provider) должен быть строкой"_s << 1;
         QByteArray oversize(4, Qt::Uninitialized);
         qToBigEndian(quint32(MaxMessageSize + 1), oversize.data());
         QTest::newRow("length beyond the cap") << oversize + QByteArray(64, 'x') << QString() << -1;
@@ -360,9 +353,7 @@ private slots:
     {
         ClientThread c;
         c.remote = c.run([&] { return RemoteAppServer::connectTo(address(), 5000, 300); });
-        const QString text = c.failureOf([&] {
-            c.remote->AS_DataRequest(u"P"_s, QCborMap{{u"sleepMs"_s, 1000}});
-        });
+        const QString text = c.failureOf([&] { c.remote->AS_DataRequest(u"P"_s, QCborMap{{u"sleepMs"_s, 1000}}); });
         QCOMPARE(text, u"Сервер приложений не ответил на вызов AS_DataRequest за 0.3 с"_s);
         c.run([&] {
             QTest::qSleep(1000);
@@ -377,16 +368,15 @@ private slots:
         QCOMPARE(c.run([&] { return c.remote->AS_GetProviderNames(); }).size(), 2);
         m_endpoint.reset();
         const QString text = c.failureOf([&] { c.remote->AS_GetProviderNames(); });
-        QVERIFY2(text == u"Связь с сервером приложений потеряна (вызов AS_GetProviderNames)"_s
-                     || text == u"Нет связи с сервером приложений (вызов AS_GetProviderNames)"_s,
+        QVERIFY2(text == u"Связь с сервером приложений потеряна (вызов AS_GetProviderNames)"_s ||
+                     text == u"Нет связи с сервером приложений (вызов AS_GetProviderNames)"_s,
                  qPrintable(text));
     }
 
     void failedCreationAnswersFirstCallThenCloses()
     {
-        m_endpoint = std::make_unique<Endpoint>(Name, []() -> std::unique_ptr<AppServer> {
-            throw AppServerError(u"Не удалось открыть Start.adb"_s);
-        });
+        m_endpoint = std::make_unique<Endpoint>(
+            Name, []() -> std::unique_ptr<AppServer> { throw AppServerError(u"Не удалось открыть Start.adb"_s); });
         m_endpoint->listen();
         QSignalSpy created(m_endpoint.get(), &Endpoint::instanceCreated);
         ClientThread c;

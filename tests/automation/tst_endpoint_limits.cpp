@@ -1,7 +1,7 @@
 #include "platform/automation/endpoint.h"
 #include "platform/automation/error.h"
-#include "platform/automation/private/framing.h"
 #include "platform/automation/networksecurity.h"
+#include "platform/automation/private/framing.h"
 #include "platform/automation/protocol.h"
 #include "platform/automation/remoteappserver.h"
 
@@ -11,9 +11,9 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -40,10 +40,10 @@ const QString Name = u"SimpleServ.DDGSimple"_s;
 
 QByteArray namesRequest(qint64 id)
 {
-    return frame(QCborValue(QCborMap{{protocol::Id, id},
-                                     {protocol::Call, protocol::GetProviderNames},
-                                     {protocol::Args, QCborArray{}}})
-                     .toCbor());
+    return frame(
+        QCborValue(
+            QCborMap{{protocol::Id, id}, {protocol::Call, protocol::GetProviderNames}, {protocol::Args, QCborArray{}}})
+            .toCbor());
 }
 
 // The first part of a message that claims `size` bytes.
@@ -100,7 +100,8 @@ private:
     }
     void start(const EndpointLimits& limits)
     {
-        m_endpoint = std::make_unique<Endpoint>(Name, [] { return std::make_unique<FakeAppServer>(); }, limits);
+        m_endpoint = std::make_unique<Endpoint>(
+            Name, [] { return std::make_unique<FakeAppServer>(); }, limits);
         m_endpoint->listen();
         m_endpoint->listenNetwork(m_network);
     }
@@ -165,7 +166,8 @@ private slots:
         start(limits);
         std::vector<std::unique_ptr<RawClient>> network;
         for (int i = 1; i <= 4; ++i)
-            network.push_back(std::make_unique<RawClient>(m_endpoint->networkPort(), m_machine.certificate, m_machine.key));
+            network.push_back(
+                std::make_unique<RawClient>(m_endpoint->networkPort(), m_machine.certificate, m_machine.key));
         int admitted = 0;
         for (int i = 0; i < 4; ++i)
             admitted += served(*network[std::size_t(i)], i + 1) ? 1 : 0;
@@ -352,8 +354,8 @@ private slots:
         m_endpoint.reset();
 
         // A folder others may enter is refused, by the server and the client alike.
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                  | QFile::ExeOther | QFile::WriteOther));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther |
+                                                  QFile::WriteOther));
         QVERIFY_THROWS_EXCEPTION(Error, address());
         if (getuid() == 0) {
             // One of another user is refused even when closed.
@@ -369,8 +371,8 @@ private slots:
         if (getuid() != 0)
             QSKIP("needs root to listen as another user");
         QTemporaryDir open;
-        QVERIFY(QFile::setPermissions(open.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                       | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(open.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                       QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
         const QString path = open.filePath(Name);
         const QByteArray native = QFile::encodeName(path);
         int ready[2];
@@ -424,7 +426,8 @@ private slots:
         if (lowered)
             server.start(QStringLiteral(FAKE_SERVER_PATH), {u"-Embedding"_s});
         else
-            server.start(u"prlimit"_s, {u"--nofile=%1:%1"_s.arg(limit), QStringLiteral(FAKE_SERVER_PATH), u"-Embedding"_s});
+            server.start(u"prlimit"_s,
+                         {u"--nofile=%1:%1"_s.arg(limit), QStringLiteral(FAKE_SERVER_PATH), u"-Embedding"_s});
         QVERIFY(server.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(address()), 10000);
         std::vector<std::unique_ptr<RawClient>> held;
@@ -452,7 +455,8 @@ private slots:
                 QVERIFY(answer.isEmpty() && client.closedByServer());
         }
         QCOMPARE(server.state(), QProcess::Running);
-        QVERIFY2(answered >= mayAnswer && refused > 0, qPrintable(u"%1 answered, %2 refused"_s.arg(answered).arg(refused)));
+        QVERIFY2(answered >= mayAnswer && refused > 0,
+                 qPrintable(u"%1 answered, %2 refused"_s.arg(answered).arg(refused)));
         held.clear();
         clients.erase(clients.begin());
         // The server counts the ones that left a moment later (on a busy machine, some seconds).
@@ -479,8 +483,9 @@ private slots:
         QProcess server;
         server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"FAKE_SERVER_NETWORK"_s, u"%1|%2|%3|%4"_s.arg(port).arg(m_network.certificateFile,
-                                                                              m_network.keyFile, m_network.clientsFile));
+        environment.insert(
+            u"FAKE_SERVER_NETWORK"_s,
+            u"%1|%2|%3|%4"_s.arg(port).arg(m_network.certificateFile, m_network.keyFile, m_network.clientsFile));
         server.setProcessEnvironment(environment);
         server.start(QStringLiteral(FAKE_SERVER_PATH), {u"-Embedding"_s});
         QVERIFY(server.waitForStarted());

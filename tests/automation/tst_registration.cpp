@@ -31,7 +31,14 @@ ClassDescription sampleClass(const QString& serverPath)
 }
 
 // Where each write or removal belongs among the registration's steps.
-enum Step { TypeLibrary, ClassKeys, Category, AppId, Transports };
+enum Step
+{
+    TypeLibrary,
+    ClassKeys,
+    Category,
+    AppId,
+    Transports
+};
 
 Step stepOf(const RegistryOperation& op)
 {
@@ -120,8 +127,7 @@ private slots:
             registry.setValue(u"Tresk\\StrKey"_s, u"Value"_s, u"$salt$digest"_s);
             registry.flush();
             const QFileInfo file(Registry::hiveLocation(hive));
-            QCOMPARE(file.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
-                     QFile::ReadOwner | QFile::WriteOwner);
+            QCOMPARE(file.permissions() & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
             QCOMPARE(QFileInfo(file.path()).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
@@ -155,28 +161,23 @@ private slots:
         QTest::addColumn<QString>("value");
         const QString cls = u"CLSID\\"_s + Clsid;
         QTest::newRow("class") << cls << QString() << u"DDGSimple Object"_s;
-        QTest::newRow("LocalServer32: full path, blank kept")
-            << cls + u"\\LocalServer32"_s << QString() << m_server;
+        QTest::newRow("LocalServer32: full path, blank kept") << cls + u"\\LocalServer32"_s << QString() << m_server;
         QTest::newRow("ProgID") << cls + u"\\ProgID"_s << QString() << u"SimpleServ.DDGSimple"_s;
         QTest::newRow("Version") << cls + u"\\Version"_s << QString() << u"1.0"_s;
         QTest::newRow("TypeLib") << cls + u"\\TypeLib"_s << QString() << LibId;
         QTest::newRow("AppID value") << cls << u"AppID"_s << Clsid;
         QTest::newRow("Sockets") << cls << u"Sockets"_s << u"1"_s;
         QTest::newRow("Web") << cls << u"Web"_s << u"1"_s;
-        QTest::newRow("category")
-            << cls + u"\\Implemented Categories\\{13E85B3C-9508-11D2-AB63-00C04FA35CB8}"_s
-            << QString() << QString();
-        QTest::newRow("ProgID key") << u"SimpleServ.DDGSimple"_s << QString()
-                                    << u"DDGSimple Object"_s;
+        QTest::newRow("category") << cls + u"\\Implemented Categories\\{13E85B3C-9508-11D2-AB63-00C04FA35CB8}"_s
+                                  << QString() << QString();
+        QTest::newRow("ProgID key") << u"SimpleServ.DDGSimple"_s << QString() << u"DDGSimple Object"_s;
         QTest::newRow("ProgID Clsid") << u"SimpleServ.DDGSimple\\Clsid"_s << QString() << Clsid;
         QTest::newRow("AppID key") << u"AppID\\"_s + Clsid << QString() << u"DDGSimple Object"_s;
-        QTest::newRow("type library") << u"TypeLib\\"_s + LibId + u"\\1.0"_s << QString()
-                                      << u"Project2 Library"_s;
+        QTest::newRow("type library") << u"TypeLib\\"_s + LibId + u"\\1.0"_s << QString() << u"Project2 Library"_s;
         QTest::newRow("type library location")
             << u"TypeLib\\"_s + LibId + u"\\1.0\\409\\win32"_s << QString() << m_server;
-        QTest::newRow("interface marshaller")
-            << u"Interface\\"_s + Iid + u"\\ProxyStubClsid32"_s << QString()
-            << u"{00020424-0000-0000-C000-000000000046}"_s;
+        QTest::newRow("interface marshaller") << u"Interface\\"_s + Iid + u"\\ProxyStubClsid32"_s << QString()
+                                              << u"{00020424-0000-0000-C000-000000000046}"_s;
     }
     void registrationEntries()
     {
@@ -207,9 +208,8 @@ private slots:
         QCOMPARE(stepsOf(ops), (QList<Step>{TypeLibrary, Transports, Category, AppId, ClassKeys}));
 
         const Registry reread(Hive::ClassesRoot);
-        for (const QString& key : {u"CLSID\\"_s + Clsid, u"SimpleServ.DDGSimple"_s,
-                                   u"AppID\\"_s + Clsid, u"TypeLib\\"_s + LibId + u"\\1.0"_s,
-                                   u"Interface\\"_s + Iid})
+        for (const QString& key : {u"CLSID\\"_s + Clsid, u"SimpleServ.DDGSimple"_s, u"AppID\\"_s + Clsid,
+                                   u"TypeLib\\"_s + LibId + u"\\1.0"_s, u"Interface\\"_s + Iid})
             QVERIFY2(!reread.keyExists(key), qPrintable(key));
         // The other class shares the type library's key under another version.
         QCOMPARE(reread.value(u"Other.Class\\Clsid"_s), other.clsid);
@@ -246,8 +246,7 @@ private slots:
         } catch (const Error& e) {
             message = e.message();
         }
-        QVERIFY2(message.startsWith(u"Нет доступа на запись в реестр HKEY_CLASSES_ROOT"_s),
-                 qPrintable(message));
+        QVERIFY2(message.startsWith(u"Нет доступа на запись в реестр HKEY_CLASSES_ROOT"_s), qPrintable(message));
     }
 };
 

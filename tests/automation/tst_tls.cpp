@@ -2,9 +2,9 @@
 #include "platform/automation/endpoint.h"
 #include "platform/automation/error.h"
 #include "platform/automation/networksecurity.h"
+#include "platform/automation/private/tlsfiles.h"
 #include "platform/automation/protocol.h"
 #include "platform/automation/registry.h"
-#include "platform/automation/private/tlsfiles.h"
 
 #include "tests/automation/clientthread.h"
 #include "tests/automation/fakeappserver.h"
@@ -57,7 +57,8 @@ private:
         if (trust == u"pin")
             hive.setValue(key, u"ServerCertificateSHA256"_s, QString::fromLatin1(m_made.at(u"self"_s).sha256.toHex()));
         else if (trust == u"other pin")
-            hive.setValue(key, u"ServerCertificateSHA256"_s, QString::fromLatin1(m_made.at(u"stranger"_s).sha256.toHex(':')));
+            hive.setValue(key, u"ServerCertificateSHA256"_s,
+                          QString::fromLatin1(m_made.at(u"stranger"_s).sha256.toHex(':')));
         else if (trust != u"none")
             hive.setValue(key, u"ServerCertificateAuthority"_s, m_made.at(trust).certificate);
         hive.setValue(key, u"ClientCertificate"_s, m_made.at(machine).certificate);
@@ -89,13 +90,16 @@ private slots:
         m_made[u"other authority"_s] = made.authority(u"other-authority"_s);
         m_made[u"self"_s] = made.selfSigned(u"self"_s);
         m_made[u"signed"_s] = made.signedBy(m_made[u"authority"_s], u"signed"_s);
-        m_made[u"signed for another host"_s] = made.signedBy(m_made[u"authority"_s], u"elsewhere"_s, u"kelmarin.example"_s);
+        m_made[u"signed for another host"_s] =
+            made.signedBy(m_made[u"authority"_s], u"elsewhere"_s, u"kelmarin.example"_s);
         m_made[u"machine"_s] = made.selfSigned(u"machine"_s);
         m_made[u"stranger"_s] = made.selfSigned(u"stranger"_s);
         m_made[u"open key"_s] = made.selfSigned(u"open-key"_s);
         m_made[u"expired"_s] = made.expired(u"expired"_s);
-        QVERIFY(QFile::setPermissions(m_made[u"open key"_s].key, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
-        m_clients = made.clientList(u"clients.txt"_s, {m_made[u"machine"_s], m_made[u"open key"_s], m_made[u"expired"_s]});
+        QVERIFY(
+            QFile::setPermissions(m_made[u"open key"_s].key, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        m_clients =
+            made.clientList(u"clients.txt"_s, {m_made[u"machine"_s], m_made[u"open key"_s], m_made[u"expired"_s]});
     }
     void cleanup()
     {
@@ -139,8 +143,8 @@ private slots:
         const QByteArray sha256 = m_made.at(u"machine"_s).sha256;
         QFile list(m_files.filePath(u"forms.txt"_s));
         QVERIFY(list.open(QIODevice::WriteOnly));
-        list.write("# forms\n\n  " + sha256.toHex(':') + "\tws-1\nsha256 Fingerprint=" + sha256.toHex(':').toUpper()
-                   + "\n" + sha256.toHex() + "\n");
+        list.write("# forms\n\n  " + sha256.toHex(':') + "\tws-1\nsha256 Fingerprint=" + sha256.toHex(':').toUpper() +
+                   "\n" + sha256.toHex() + "\n");
         list.close();
         QCOMPARE(tlsfiles::readFingerprints(list.fileName()), QSet<QByteArray>{sha256});
         QVERIFY(list.open(QIODevice::Append));
@@ -164,7 +168,8 @@ private slots:
         QTest::newRow("another fingerprint") << u"self"_s << u"other pin"_s << u"не совпадает с заданным отпечатком"_s;
         QTest::newRow("another authority") << u"signed"_s << u"other authority"_s << u"не подтверждён"_s;
         QTest::newRow("self-signed, authority named") << u"self"_s << u"authority"_s << u"не подтверждён"_s;
-        QTest::newRow("signed for another host") << u"signed for another host"_s << u"authority"_s << u"не подтверждён"_s;
+        QTest::newRow("signed for another host")
+            << u"signed for another host"_s << u"authority"_s << u"не подтверждён"_s;
         QTest::newRow("nothing to trust") << u"self"_s << u"none"_s << u"не задан ни отпечаток сертификата"_s;
     }
     // No process is started for a remote class: nothing of LocalServer32 is registered here.
@@ -228,7 +233,8 @@ private slots:
         serve(u"self"_s);
         QSignalSpy created(m_endpoint.get(), &Endpoint::instanceCreated);
         RawClient client = tls ? RawClient(m_endpoint->networkPort(), {}, {}) : RawClient(m_endpoint->networkPort());
-        client.send(frame(QCborValue(QCborMap{{protocol::Id, 1}, {protocol::Call, protocol::GetProviderNames},
+        client.send(frame(QCborValue(QCborMap{{protocol::Id, 1},
+                                              {protocol::Call, protocol::GetProviderNames},
                                               {protocol::Args, QCborArray{}}})
                               .toCbor()));
         const QCborMap answer = client.answer();

@@ -1,10 +1,10 @@
 #include "data-model/changehistory.h"
+#include "data-model/error.h"
 #include "data-model/instrument.h"
 #include "data-model/referencelists.h"
 #include "data-model/registers.h"
 #include "data-model/schema.h"
 #include "data-model/valuesources.h"
-#include "data-model/error.h"
 
 #include <QSet>
 #include <QTest>
@@ -93,8 +93,9 @@ void DataModelTest::columns_data()
     QTest::addColumn<int>("position");
     QTest::addColumn<FieldType>("type");
     QTest::addColumn<int>("size");
-    auto row = [](const char* tag, const QString& t, const QString& c, int pos, FieldType type,
-                  int size) { QTest::newRow(tag) << t << c << pos << type << size; };
+    auto row = [](const char* tag, const QString& t, const QString& c, int pos, FieldType type, int size) {
+        QTest::newRow(tag) << t << c << pos << type << size;
+    };
     row("Pred path", u"Pred"_s, u"ПутьКБазеДанных"_s, 3, FieldType::Char, 100);
     row("Clients password", u"Clients"_s, u"Пароль"_s, 4, FieldType::Char, 50);
     row("Clients first right", u"Clients"_s, u"Справочники1"_s, 5, FieldType::Boolean, 0);
@@ -130,13 +131,10 @@ void DataModelTest::columns_data()
     row("Marki indicator", u"Marki"_s, u"Индикатор"_s, 33, FieldType::Char, 3);
     row("Factory", u"Factory"_s, u"Завод - изготовитель"_s, 1, FieldType::Char, 50);
     row("Instrument Num", u"Instrument"_s, u"Num"_s, 1, FieldType::Integer, 0);
-    row("Instrument replacement", u"Instrument"_s, u"Дата замены прибора на но"_s, 17,
-        FieldType::DateTime, 0);
+    row("Instrument replacement", u"Instrument"_s, u"Дата замены прибора на но"_s, 17, FieldType::DateTime, 0);
     row("Instrument month", u"Instrument"_s, u"Месяц"_s, 30, FieldType::Date, 0);
-    row("Instrument max (Cyrillic)", u"Instrument"_s, u"Пределы \u041C\u0430\u0445"_s, 35,
-        FieldType::Char, 20);
-    row("Instrument min (Cyrillic М, Latin in)", u"Instrument"_s, u"Пределы \u041Cin"_s, 36,
-        FieldType::Char, 20);
+    row("Instrument max (Cyrillic)", u"Instrument"_s, u"Пределы \u041C\u0430\u0445"_s, 35, FieldType::Char, 20);
+    row("Instrument min (Cyrillic М, Latin in)", u"Instrument"_s, u"Пределы \u041Cin"_s, 36, FieldType::Char, 20);
     row("Instrument Years", u"Instrument"_s, u"Years"_s, 40, FieldType::Char, 20);
 }
 
@@ -185,8 +183,7 @@ void DataModelTest::identityOnlyInRegisters()
             for (const engine::Field& f : t.fields) {
                 const bool numbered = registerNames.contains(t.name) || t.name == datamodel::historyTableName();
                 const bool expected = numbered && f.name == u"N"_s;
-                QVERIFY2((f.type == FieldType::AutoInc) == expected,
-                         qPrintable(t.name + u'.' + f.name));
+                QVERIFY2((f.type == FieldType::AutoInc) == expected, qPrintable(t.name + u'.' + f.name));
             }
 }
 
@@ -200,15 +197,14 @@ void DataModelTest::indexes_data()
     QTest::newRow("UCHET b") << u"UCHET"_s << u"b"_s << QStringList{u"ГдеИзмеряется"_s};
     QTest::newRow("UCHET h") << u"UCHET"_s << u"h"_s << QStringList{u"ДатаИзготовления1"_s};
     QTest::newRow("UCHET g") << u"UCHET"_s << u"g"_s << QStringList{u"ДатаИзготовления2"_s};
-    QTest::newRow("UCHET1 composite")
-        << u"UCHET1"_s << u"a"_s
-        << QStringList{u"НомерПП"_s,           u"ВнутрДиаметрТруб"_s, u"ДатаИзготовления1"_s,
-                       u"ДатаИзготовления2"_s, u"Потребитель"_s,      u"КодВида"_s};
+    QTest::newRow("UCHET1 composite") << u"UCHET1"_s << u"a"_s
+                                      << QStringList{u"НомерПП"_s,           u"ВнутрДиаметрТруб"_s,
+                                                     u"ДатаИзготовления1"_s, u"ДатаИзготовления2"_s,
+                                                     u"Потребитель"_s,       u"КодВида"_s};
     QTest::newRow("ZZU a") << u"ZZU"_s << u"a"_s << QStringList{u"НомерПП"_s};
     QTest::newRow("ASUTP c") << u"ASUTP"_s << u"c"_s << QStringList{u"КотроллерыАСУ"_s};
     QTest::newRow("ASUTP e") << u"ASUTP"_s << u"e"_s << QStringList{u"Разработчик"_s};
-    QTest::newRow("MestoUstanov") << u"MestoUstanov"_s << u"Index_7484"_s
-                                  << QStringList{u"Number"_s};
+    QTest::newRow("MestoUstanov") << u"MestoUstanov"_s << u"Index_7484"_s << QStringList{u"Number"_s};
     QTest::newRow("TipObrazov") << u"TipObrazov"_s << u"Index_994"_s << QStringList{u"НомерПП"_s};
     QTest::newRow("Dolgnost") << u"Dolgnost"_s << u"a"_s << QStringList{u"НомерПП"_s};
     QTest::newRow("VidIzmeren a") << u"VidIzmeren"_s << u"a"_s << QStringList{u"VidIzmeren"_s};
@@ -230,17 +226,15 @@ void DataModelTest::indexes()
 
 void DataModelTest::everyIndexNamesItsOwnColumns()
 {
-    const std::pair<const char*, int> indexCounts[] = {
-        {"UCHET", 8},      {"UCHET1", 1},     {"ASUTP", 4},  {"ARU", 0},
-        {"VidIzmeren", 2}, {"Instrument", 1}, {"Clients", 1}};
+    const std::pair<const char*, int> indexCounts[] = {{"UCHET", 8},      {"UCHET1", 1},     {"ASUTP", 4},  {"ARU", 0},
+                                                       {"VidIzmeren", 2}, {"Instrument", 1}, {"Clients", 1}};
     for (const auto& [name, count] : indexCounts)
         QCOMPARE(static_cast<int>(table(QString::fromUtf8(name)).indexes.size()), count);
     for (const auto* tables : {&configurationTables(), &departmentTables()})
         for (const TableSchema& t : *tables)
             for (const engine::Index& i : t.indexes)
                 for (const QString& column : i.fields)
-                    QVERIFY2(t.fieldIndex(column) >= 0,
-                             qPrintable(t.name + u'.' + i.name + u'.' + column));
+                    QVERIFY2(t.fieldIndex(column) >= 0, qPrintable(t.name + u'.' + i.name + u'.' + column));
 }
 
 void DataModelTest::workingCopyOrders_data()
@@ -291,8 +285,7 @@ void DataModelTest::workingCopyWidths()
         for (const engine::Field& f : workingCopyFields(name)) {
             const engine::Field& stored = t.fields.at(static_cast<size_t>(t.fieldIndex(f.name)));
             QCOMPARE(f.type, stored.type);
-            const int expected =
-                (name == u"Personal"_s && f.name == u"Должность"_s) ? 100 : stored.size;
+            const int expected = (name == u"Personal"_s && f.name == u"Должность"_s) ? 100 : stored.size;
             QCOMPARE(f.size, expected);
         }
     }
@@ -331,52 +324,43 @@ void DataModelTest::chains_data()
                                       u"wwDataSource2"_s,
                                       u"wwDBGrid1"_s,
                                       u"frDBDataSet1"_s};
-    QTest::newRow("3") << 3 << QStringList{u"tabNotes"_s,
-                                           u"Приборы учета топливо - энергетических ресурсов"_s,
-                                           u"UCHET2"_s,
-                                           u"ACRTable4"_s,
-                                           u"DataSetProvider4"_s,
-                                           u"ClientDataSet4"_s,
-                                           u"wwDataSource4"_s,
-                                           u"wwDBGrid3"_s,
+    QTest::newRow("3") << 3 << QStringList{u"tabNotes"_s,         u"Приборы учета топливо - энергетических ресурсов"_s,
+                                           u"UCHET2"_s,           u"ACRTable4"_s,
+                                           u"DataSetProvider4"_s, u"ClientDataSet4"_s,
+                                           u"wwDataSource4"_s,    u"wwDBGrid3"_s,
                                            u"frDBDataSet3"_s};
-    QTest::newRow("5 crosses over")
-        << 5
-        << QStringList{u"tabPrint"_s,
-                       u"Оснащение котлоагрегатов запально -защитными устройствами ЗЗУ (ЗУ)"_s,
-                       u"ZZU"_s,
-                       u"ACRTable7"_s,
-                       u"DataSetProvider7"_s,
-                       u"ClientDataSet7"_s,
-                       u"wwDataSource7"_s,
-                       u"wwDBGrid5"_s,
-                       u"frDBDataSet6"_s};
+    QTest::newRow("5 crosses over") << 5
+                                    << QStringList{
+                                           u"tabPrint"_s,
+                                           u"Оснащение котлоагрегатов запально -защитными устройствами ЗЗУ (ЗУ)"_s,
+                                           u"ZZU"_s,
+                                           u"ACRTable7"_s,
+                                           u"DataSetProvider7"_s,
+                                           u"ClientDataSet7"_s,
+                                           u"wwDataSource7"_s,
+                                           u"wwDBGrid5"_s,
+                                           u"frDBDataSet6"_s};
     QTest::newRow("6 crosses over")
-        << 6
-        << QStringList{
-               u"tabHighlighting"_s,  u"Оснащение основного оборудования техническими защитами"_s,
-               u"UCHET4"_s,           u"ACRTable6"_s,
-               u"DataSetProvider6"_s, u"ClientDataSet6"_s,
-               u"wwDataSource6"_s,    u"wwDBGrid6"_s,
-               u"frDBDataSet5"_s};
-    QTest::newRow("7") << 7
-                       << QStringList{
-                              u"tabTemplates"_s,     u"Список персонала цеха ТАИ и АСУ ТП"_s,
-                              u"Personal"_s,         u"ACRTable8"_s,
-                              u"DataSetProvider8"_s, u"ClientDataSet8"_s,
-                              u"wwDataSource8"_s,    u"wwDBGrid7"_s,
-                              u"frDBDataSet7"_s};
-    QTest::newRow("8")
-        << 8
-        << QStringList{u"tabAutoComplete"_s,
-                       u"Автоматизированные системы управления технологическими процессами"_s,
-                       u"ASUTP"_s,
-                       u"ACRTable9"_s,
-                       u"DataSetProvider9"_s,
-                       u"ClientDataSet9"_s,
-                       u"wwDataSource9"_s,
-                       u"wwDBGrid8"_s,
-                       u"frDBDataSet8"_s};
+        << 6 << QStringList{u"tabHighlighting"_s,  u"Оснащение основного оборудования техническими защитами"_s,
+                            u"UCHET4"_s,           u"ACRTable6"_s,
+                            u"DataSetProvider6"_s, u"ClientDataSet6"_s,
+                            u"wwDataSource6"_s,    u"wwDBGrid6"_s,
+                            u"frDBDataSet5"_s};
+    QTest::newRow("7") << 7 << QStringList{u"tabTemplates"_s,     u"Список персонала цеха ТАИ и АСУ ТП"_s,
+                                           u"Personal"_s,         u"ACRTable8"_s,
+                                           u"DataSetProvider8"_s, u"ClientDataSet8"_s,
+                                           u"wwDataSource8"_s,    u"wwDBGrid7"_s,
+                                           u"frDBDataSet7"_s};
+    QTest::newRow("8") << 8
+                       << QStringList{u"tabAutoComplete"_s,
+                                      u"Автоматизированные системы управления технологическими процессами"_s,
+                                      u"ASUTP"_s,
+                                      u"ACRTable9"_s,
+                                      u"DataSetProvider9"_s,
+                                      u"ClientDataSet9"_s,
+                                      u"wwDataSource9"_s,
+                                      u"wwDBGrid8"_s,
+                                      u"frDBDataSet8"_s};
 }
 
 void DataModelTest::chains()
@@ -386,8 +370,8 @@ void DataModelTest::chains()
     QCOMPARE(registerChains().size(), size_t(8));
     const RegisterChain& c = registerChains().at(static_cast<size_t>(page - 1));
     QCOMPARE(c.page, page);
-    QCOMPARE((QStringList{c.tab, c.caption, c.table, c.engineTable, c.provider, c.workingCopy,
-                          c.dataSource, c.grid, c.reportSource}),
+    QCOMPARE((QStringList{c.tab, c.caption, c.table, c.engineTable, c.provider, c.workingCopy, c.dataSource, c.grid,
+                          c.reportSource}),
              chain);
     QCOMPARE(findRegister(chain.at(2).toLower()), &c);
     QCOMPARE(c.singleRecordFilter, c.table != u"Personal"_s);
@@ -403,20 +387,17 @@ void DataModelTest::valueSourceRows_data()
     QTest::addColumn<QString>("referenceTable");
     QTest::addColumn<QString>("referenceColumn");
     QTest::newRow("UCHET kind") << u"UCHET"_s << u"КодВида"_s << u"VidIzmeren"_s << u"N"_s;
-    QTest::newRow("UCHET place") << u"UCHET"_s << u"ГдеИзмеряется"_s << u"MestoUstanov"_s
-                                 << u"Место установки"_s;
+    QTest::newRow("UCHET place") << u"UCHET"_s << u"ГдеИзмеряется"_s << u"MestoUstanov"_s << u"Место установки"_s;
     QTest::newRow("UCHET1 type 2") << u"UCHET1"_s << u"Тип2"_s << u"Marki"_s << u"NameMarki"_s;
     QTest::newRow("UCHET2 kind") << u"UCHET2"_s << u"КодВида"_s << u"VidIzmeren"_s << u"N"_s;
-    QTest::newRow("UCHET3 regulator")
-        << u"UCHET3"_s << u"АвтоРегулятор"_s << u"ARU"_s << u"НаименованиеАР"_s;
+    QTest::newRow("UCHET3 regulator") << u"UCHET3"_s << u"АвтоРегулятор"_s << u"ARU"_s << u"НаименованиеАР"_s;
     QTest::newRow("UCHET3 has no type 2") << u"UCHET3"_s << u"Тип2"_s << QString() << QString();
     QTest::newRow("ZZU valve") << u"ZZU"_s << u"ТипЗГА"_s << u"TipArmaturi"_s << u"ТипАрматуры"_s;
     QTest::newRow("UCHET4 alarm") << u"UCHET4"_s << u"УставкаСрабСигнал"_s << u"UstavkaSegnal"_s
                                   << u"УставкаСигнализации"_s;
-    QTest::newRow("Personal equipment")
-        << u"Personal"_s << u"Оборудование"_s << u"ObslujOborudov"_s << u"КакоеОборОбслуживает"_s;
-    QTest::newRow("ASUTP software")
-        << u"ASUTP"_s << u"ТипПО"_s << u"TipVerhUrovny"_s << u"ТипВерхнегоУровня"_s;
+    QTest::newRow("Personal equipment") << u"Personal"_s << u"Оборудование"_s << u"ObslujOborudov"_s
+                                        << u"КакоеОборОбслуживает"_s;
+    QTest::newRow("ASUTP software") << u"ASUTP"_s << u"ТипПО"_s << u"TipVerhUrovny"_s << u"ТипВерхнегоУровня"_s;
     QTest::newRow("typed only") << u"UCHET"_s << u"Погрешность1"_s << QString() << QString();
 }
 
@@ -451,10 +432,8 @@ void DataModelTest::columnsFedByAList()
             columns << s.registerTable + u'.' + s.registerColumn;
         return columns;
     };
-    QCOMPARE(fed(u"OsnOborudov"_s),
-             (QStringList{u"UCHET3.ОсновноеОборудование"_s, u"UCHET4.ОсновноеОборудование"_s}));
-    QCOMPARE(fed(u"MestoUstanov"_s),
-             (QStringList{u"UCHET.ГдеИзмеряется"_s, u"UCHET2.ГдеИзмеряется"_s}));
+    QCOMPARE(fed(u"OsnOborudov"_s), (QStringList{u"UCHET3.ОсновноеОборудование"_s, u"UCHET4.ОсновноеОборудование"_s}));
+    QCOMPARE(fed(u"MestoUstanov"_s), (QStringList{u"UCHET.ГдеИзмеряется"_s, u"UCHET2.ГдеИзмеряется"_s}));
     QCOMPARE(fed(u"Dolgnost"_s), QStringList{u"Personal.Должность"_s});
     QVERIFY(fed(u"Deapazon"_s).isEmpty());
     QVERIFY(fed(u"Factory"_s).isEmpty());
@@ -470,28 +449,23 @@ void DataModelTest::twoColumnListRows_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<QString>("index");
     QTest::addColumn<QString>("title");
-    QTest::newRow("MestoUstanov") << u"MestoUstanov"_s << u"Number"_s << FieldType::Integer
-                                  << u"Место установки"_s << 50 << u"Index_7484"_s
-                                  << u"Место установки"_s;
-    QTest::newRow("Truba") << u"Truba"_s << u"НомерПП"_s << FieldType::Integer
-                           << u"НаименованиеТрубопровода"_s << 100 << u"Index_5134"_s
-                           << u"Наименование трубопровода"_s;
-    QTest::newRow("TipArmaturi") << u"TipArmaturi"_s << u"НомерПП"_s << FieldType::Integer
-                                 << u"ТипАрматуры"_s << 30 << u"Index_5620"_s
-                                 << u"Тип аппаратуры"_s;
+    QTest::newRow("MestoUstanov") << u"MestoUstanov"_s << u"Number"_s << FieldType::Integer << u"Место установки"_s
+                                  << 50 << u"Index_7484"_s << u"Место установки"_s;
+    QTest::newRow("Truba") << u"Truba"_s << u"НомерПП"_s << FieldType::Integer << u"НаименованиеТрубопровода"_s << 100
+                           << u"Index_5134"_s << u"Наименование трубопровода"_s;
+    QTest::newRow("TipArmaturi") << u"TipArmaturi"_s << u"НомерПП"_s << FieldType::Integer << u"ТипАрматуры"_s << 30
+                                 << u"Index_5620"_s << u"Тип аппаратуры"_s;
     QTest::newRow("TipTexZashit") << u"TipTexZashit"_s << u"НомерПП"_s << FieldType::Integer
                                   << u"ТипАрматурыТехЗащиты"_s << 50 << u"Index_3878"_s
                                   << u"Тип аппатуры технологической защиты"_s;
-    QTest::newRow("Deapazon") << u"Deapazon"_s << u"НомерПП"_s << FieldType::Integer
-                              << u"Диапазон"_s << 30 << u"a"_s << u"Диапазон"_s;
-    QTest::newRow("ARU") << u"ARU"_s << u"НомерПП"_s << FieldType::BigInt << u"НаименованиеАР"_s
-                         << 100 << QString() << u"Наименование автоматических регуляторов"_s;
-    QTest::newRow("OperRemont") << u"OperRemont"_s << u"НомерПП"_s << FieldType::Integer
-                                << u"ОперативныйРемонтный"_s << 50 << u"Index_1692"_s
-                                << u"Оперативный\\Ремонтный"_s;
-    QTest::newRow("TipVerhUrovny")
-        << u"TipVerhUrovny"_s << u"НомерПП"_s << FieldType::Integer << u"ТипВерхнегоУровня"_s << 50
-        << u"Index_4577"_s << u"Тип ПО верхнего уровня"_s;
+    QTest::newRow("Deapazon") << u"Deapazon"_s << u"НомерПП"_s << FieldType::Integer << u"Диапазон"_s << 30 << u"a"_s
+                              << u"Диапазон"_s;
+    QTest::newRow("ARU") << u"ARU"_s << u"НомерПП"_s << FieldType::BigInt << u"НаименованиеАР"_s << 100 << QString()
+                         << u"Наименование автоматических регуляторов"_s;
+    QTest::newRow("OperRemont") << u"OperRemont"_s << u"НомерПП"_s << FieldType::Integer << u"ОперативныйРемонтный"_s
+                                << 50 << u"Index_1692"_s << u"Оперативный\\Ремонтный"_s;
+    QTest::newRow("TipVerhUrovny") << u"TipVerhUrovny"_s << u"НомерПП"_s << FieldType::Integer << u"ТипВерхнегоУровня"_s
+                                   << 50 << u"Index_4577"_s << u"Тип ПО верхнего уровня"_s;
 }
 
 void DataModelTest::twoColumnListRows()
@@ -532,13 +506,11 @@ void DataModelTest::referencePage()
     QCOMPARE(renumbered, 28);
 
     const ReferencePageList* kinds = findReferencePageList(u"VidIzmeren"_s);
-    QCOMPARE(
-        (QStringList{kinds->index, kinds->sequenceColumn, kinds->sequenceTitle, kinds->valueTitle}),
-        (QStringList{u"b"_s, u"N"_s, u"Код"_s, u"Вид измерения"_s}));
+    QCOMPARE((QStringList{kinds->index, kinds->sequenceColumn, kinds->sequenceTitle, kinds->valueTitle}),
+             (QStringList{u"b"_s, u"N"_s, u"Код"_s, u"Вид измерения"_s}));
     QVERIFY(!kinds->renumbered);
     const ReferencePageList* models = findReferencePageList(u"Marki"_s);
-    QCOMPARE((QStringList{models->index, models->sequenceColumn, models->sequenceTitle,
-                          models->valueTitle}),
+    QCOMPARE((QStringList{models->index, models->sequenceColumn, models->sequenceTitle, models->valueTitle}),
              (QStringList{u"a"_s, u"NRec"_s, u"№ п.п."_s, u"Марки приборов"_s}));
     const ReferencePageList* factory = findReferencePageList(u"Factory"_s);
     QCOMPARE(factory->index, u"q"_s);
@@ -572,18 +544,14 @@ void DataModelTest::instrumentViews_data()
     QTest::addColumn<int>("editorPosition");
     QTest::addColumn<QString>("editorLabel");
     QTest::newRow("Num") << u"Num"_s << 1 << u"№~п.п."_s << 4 << 1 << u"№ п.п."_s;
-    QTest::newRow("factory no") << u"Заводской №"_s << 6 << u"Завод-~ской~номер"_s << 6 << 16
-                                << u"Заводской №"_s;
-    QTest::newRow("inventory no") << u"Инвентарный №"_s << 0 << QString() << 0 << 17
-                                  << u"Инвентарный №"_s;
+    QTest::newRow("factory no") << u"Заводской №"_s << 6 << u"Завод-~ской~номер"_s << 6 << 16 << u"Заводской №"_s;
+    QTest::newRow("inventory no") << u"Инвентарный №"_s << 0 << QString() << 0 << 17 << u"Инвентарный №"_s;
     QTest::newRow("replacement") << u"Дата замены прибора на но"_s << 0 << QString() << 0 << 13
                                  << u"Дата замены прибора на новый"_s;
-    QTest::newRow("place") << u"Место уст-ки"_s << 13 << u"Место~уст-ки"_s << 8 << 6
-                           << u"Место установки"_s;
+    QTest::newRow("place") << u"Место уст-ки"_s << 13 << u"Место~уст-ки"_s << 8 << 6 << u"Место установки"_s;
     QTest::newRow("indicator") << u"Индикатор"_s << 14 << u"Инди-~катор"_s << 5 << 0 << QString();
     QTest::newRow("state") << u"Состояние"_s << 15 << u"Состоя~ние"_s << 7 << 19 << u"Состояние"_s;
-    QTest::newRow("input signal") << u"Вид входного сигнала"_s << 0 << QString() << 0 << 8
-                                  << u"Вид входного сигнала"_s;
+    QTest::newRow("input signal") << u"Вид входного сигнала"_s << 0 << QString() << 0 << 8 << u"Вид входного сигнала"_s;
     QTest::newRow("code") << u"Код СИ"_s << 0 << QString() << 0 << 0 << QString();
 }
 

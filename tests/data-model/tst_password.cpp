@@ -1,5 +1,5 @@
-#include "data-model/password.h"
 #include "data-model/error.h"
+#include "data-model/password.h"
 
 #include <QTest>
 
@@ -35,13 +35,11 @@ void PasswordTest::knownValues_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QByteArray>("salt");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("пароль, salt 00..0b")
-        << u"пароль"_s << bytes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})
-        << u"$AAECAwQFBgcICQoL$S8MHt5hPlZYPBhfh5KecXuRIpK0nZEKD"_s;
+    QTest::newRow("пароль, salt 00..0b") << u"пароль"_s << bytes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})
+                                         << u"$AAECAwQFBgcICQoL$S8MHt5hPlZYPBhfh5KecXuRIpK0nZEKD"_s;
     // The next two values came from an independent implementation (Python's hashlib.pbkdf2_hmac).
     QTest::newRow("mixed text, salt with + and / in base64")
-        << u"Kelmarin-2026 Ё"_s
-        << bytes({0xff, 0xee, 0xdd, 0xcc, 0xbb, 0xaa, 0x99, 0x88, 0x77, 0x66, 0x55, 0x44})
+        << u"Kelmarin-2026 Ё"_s << bytes({0xff, 0xee, 0xdd, 0xcc, 0xbb, 0xaa, 0x99, 0x88, 0x77, 0x66, 0x55, 0x44})
         << u"$/+7dzLuqmYh3ZlVE$CQdsNGgC4dhdHvmYLoZE86vFgxFYNzIX"_s;
     QTest::newRow("empty password") << QString() << QByteArray(12, 'Z')
                                     << u"$WlpaWlpaWlpaWlpa$6qhJj7eoHN2ZeSy5/H4HQkssvxnnHe5g"_s;
@@ -117,8 +115,7 @@ void PasswordTest::matching_data()
     QTest::newRow("plain empty, empty typed") << QString() << QString() << true;
     QTest::newRow("plain empty, text typed") << QString() << u"x"_s << false;
     QTest::newRow("plain lookalike, identical") << plainLookalike << plainLookalike << true;
-    QTest::newRow("plain lookalike, its would-be password")
-        << plainLookalike << u"пароль"_s << false;
+    QTest::newRow("plain lookalike, its would-be password") << plainLookalike << u"пароль"_s << false;
 }
 
 void PasswordTest::matching()

@@ -21,7 +21,12 @@ using engine::FieldType;
 
 namespace {
 
-enum Column { N, Name, Count };
+enum Column
+{
+    N,
+    Name,
+    Count
+};
 
 // Keyed by an AutoInc N; without a key, N is a plain number and two rows are alike, which a
 // replay must tell apart by their order.
@@ -32,7 +37,8 @@ FakeProvider provider(bool keyed = true)
                    {u"Имя"_s, FieldType::Char, 20},
                    {u"Кол"_s, FieldType::Integer}};
     for (qint64 id = 1; id <= 4; ++id)
-        fake.rows.push_back({keyed ? QVariant(id) : QVariant(), u"r%1"_s.arg(keyed || id != 3 ? id : 2), keyed || id != 3 ? id * 10 : 20});
+        fake.rows.push_back({keyed ? QVariant(id) : QVariant(), u"r%1"_s.arg(keyed || id != 3 ? id : 2),
+                             keyed || id != 3 ? id * 10 : 20});
     fake.nextId = 5;
     return fake;
 }
@@ -65,10 +71,23 @@ void run(WorkingCopy& copy, const QString& script)
     for (const QString& step : script.split(u' ', Qt::SkipEmptyParts)) {
         const QString arg = step.mid(1);
         switch (step.at(0).unicode()) {
-        case 'e': copy.setValue(Name, arg); copy.post(); break;
-        case 'c': copy.postValue(copy.currentRow(), Count, arg.toInt()); break;
-        case 'i': copy.insert(); copy.setValue(Name, arg); copy.post(); break;
-        case 'a': copy.append(); copy.setValue(Name, arg); copy.post(); break;
+        case 'e':
+            copy.setValue(Name, arg);
+            copy.post();
+            break;
+        case 'c':
+            copy.postValue(copy.currentRow(), Count, arg.toInt());
+            break;
+        case 'i':
+            copy.insert();
+            copy.setValue(Name, arg);
+            copy.post();
+            break;
+        case 'a':
+            copy.append();
+            copy.setValue(Name, arg);
+            copy.post();
+            break;
         case 'b': {
             std::vector<std::vector<QVariant>> rows;
             for (int i = 0; i < arg.toInt(); ++i)
@@ -76,10 +95,17 @@ void run(WorkingCopy& copy, const QString& script)
             copy.appendRows(rows);
             break;
         }
-        case 'd': copy.remove(); break;
-        case 'g': copy.setCurrentRow(arg.toInt()); break;
-        case 'u': copy.undoLastChange(); break;
-        default: qFatal("unknown step");
+        case 'd':
+            copy.remove();
+            break;
+        case 'g':
+            copy.setCurrentRow(arg.toInt());
+            break;
+        case 'u':
+            copy.undoLastChange();
+            break;
+        default:
+            qFatal("unknown step");
         }
     }
 }
@@ -279,10 +305,18 @@ private slots:
         run(typed, u"ex ay"_s);
         std::vector<JournalStep> steps = journal.steps;
         switch (fault) {
-        case 0: steps.insert(steps.begin(), JournalStep{JournalStep::Kind::Undo, {}, {}, {}, {}, {}}); break;
-        case 1: steps.push_back({JournalStep::Kind::Edit, {7, true}, {}, {steps.back().rows.front()}, {}, {}}); break;
-        case 2: steps.back().rows.front().chop(1); break;
-        case 3: steps.push_back({JournalStep::Kind::Delete, {99, false}, {}, {}, {}, {}}); break;
+        case 0:
+            steps.insert(steps.begin(), JournalStep{JournalStep::Kind::Undo, {}, {}, {}, {}, {}});
+            break;
+        case 1:
+            steps.push_back({JournalStep::Kind::Edit, {7, true}, {}, {steps.back().rows.front()}, {}, {}});
+            break;
+        case 2:
+            steps.back().rows.front().chop(1);
+            break;
+        case 3:
+            steps.push_back({JournalStep::Kind::Delete, {99, false}, {}, {}, {}, {}});
+            break;
         }
         WorkingCopy restored;
         restored.setProvider(&fake);
@@ -298,8 +332,13 @@ private slots:
         const QString path = folder.filePath(u"UCHET.journal"_s);
         FakeProvider fake = provider();
         QStringList failures;
-        dataset::JournalFile file(path, [&] { return dataset::JournalHeader{u"ivanov"_s, u"Цех"_s, u"UCHET"_s, u"/d.adb"_s, u"1:2/3"_s, 7, fake.fields}; },
-                                  [&](const QString& reason) { failures << reason; });
+        dataset::JournalFile file(
+            path,
+            [&] {
+                return dataset::JournalHeader{u"ivanov"_s, u"Цех"_s, u"UCHET"_s, u"/d.adb"_s,
+                                              u"1:2/3"_s,  7,        fake.fields};
+            },
+            [&](const QString& reason) { failures << reason; });
         WorkingCopy copy;
         copy.setProvider(&fake);
         copy.open();
@@ -336,8 +375,9 @@ private slots:
         QTemporaryDir folder;
         const QString path = folder.filePath(u"UCHET.journal"_s);
         FakeProvider fake = provider();
-        dataset::JournalFile file(path, [&] { return dataset::JournalHeader{u"ivanov"_s, u"Цех"_s, u"UCHET"_s, {}, {}, 1, fake.fields}; },
-                                  [](const QString& reason) { QFAIL(qPrintable(reason)); });
+        dataset::JournalFile file(
+            path, [&] { return dataset::JournalHeader{u"ivanov"_s, u"Цех"_s, u"UCHET"_s, {}, {}, 1, fake.fields}; },
+            [](const QString& reason) { QFAIL(qPrintable(reason)); });
         WorkingCopy copy;
         copy.setProvider(&fake);
         copy.open();
@@ -354,7 +394,8 @@ private slots:
         for (qsizetype size = beforeLast; size < whole.size(); ++size) {
             writeAll(cut, whole.left(size));
             const dataset::JournalContents read = dataset::readJournal(cut);
-            QCOMPARE(read.state, size == beforeLast ? dataset::JournalContents::State::Whole : dataset::JournalContents::State::Cut);
+            QCOMPARE(read.state, size == beforeLast ? dataset::JournalContents::State::Whole
+                                                    : dataset::JournalContents::State::Cut);
             QCOMPARE(read.steps.size(), 2u);
         }
         QByteArray torn = whole;

@@ -60,8 +60,10 @@ private slots:
             case 4:
                 if (size > 2) {
                     const std::size_t from = std::min(at, size - 2);
-                    std::rotate(gapped.begin() + std::ptrdiff_t(from), gapped.begin() + std::ptrdiff_t(from) + 1, gapped.end());
-                    std::rotate(plain.begin() + std::ptrdiff_t(from), plain.begin() + std::ptrdiff_t(from) + 1, plain.end());
+                    std::rotate(gapped.begin() + std::ptrdiff_t(from), gapped.begin() + std::ptrdiff_t(from) + 1,
+                                gapped.end());
+                    std::rotate(plain.begin() + std::ptrdiff_t(from), plain.begin() + std::ptrdiff_t(from) + 1,
+                                plain.end());
                 }
                 break;
             case 5:

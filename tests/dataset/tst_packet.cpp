@@ -42,10 +42,14 @@ DataPacket samplePacket()
     users.rows = {{u"Иванов Ё."_s, true}, {QVariant(), false}};
 
     DataPacket p;
-    p.fields = {field(u"N"_s, FieldType::AutoInc),          field(u"НомерПП"_s, FieldType::Integer),
-                field(u"Код"_s, FieldType::SmallInt),       field(u"Большое"_s, FieldType::BigInt),
-                field(u"Тип1"_s, FieldType::Char, 30),      field(u"Дата"_s, FieldType::Date),
-                field(u"Штамп"_s, FieldType::DateTime),     field(u"Флаг"_s, FieldType::Boolean),
+    p.fields = {field(u"N"_s, FieldType::AutoInc),
+                field(u"НомерПП"_s, FieldType::Integer),
+                field(u"Код"_s, FieldType::SmallInt),
+                field(u"Большое"_s, FieldType::BigInt),
+                field(u"Тип1"_s, FieldType::Char, 30),
+                field(u"Дата"_s, FieldType::Date),
+                field(u"Штамп"_s, FieldType::DateTime),
+                field(u"Флаг"_s, FieldType::Boolean),
                 datasetField(u"Clients"_s)};
     p.rows = {
         {qint64(1), qint64(2147483647), qint64(-32768), qint64(-9223372036854775807LL - 1), u"Метран-100"_s,
@@ -171,8 +175,8 @@ private slots:
         QTest::newRow("no rows") << QCborValue(QCborMap{{u"fields"_s, good}});
         QTest::newRow("field not a map") << QCborValue(packetMap(QCborArray{42}, {}));
         QTest::newRow("field without name") << QCborValue(packetMap(QCborArray{fieldMap({}, u"integer"_s, 0)}, {}));
-        QTest::newRow("name not text") << QCborValue(packetMap(
-            QCborArray{QCborMap{{u"name"_s, 1}, {u"type"_s, u"integer"_s}, {u"size"_s, 0}}}, {}));
+        QTest::newRow("name not text") << QCborValue(
+            packetMap(QCborArray{QCborMap{{u"name"_s, 1}, {u"type"_s, u"integer"_s}, {u"size"_s, 0}}}, {}));
         QTest::newRow("unknown type") << QCborValue(packetMap(QCborArray{fieldMap(u"A"_s, u"memo"_s, 0)}, {}));
         QTest::newRow("type in upper case") << QCborValue(packetMap(QCborArray{fieldMap(u"A"_s, u"INTEGER"_s, 0)}, {}));
         QTest::newRow("negative size") << QCborValue(packetMap(QCborArray{fieldMap(u"A"_s, u"char"_s, -1)}, {}));
@@ -181,8 +185,8 @@ private slots:
         QTest::newRow("sized integer") << QCborValue(packetMap(QCborArray{fieldMap(u"A"_s, u"integer"_s, 4)}, {}));
         QTest::newRow("size missing") << QCborValue(
             packetMap(QCborArray{QCborMap{{u"name"_s, u"A"_s}, {u"type"_s, u"integer"_s}}}, {}));
-        QTest::newRow("same name twice, other case")
-            << QCborValue(packetMap(QCborArray{fieldMap(u"Тип"_s, u"integer"_s, 0), fieldMap(u"тИП"_s, u"integer"_s, 0)}, {}));
+        QTest::newRow("same name twice, other case") << QCborValue(
+            packetMap(QCborArray{fieldMap(u"Тип"_s, u"integer"_s, 0), fieldMap(u"тИП"_s, u"integer"_s, 0)}, {}));
         QTest::newRow("row not a list") << QCborValue(packetMap(good, QCborArray{7}));
         QTest::newRow("row too short") << QCborValue(packetMap(good, QCborArray{QCborArray{}}));
         QTest::newRow("row too long") << QCborValue(packetMap(good, QCborArray{QCborArray{1, 2}}));
@@ -233,7 +237,7 @@ private slots:
         // A map claiming 2^64 - 1 entries, and a text claiming 4 GB, with nothing behind them.
         QVERIFY_THROWS_EXCEPTION(engine::Error, DataPacket::decode(QByteArray::fromHex("bbffffffffffffffff")));
         QVERIFY_THROWS_EXCEPTION(engine::Error, DataPacket::decode(QByteArray::fromHex("a1667369656c6473"
-                                                                                          "7affffffff41")));
+                                                                                       "7affffffff41")));
     }
 
     // Random damage must end in a packet or an engine::Error, never in a crash or another exception.

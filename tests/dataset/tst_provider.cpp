@@ -112,7 +112,9 @@ private slots:
     {
         m_db.transaction([&] {
             for (int i = 0; i < 3000; ++i) {
-                const QVariant name = i % 11 == 0 ? QVariant() : i % 3 == 0 ? QVariant(u"ш%1"_s.arg(i)) : QVariant(u"повтор%1"_s.arg(i % 5));
+                const QVariant name = i % 11 == 0  ? QVariant()
+                                      : i % 3 == 0 ? QVariant(u"ш%1"_s.arg(i))
+                                                   : QVariant(u"повтор%1"_s.arg(i % 5));
                 m_items->insert({QVariant(), i, name, QVariant(), i % 2});
             }
         });
@@ -132,11 +134,11 @@ private slots:
         QTest::addColumn<QStringList>("users");
         QTest::newRow("department") << QVariantMap{{u"Предприятие"_s, u"Цех ТАИ"_s}}
                                     << QStringList{u"Иванов"_s, u"Петров"_s};
-        QTest::newRow("department without users") << QVariantMap{{u"Предприятие"_s, u"Котельный цех"_s}}
-                                                  << QStringList{};
+        QTest::newRow("department without users")
+            << QVariantMap{{u"Предприятие"_s, u"Котельный цех"_s}} << QStringList{};
         QTest::newRow("no parameter") << QVariantMap{} << QStringList{u"Иванов"_s, u"Петров"_s, u"Сидоров"_s};
-        QTest::newRow("unknown parameter only") << QVariantMap{{u"Пользователь"_s, u"Иванов"_s}}
-                                                << QStringList{u"Иванов"_s, u"Петров"_s, u"Сидоров"_s};
+        QTest::newRow("unknown parameter only")
+            << QVariantMap{{u"Пользователь"_s, u"Иванов"_s}} << QStringList{u"Иванов"_s, u"Петров"_s, u"Сидоров"_s};
     }
 
     void paramRestrictsTheRange()
@@ -178,11 +180,12 @@ private slots:
     {
         if (sqlite3* handle = m_db.handle()) {
             // Cells only an older program or another tool would leave in a file.
-            const char* rows = "INSERT INTO Items (\"НомерПП\", \"Имя\", \"Дата\", \"Код\") VALUES"
-                               " (4, 'Ёж   ', '2020-02-30', '12'), (5, '   ', NULL, 'x'),"
-                               " (6, CAST(x'C328D0B6' AS TEXT), NULL, NULL), (7, CAST(x'EDA080' AS TEXT), NULL, NULL),"
-                               " (8, CAST(x'EFBFBFF09F9880C0AF' AS TEXT), NULL, NULL), (9, CAST(x'41E282' AS TEXT), NULL, NULL),"
-                               " (10, CAST(x'EFBBBFF48F8080' AS TEXT), NULL, NULL), (11, CAST(x'F4908080' AS TEXT), NULL, NULL)";
+            const char* rows =
+                "INSERT INTO Items (\"НомерПП\", \"Имя\", \"Дата\", \"Код\") VALUES"
+                " (4, 'Ёж   ', '2020-02-30', '12'), (5, '   ', NULL, 'x'),"
+                " (6, CAST(x'C328D0B6' AS TEXT), NULL, NULL), (7, CAST(x'EDA080' AS TEXT), NULL, NULL),"
+                " (8, CAST(x'EFBFBFF09F9880C0AF' AS TEXT), NULL, NULL), (9, CAST(x'41E282' AS TEXT), NULL, NULL),"
+                " (10, CAST(x'EFBBBFF48F8080' AS TEXT), NULL, NULL), (11, CAST(x'F4908080' AS TEXT), NULL, NULL)";
             QCOMPARE(sqlite3_exec(handle, rows, nullptr, nullptr, nullptr), SQLITE_OK);
         }
         TableProvider provider(*m_items);
@@ -286,8 +289,11 @@ private slots:
         Row edited2 = edited;
         edited2[2] = u"Дельта-2"_s;
         const Row other{QVariant(), 5, u"Эпсилон"_s, QVariant(), 1};
-        log.changes = {{Change::Kind::Insert, {}, fresh}, edit(fresh, edited), edit(edited, edited2),
-                       {Change::Kind::Insert, {}, other}, {Change::Kind::Delete, other, {}}};
+        log.changes = {{Change::Kind::Insert, {}, fresh},
+                       edit(fresh, edited),
+                       edit(edited, edited2),
+                       {Change::Kind::Insert, {}, other},
+                       {Change::Kind::Delete, other, {}}};
         const dataset::ApplyResult result = provider.applyUpdates(log);
         QVERIFY2(result.ok, qPrintable(result.reason));
         const auto rows = m_items->rows();
@@ -299,12 +305,16 @@ private slots:
     {
         QTest::addColumn<int>("refusal");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("row deleted elsewhere") << 0 << u"Запись (НомерПП = 3, N = 3) не изменена: её удалили или изменили на другом рабочем месте"_s;
-        QTest::newRow("row changed elsewhere") << 1 << u"Запись (НомерПП = 3, N = 3) не изменена: её удалили или изменили на другом рабочем месте"_s;
-        QTest::newRow("deleted row gone") << 2 << u"Запись (НомерПП = 3, N = 3) не удалена: её удалили или изменили на другом рабочем месте"_s;
+        QTest::newRow("row deleted elsewhere")
+            << 0 << u"Запись (НомерПП = 3, N = 3) не изменена: её удалили или изменили на другом рабочем месте"_s;
+        QTest::newRow("row changed elsewhere")
+            << 1 << u"Запись (НомерПП = 3, N = 3) не изменена: её удалили или изменили на другом рабочем месте"_s;
+        QTest::newRow("deleted row gone")
+            << 2 << u"Запись (НомерПП = 3, N = 3) не удалена: её удалили или изменили на другом рабочем месте"_s;
         QTest::newRow("value refused by the engine") << 3 << u"Запись (НомерПП = 9) не добавлена: "_s;
         QTest::newRow("row changed elsewhere, then a value refused")
-            << 4 << u"Запись (НомерПП = 3, N = 3) не изменена: её удалили или изменили на другом рабочем месте. Изменено здесь: Имя; на другом рабочем месте: Имя\nЗапись (НомерПП = 9) не добавлена: "_s;
+            << 4
+            << u"Запись (НомерПП = 3, N = 3) не изменена: её удалили или изменили на другом рабочем месте. Изменено здесь: Имя; на другом рабочем месте: Имя\nЗапись (НомерПП = 9) не добавлена: "_s;
     }
 
     void firstRefusalRollsEverythingBack()

@@ -13,11 +13,10 @@ using engine::FieldType;
 
 namespace {
 
-const engine::TableSchema itemsSchema{u"Items"_s,
-                                      {{u"N"_s, FieldType::AutoInc},
-                                       {u"НомерПП"_s, FieldType::Integer},
-                                       {u"Имя"_s, FieldType::Char, 20}},
-                                      {}};
+const engine::TableSchema itemsSchema{
+    u"Items"_s,
+    {{u"N"_s, FieldType::AutoInc}, {u"НомерПП"_s, FieldType::Integer}, {u"Имя"_s, FieldType::Char, 20}},
+    {}};
 
 // What one workstation holds: its own connection to the shared file and its own copy.
 struct Workstation
@@ -165,12 +164,12 @@ private slots:
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QList<int>>("numbers");
         // Row 1: both changed its name; row 2: the other its number, this one its name.
-        QTest::newRow("merge") << int(dataset::Rebase::Merge)
-                               << QStringList{u"Манометр МП-4"_s, u"Термометр ТС"_s} << QList<int>{1, 20};
-        QTest::newRow("keep mine") << int(dataset::Rebase::KeepMine)
-                                   << QStringList{u"Манометр ДМ"_s, u"Термометр ТС"_s} << QList<int>{1, 20};
-        QTest::newRow("take the stored row") << int(dataset::Rebase::TakeStored)
-                                             << QStringList{u"Манометр МП-4"_s, u"Термометр"_s} << QList<int>{1, 20};
+        QTest::newRow("merge") << int(dataset::Rebase::Merge) << QStringList{u"Манометр МП-4"_s, u"Термометр ТС"_s}
+                               << QList<int>{1, 20};
+        QTest::newRow("keep mine") << int(dataset::Rebase::KeepMine) << QStringList{u"Манометр ДМ"_s, u"Термометр ТС"_s}
+                                   << QList<int>{1, 20};
+        QTest::newRow("take the stored row")
+            << int(dataset::Rebase::TakeStored) << QStringList{u"Манометр МП-4"_s, u"Термометр"_s} << QList<int>{1, 20};
     }
 
     void conflictResolvedAsChosen()

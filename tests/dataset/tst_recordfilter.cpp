@@ -142,8 +142,7 @@ private slots:
         QTest::newRow("number column compares numbers") << one(value(u"Кол"_s, u"5"_s)) << u"1"_s;
         QTest::newRow("real number within tolerance")
             << one(value(u"Класс"_s, u"0.50005"_s, MatchType::Exact)) << u"1"_s;
-        QTest::newRow("real number beyond tolerance")
-            << one(value(u"Класс"_s, u"0.5002"_s, MatchType::Exact)) << u""_s;
+        QTest::newRow("real number beyond tolerance") << one(value(u"Класс"_s, u"0.5002"_s, MatchType::Exact)) << u""_s;
         QTest::newRow("a code stays text") << one(value(u"Класс"_s, u"7"_s, MatchType::Exact)) << u""_s;
         QTest::newRow("date equal") << one(value(u"Дата"_s, u"2016-07-09"_s)) << u"2"_s;
         QTest::newRow("partial date as shown") << one(value(u"Дата"_s, u"2016"_s, MatchType::Anywhere)) << u"2,4"_s;

@@ -54,7 +54,8 @@ private slots:
     void init()
     {
         m_table = ThreadsSeen();
-        m_table.fields = {{u"N"_s, FieldType::AutoInc, 0, dataset::FieldDef::Kind::Value, true}, {u"Имя"_s, FieldType::Char, 10}};
+        m_table.fields = {{u"N"_s, FieldType::AutoInc, 0, dataset::FieldDef::Kind::Value, true},
+                          {u"Имя"_s, FieldType::Char, 10}};
         m_table.rows = {{1, u"А"_s}, {2, u"Б"_s}};
         m_table.nextId = 3;
         m_copy = std::make_unique<WorkingCopy>();

@@ -30,7 +30,15 @@ dataset::Fields itemFields()
             {u"Флаг"_s, FieldType::Boolean}};
 }
 
-enum Column { N, Number, Name, Count, Day, Flag };
+enum Column
+{
+    N,
+    Number,
+    Name,
+    Count,
+    Day,
+    Flag
+};
 
 FakeProvider::Row item(qint64 id, const QVariant& name, const QVariant& count = {}, const QVariant& day = {})
 {
@@ -60,13 +68,31 @@ void run(WorkingCopy& copy, const QString& script)
     for (const QString& step : script.split(u' ', Qt::SkipEmptyParts)) {
         const QString arg = step.mid(1);
         switch (step.at(0).unicode()) {
-        case 'e': copy.setValue(Name, arg); copy.post(); break;
-        case 'i': copy.insert(); copy.setValue(Name, arg); copy.post(); break;
-        case 'a': copy.append(); copy.setValue(Name, arg); copy.post(); break;
-        case 'd': copy.remove(); break;
-        case 'g': copy.setCurrentRow(arg.toInt()); break;
-        case 'u': copy.undoLastChange(); break;
-        default: qFatal("unknown step");
+        case 'e':
+            copy.setValue(Name, arg);
+            copy.post();
+            break;
+        case 'i':
+            copy.insert();
+            copy.setValue(Name, arg);
+            copy.post();
+            break;
+        case 'a':
+            copy.append();
+            copy.setValue(Name, arg);
+            copy.post();
+            break;
+        case 'd':
+            copy.remove();
+            break;
+        case 'g':
+            copy.setCurrentRow(arg.toInt());
+            break;
+        case 'u':
+            copy.undoLastChange();
+            break;
+        default:
+            qFatal("unknown step");
         }
     }
 }
@@ -99,12 +125,14 @@ private slots:
     void declaredFieldsWinOverDelivered()
     {
         FakeProvider provider;
-        provider.fields = {{u"N"_s, FieldType::AutoInc}, {u"НаименованИЕАСУ"_s, FieldType::Char, 80},
+        provider.fields = {{u"N"_s, FieldType::AutoInc},
+                           {u"НаименованИЕАСУ"_s, FieldType::Char, 80},
                            {u"Должность"_s, FieldType::Char, 150}};
         const QString longText = QString(120, u'Ж');
         provider.rows = {{1, u"Система  "_s, longText}};
         WorkingCopy copy;
-        copy.setFields({{u"Должность"_s, FieldType::Char, 100}, {u"НаименованиеАСУ"_s, FieldType::Char, 50},
+        copy.setFields({{u"Должность"_s, FieldType::Char, 100},
+                        {u"НаименованиеАСУ"_s, FieldType::Char, 50},
                         {u"N"_s, FieldType::AutoInc, 0, FieldDef::Kind::Value, true}});
         copy.setProvider(&provider);
         copy.open();
@@ -135,7 +163,8 @@ private slots:
         QTest::addColumn<int>("field");
         QTest::addColumn<QVariant>("typed");
         QTest::addColumn<QVariant>("stored");
-        QTest::newRow("cyrillic cut to width") << int(Name) << QVariant(u"Щёлкововский район"_s) << QVariant(u"Щёлкововск"_s);
+        QTest::newRow("cyrillic cut to width")
+            << int(Name) << QVariant(u"Щёлкововский район"_s) << QVariant(u"Щёлкововск"_s);
         QTest::newRow("trailing blanks dropped") << int(Name) << QVariant(u"Ель   "_s) << QVariant(u"Ель"_s);
         QTest::newRow("blanks after the cut dropped") << int(Name) << QVariant(u"Ель       Х"_s) << QVariant(u"Ель"_s);
         QTest::newRow("empty text is null") << int(Name) << QVariant(u"   "_s) << QVariant();
@@ -319,8 +348,8 @@ private slots:
         QSignalSpy inserted(&copy, &WorkingCopy::rowsInserted);
         copy.insertRows({{{}, {}, u"x1"_s, 5}, {{}, {}, u"x2"_s, u"7"_s, u"01.02.2020"_s}});
         QCOMPARE(names(copy), (QStringList{u"А"_s, u"x1"_s, u"x2"_s, u"Б"_s, u"В"_s}));
-        QCOMPARE(inserted.count(), 1); // one block for views
-        QCOMPARE(copy.currentRow(), 3);  // Б stays current
+        QCOMPARE(inserted.count(), 1);  // one block for views
+        QCOMPARE(copy.currentRow(), 3); // Б stays current
         QCOMPARE(copy.value(2, Day), QVariant(QDate(2020, 2, 1)));
         QCOMPARE(copy.value(2, Count), QVariant(qint64(7)));
         QCOMPARE(kinds(copy.changeLog()), u"II"_s);
@@ -417,14 +446,20 @@ private slots:
         QTest::addColumn<QString>("kinds");
         QTest::addColumn<QStringList>("before"); // Имя before each change
         QTest::addColumn<QStringList>("after");  // Имя after each change
-        QTest::newRow("insert then edits: one insert") << u"aХ eЦ eЧ"_s << u"I"_s << QStringList{u""_s} << QStringList{u"Ч"_s};
-        QTest::newRow("edits: one edit from the original") << u"g1 eХ eЦ"_s << u"E"_s << QStringList{u"Б"_s} << QStringList{u"Ц"_s};
-        QTest::newRow("edited back to the original: nothing") << u"g1 eХ eБ"_s << u""_s << QStringList{} << QStringList{};
+        QTest::newRow("insert then edits: one insert")
+            << u"aХ eЦ eЧ"_s << u"I"_s << QStringList{u""_s} << QStringList{u"Ч"_s};
+        QTest::newRow("edits: one edit from the original")
+            << u"g1 eХ eЦ"_s << u"E"_s << QStringList{u"Б"_s} << QStringList{u"Ц"_s};
+        QTest::newRow("edited back to the original: nothing")
+            << u"g1 eХ eБ"_s << u""_s << QStringList{} << QStringList{};
         QTest::newRow("insert then delete: nothing") << u"aХ d"_s << u""_s << QStringList{} << QStringList{};
-        QTest::newRow("edit then delete: delete of the original") << u"g2 eХ d"_s << u"D"_s << QStringList{u"В"_s} << QStringList{u""_s};
-        QTest::newRow("order of first change") << u"g2 eХ g0 eЦ g1 eЧ g2 eШ"_s << u"EEE"_s
-                                               << QStringList{u"В"_s, u"А"_s, u"Б"_s} << QStringList{u"Ш"_s, u"Ц"_s, u"Ч"_s};
-        QTest::newRow("undo drops the change") << u"g1 eХ g2 d u"_s << u"E"_s << QStringList{u"Б"_s} << QStringList{u"Х"_s};
+        QTest::newRow("edit then delete: delete of the original")
+            << u"g2 eХ d"_s << u"D"_s << QStringList{u"В"_s} << QStringList{u""_s};
+        QTest::newRow("order of first change")
+            << u"g2 eХ g0 eЦ g1 eЧ g2 eШ"_s << u"EEE"_s << QStringList{u"В"_s, u"А"_s, u"Б"_s}
+            << QStringList{u"Ш"_s, u"Ц"_s, u"Ч"_s};
+        QTest::newRow("undo drops the change")
+            << u"g1 eХ g2 d u"_s << u"E"_s << QStringList{u"Б"_s} << QStringList{u"Х"_s};
     }
 
     void changeLogIsNet()
@@ -452,8 +487,11 @@ private slots:
     void loggedTextCellsStandApart()
     {
         FakeProvider provider;
-        provider.fields = {{u"N"_s, FieldType::AutoInc, 0, FieldDef::Kind::Value, true}, {u"А"_s, FieldType::Char, 10},
-                           {u"Б"_s, FieldType::Char, 10}, {u"В"_s, FieldType::Char, 10}, {u"Кол"_s, FieldType::SmallInt}};
+        provider.fields = {{u"N"_s, FieldType::AutoInc, 0, FieldDef::Kind::Value, true},
+                           {u"А"_s, FieldType::Char, 10},
+                           {u"Б"_s, FieldType::Char, 10},
+                           {u"В"_s, FieldType::Char, 10},
+                           {u"Кол"_s, FieldType::SmallInt}};
         const QStringList texts{u"Ёж"_s, u"😀 и z"_s, u"кон\uFEFFец"_s};
         provider.rows = {{1, texts[0], texts[1], texts[2], 5}, {2, u"x"_s, QVariant(), u"y"_s, 6}};
         WorkingCopy copy;
@@ -537,7 +575,8 @@ private slots:
     {
         WorkingCopy& copy = openAbc();
         copy.setSortField(u"N"_s);
-        copy.setFilter([](const WorkingCopy& c, int stored) { return c.storedValue(stored, N) != QVariant(qint64(101)); });
+        copy.setFilter(
+            [](const WorkingCopy& c, int stored) { return c.storedValue(stored, N) != QVariant(qint64(101)); });
         run(copy, u"aЯ aЮ aЭ aЬ"_s);
         QCOMPARE(names(copy), (QStringList{u"Я"_s, u"Ю"_s, u"Э"_s, u"Ь"_s, u"А"_s, u"Б"_s, u"В"_s}));
         QVERIFY(copy.applyUpdates().ok);
@@ -580,7 +619,8 @@ private slots:
         int made = 0;
         for (int step = 0; step < 600; ++step) {
             // Before the row that stood at one of the places, or before the row last put in.
-            const int at = random.bounded(3) == 0 ? copy.currentRow() : places[std::size_t(random.bounded(int(places.size())))];
+            const int at =
+                random.bounded(3) == 0 ? copy.currentRow() : places[std::size_t(random.bounded(int(places.size())))];
             copy.setCurrentRow(at);
             if (step % 50 == 49) {
                 std::vector<std::vector<QVariant>> block;
@@ -849,8 +889,9 @@ private slots:
     {
         QFETCH(int, field);
         QFETCH(QList<qint64>, order);
-        WorkingCopy& copy = open({item(1, u"а"_s, 10, QDate(2001, 1, 1)), item(2, u"б"_s, 200, QDate(2020, 5, 1)),
-                                  item(3, u"в"_s, -5, QDate(2021, 1, 1)), item(4, u"г"_s, QVariant(), QDate(2019, 12, 31))});
+        WorkingCopy& copy =
+            open({item(1, u"а"_s, 10, QDate(2001, 1, 1)), item(2, u"б"_s, 200, QDate(2020, 5, 1)),
+                  item(3, u"в"_s, -5, QDate(2021, 1, 1)), item(4, u"г"_s, QVariant(), QDate(2019, 12, 31))});
         copy.setSortField(copy.fields()[std::size_t(field)].name);
         QList<qint64> ids;
         for (int row = 0; row < copy.recordCount(); ++row)
@@ -916,7 +957,8 @@ private slots:
         QFETCH(bool, inserting);
         WorkingCopy& copy = open({item(1, u"а"_s), item(2, u"б"_s), item(3, u"в"_s), item(4, u"г"_s), item(5, u"д"_s)});
         copy.setSortField(sort);
-        copy.setFilter([](const WorkingCopy& c, int stored) { return c.storedValue(stored, Name) != QVariant(u"скрыто"_s); });
+        copy.setFilter(
+            [](const WorkingCopy& c, int stored) { return c.storedValue(stored, Name) != QVariant(u"скрыто"_s); });
         copy.setCurrentRow(1);
         if (inserting)
             copy.insert();
@@ -931,7 +973,8 @@ private slots:
     void filterAndRange()
     {
         WorkingCopy& copy = open({item(1, u"а"_s, 1), item(2, u"б"_s, 2), item(3, u"в"_s, 1), item(4, u"г"_s, 2)});
-        copy.setFilter([](const WorkingCopy& c, int stored) { return c.storedValue(stored, Name).toString() != u"б"_s; });
+        copy.setFilter(
+            [](const WorkingCopy& c, int stored) { return c.storedValue(stored, Name).toString() != u"б"_s; });
         QVERIFY(copy.isFiltered());
         QCOMPARE(names(copy), (QStringList{u"а"_s, u"в"_s, u"г"_s}));
         // A row edited so that the filter refuses it leaves the view.
@@ -961,7 +1004,8 @@ private slots:
         QVERIFY(copy.gotoBookmark(mark));
         QCOMPARE(copy.value(Name), QVariant(u"в"_s));
         QCOMPARE(copy.positionText(), u"3/3"_s);
-        copy.setFilter([](const WorkingCopy& c, int stored) { return c.storedValue(stored, Name) != QVariant(u"а"_s); });
+        copy.setFilter(
+            [](const WorkingCopy& c, int stored) { return c.storedValue(stored, Name) != QVariant(u"а"_s); });
         copy.first();
         QVERIFY(copy.gotoBookmark(mark));
         QCOMPARE(copy.positionText(), u"2/2"_s);
@@ -979,7 +1023,8 @@ private slots:
     {
         std::vector<FakeProvider::Row> rows;
         for (int i = 1; i <= 40; ++i)
-            rows.push_back(item(i, i % 7 == 0 ? QVariant() : QVariant(QString(QChar(u'а' + i % 20)) + QString::number(i % 3)), i % 5));
+            rows.push_back(item(
+                i, i % 7 == 0 ? QVariant() : QVariant(QString(QChar(u'а' + i % 20)) + QString::number(i % 3)), i % 5));
         WorkingCopy& copy = open(rows);
         QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
         const auto contents = [](const std::vector<FakeProvider::Row>& table) {
@@ -1003,21 +1048,41 @@ private slots:
             if (step == 900)
                 copy.setSortField(u"Кол"_s);
             copy.setCurrentRow(int(random.bounded(std::max(1, copy.recordCount()))));
-            const QVariant name = random.bounded(8) == 0 ? QVariant() : QVariant(QString(QChar(u'а' + random.bounded(33))));
+            const QVariant name =
+                random.bounded(8) == 0 ? QVariant() : QVariant(QString(QChar(u'а' + random.bounded(33))));
             switch (random.bounded(6)) {
-            case 0: copy.insert(); copy.setValue(Name, name); copy.post(); break;
-            case 1: copy.append(); copy.setValue(Count, random.bounded(5)); copy.post(); break;
-            case 2: copy.setValue(Name, name); copy.post(); break;
-            case 3: copy.setValue(Count, random.bounded(5)); copy.post(); break;
-            case 4: copy.remove(); break;
-            case 5: copy.undoLastChange(); break;
+            case 0:
+                copy.insert();
+                copy.setValue(Name, name);
+                copy.post();
+                break;
+            case 1:
+                copy.append();
+                copy.setValue(Count, random.bounded(5));
+                copy.post();
+                break;
+            case 2:
+                copy.setValue(Name, name);
+                copy.post();
+                break;
+            case 3:
+                copy.setValue(Count, random.bounded(5));
+                copy.post();
+                break;
+            case 4:
+                copy.remove();
+                break;
+            case 5:
+                copy.undoLastChange();
+                break;
             }
             const QString sort = copy.sortField();
             for (int row = 1; !sort.isEmpty() && row < copy.recordCount(); ++row) {
                 const QVariant a = copy.value(row - 1, copy.fieldIndex(sort));
                 const QVariant b = copy.value(row, copy.fieldIndex(sort));
-                const bool inOrder = sort == u"Имя"_s ? (a.toString().isEmpty() || collator.compare(a.toString(), b.toString()) <= 0)
-                                                     : (!a.isValid() || (b.isValid() && a.toLongLong() <= b.toLongLong()));
+                const bool inOrder = sort == u"Имя"_s
+                                         ? (a.toString().isEmpty() || collator.compare(a.toString(), b.toString()) <= 0)
+                                         : (!a.isValid() || (b.isValid() && a.toLongLong() <= b.toLongLong()));
                 QVERIFY2(inOrder, qPrintable(u"step %1, rows %2 and %3"_s.arg(step).arg(row - 1).arg(row)));
             }
             // Rows put in place one by one stand exactly where sorting all again puts them.
@@ -1045,7 +1110,9 @@ private slots:
     {
         WorkingCopy& copy = openAbc();
         QStringList events;
-        const auto log = [&events](const QString& name) { return [&events, name](int a, int b) { events << u"%1 %2 %3"_s.arg(name).arg(a).arg(b); }; };
+        const auto log = [&events](const QString& name) {
+            return [&events, name](int a, int b) { events << u"%1 %2 %3"_s.arg(name).arg(a).arg(b); };
+        };
         connect(&copy, &WorkingCopy::rowsAboutToBeInserted, this, log(u"+?"_s));
         connect(&copy, &WorkingCopy::rowsInserted, this, log(u"+"_s));
         connect(&copy, &WorkingCopy::rowsAboutToBeRemoved, this, log(u"-?"_s));

@@ -72,8 +72,9 @@ private slots:
     {
         WorkingCopyModel model(m_copy.get());
         QVERIFY(model.setData(model.index(1, 1), u"правка"_s));
-        const QList<int> roles{Qt::FontRole, Qt::TextAlignmentRole, Qt::ForegroundRole, Qt::CheckStateRole,
-                               Qt::DecorationRole, Qt::DisplayRole, Qt::BackgroundRole, Qt::EditRole, Qt::ToolTipRole};
+        const QList<int> roles{Qt::FontRole,       Qt::TextAlignmentRole, Qt::ForegroundRole,
+                               Qt::CheckStateRole, Qt::DecorationRole,    Qt::DisplayRole,
+                               Qt::BackgroundRole, Qt::EditRole,          Qt::ToolTipRole};
         for (int row = 0; row <= model.rowCount(); ++row) {
             for (int column = 0; column < model.columnCount(); ++column) {
                 const QModelIndex index = row < model.rowCount() ? model.index(row, column) : QModelIndex();

@@ -78,7 +78,8 @@ public:
             if (PQresultStatus(result) != PGRES_TUPLES_OK)
                 text = QStringLiteral("<error: %1>").arg(QString::fromUtf8(PQerrorMessage(m_pg)));
             else if (PQntuples(result) > 0)
-                text = PQgetisnull(result, 0, 0) ? QStringLiteral("<null>") : QString::fromUtf8(PQgetvalue(result, 0, 0));
+                text =
+                    PQgetisnull(result, 0, 0) ? QStringLiteral("<null>") : QString::fromUtf8(PQgetvalue(result, 0, 0));
             PQclear(result);
             return text;
         }
@@ -108,9 +109,11 @@ inline QString serverTableContents(const QString& location, const QString& table
     PGconn* connection = PQconnectdb(location.toUtf8().constData());
     const QString quoted = engine::sql::quote(table);
     PGresult* columns = PQexec(connection, QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(quoted).toUtf8().constData());
-    const QString rowId = PQfnumber(columns, "engine_rowid") >= 0 ? QStringLiteral("engine_rowid") : QStringLiteral("1");
+    const QString rowId =
+        PQfnumber(columns, "engine_rowid") >= 0 ? QStringLiteral("engine_rowid") : QStringLiteral("1");
     PQclear(columns);
-    PGresult* result = PQexec(connection, QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(quoted, rowId).toUtf8().constData());
+    PGresult* result =
+        PQexec(connection, QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(quoted, rowId).toUtf8().constData());
     QStringList rows;
     for (int row = 0; row < PQntuples(result); ++row) {
         QStringList cells;
@@ -151,7 +154,7 @@ inline QString tableContents(const QString& file, const QString& table)
         for (int i = 0; i < sqlite3_column_count(statement); ++i) {
             const int type = sqlite3_column_type(statement, i);
             const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, i)));
-            cells << (type == SQLITE_NULL ? QStringLiteral("NULL")
+            cells << (type == SQLITE_NULL   ? QStringLiteral("NULL")
                       : type == SQLITE_TEXT ? QLatin1Char('\'') + text + QLatin1Char('\'')
                                             : text);
         }

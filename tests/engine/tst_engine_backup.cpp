@@ -19,9 +19,9 @@ using engine::BackupAborted;
 using engine::BackupOperation;
 using engine::BackupOptions;
 using engine::CompressionMethod;
-using engine::Table;
 using engine::Database;
 using engine::Error;
+using engine::Table;
 using fixture::RawConnection;
 
 Q_DECLARE_METATYPE(CompressionMethod)
@@ -320,8 +320,8 @@ void EngineBackupTest::damagedArchiveIsRefusedAndTargetUntouched()
     } else {
         const QString where = damage.mid(5);
         const qsizetype at = where == QLatin1String("middle") ? bytes.size() / 2
-                             : where.toInt() < 0           ? bytes.size() + where.toInt()
-                                                            : where.toInt();
+                             : where.toInt() < 0              ? bytes.size() + where.toInt()
+                                                              : where.toInt();
         bytes[at] = char(bytes[at] ^ 0x10);
     }
     const QString archive = path(QStringLiteral("damaged %1.abk").arg(QString::fromLatin1(QTest::currentDataTag())));
@@ -352,10 +352,12 @@ void EngineBackupTest::backupRefusesBadInput_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("archive");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("missing source") << QStringLiteral("absent.adb") << QStringLiteral("a.abk") << QStringLiteral("не найден");
+    QTest::newRow("missing source") << QStringLiteral("absent.adb") << QStringLiteral("a.abk")
+                                    << QStringLiteral("не найден");
     QTest::newRow("source not a database")
         << QStringLiteral("notes.txt") << QStringLiteral("a.abk") << QStringLiteral("не является базой данных");
-    QTest::newRow("initial field text") << QStringLiteral("*.adb") << QStringLiteral("*.abk") << QStringLiteral("не найден");
+    QTest::newRow("initial field text") << QStringLiteral("*.adb") << QStringLiteral("*.abk")
+                                        << QStringLiteral("не найден");
     QTest::newRow("archive folder missing")
         << QStringLiteral("sample.adb") << QStringLiteral("absent/a.abk") << QStringLiteral("не найдена");
     QTest::newRow("archive is the source")
@@ -439,7 +441,8 @@ void EngineBackupTest::cancelledBackupLeavesNothing()
     progress.abortAt = abortAt;
     QVERIFY_THROWS_EXCEPTION(BackupAborted, engine::backupDatabase(source, archive, {method, 3}, progress.handler()));
     // Nothing is reported after the report that aborted.
-    QCOMPARE(std::count_if(progress.percents.begin(), progress.percents.end(), [&](double p) { return p >= abortAt; }), 1);
+    QCOMPARE(std::count_if(progress.percents.begin(), progress.percents.end(), [&](double p) { return p >= abortAt; }),
+             1);
     QCOMPARE(bytesOf(archive), QByteArray("earlier archive"));
     QCOMPARE(files(), filesBefore);
     // The snapshot's lock is gone: the database takes writes at once.

@@ -1,5 +1,5 @@
-#include "tests/engine/fixture.h"
 #include "platform/engine/private/sql.h"
+#include "tests/engine/fixture.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -17,7 +17,17 @@ namespace {
 
 // Sample columns: 0 N, 1 НомерПП, 2 Вид-код (smallint), 3 Имя №1 (char 10), 4 Дата, 5 Время,
 // 6 Флаг, 7 Большое (bigint).
-enum Column { N, Number, Kind, Name, Date, Time, Flag, Big };
+enum Column
+{
+    N,
+    Number,
+    Kind,
+    Name,
+    Date,
+    Time,
+    Flag,
+    Big
+};
 
 std::vector<qint64> ids(const Table& table)
 {
@@ -69,7 +79,8 @@ private slots:
 
 void EngineTableTest::init()
 {
-    m_file = testlocation::fresh(m_dir.path(), QStringLiteral("%1.adb").arg(QLatin1String(QTest::currentTestFunction())));
+    m_file =
+        testlocation::fresh(m_dir.path(), QStringLiteral("%1.adb").arg(QLatin1String(QTest::currentTestFunction())));
     QFile::remove(m_file);
     m_database = Database::create(m_file);
     m_database.createTable(fixture::sampleSchema());
@@ -90,10 +101,12 @@ void EngineTableTest::coerceAccepts_data()
     const QDate leapDay(2024, 2, 29);
     QTest::newRow("char cut to width") << int(Name) << QVariant(QStringLiteral("АБВГДЕЁЖЗИЙК"))
                                        << QVariant(QStringLiteral("АБВГДЕЁЖЗИ"));
-    QTest::newRow("char trailing blanks") << int(Name) << QVariant(QStringLiteral("Ток  ")) << QVariant(QStringLiteral("Ток"));
-    QTest::newRow("char blanks before the cut") << int(Name) << QVariant(QStringLiteral("Тип  А    Б"))
-                                                << QVariant(QStringLiteral("Тип  А"));
-    QTest::newRow("char leading blanks kept") << int(Name) << QVariant(QStringLiteral("  ДТ")) << QVariant(QStringLiteral("  ДТ"));
+    QTest::newRow("char trailing blanks")
+        << int(Name) << QVariant(QStringLiteral("Ток  ")) << QVariant(QStringLiteral("Ток"));
+    QTest::newRow("char blanks before the cut")
+        << int(Name) << QVariant(QStringLiteral("Тип  А    Б")) << QVariant(QStringLiteral("Тип  А"));
+    QTest::newRow("char leading blanks kept")
+        << int(Name) << QVariant(QStringLiteral("  ДТ")) << QVariant(QStringLiteral("  ДТ"));
     QTest::newRow("char only blanks") << int(Name) << QVariant(QStringLiteral("   ")) << QVariant();
     QTest::newRow("char from a number") << int(Name) << QVariant(12) << QVariant(QStringLiteral("12"));
     QTest::newRow("integer text") << int(Number) << QVariant(QStringLiteral(" 42 ")) << QVariant(42LL);
@@ -102,10 +115,13 @@ void EngineTableTest::coerceAccepts_data()
     QTest::newRow("integer maximum") << int(Number) << QVariant(2147483647) << QVariant(2147483647LL);
     QTest::newRow("integer empty text") << int(Number) << QVariant(QString()) << QVariant();
     QTest::newRow("smallint minimum") << int(Kind) << QVariant(QStringLiteral("-32768")) << QVariant(-32768LL);
-    QTest::newRow("bigint beyond 32 bits") << int(Big) << QVariant(QStringLiteral("9000000000")) << QVariant(9000000000LL);
+    QTest::newRow("bigint beyond 32 bits")
+        << int(Big) << QVariant(QStringLiteral("9000000000")) << QVariant(9000000000LL);
     QTest::newRow("date iso") << int(Date) << QVariant(QStringLiteral("2024-02-29")) << QVariant(leapDay);
-    QTest::newRow("date as typed in Russian") << int(Date) << QVariant(QStringLiteral("29.02.2024")) << QVariant(leapDay);
-    QTest::newRow("date from date-time") << int(Date) << QVariant(QDateTime(leapDay, QTime(23, 59))) << QVariant(leapDay);
+    QTest::newRow("date as typed in Russian")
+        << int(Date) << QVariant(QStringLiteral("29.02.2024")) << QVariant(leapDay);
+    QTest::newRow("date from date-time") << int(Date) << QVariant(QDateTime(leapDay, QTime(23, 59)))
+                                         << QVariant(leapDay);
     QTest::newRow("date empty text") << int(Date) << QVariant(QStringLiteral(" ")) << QVariant();
     QTest::newRow("date-time text") << int(Time) << QVariant(QStringLiteral("2024-03-01 07:05:09"))
                                     << QVariant(QDateTime(QDate(2024, 3, 1), QTime(7, 5, 9)));
@@ -200,8 +216,13 @@ void EngineTableTest::insertRowsWritesEachAsInsertWould()
     const QDateTime moment(QDate(2024, 3, 1), QTime(7, 5, 9, 500));
     std::vector<Row> rows;
     for (int i = 0; i < 150; ++i) {
-        rows.push_back({i == 70 ? QVariant(1000) : QVariant(), i, {}, i % 3 ? shared : QString::number(i),
-                        QDate(2020, 1, 1).addDays(i), moment, i % 2 == 0});
+        rows.push_back({i == 70 ? QVariant(1000) : QVariant(),
+                        i,
+                        {},
+                        i % 3 ? shared : QString::number(i),
+                        QDate(2020, 1, 1).addDays(i),
+                        moment,
+                        i % 2 == 0});
     }
     m_table->insertRows(rows);
     const std::vector<Row> stored = m_table->rows();
@@ -259,7 +280,8 @@ void EngineTableTest::order_data()
     QTest::newRow("index on one column") << QStringLiteral("a") << QString() << std::vector<qint64>{2, 4, 3, 1, 5};
     QTest::newRow("index on two columns") << QStringLiteral("B") << QString() << std::vector<qint64>{4, 3, 1, 5, 2};
     QTest::newRow("any column") << QString() << QStringLiteral("имя №1") << std::vector<qint64>{3, 4, 1, 5, 2};
-    QTest::newRow("column with nulls") << QString() << QStringLiteral("Дата \"изг\"") << std::vector<qint64>{2, 5, 4, 1, 3};
+    QTest::newRow("column with nulls") << QString() << QStringLiteral("Дата \"изг\"")
+                                       << std::vector<qint64>{2, 5, 4, 1, 3};
 }
 
 void EngineTableTest::order()
@@ -322,9 +344,9 @@ void EngineTableTest::recordFilterIsConsultedOnlyWhileSwitchedOn()
 
 void EngineTableTest::readerCutsTrailingBlanksOfOldFiles()
 {
-    RawConnection(m_file).exec(QStringLiteral(
-        "INSERT INTO \"Учёт (тест)\" (\"НомерПП\", \"Имя №1\", \"Дата \"\"изг\"\"\") VALUES (4, 'Ток   ', '2001-02-03'),"
-        "(NULL, '   ', NULL)"));
+    RawConnection(m_file).exec(QStringLiteral("INSERT INTO \"Учёт (тест)\" (\"НомерПП\", \"Имя №1\", \"Дата "
+                                              "\"\"изг\"\"\") VALUES (4, 'Ток   ', '2001-02-03'),"
+                                              "(NULL, '   ', NULL)"));
     engine::Reader reader = m_table->read();
     QCOMPARE(reader.fieldCount(), 8);
     QVERIFY(reader.next());
@@ -397,10 +419,10 @@ void EngineTableTest::oldTrailingBlanksAndEmptyTextStillMatch()
 void EngineTableTest::removeMatchingRemovesOneOfTwoEqualRows()
 {
     // A list without an AutoInc key may hold two identical rows; one removal takes one.
-    m_database.createTable({QStringLiteral("Marki"),
-                            {{QStringLiteral("НомерПП"), FieldType::Integer, 0},
-                             {QStringLiteral("Марка"), FieldType::Char, 30}},
-                            {}});
+    m_database.createTable(
+        {QStringLiteral("Marki"),
+         {{QStringLiteral("НомерПП"), FieldType::Integer, 0}, {QStringLiteral("Марка"), FieldType::Char, 30}},
+         {}});
     Table list(m_database, QStringLiteral("marki"));
     list.insert({1, QStringLiteral("Метран")});
     list.insert({1, QStringLiteral("Метран")});
@@ -433,34 +455,30 @@ void EngineTableTest::storedFormReadableByOtherTools_data()
     const QString emoji = QString::fromUcs4(U"\U0001F600");
     const QDate leapDay(2024, 2, 29);
     QTest::newRow("Cyrillic") << int(Name) << QVariant(QStringLiteral("Ёжик №5 ъ"))
-                              << QStringLiteral("Ёжик №5 ъ").toUtf8()
-                              << QVariant(QStringLiteral("Ёжик №5 ъ"));
+                              << QStringLiteral("Ёжик №5 ъ").toUtf8() << QVariant(QStringLiteral("Ёжик №5 ъ"));
     QTest::newRow("emoji") << int(Name) << QVariant(QStringLiteral("Ток ") + emoji)
                            << QByteArray("\xD0\xA2\xD0\xBE\xD0\xBA \xF0\x9F\x98\x80")
                            << QVariant(QStringLiteral("Ток ") + emoji);
     // A lone surrogate has no UTF-8 form: it is stored as "?", and the file stays valid UTF-8.
-    QTest::newRow("lone high surrogate")
-        << int(Name) << QVariant(QStringLiteral("А") + QChar(0xD83D) + u'B')
-        << QByteArray("\xD0\x90?B") << QVariant(QStringLiteral("А?B"));
-    QTest::newRow("lone low surrogate at the end")
-        << int(Name) << QVariant(QStringLiteral("x") + QChar(0xDE00)) << QByteArray("x?")
-        << QVariant(QStringLiteral("x?"));
-    QTest::newRow("date year 1") << int(Date) << QVariant(QDate(1, 1, 1))
-                                 << QByteArray("0001-01-01") << QVariant(QDate(1, 1, 1));
-    QTest::newRow("date year 9999") << int(Date) << QVariant(QDate(9999, 12, 31))
-                                    << QByteArray("9999-12-31") << QVariant(QDate(9999, 12, 31));
+    QTest::newRow("lone high surrogate") << int(Name) << QVariant(QStringLiteral("А") + QChar(0xD83D) + u'B')
+                                         << QByteArray("\xD0\x90?B") << QVariant(QStringLiteral("А?B"));
+    QTest::newRow("lone low surrogate at the end") << int(Name) << QVariant(QStringLiteral("x") + QChar(0xDE00))
+                                                   << QByteArray("x?") << QVariant(QStringLiteral("x?"));
+    QTest::newRow("date year 1") << int(Date) << QVariant(QDate(1, 1, 1)) << QByteArray("0001-01-01")
+                                 << QVariant(QDate(1, 1, 1));
+    QTest::newRow("date year 9999") << int(Date) << QVariant(QDate(9999, 12, 31)) << QByteArray("9999-12-31")
+                                    << QVariant(QDate(9999, 12, 31));
     QTest::newRow("date leap day typed") << int(Date) << QVariant(QStringLiteral("29.02.2024"))
                                          << QByteArray("2024-02-29") << QVariant(leapDay);
     QTest::newRow("date-time with seconds")
-        << int(Time) << QVariant(QDateTime(leapDay, QTime(23, 59, 58, 999)))
-        << QByteArray("2024-02-29 23:59:58") << QVariant(QDateTime(leapDay, QTime(23, 59, 58)));
-    QTest::newRow("date-time year 1")
-        << int(Time) << QVariant(QDateTime(QDate(1, 1, 1), QTime(0, 0, 1)))
-        << QByteArray("0001-01-01 00:00:01") << QVariant(QDateTime(QDate(1, 1, 1), QTime(0, 0, 1)));
-    QTest::newRow("date-time year 9999")
-        << int(Time) << QVariant(QStringLiteral("31.12.9999 23:59:59"))
-        << QByteArray("9999-12-31 23:59:59")
-        << QVariant(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)));
+        << int(Time) << QVariant(QDateTime(leapDay, QTime(23, 59, 58, 999))) << QByteArray("2024-02-29 23:59:58")
+        << QVariant(QDateTime(leapDay, QTime(23, 59, 58)));
+    QTest::newRow("date-time year 1") << int(Time) << QVariant(QDateTime(QDate(1, 1, 1), QTime(0, 0, 1)))
+                                      << QByteArray("0001-01-01 00:00:01")
+                                      << QVariant(QDateTime(QDate(1, 1, 1), QTime(0, 0, 1)));
+    QTest::newRow("date-time year 9999") << int(Time) << QVariant(QStringLiteral("31.12.9999 23:59:59"))
+                                         << QByteArray("9999-12-31 23:59:59")
+                                         << QVariant(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)));
     QTest::newRow("date-time from a date")
         << int(Time) << QVariant(QDate(2000, 2, 29)) << QByteArray("2000-02-29 00:00:00")
         << QVariant(QDateTime(QDate(2000, 2, 29), QTime(0, 0)));
@@ -487,10 +505,12 @@ void EngineTableTest::storedFormReadableByOtherTools()
 
     RawConnection raw(m_file);
     // A server keeps its own types: what other programs read there is its text of the value.
-    const QString expected = testlocation::onServer() ? QString::fromUtf8(stored)
-                                                      : QStringLiteral("text:") + QString::fromLatin1(stored.toHex().toUpper());
-    const QString query = testlocation::onServer() ? QStringLiteral("SELECT %1::text FROM \"Учёт (тест)\" WHERE \"N\" = %2")
-                                                   : QStringLiteral("SELECT typeof(%1) || ':' || hex(%1) FROM \"Учёт (тест)\" WHERE N = %2");
+    const QString expected = testlocation::onServer()
+                                 ? QString::fromUtf8(stored)
+                                 : QStringLiteral("text:") + QString::fromLatin1(stored.toHex().toUpper());
+    const QString query = testlocation::onServer()
+                              ? QStringLiteral("SELECT %1::text FROM \"Учёт (тест)\" WHERE \"N\" = %2")
+                              : QStringLiteral("SELECT typeof(%1) || ':' || hex(%1) FROM \"Учёт (тест)\" WHERE N = %2");
     for (const qint64 id : {qint64(1), second})
         QCOMPARE(raw.text(query.arg(engine::sql::quote(column)).arg(id)), expected);
 

@@ -73,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         device.open(QIODevice::ReadOnly);
         for (;;) {
             const auto status = reader.read(device);
-            if (status == automation::FrameReader::Status::TooLarge
-                || status == automation::FrameReader::Status::OverBudget)
+            if (status == automation::FrameReader::Status::TooLarge ||
+                status == automation::FrameReader::Status::OverBudget)
                 return 0; // the connection would be closed here
             if (status == automation::FrameReader::Status::NeedMore)
                 break;

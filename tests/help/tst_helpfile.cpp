@@ -36,7 +36,12 @@ private slots:
         const HelpFile& file = loaded.file;
         QCOMPARE(file.title(), u"Справка"_s);
         QCOMPARE(file.topics().size(), std::size_t(4));
-        struct Expected { int context; int parent; int depth; };
+        struct Expected
+        {
+            int context;
+            int parent;
+            int depth;
+        };
         const Expected expected[] = {{1, -1, 0}, {100, 0, 1}, {50, 0, 1}, {7, -1, 0}};
         for (std::size_t i = 0; i < std::size(expected); ++i) {
             QCOMPARE(file.topics()[i].context, expected[i].context);

@@ -1,5 +1,5 @@
-#include "platform/help/private/helpviewer.h"
 #include "platform/help/openhelp.h"
+#include "platform/help/private/helpviewer.h"
 #include "platform/widgets/shell/messageservice.h"
 
 #include <QAction>
@@ -28,7 +28,8 @@ QByteArray helpText(const QString& extraTitle = u"Отчеты"_s)
   </topic>
   <topic context="80" title="%1"><body><p>Печать реестров приборов.</p></body></topic>
 </help>
-)"_s.arg(extraTitle).toUtf8();
+)"_s.arg(extraTitle)
+        .toUtf8();
 }
 
 void writeFile(const QString& path, const QByteArray& content)
@@ -144,7 +145,8 @@ private slots:
         writeFile(path, "<help><topic context='1'>");
         QVERIFY(!help::openHelp(path, 0, nullptr));
         QCOMPARE(messages->messages.size(), std::size_t(2));
-        QVERIFY2(messages->messages[1].text.contains(u"не удалось прочитать"_s), qPrintable(messages->messages[1].text));
+        QVERIFY2(messages->messages[1].text.contains(u"не удалось прочитать"_s),
+                 qPrintable(messages->messages[1].text));
     }
 
     void openHelpReusesItsWindow()

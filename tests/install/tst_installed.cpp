@@ -86,7 +86,8 @@ private slots:
         QVERIFY(m_root.isValid());
         m_prefix = QFileInfo(m_root.path()).canonicalFilePath() + u"/prefix"_s;
         QProcess install;
-        install.start(QStringLiteral(CMAKE_COMMAND), {u"--install"_s, QStringLiteral(BUILD_FOLDER), u"--prefix"_s, m_prefix});
+        install.start(QStringLiteral(CMAKE_COMMAND),
+                      {u"--install"_s, QStringLiteral(BUILD_FOLDER), u"--prefix"_s, m_prefix});
         QVERIFY(install.waitForFinished(60000));
         QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
 
@@ -102,10 +103,7 @@ private slots:
         m_dataFolder = root.filePath(u"data/Kelmarin/Data"_s);
     }
 
-    void cleanupTestCase()
-    {
-        QTRY_COMPARE_WITH_TIMEOUT(runningCopies(program(u"Kelmarin"_s)), 0, 15000);
-    }
+    void cleanupTestCase() { QTRY_COMPARE_WITH_TIMEOUT(runningCopies(program(u"Kelmarin"_s)), 0, 15000); }
 
     // The workstation's broker registers the server beside it, which makes its data folder from
     // the installed template and an empty configuration; the server ends with its client.

@@ -46,8 +46,8 @@ class TestOfficeDialogs : public QObject
 
     dataset::WorkingCopy& openCopy()
     {
-        m_provider.packet.fields = {{u"Тип1"_s, FieldType::Char, 30}, {u"Кол"_s, FieldType::Integer},
-                                    {u"Дата"_s, FieldType::Date}};
+        m_provider.packet.fields = {
+            {u"Тип1"_s, FieldType::Char, 30}, {u"Кол"_s, FieldType::Integer}, {u"Дата"_s, FieldType::Date}};
         m_provider.packet.rows = {{u"прежняя"_s, qint64(1), QVariant()}};
         m_copy = std::make_unique<dataset::WorkingCopy>();
         m_copy->setProvider(&m_provider);
@@ -72,10 +72,10 @@ private slots:
         m_files = files.get();
         widgets::FileDialogService::install(std::move(files));
         SheetParts parts;
-        parts.sheetData = "<row r=\"1\">" + inlineCell("A1", u"Тип прибора"_s) + inlineCell("B1", u"Дата"_s)
-            + inlineCell("C1", u"Кол"_s) + "</row>"
-            + "<row r=\"2\">" + inlineCell("A2", u"Метран-100"_s) + R"(<c r="B2" s="1"><v>43538</v></c><c r="C2"><v>2</v></c></row>)"
-            + "<row r=\"3\">" + inlineCell("A3", u"Сапфир"_s) + inlineCell("B3", u"31.02.2020"_s) + "</row>";
+        parts.sheetData = "<row r=\"1\">" + inlineCell("A1", u"Тип прибора"_s) + inlineCell("B1", u"Дата"_s) +
+                          inlineCell("C1", u"Кол"_s) + "</row>" + "<row r=\"2\">" + inlineCell("A2", u"Метран-100"_s) +
+                          R"(<c r="B2" s="1"><v>43538</v></c><c r="C2"><v>2</v></c></row>)" + "<row r=\"3\">" +
+                          inlineCell("A3", u"Сапфир"_s) + inlineCell("B3", u"31.02.2020"_s) + "</row>";
         m_book = m_folder.filePath(u"приборы.xlsx"_s);
         writeZip(m_book, workbookParts(parts));
     }
@@ -137,7 +137,8 @@ private slots:
         QCOMPARE(copy.value(0, 0), QVariant(u"Метран-100"_s));
         QCOMPARE(m_messages->messages.size(), std::size_t(1));
         const QString summary = m_messages->messages.back().text;
-        QVERIFY2(summary.startsWith(u"Загружено строк: 1.\nОтклонено строк: 1.\nЖурнал ошибок: "_s), qPrintable(summary));
+        QVERIFY2(summary.startsWith(u"Загружено строк: 1.\nОтклонено строк: 1.\nЖурнал ошибок: "_s),
+                 qPrintable(summary));
         QVERIFY(summary.endsWith(u"error.log"_s));
         QCOMPARE(wizard.isVisible(), !closes);
         QCOMPARE(QFile::exists(templateFile), closes);
@@ -161,8 +162,9 @@ private slots:
         parts.sheetData = "<row r=\"1\">" + inlineCell("A1", u"Тип прибора"_s) + inlineCell("B1", u"Кол"_s) + "</row>";
         for (int r = 2; r <= 60000; ++r) {
             const QByteArray n = QByteArray::number(r);
-            parts.sheetData += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>Сапфир</t></is></c><c r=\"B" + n
-                               + "\"><v>" + n + "</v></c></row>";
+            parts.sheetData += "<row r=\"" + n + "\"><c r=\"A" + n +
+                               "\" t=\"inlineStr\"><is><t>Сапфир</t></is></c><c r=\"B" + n + "\"><v>" + n +
+                               "</v></c></row>";
         }
         const QString book = m_folder.filePath(u"длинная.xlsx"_s);
         writeZip(book, workbookParts(parts));
@@ -208,7 +210,8 @@ private slots:
     {
         dataset::WorkingCopy& copy = openCopy();
         const office::WorkingCopySource source(copy, {});
-        const office::ExportDialogSettings settings{m_folder.filePath(u"export.ini"_s), u"UCHET"_s, u"UCHET"_s, u"Лист"_s};
+        const office::ExportDialogSettings settings{m_folder.filePath(u"export.ini"_s), u"UCHET"_s, u"UCHET"_s,
+                                                    u"Лист"_s};
         QStringList opened;
         office::ExportDialog::setFileOpener([&](const QString& path) { opened << path; });
         {

@@ -15,9 +15,9 @@
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
+using engine::FieldType;
 using office::ImportedValue;
 using office::SheetCell;
-using engine::FieldType;
 using Kind = SheetCell::Kind;
 using Status = ImportedValue::Status;
 
@@ -48,8 +48,11 @@ QByteArray inlineCell(const QByteArray& reference, const QString& value)
 dataset::DataPacket registerPacket()
 {
     dataset::DataPacket packet;
-    packet.fields = {{u"Наименование"_s, FieldType::Char, 10}, {u"Кол"_s, FieldType::Integer},
-                     {u"Дата"_s, FieldType::Date}, {u"Флаг"_s, FieldType::Boolean}, {u"Класс"_s, FieldType::Char, 5}};
+    packet.fields = {{u"Наименование"_s, FieldType::Char, 10},
+                     {u"Кол"_s, FieldType::Integer},
+                     {u"Дата"_s, FieldType::Date},
+                     {u"Флаг"_s, FieldType::Boolean},
+                     {u"Класс"_s, FieldType::Char, 5}};
     packet.rows = {{u"первая"_s, qint64(1), QVariant(), QVariant(), QVariant()},
                    {u"вторая"_s, qint64(2), QVariant(), QVariant(), QVariant()}};
     return packet;
@@ -91,16 +94,16 @@ private slots:
         QVERIFY(QDir::setCurrent(m_folder.path()));
         SheetParts parts;
         parts.sheetData =
-            "<row r=\"1\">" + inlineCell("A1", u"Наименование"_s) + inlineCell("B1", u"Кол"_s) + "</row>"
-            + "<row r=\"2\">" + inlineCell("A2", u"Манометр"_s) + R"(<c r="B2"><v>3</v></c><c r="C2" s="1"><v>43538</v></c>)"
-            + inlineCell("D2", u"True"_s) + R"(<c r="E2"><v>0.5</v></c></row>)"
-            + "<row r=\"3\">" + inlineCell("A3", u"Очень длинное наименование"_s) + inlineCell("B3", u"Null"_s)
-            + inlineCell("C3", u"01.02.2020"_s) + inlineCell("D3", u"False"_s) + inlineCell("E3", u"1,5"_s) + "</row>"
-            + "<row r=\"4\">" + inlineCell("A4", u"Дробь"_s) + R"(<c r="B4"><v>2.5</v></c></row>)"
-            + "<row r=\"5\">" + inlineCell("A5", u"Дата"_s) + inlineCell("C5", u"31.02.2020"_s) + "</row>"
-            + "<row r=\"6\">" + inlineCell("A6", u"Формула"_s) + R"(<c r="B6"><f>1/0</f></c></row>)"
-            + "<row r=\"7\">" + inlineCell("H7", u"вне столбцов"_s) + "</row>"
-            + "<row r=\"8\">" + inlineCell("A8", u"За пределом"_s) + "</row>";
+            "<row r=\"1\">" + inlineCell("A1", u"Наименование"_s) + inlineCell("B1", u"Кол"_s) + "</row>" +
+            "<row r=\"2\">" + inlineCell("A2", u"Манометр"_s) +
+            R"(<c r="B2"><v>3</v></c><c r="C2" s="1"><v>43538</v></c>)" + inlineCell("D2", u"True"_s) +
+            R"(<c r="E2"><v>0.5</v></c></row>)" + "<row r=\"3\">" + inlineCell("A3", u"Очень длинное наименование"_s) +
+            inlineCell("B3", u"Null"_s) + inlineCell("C3", u"01.02.2020"_s) + inlineCell("D3", u"False"_s) +
+            inlineCell("E3", u"1,5"_s) + "</row>" + "<row r=\"4\">" + inlineCell("A4", u"Дробь"_s) +
+            R"(<c r="B4"><v>2.5</v></c></row>)" + "<row r=\"5\">" + inlineCell("A5", u"Дата"_s) +
+            inlineCell("C5", u"31.02.2020"_s) + "</row>" + "<row r=\"6\">" + inlineCell("A6", u"Формула"_s) +
+            R"(<c r="B6"><f>1/0</f></c></row>)" + "<row r=\"7\">" + inlineCell("H7", u"вне столбцов"_s) + "</row>" +
+            "<row r=\"8\">" + inlineCell("A8", u"За пределом"_s) + "</row>";
         m_book = m_folder.filePath(u"журнал.xlsx"_s);
         writeZip(m_book, workbookParts(parts));
         m_mapping.firstRow = 2;
@@ -130,13 +133,17 @@ private slots:
         QTest::newRow("number too big") << number(70000) << small << refused << QVariant();
         QTest::newRow("number as text") << text(u" 42 "_s) << small << taken << QVariant(qlonglong(42));
         QTest::newRow("date into text") << date({2019, 3, 14}) << name << taken << QVariant(u"14.03.2019"_s);
-        QTest::newRow("date and time into a date") << date({2019, 3, 14}, {8, 30}) << day << taken << QVariant(QDate(2019, 3, 14));
+        QTest::newRow("date and time into a date")
+            << date({2019, 3, 14}, {8, 30}) << day << taken << QVariant(QDate(2019, 3, 14));
         QTest::newRow("date typed as text") << text(u"14.03.2019"_s) << day << taken << QVariant(QDate(2019, 3, 14));
         QTest::newRow("plain number is no date") << number(43538) << day << refused << QVariant();
-        QTest::newRow("logical into text") << SheetCell{Kind::Boolean, {}, 1, {}} << name << taken << QVariant(u"True"_s);
-        QTest::newRow("40 000 characters cut") << text(QString(40000, u'Щ')) << name << int(Status::Cut) << QVariant(QString(150, u'Щ'));
+        QTest::newRow("logical into text")
+            << SheetCell{Kind::Boolean, {}, 1, {}} << name << taken << QVariant(u"True"_s);
+        QTest::newRow("40 000 characters cut")
+            << text(QString(40000, u'Щ')) << name << int(Status::Cut) << QVariant(QString(150, u'Щ'));
         QTest::newRow("error cell") << SheetCell{Kind::Error, u"#DIV/0!"_s, 0, {}} << name << refused << QVariant();
-        QTest::newRow("uncalculated formula") << SheetCell{Kind::Uncalculated, {}, 0, {}} << name << refused << QVariant();
+        QTest::newRow("uncalculated formula")
+            << SheetCell{Kind::Uncalculated, {}, 0, {}} << name << refused << QVariant();
     }
 
     void convertsForTheColumn()
@@ -197,8 +204,8 @@ private slots:
         const auto workbook = office::openWorkbook(m_book);
         office::ImportMapping whole = m_mapping;
         whole.lastRow = 0;
-        const office::ImportReport report = office::importSheet(*workbook, whole, copy, u"error.log"_s, m_book,
-                                                                [](int row, int) { return row < 4; });
+        const office::ImportReport report =
+            office::importSheet(*workbook, whole, copy, u"error.log"_s, m_book, [](int row, int) { return row < 4; });
         QVERIFY(report.stopped);
         QCOMPARE(report.taken, 0);
         QCOMPARE(names(copy), (QStringList{u"первая"_s, u"вторая"_s}));
@@ -226,8 +233,9 @@ private slots:
         for (int r = 1; r <= rows; ++r) {
             // Every seventh row holds a fraction in the integer column and is refused.
             const QByteArray count = r % 7 == 0 ? "2.5" : QByteArray::number(r);
-            parts.sheetData += "<row r=\"" + QByteArray::number(r) + "\">" + inlineCell("A" + QByteArray::number(r), u"Р%1"_s.arg(r))
-                               + "<c r=\"B" + QByteArray::number(r) + "\"><v>" + count + "</v></c></row>";
+            parts.sheetData += "<row r=\"" + QByteArray::number(r) + "\">" +
+                               inlineCell("A" + QByteArray::number(r), u"Р%1"_s.arg(r)) + "<c r=\"B" +
+                               QByteArray::number(r) + "\"><v>" + count + "</v></c></row>";
         }
         if (damaged)
             parts.sheetData += R"(<row r="3"><c r="A3"><v>1</v></c></row>)";
@@ -245,13 +253,15 @@ private slots:
             return stopAt == 0 || row < stopAt;
         };
         if (damaged) {
-            QVERIFY_THROWS_EXCEPTION(office::Error, office::importSheet(*workbook, mapping, copy, u"error.log"_s, book, progress));
+            QVERIFY_THROWS_EXCEPTION(office::Error,
+                                     office::importSheet(*workbook, mapping, copy, u"error.log"_s, book, progress));
             QCOMPARE(lastSeen, rows); // every row before the damage was taken first
             QCOMPARE(names(copy), (QStringList{u"первая"_s, u"вторая"_s}));
             QVERIFY(!copy.hasChanges());
             return;
         }
-        const office::ImportReport report = office::importSheet(*workbook, mapping, copy, u"error.log"_s, book, progress);
+        const office::ImportReport report =
+            office::importSheet(*workbook, mapping, copy, u"error.log"_s, book, progress);
         if (stopAt > 0) {
             QVERIFY(report.stopped);
             QCOMPARE(lastSeen, stopAt);
@@ -288,8 +298,8 @@ private slots:
         QVERIFY(QDir::setCurrent(gone));
         QVERIFY(QDir(gone).removeRecursively());
         dataset::WorkingCopy& copy = openCopy();
-        const office::ImportReport report = office::importSheet(*office::openWorkbook(m_book), m_mapping, copy,
-                                                                u"error.log"_s, m_book);
+        const office::ImportReport report =
+            office::importSheet(*office::openWorkbook(m_book), m_mapping, copy, u"error.log"_s, m_book);
         QVERIFY(QDir::setCurrent(m_folder.path()));
         qputenv("HOME", oldHome);
         QCOMPARE(report.logPath, QDir(home.path()).absoluteFilePath(u"error.log"_s));

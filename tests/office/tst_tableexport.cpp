@@ -2,9 +2,9 @@
 #include "platform/office/exportsource.h"
 #include "platform/office/private/importvalue.h"
 #include "platform/office/private/partreader.h"
+#include "platform/office/private/ziparchive.h"
 #include "platform/office/tableexport.h"
 #include "platform/office/workbook.h"
-#include "platform/office/private/ziparchive.h"
 
 #include "platform/dataset/workingcopy.h"
 #include "tests/widgets/memoryprovider.h"
@@ -15,8 +15,8 @@
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
-using office::ExportFormat;
 using engine::FieldType;
+using office::ExportFormat;
 using Table = std::vector<QStringList>;
 
 Q_DECLARE_METATYPE(office::ExportFormat)
@@ -38,8 +38,10 @@ public:
 MemorySource sample()
 {
     MemorySource s;
-    s.cols = {{u"Наименование\nприбора"_s, 30, FieldType::Char}, {u"Кол-во"_s, 6, FieldType::Integer},
-              {u"Дата"_s, 10, FieldType::Date}, {u"Класс"_s, 5, FieldType::Char}};
+    s.cols = {{u"Наименование\nприбора"_s, 30, FieldType::Char},
+              {u"Кол-во"_s, 6, FieldType::Integer},
+              {u"Дата"_s, 10, FieldType::Date},
+              {u"Класс"_s, 5, FieldType::Char}};
     s.rows = {{u"Манометр \"МП\"; {стенд}\\"_s, qlonglong(3), QDate(2019, 3, 14), 0.5},
               {u"строка 1\nстрока 2"_s, QVariant(), QDate(1900, 1, 15), u"0,5"_s},
               {QVariant(), qlonglong(-7), QVariant(), QVariant()}};
@@ -262,9 +264,10 @@ private slots:
     // (its escapes counted in it).
     void xlsxTextsReadBackAsWritten()
     {
-        const QStringList texts{u"  с пробелами  "_s, u"<a & b> \"c\" 'd'"_s, u"таб\tи\r\nперевод"_s,
-                                u"_x0041_ не буква"_s, u"\u0001\u001F"_s, u"😀 Ёж"_s, QString(40000, u'ж'),
-                                u"_x0041_"_s + QString(40000, u'ж')};
+        const QStringList texts{u"  с пробелами  "_s,   u"<a & b> \"c\" 'd'"_s,
+                                u"таб\tи\r\nперевод"_s, u"_x0041_ не буква"_s,
+                                u"\u0001\u001F"_s,      u"😀 Ёж"_s,
+                                QString(40000, u'ж'),   u"_x0041_"_s + QString(40000, u'ж')};
         MemorySource source;
         source.cols = {{u"Текст"_s, 10, FieldType::Char}};
         for (const QString& text : texts)
@@ -301,8 +304,8 @@ private slots:
             }
             QCOMPARE(contents(path), QByteArray("прежнее"));
         }
-        QVERIFY_THROWS_EXCEPTION(office::Error,
-                                 office::exportTable(ExportFormat::Csv, sample(), m_folder.filePath(u"нет/такой.csv"_s), {}));
+        QVERIFY_THROWS_EXCEPTION(
+            office::Error, office::exportTable(ExportFormat::Csv, sample(), m_folder.filePath(u"нет/такой.csv"_s), {}));
     }
 
     // The register as it stands: its column order, its filter and its pending changes.
@@ -316,7 +319,8 @@ private slots:
         copy.setCurrentRow(0);
         copy.setValue(0, u"Изменено"_s);
         copy.post();
-        copy.setFilter([](const dataset::WorkingCopy& c, int stored) { return c.storedValue(stored, 1).toInt() != 20; });
+        copy.setFilter(
+            [](const dataset::WorkingCopy& c, int stored) { return c.storedValue(stored, 1).toInt() != 20; });
         const office::WorkingCopySource source(copy, {{u"Имя"_s, u"Имя~прибора"_s}}, {{u"Имя"_s, 25}});
         QCOMPARE(source.columns().size(), std::size_t(4));
         QCOMPARE(source.columns()[0].title, u"Имя\nприбора"_s);
@@ -337,10 +341,11 @@ private slots:
     {
         MemoryProvider provider;
         provider.packet.fields = {{u"Номер"_s, FieldType::Integer}, {u"Большое"_s, FieldType::BigInt},
-                                  {u"Дата"_s, FieldType::Date}, {u"Момент"_s, FieldType::DateTime},
+                                  {u"Дата"_s, FieldType::Date},     {u"Момент"_s, FieldType::DateTime},
                                   {u"Годен"_s, FieldType::Boolean}, {u"Имя"_s, FieldType::Char, 20}};
         provider.packet.rows = {
-            {qint64(-42), qint64(9007199254740993), QDate(2024, 12, 31), QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)), true, u"Щит"_s},
+            {qint64(-42), qint64(9007199254740993), QDate(2024, 12, 31), QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)),
+             true, u"Щит"_s},
             {qint64(0), qint64(-9223372036854775807LL - 1), QDate(1, 1, 1), QVariant(), false, u""_s},
             {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
         };

@@ -1,15 +1,15 @@
 #include "tests/office/workbookfiles.h"
 
-#include "platform/office/private/biffrecords.h"
 #include "platform/office/error.h"
-#include "platform/office/workbook.h"
+#include "platform/office/private/biffrecords.h"
 #include "platform/office/private/ziparchive.h"
+#include "platform/office/workbook.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <QTest>
+#include <QtEndian>
 #include <functional>
 #include <map>
 #include <xlsxwriter.h>
@@ -183,10 +183,12 @@ private slots:
             const auto open = readAll(*xlsx, sheet);
             QCOMPARE(binary.size(), open.size());
             for (const auto& [place, cell] : binary) {
-                const QString where = u"%1!%2%3"_s.arg(xls->sheetNames()[sheet], office::columnName(place.second)).arg(place.first);
+                const QString where =
+                    u"%1!%2%3"_s.arg(xls->sheetNames()[sheet], office::columnName(place.second)).arg(place.first);
                 QVERIFY2(open.count(place), qPrintable(where));
                 const SheetCell& other = open.at(place);
-                QVERIFY2(cell.kind == other.kind && cell.text == other.text && cell.number == other.number && cell.moment == other.moment,
+                QVERIFY2(cell.kind == other.kind && cell.text == other.text && cell.number == other.number &&
+                             cell.moment == other.moment,
                          qPrintable(where));
             }
         }
@@ -232,18 +234,30 @@ private slots:
         QTest::addColumn<QByteArrayList>("segments");
         QTest::addColumn<QString>("expected"); // empty: refused as damaged
         const QByteArray wideVe("\x32\x04", 2);
-        QTest::newRow("one byte, then two") << QByteArrayList{QByteArray("\x03\x00\x00" "ab", 5), QByteArray("\x01", 1) + wideVe} << u"abв"_s;
-        QTest::newRow("two bytes, then one") << QByteArrayList{QByteArray("\x02\x00\x01", 3) + wideVe, QByteArray("\x00z", 2)} << u"вz"_s;
+        QTest::newRow("one byte, then two") << QByteArrayList{QByteArray("\x03\x00\x00"
+                                                                         "ab",
+                                                                         5),
+                                                              QByteArray("\x01", 1) + wideVe}
+                                            << u"abв"_s;
+        QTest::newRow("two bytes, then one")
+            << QByteArrayList{QByteArray("\x02\x00\x01", 3) + wideVe, QByteArray("\x00z", 2)} << u"вz"_s;
         QTest::newRow("characters begin in the next record")
             << QByteArrayList{QByteArray("\x01\x00\x00", 3), QByteArray("\x01", 1) + wideVe} << u"в"_s;
         QTest::newRow("runs and phonetic data split")
-            << QByteArrayList{QByteArray("\x01\x00\x0D\x01\x00\x02\x00\x00\x00", 9) + wideVe + QByteArray("\x00\x00", 2),
+            << QByteArrayList{QByteArray("\x01\x00\x0D\x01\x00\x02\x00\x00\x00", 9) + wideVe +
+                                  QByteArray("\x00\x00", 2),
                               QByteArray("\x00\x00\x07\x07", 4)}
             << u"в"_s;
-        QTest::newRow("shorter than its length") << QByteArrayList{QByteArray("\x05\x00\x00" "ab", 5)} << QString();
-        QTest::newRow("a character split") << QByteArrayList{QByteArray("\x02\x00\x01\x32", 4), QByteArray("\x01\x04\x32\x04", 4)} << QString();
-        QTest::newRow("phonetic data beyond the end")
-            << QByteArrayList{QByteArray("\x01\x00\x04\xFF\xFF\xFF\xFF" "a", 8)} << QString();
+        QTest::newRow("shorter than its length") << QByteArrayList{QByteArray("\x05\x00\x00"
+                                                                              "ab",
+                                                                              5)}
+                                                 << QString();
+        QTest::newRow("a character split")
+            << QByteArrayList{QByteArray("\x02\x00\x01\x32", 4), QByteArray("\x01\x04\x32\x04", 4)} << QString();
+        QTest::newRow("phonetic data beyond the end") << QByteArrayList{QByteArray("\x01\x00\x04\xFF\xFF\xFF\xFF"
+                                                                                   "a",
+                                                                                   8)}
+                                                      << QString();
     }
 
     void readsStringsAcrossContinueRecords()
@@ -269,30 +283,40 @@ private slots:
         QTest::addColumn<QVariant>("expected"); // text, number or date
 
         SheetParts rich;
-        rich.sharedStrings = R"(<si><t>ноль</t></si><si><r><t>Мано</t></r><r><rPr><b/></rPr><t>метр</t></r><rPh sb="0" eb="1"><t>ЛИШНЕЕ</t></rPh></si>)";
+        rich.sharedStrings =
+            R"(<si><t>ноль</t></si><si><r><t>Мано</t></r><r><rPr><b/></rPr><t>метр</t></r><rPh sb="0" eb="1"><t>ЛИШНЕЕ</t></rPh></si>)";
         rich.sheetData = R"(<row r="1"><c r="A1" t="s"><v>1</v></c><c r="B1" t="s"><v>7</v></c></row>)";
-        QTest::newRow("rich text runs, phonetic hint left out") << rich << 1 << 0 << int(Kind::Text) << QVariant(u"Манометр"_s);
+        QTest::newRow("rich text runs, phonetic hint left out")
+            << rich << 1 << 0 << int(Kind::Text) << QVariant(u"Манометр"_s);
         QTest::newRow("shared string out of range") << rich << 1 << 1 << int(Kind::Error) << QVariant();
 
         SheetParts sparse;
-        sparse.sheetData = R"(<row r="5"><c t="inlineStr"><is><t>A5</t></is></c><c t="inlineStr"><is><t>B5</t></is></c></row>)"
-                           R"(<row r="70000"><c r="AA70000"><v>3</v></c></row><row><c r="C70001" t="str"><v>x_x000D_y</v></c></row>)";
-        QTest::newRow("cell without reference follows the last") << sparse << 5 << 1 << int(Kind::Text) << QVariant(u"B5"_s);
+        sparse.sheetData =
+            R"(<row r="5"><c t="inlineStr"><is><t>A5</t></is></c><c t="inlineStr"><is><t>B5</t></is></c></row>)"
+            R"(<row r="70000"><c r="AA70000"><v>3</v></c></row><row><c r="C70001" t="str"><v>x_x000D_y</v></c></row>)";
+        QTest::newRow("cell without reference follows the last")
+            << sparse << 5 << 1 << int(Kind::Text) << QVariant(u"B5"_s);
         QTest::newRow("sparse row") << sparse << 70000 << 26 << int(Kind::Number) << QVariant(3.0);
-        QTest::newRow("row without number, escaped CR") << sparse << 70001 << 2 << int(Kind::Text) << QVariant(u"x\ry"_s);
+        QTest::newRow("row without number, escaped CR")
+            << sparse << 70001 << 2 << int(Kind::Text) << QVariant(u"x\ry"_s);
 
         SheetParts dates;
-        dates.numFmts = R"(<numFmt numFmtId="164" formatCode="[$-419]dd/mm/yy;@"/><numFmt numFmtId="165" formatCode="&quot;д&quot;0.00"/>)";
-        dates.cellXfs = R"(<xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/><xf numFmtId="165"/><xf numFmtId="22"/>)";
-        dates.sheetData = R"(<row r="1"><c r="A1" s="1"><v>59</v></c><c r="B1" s="1"><v>60</v></c><c r="C1" s="2"><v>61</v></c>)"
-                          R"(<c r="D1" s="3"><v>61</v></c><c r="E1" s="4"><v>45000.5</v></c><c r="F1" t="d"><v>2024-02-29T00:00:00</v></c>)"
-                          R"(<c r="G1" t="e"><v>#N/A</v></c><c r="H1"><f>A1+1</f></c><c r="I1" t="b"><v>0</v></c>)"
-                          R"(<c r="J1" t="str"><f>""</f><v></v></c></row>)";
+        dates.numFmts =
+            R"(<numFmt numFmtId="164" formatCode="[$-419]dd/mm/yy;@"/><numFmt numFmtId="165" formatCode="&quot;д&quot;0.00"/>)";
+        dates.cellXfs =
+            R"(<xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/><xf numFmtId="165"/><xf numFmtId="22"/>)";
+        dates.sheetData =
+            R"(<row r="1"><c r="A1" s="1"><v>59</v></c><c r="B1" s="1"><v>60</v></c><c r="C1" s="2"><v>61</v></c>)"
+            R"(<c r="D1" s="3"><v>61</v></c><c r="E1" s="4"><v>45000.5</v></c><c r="F1" t="d"><v>2024-02-29T00:00:00</v></c>)"
+            R"(<c r="G1" t="e"><v>#N/A</v></c><c r="H1"><f>A1+1</f></c><c r="I1" t="b"><v>0</v></c>)"
+            R"(<c r="J1" t="str"><f>""</f><v></v></c></row>)";
         QTest::newRow("serial 59: 28.02.1900") << dates << 1 << 0 << int(Kind::Date) << QVariant(QDate(1900, 2, 28));
         QTest::newRow("serial 60: the day that never was") << dates << 1 << 1 << int(Kind::Error) << QVariant();
-        QTest::newRow("serial 61 in a custom format") << dates << 1 << 2 << int(Kind::Date) << QVariant(QDate(1900, 3, 1));
+        QTest::newRow("serial 61 in a custom format")
+            << dates << 1 << 2 << int(Kind::Date) << QVariant(QDate(1900, 3, 1));
         QTest::newRow("quoted letter is no date") << dates << 1 << 3 << int(Kind::Number) << QVariant(61.0);
-        QTest::newRow("date and time") << dates << 1 << 4 << int(Kind::DateTime) << QVariant(QDateTime(QDate(2023, 3, 15), QTime(12, 0)));
+        QTest::newRow("date and time") << dates << 1 << 4 << int(Kind::DateTime)
+                                       << QVariant(QDateTime(QDate(2023, 3, 15), QTime(12, 0)));
         QTest::newRow("ISO date cell") << dates << 1 << 5 << int(Kind::Date) << QVariant(QDate(2024, 2, 29));
         QTest::newRow("error value") << dates << 1 << 6 << int(Kind::Error) << QVariant(u"#N/A"_s);
         QTest::newRow("formula without cached value") << dates << 1 << 7 << int(Kind::Uncalculated) << QVariant();
@@ -300,8 +324,9 @@ private slots:
         QTest::newRow("formula with an empty text") << dates << 1 << 9 << int(Kind::Empty) << QVariant();
 
         SheetParts numbers;
-        numbers.sheetData = R"(<row r="1"><c r="A1"><v>1.5E-3</v></c><c r="B1"><v>-2.5e+10</v></c><c r="C1"><v> +7 </v></c>)"
-                            R"(<c r="D1"><v>12,5</v></c><c r="E1"><v>123456789012345678901</v></c></row>)";
+        numbers.sheetData =
+            R"(<row r="1"><c r="A1"><v>1.5E-3</v></c><c r="B1"><v>-2.5e+10</v></c><c r="C1"><v> +7 </v></c>)"
+            R"(<c r="D1"><v>12,5</v></c><c r="E1"><v>123456789012345678901</v></c></row>)";
         QTest::newRow("exponent") << numbers << 1 << 0 << int(Kind::Number) << QVariant(0.0015);
         QTest::newRow("signed exponent") << numbers << 1 << 1 << int(Kind::Number) << QVariant(-2.5e10);
         QTest::newRow("blanks and a plus sign") << numbers << 1 << 2 << int(Kind::Number) << QVariant(7.0);
@@ -317,7 +342,8 @@ private slots:
         SheetParts big;
         big.absoluteTargets = true;
         big.sheetData = "<row r=\"1\">" + inlineCell("A1", QString(40000, u'Щ').toUtf8()) + "</row>";
-        QTest::newRow("40 000 characters, absolute targets") << big << 1 << 0 << int(Kind::Text) << QVariant(QString(40000, u'Щ'));
+        QTest::newRow("40 000 characters, absolute targets")
+            << big << 1 << 0 << int(Kind::Text) << QVariant(QString(40000, u'Щ'));
     }
 
     void readsEachKindOfCell()
@@ -330,14 +356,22 @@ private slots:
         const SheetCell cell = cellOf(write(u"cells.xlsx"_s, workbookParts(parts)), row, column);
         QCOMPARE(int(cell.kind), kind);
         switch (expected.typeId()) {
-        case QMetaType::QString: QCOMPARE(cell.text, expected.toString()); break;
-        case QMetaType::Double: QCOMPARE(cell.number, expected.toDouble()); break;
-        case QMetaType::QDate: QCOMPARE(cell.moment.date(), expected.toDate()); QCOMPARE(cell.moment.time(), QTime(0, 0)); break;
+        case QMetaType::QString:
+            QCOMPARE(cell.text, expected.toString());
+            break;
+        case QMetaType::Double:
+            QCOMPARE(cell.number, expected.toDouble());
+            break;
+        case QMetaType::QDate:
+            QCOMPARE(cell.moment.date(), expected.toDate());
+            QCOMPARE(cell.moment.time(), QTime(0, 0));
+            break;
         case QMetaType::QDateTime:
             QCOMPARE(cell.moment.date(), expected.toDateTime().date());
             QCOMPARE(cell.moment.time(), expected.toDateTime().time());
             break;
-        default: break;
+        default:
+            break;
         }
     }
 
@@ -366,7 +400,8 @@ private slots:
         Parts noSheets = good;
         for (auto& [name, data] : noSheets) {
             if (name == u"xl/workbook.xml"_s)
-                data = R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheets/></workbook>)";
+                data =
+                    R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheets/></workbook>)";
         }
         QTest::newRow("no sheets") << write(u"nosheets.xlsx"_s, noSheets) << u"нет ни одного листа"_s << false;
 
@@ -384,7 +419,9 @@ private slots:
             if (name == u"xl/sharedStrings.xml"_s) {
                 QByteArray dtd = "<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY lol \"lol\">";
                 for (int i = 1; i <= 9; ++i)
-                    dtd += "<!ENTITY lol" + QByteArray::number(i) + " \"" + QByteArray("&lol").append(i == 1 ? "" : QByteArray::number(i - 1)).append(';').repeated(10) + "\">";
+                    dtd += "<!ENTITY lol" + QByteArray::number(i) + " \"" +
+                           QByteArray("&lol").append(i == 1 ? "" : QByteArray::number(i - 1)).append(';').repeated(10) +
+                           "\">";
                 data = dtd + "]>" + data;
             }
         }
@@ -423,20 +460,25 @@ private slots:
                 qFatal("cannot write %s", qPrintable(name));
             return file.fileName();
         };
-        const auto put = [](QByteArray& bytes, qsizetype at, quint32 value) { qToLittleEndian(value, bytes.data() + at); };
-        QTest::newRow(".xls cut in half") << damaged(u"half.xls"_s, [](QByteArray& b) { b.truncate(b.size() / 2); }) << u"повреждён"_s << false;
+        const auto put = [](QByteArray& bytes, qsizetype at, quint32 value) {
+            qToLittleEndian(value, bytes.data() + at);
+        };
+        QTest::newRow(".xls cut in half")
+            << damaged(u"half.xls"_s, [](QByteArray& b) { b.truncate(b.size() / 2); }) << u"повреждён"_s << false;
         QTest::newRow(".xls table larger than the file")
-            << damaged(u"fat.xls"_s, [&](QByteArray& b) { put(b, 0x2C, 0xFFFFFF); }) << u"таблица размещения больше файла"_s << false;
+            << damaged(u"fat.xls"_s, [&](QByteArray& b) { put(b, 0x2C, 0xFFFFFF); })
+            << u"таблица размещения больше файла"_s << false;
         QTest::newRow(".xls stream larger than the file")
-            << damaged(u"size.xls"_s, [&](QByteArray& b) { put(b, entry + 120, 0x7FFFFFFF); }) << u"поток больше файла"_s << false;
-        QTest::newRow(".xls sectors in a circle")
-            << damaged(u"circle.xls"_s, [&](QByteArray& b) { put(b, 512 + qsizetype(fatSector) * 512 + start * 4, start); })
-            << u"замкнута в круг"_s << false;
+            << damaged(u"size.xls"_s, [&](QByteArray& b) { put(b, entry + 120, 0x7FFFFFFF); })
+            << u"поток больше файла"_s << false;
+        QTest::newRow(".xls sectors in a circle") << damaged(u"circle.xls"_s, [&](QByteArray& b) {
+            put(b, 512 + qsizetype(fatSector) * 512 + start * 4, start);
+        }) << u"замкнута в круг"_s << false;
         QTest::newRow(".xls directory off the table")
             << damaged(u"directory.xls"_s, [&](QByteArray& b) { put(b, 0x30, 0xFFFFFF); }) << u"повреждён"_s << false;
-        QTest::newRow(".xls record beyond the stream")
-            << damaged(u"record.xls"_s, [&](QByteArray& b) { qToLittleEndian<quint16>(0xFFFF, b.data() + 512 + start * 512 + 2); })
-            << u"запись за концом потока"_s << false;
+        QTest::newRow(".xls record beyond the stream") << damaged(u"record.xls"_s, [&](QByteArray& b) {
+            qToLittleEndian<quint16>(0xFFFF, b.data() + 512 + start * 512 + 2);
+        }) << u"запись за концом потока"_s << false;
         QTest::newRow(".xls cell beyond the sheet")
             << damaged(u"column.xls"_s, [&](QByteArray& b) { qToLittleEndian<quint16>(0x300, b.data() + cell + 6); })
             << u"вне листа"_s << true;
@@ -445,8 +487,10 @@ private slots:
             qToLittleEndian<quint16>(10, b.data() + entry + 64);
         }) << u"MS Excel 5.0/95"_s << false;
         QTest::newRow(".xls without a workbook")
-            << damaged(u"nobook.xls"_s, [&](QByteArray& b) { b[entry + 14] = 'q'; }) << u"не является книгой MS Excel"_s << false;
-        QTest::newRow(".xls with a password") << QStringLiteral(FIXTURES_DIR "/libreoffice-password.xls") << u"зашифрована паролем"_s << false;
+            << damaged(u"nobook.xls"_s, [&](QByteArray& b) { b[entry + 14] = 'q'; }) << u"не является книгой MS Excel"_s
+            << false;
+        QTest::newRow(".xls with a password")
+            << QStringLiteral(FIXTURES_DIR "/libreoffice-password.xls") << u"зашифрована паролем"_s << false;
 
         // A deflated sheet whose headers claim less than it unpacks to: refused at that size.
         const QByteArray rows = QByteArray("<row><c><v>1</v></c></row>").repeated(40000);
@@ -455,7 +499,8 @@ private slots:
         QVERIFY(claims.open(QIODevice::ReadWrite));
         bytes = claims.readAll();
         const qsizetype name = bytes.indexOf("xl/worksheets/sheet1.xml");
-        for (const qsizetype field : {name - 30 + 22, bytes.lastIndexOf("PK\x01\x02", bytes.lastIndexOf("xl/worksheets/sheet1.xml")) + 24}) {
+        for (const qsizetype field :
+             {name - 30 + 22, bytes.lastIndexOf("PK\x01\x02", bytes.lastIndexOf("xl/worksheets/sheet1.xml")) + 24}) {
             memcpy(&size, bytes.constData() + field, 4);
             size /= 2;
             memcpy(bytes.data() + field, &size, 4);
@@ -489,8 +534,10 @@ private slots:
         QTest::addColumn<bool>("refused");
         constexpr quint64 MiB = 1 << 20;
         QTest::newRow("1 048 576 rows of 20 texts (openpyxl), 24:1") << 98 * MiB << 2360 * MiB << false;
-        QTest::newRow("20 000 rows of 19 equal long texts (openpyxl), 106:1") << quint64(2347710) << quint64(249036104) << false;
-        QTest::newRow("1 048 576 rows of 20 equal texts (libxlsxwriter), 30:1") << quint64(45402805) << quint64(1342961818) << false;
+        QTest::newRow("20 000 rows of 19 equal long texts (openpyxl), 106:1")
+            << quint64(2347710) << quint64(249036104) << false;
+        QTest::newRow("1 048 576 rows of 20 equal texts (libxlsxwriter), 30:1")
+            << quint64(45402805) << quint64(1342961818) << false;
         QTest::newRow("a small part at any ratio") << quint64(1000) << 16 * MiB << false;
         QTest::newRow("empty") << quint64(0) << quint64(0) << false;
         QTest::newRow("the bomb of 0.97 MB, 483:1") << quint64(1017118) << quint64(491520000) << true;
@@ -552,7 +599,8 @@ private slots:
         QByteArray data;
         data.reserve(rows * 40);
         for (int r = 1; r <= rows; ++r)
-            data += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>" + QByteArray::number(r) + "</v></c></row>";
+            data += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>" +
+                    QByteArray::number(r) + "</v></c></row>";
         const QString path = write(u"tall.xlsx"_s, workbookParts(sheetOf(data)), true);
         data = QByteArray();
         const auto resident = [] {

@@ -14,9 +14,9 @@ void writeZip(const QString& path, const Parts& parts, bool stored = false);
 
 struct SheetParts
 {
-    QByteArray sheetData;     // the <row> elements
-    QByteArray sharedStrings; // the <si> elements; no part when empty
-    QByteArray numFmts;       // <numFmt> elements
+    QByteArray sheetData;                                            // the <row> elements
+    QByteArray sharedStrings;                                        // the <si> elements; no part when empty
+    QByteArray numFmts;                                              // <numFmt> elements
     QByteArray cellXfs = R"(<xf numFmtId="0"/><xf numFmtId="14"/>)"; // style 1: a date
     bool date1904 = false;
     bool absoluteTargets = false;

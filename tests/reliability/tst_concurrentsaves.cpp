@@ -1,8 +1,8 @@
 // Eight processes, each with a working copy of one department file, save random inserts, edits
 // and deletions over the same rows. Each writes down what it saved and what was refused;
 // afterwards the file must hold exactly the accepted changes, in the order they were accepted.
-#include "tests/support/testlocation.h"
 #include "tests/reliability/workfile.h"
+#include "tests/support/testlocation.h"
 
 #include "platform/dataset/tableprovider.h"
 #include "platform/dataset/workingcopy.h"
@@ -181,8 +181,8 @@ private slots:
         }
         for (auto it = inFile.cbegin(); it != inFile.cend(); ++it)
             QVERIFY2(rows.contains(it.key()), qPrintable(u"row %1 was never accepted"_s.arg(it.key())));
-        qInfo("%d processes, %d saves: %d accepted, %d refused, %lld rows in the file", Processes,
-              Processes * saves, accepted, refused, qint64(inFile.size()));
+        qInfo("%d processes, %d saves: %d accepted, %d refused, %lld rows in the file", Processes, Processes * saves,
+              accepted, refused, qint64(inFile.size()));
         QVERIFY(refused > 0); // the processes did work over the same rows
     }
 };

@@ -78,17 +78,20 @@ struct Workplace
     QStringList told;
 
     explicit Workplace(const QString& file)
-        : store([] {
-              session::UserRights rights;
-              rights.grant(session::Right::RegistersEdit);
-              rights.grant(session::Right::InstrumentsEdit);
-              return rights;
-          }, [] { return User; })
+        : store(
+              [] {
+                  session::UserRights rights;
+                  rights.grant(session::Right::RegistersEdit);
+                  rights.grant(session::Right::InstrumentsEdit);
+                  return rights;
+              },
+              [] { return User; })
     {
         department.open(file);
         for (registers::RegisterChain* chain : department.registers().chains())
             store.bind(*chain->workingCopy(), session::Right::RegistersEdit, datamodel::rowNumberColumn());
-        store.bind(*instruments.instruments(), session::Right::InstrumentsEdit, datamodel::instrumentRegister().sequenceColumn);
+        store.bind(*instruments.instruments(), session::Right::InstrumentsEdit,
+                   datamodel::instrumentRegister().sequenceColumn);
         instruments.reconnect(file);
     }
 
@@ -108,7 +111,8 @@ struct Workplace
     std::vector<dataset::WorkingCopy*> copies() const
     {
         const auto& chains = department.registers().chains();
-        return {chains[0]->workingCopy(), chains[1]->workingCopy(), chains[2]->workingCopy(), instruments.instruments()};
+        return {chains[0]->workingCopy(), chains[1]->workingCopy(), chains[2]->workingCopy(),
+                instruments.instruments()};
     }
 
     // Each copy's rows as shown, in order, and whether changes are pending.
@@ -258,7 +262,8 @@ private slots:
     void restoredChangesAreSavedAsTyped()
     {
         killWorkstation();
-        QStringList expected{datamodel::instrumentRegister().table + u":3"_s, datamodel::registerChains()[1].table + u":102"_s,
+        QStringList expected{datamodel::instrumentRegister().table + u":3"_s,
+                             datamodel::registerChains()[1].table + u":102"_s,
                              datamodel::registerChains()[2].table + u":3"_s, u"UCHET:7"_s};
         expected.sort();
         const QString expectedLeft = expected.join(u' ');

@@ -23,8 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 
 using namespace orvanta;
 
@@ -208,10 +208,12 @@ private slots:
             }
             QCOMPARE(parts.size(), counter);
             // A save's history is its edit of the counter and its inserts, stored with them.
-            const qint64 entries = engine::Table(engine::Database::open(file), datamodel::historyTableName()).recordCount();
+            const qint64 entries =
+                engine::Table(engine::Database::open(file), datamodel::historyTableName()).recordCount();
             QCOMPARE(entries, qint64(counter) * (RowsPerSave + 1));
             for (auto it = parts.cbegin(); it != parts.cend(); ++it) {
-                QVERIFY2(it.key() >= 1 && it.key() <= counter, qPrintable(u"save %1 beyond %2"_s.arg(it.key()).arg(counter)));
+                QVERIFY2(it.key() >= 1 && it.key() <= counter,
+                         qPrintable(u"save %1 beyond %2"_s.arg(it.key()).arg(counter)));
                 QCOMPARE(it.value(), RowsPerSave);
             }
         }

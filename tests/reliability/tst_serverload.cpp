@@ -9,9 +9,9 @@
 
 #include "platform/automation/endpoint.h"
 #include "platform/automation/private/framing.h"
+#include "platform/automation/private/tlsclient.h"
 #include "platform/automation/protocol.h"
 #include "platform/automation/remoteappserver.h"
-#include "platform/automation/private/tlsclient.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -97,9 +97,11 @@ QByteArray badInput(int kind)
     case 5: // nesting beyond any bound
         return automation::frame(QByteArray(5000, '\x81') + '\x00');
     default: { // many empty maps for one argument
-        QByteArray request = QCborValue(QCborMap{{u"id"_s, 1}, {u"call"_s, u"AS_GetRecords"_s},
-                                                 {u"args"_s, QCborArray{u"DataSetProvider1"_s, -1, 0, u""_s, QCborMap{}, QCborValue()}}})
-                                 .toCbor();
+        QByteArray request =
+            QCborValue(QCborMap{{u"id"_s, 1},
+                                {u"call"_s, u"AS_GetRecords"_s},
+                                {u"args"_s, QCborArray{u"DataSetProvider1"_s, -1, 0, u""_s, QCborMap{}, QCborValue()}}})
+                .toCbor();
         request.chop(1);
         return automation::frame(request + QByteArray::fromHex("9a000f4240") + QByteArray(1000000, '\xa0'));
     }
@@ -265,7 +267,8 @@ private slots:
         QFile configuration(data.filePath(u"kelmarin.conf"_s));
         QVERIFY(configuration.open(QIODevice::WriteOnly));
         configuration.write(u"[Network]\nListen=%1\nCertificate=server.crt\nPrivateKey=server.key\n"
-                            u"ClientCertificates=clients.txt\n"_s.arg(m_remote.address.text()).toUtf8());
+                            u"ClientCertificates=clients.txt\n"_s.arg(m_remote.address.text())
+                                .toUtf8());
         configuration.close();
 
         m_server = std::make_unique<QProcess>();

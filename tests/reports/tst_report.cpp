@@ -1,8 +1,8 @@
-#include "tests/reports/pdftext.h"
 #include "platform/reports/datasource.h"
 #include "platform/reports/error.h"
-#include "platform/reports/report.h"
 #include "platform/reports/private/reporttemplate.h"
+#include "platform/reports/report.h"
+#include "tests/reports/pdftext.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -97,13 +97,18 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("reason");
         const QByteArray head = R"("format": "orvanta-report", "version": 1, )";
-        QTest::newRow("damaged") << QByteArray(R"({"format": "orvanta-report", "version": 1, "columns": [)") << u"ошибка разбора"_s;
+        QTest::newRow("damaged") << QByteArray(R"({"format": "orvanta-report", "version": 1, "columns": [)")
+                                 << u"ошибка разбора"_s;
         QTest::newRow("not a template") << QByteArray(R"({"columns": []})") << u"это не шаблон отчета"_s;
-        QTest::newRow("newer version") << QByteArray(R"({"format": "orvanta-report", "version": 2})") << u"более новой версией"_s;
+        QTest::newRow("newer version") << QByteArray(R"({"format": "orvanta-report", "version": 2})")
+                                       << u"более новой версией"_s;
         QTest::newRow("no version") << QByteArray(R"({"format": "orvanta-report"})") << u"не указана версия"_s;
-        QTest::newRow("column without field") << QByteArray("{" + head + R"("columns": [{"title": "A"}]})") << u"столбец 1: не указано поле"_s;
-        QTest::newRow("width as text") << QByteArray("{" + head + R"("columns": [{"field": "A", "width": "10"}]})") << u"«width»"_s;
-        QTest::newRow("zero width") << QByteArray("{" + head + R"("columns": [{"field": "A", "width": 0}]})") << u"вне пределов"_s;
+        QTest::newRow("column without field")
+            << QByteArray("{" + head + R"("columns": [{"title": "A"}]})") << u"столбец 1: не указано поле"_s;
+        QTest::newRow("width as text") << QByteArray("{" + head + R"("columns": [{"field": "A", "width": "10"}]})")
+                                       << u"«width»"_s;
+        QTest::newRow("zero width") << QByteArray("{" + head + R"("columns": [{"field": "A", "width": 0}]})")
+                                    << u"вне пределов"_s;
         QTest::newRow("alignment") << QByteArray("{" + head + R"("title": {"align": "justify"}})") << u"justify"_s;
         QTest::newRow("page size") << QByteArray("{" + head + R"("page": {"size": "A99"}})") << u"A99"_s;
         QTest::newRow("font size") << QByteArray("{" + head + R"("dataFont": {"size": 500}})") << u"dataFont"_s;
@@ -132,7 +137,8 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<bool>("noColumns");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("source") << u"frDBDataSet9"_s << u"Фамилия"_s << false << u"Источник данных «frDBDataSet9» недоступен"_s;
+        QTest::newRow("source") << u"frDBDataSet9"_s << u"Фамилия"_s << false
+                                << u"Источник данных «frDBDataSet9» недоступен"_s;
         QTest::newRow("field") << u"frDBDataSet7"_s << u"Отчество"_s << false << u"нет поля «Отчество»"_s;
         QTest::newRow("no columns") << u"frDBDataSet7"_s << u"Фамилия"_s << true << u"нет ни одного столбца"_s;
     }
@@ -251,7 +257,8 @@ private slots:
         const Report blank(staffTemplate(), {&empty});
         QCOMPARE(blank.pageCount(), 1);
         const QString text = pdfText(pdf(blank));
-        QVERIFY(text.contains(u"Должность"_s) && text.contains(u"Всего записей: 0"_s) && text.contains(u"Страница 1 из 1"_s));
+        QVERIFY(text.contains(u"Должность"_s) && text.contains(u"Всего записей: 0"_s) &&
+                text.contains(u"Страница 1 из 1"_s));
     }
 
     // Laid out a few rows at a time, with its first page drawn before the rest, a report has the

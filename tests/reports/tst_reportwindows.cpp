@@ -1,10 +1,10 @@
-#include "tests/reports/pdftext.h"
 #include "platform/reports/datasource.h"
 #include "platform/reports/private/pageview.h"
 #include "platform/reports/reportdesigner.h"
 #include "platform/reports/reportpreview.h"
 #include "platform/widgets/shell/filedialogservice.h"
 #include "platform/widgets/shell/messageservice.h"
+#include "tests/reports/pdftext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -204,7 +204,8 @@ private slots:
         // A title of several lines, with placeholders and characters no file name holds.
         ReportTemplate titled = staffTemplate();
         titled.title.text = u"Персонал: {department} / 2027\nвторая строка"_s;
-        const auto titledWindow = std::make_unique<ReportPreview>(std::make_unique<Report>(titled, inputs()), QString(), inputs());
+        const auto titledWindow =
+            std::make_unique<ReportPreview>(std::make_unique<Report>(titled, inputs()), QString(), inputs());
         m_files->answers = {QString()};
         child<QAction>(titledWindow.get(), u"actSavePdf"_s)->trigger();
         QCOMPARE(m_files->requests.back().directory, m_dir.filePath(u"Документы/Персонал_ Цех ТАИ _ 2027.pdf"_s));
@@ -281,7 +282,8 @@ private slots:
         qobject_cast<QComboBox*>(table->cellWidget(1, 4))->setCurrentIndex(2);
         table->item(1, 5)->setCheckState(Qt::Unchecked);
         child<QPushButton>(&designer, u"btnColumnUp"_s)->click();
-        const reports::Column expected{u"Примечание"_s, u"Приме-~чание"_s, u"Прочее"_s, 33.5, reports::Align::Right, false};
+        const reports::Column expected{
+            u"Примечание"_s, u"Приме-~чание"_s, u"Прочее"_s, 33.5, reports::Align::Right, false};
         QCOMPARE(designer.currentTemplate().columns.front(), expected);
         QCOMPARE(designer.currentTemplate().columns[1].field, u"Фамилия"_s);
         // A width out of bounds goes back.

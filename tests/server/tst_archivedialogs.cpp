@@ -88,7 +88,10 @@ private:
     BackupDialog* backup() const { return m_server->backupDialog(); }
     RestoreDialog* restore() const { return m_server->restoreDialog(); }
     ProgressWindow* progress() const { return m_server->progressWindow(); }
-    QLineEdit* edit(QWidget* dialog, const char* name) const { return child<QLineEdit>(dialog, QString::fromLatin1(name)); }
+    QLineEdit* edit(QWidget* dialog, const char* name) const
+    {
+        return child<QLineEdit>(dialog, QString::fromLatin1(name));
+    }
     QPushButton* button(QWidget* dialog, const char* name) const
     {
         return child<QPushButton>(dialog, QString::fromLatin1(name));
@@ -174,7 +177,8 @@ private slots:
 
         QCOMPARE(child<QGroupBox>(backup(), u"rgCompressionAlgorithm"_s)->title(), u"Метод сжатия"_s);
         QStringList methods;
-        for (QRadioButton* radio : child<QGroupBox>(backup(), u"rgCompressionAlgorithm"_s)->findChildren<QRadioButton*>())
+        for (QRadioButton* radio :
+             child<QGroupBox>(backup(), u"rgCompressionAlgorithm"_s)->findChildren<QRadioButton*>())
             methods << radio->text();
         QCOMPARE(methods, QStringList({u"Без сжатия"_s, u"Обычный"_s, u"Хороший"_s, u"Максимальный"_s}));
         QVERIFY(method(u"Без сжатия"_s)->isChecked());
@@ -446,7 +450,8 @@ private slots:
         QCOMPARE(messages().size(), std::size_t(1));
         QCOMPARE(messages()[0].caption, u"Error"_s);
         QCOMPARE(messages()[0].icon, QMessageBox::Critical);
-        QVERIFY2(messages()[0].text.startsWith(u"Восстановить базу данных нельзя: \""_s) && messages()[0].text.contains(owner),
+        QVERIFY2(messages()[0].text.startsWith(u"Восстановить базу данных нельзя: \""_s) &&
+                     messages()[0].text.contains(owner),
                  qPrintable(messages()[0].text));
         QVERIFY(!progress()->isVisible());
         QCOMPARE(rowsOf(dataFile(u"Start.adb"_s), u"Pred"_s), configurationRows);

@@ -1,13 +1,13 @@
-#include "server/gui/newpassworddialog.h"
-#include "server/gui/configuratorwindow.h"
 #include "server/app/private/serverapp.h"
-#include "server/gui/trayicon.h"
+#include "server/gui/configuratorwindow.h"
+#include "server/gui/newpassworddialog.h"
 #include "server/gui/passworddialog.h"
+#include "server/gui/trayicon.h"
 #include "tests/server/configurationfixture.h"
 #include "tests/server/serversupport.h"
 
-#include "platform/automation/registry.h"
 #include "data-model/password.h"
+#include "platform/automation/registry.h"
 
 #include <QAction>
 #include <QDir>
@@ -77,8 +77,8 @@ private:
     }
     bool configuratorShown() const
     {
-        return m_server->configurator()->isVisible()
-            && m_server->configurator()->windowState().testFlag(Qt::WindowMaximized);
+        return m_server->configurator()->isVisible() &&
+               m_server->configurator()->windowState().testFlag(Qt::WindowMaximized);
     }
 
 private slots:
@@ -103,7 +103,8 @@ private slots:
         // No caption buttons asked of the window manager on either dialog nor the configurator.
         for (const QWidget* w : {static_cast<QWidget*>(dialog()), static_cast<QWidget*>(newDialog),
                                  static_cast<QWidget*>(m_server->configurator())}) {
-            QCOMPARE(w->windowFlags() & (Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint),
+            QCOMPARE(w->windowFlags() &
+                         (Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint),
                      Qt::WindowFlags());
         }
         // The program's own icon on the configurator and its system-menu button, not Qt's logo.

@@ -8,20 +8,21 @@
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/database.h"
 #include "platform/engine/table.h"
+#include "platform/widgets/controls/dbnavigator.h"
 #include "platform/widgets/grid/columnlayout.h"
 #include "platform/widgets/grid/datagrid.h"
-#include "platform/widgets/controls/dbnavigator.h"
 #include "platform/widgets/shell/filedialogservice.h"
 #include "platform/widgets/shell/messageservice.h"
 
+#include "tests/support/testlocation.h"
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -29,7 +30,6 @@
 #include <QTest>
 #include <QToolButton>
 #include <sqlite3.h>
-#include "tests/support/testlocation.h"
 
 using namespace Qt::StringLiterals;
 using namespace kelmarin;
@@ -127,7 +127,8 @@ private:
     dataset::WorkingCopy& copy(const char* gridName) const { return *grid(gridName)->workingCopy(); }
     void selectDepartment(const QString& name);
     std::vector<engine::Table::Row> stored(const QString& table) const;
-    QVariant storedValue(const QString& table, const QString& keyField, const QVariant& key, const QString& field) const;
+    QVariant storedValue(const QString& table, const QString& keyField, const QVariant& key,
+                         const QString& field) const;
     QLineEdit* openEditor(widgets::DataGrid* grid, int row, const QString& field);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -149,26 +150,34 @@ void ConfiguratorTest::init()
 
     engine::Database database = engine::Database::open(configurationFile());
     engine::Table pred(database, u"Pred"_s);
-    pred.insert(makeRow(pred, {{u"Number"_s, 1}, {u"Предприятие"_s, u"Котельный"_s}, {u"ПутьКБазеДанных"_s, path(u"kotel.adb"_s)}}));
-    pred.insert(makeRow(pred, {{u"Number"_s, 2}, {u"Предприятие"_s, u"Турбинный"_s}, {u"ПутьКБазеДанных"_s, path(u"turbo.adb"_s)}}));
+    pred.insert(makeRow(
+        pred, {{u"Number"_s, 1}, {u"Предприятие"_s, u"Котельный"_s}, {u"ПутьКБазеДанных"_s, path(u"kotel.adb"_s)}}));
+    pred.insert(makeRow(
+        pred, {{u"Number"_s, 2}, {u"Предприятие"_s, u"Турбинный"_s}, {u"ПутьКБазеДанных"_s, path(u"turbo.adb"_s)}}));
     pred.insert(makeRow(pred, {{u"Number"_s, 3}, {u"Предприятие"_s, u"Химический"_s}}));
 
     m_ivanovHash = datamodel::hashPassword(u"пароль1"_s);
     m_sidorovHash = datamodel::hashPassword(u"x"_s);
     engine::Table clients(database, u"Clients"_s);
     const auto user = [&](int number, const QString& name, const QString& password) {
-        clients.insert(makeRow(clients, {{u"НомерПП"_s, number}, {u"Предприятие"_s, u"Котельный"_s},
-                                         {u"Пользователь"_s, name}, {u"Пароль"_s, password}}));
+        clients.insert(makeRow(clients, {{u"НомерПП"_s, number},
+                                         {u"Предприятие"_s, u"Котельный"_s},
+                                         {u"Пользователь"_s, name},
+                                         {u"Пароль"_s, password}}));
     };
     user(1, u"Иванов"_s, m_ivanovHash);
     user(2, u"Петров"_s, u"abc"_s);
     user(3, u"Сидоров"_s, m_sidorovHash);
 
     engine::Table clients1(database, u"Clients1"_s);
-    clients1.insert(makeRow(clients1, {{u"НомерПП"_s, 1}, {u"Предприятие"_s, u"Котельный"_s},
-                                       {u"Пользователь"_s, u"Метролог1"_s}, {u"Пароль"_s, u"m1"_s}}));
-    clients1.insert(makeRow(clients1, {{u"НомерПП"_s, 2}, {u"Предприятие"_s, u"Турбинный"_s},
-                                       {u"Пользователь"_s, u"Метролог2"_s}, {u"Пароль"_s, u"m2"_s}}));
+    clients1.insert(makeRow(clients1, {{u"НомерПП"_s, 1},
+                                       {u"Предприятие"_s, u"Котельный"_s},
+                                       {u"Пользователь"_s, u"Метролог1"_s},
+                                       {u"Пароль"_s, u"m1"_s}}));
+    clients1.insert(makeRow(clients1, {{u"НомерПП"_s, 2},
+                                       {u"Предприятие"_s, u"Турбинный"_s},
+                                       {u"Пользователь"_s, u"Метролог2"_s},
+                                       {u"Пароль"_s, u"m2"_s}}));
 
     auto messages = std::make_unique<widgets::RecordingMessageService>();
     m_messages = messages.get();
@@ -335,7 +344,8 @@ void ConfiguratorTest::departmentOnAServerIsMadeAndDeleted()
     m_messages->messages.clear();
     child<QPushButton>(u"XPButton4"_s)->click();
     QCOMPARE(m_messages->messages.size(), size_t(1));
-    QVERIFY2(m_messages->messages[0].text.contains(u"Не удаётся подключиться"_s), qPrintable(m_messages->messages[0].text));
+    QVERIFY2(m_messages->messages[0].text.contains(u"Не удаётся подключиться"_s),
+             qPrintable(m_messages->messages[0].text));
 }
 
 void ConfiguratorTest::createRefusals_data()
@@ -348,8 +358,8 @@ void ConfiguratorTest::createRefusals_data()
     QTest::addColumn<QString>("warning");
     QTest::newRow("already created") << u"XPButton4"_s << u"Котельный"_s << QVariant() << QString() << false
                                      << u"База данных с таким именем уже создана"_s;
-    QTest::newRow("already created, system menu") << u"N6"_s << u"Котельный"_s << QVariant() << QString() << false
-                                                  << u"База данных с таким именем уже создана"_s;
+    QTest::newRow("already created, system menu")
+        << u"N6"_s << u"Котельный"_s << QVariant() << QString() << false << u"База данных с таким именем уже создана"_s;
     QTest::newRow("no code") << u"XPButton4"_s << QString() << QVariant() << u"Новый"_s << false
                              << u"Заполните поле \"Код подразделения\""_s;
     QTest::newRow("no name") << u"XPButton4"_s << QString() << QVariant(9) << QString() << false
@@ -450,8 +460,8 @@ void ConfiguratorTest::deleteDatabase_data()
     QTest::addColumn<bool>("rowGoes");
 
     const QString deleted = u"База данных удалена\r"_s;
-    QTest::newRow("head's users present") << u"Котельный"_s << u"database"_s << QMessageBox::Ok
-                                          << u"Удалите вначале всех пользователей\r"_s << false;
+    QTest::newRow("head's users present")
+        << u"Котельный"_s << u"database"_s << QMessageBox::Ok << u"Удалите вначале всех пользователей\r"_s << false;
     QTest::newRow("only metrologist users") << u"Турбинный"_s << u"database"_s << QMessageBox::Ok << deleted << true;
     QTest::newRow("cancelled") << u"Химический"_s << u"database"_s << QMessageBox::Cancel << QString() << false;
     // A path stored relative names the file beside Start.adb, wherever the server was started.
@@ -855,8 +865,8 @@ void ConfiguratorTest::passwordsStoredHashed_data()
     QTest::newRow("plain value upgraded") << u"Петров"_s << u"Пользователь"_s << u"ич"_s << false << u"abc"_s;
     QTest::newRow("hashed value kept") << u"Сидоров"_s << u"Пользователь"_s << u"ич"_s << true << QString();
     // Passing through the password cell without typing is not emptying it.
-    QTest::newRow("password cell only visited") << u"Иванов"_s << u"Пароль,Пользователь"_s << u"ич"_s << true
-                                                << QString();
+    QTest::newRow("password cell only visited")
+        << u"Иванов"_s << u"Пароль,Пользователь"_s << u"ич"_s << true << QString();
 }
 
 void ConfiguratorTest::passwordsStoredHashed()
@@ -872,7 +882,8 @@ void ConfiguratorTest::passwordsStoredHashed()
     widgets::DataGrid* users = grid("wwDBGrid1");
     dataset::WorkingCopy& clients = *users->workingCopy();
     int row = 0;
-    while (row < clients.recordCount() && clients.value(row, clients.requireField(u"Пользователь"_s)).toString() != user)
+    while (row < clients.recordCount() &&
+           clients.value(row, clients.requireField(u"Пользователь"_s)).toString() != user)
         ++row;
     QVERIFY(row < clients.recordCount());
     const QVariant number = clients.value(row, clients.requireField(u"НомерПП"_s));
@@ -928,17 +939,16 @@ void ConfiguratorTest::gridLayouts_data()
                                      << u"Путь к базе данных"_s << QString() << false;
     QTest::newRow("head's password") << u"wwDBGrid1"_s << head << 4 << 3 << u"Пароль"_s << 28 << u"Пароль"_s
                                      << QString() << false;
-    QTest::newRow("head's first right") << u"wwDBGrid1"_s << head << 4 << 4 << u"УчетПриборов1"_s << 6
-                                        << u"допуск"_s << u"Учет приборов"_s << true;
+    QTest::newRow("head's first right") << u"wwDBGrid1"_s << head << 4 << 4 << u"УчетПриборов1"_s << 6 << u"допуск"_s
+                                        << u"Учет приборов"_s << true;
     QTest::newRow("head's instrument change") << u"wwDBGrid1"_s << head << 4 << 9 << u"ПараметрыПриборов2"_s << 6
                                               << u"чтение~запись"_s << u"Параметры~приборов"_s << true;
     QTest::newRow("metrologist's user") << u"wwDBGrid3"_s << metrologist << 4 << 2 << u"Пользователь"_s << 18
                                         << u"Пользователь"_s << QString() << false;
     QTest::newRow("metrologist's plans") << u"wwDBGrid3"_s << metrologist << 4 << 10 << u"ПланГрафики1"_s << 6
                                          << u"допуск"_s << u"План графики"_s << true;
-    QTest::newRow("metrologist's documents") << u"wwDBGrid3"_s << metrologist << 4 << 15
-                                             << u"НормативныеДокументы2"_s << 6 << u"чтение~запись"_s
-                                             << u"Нормативные~документы"_s << true;
+    QTest::newRow("metrologist's documents") << u"wwDBGrid3"_s << metrologist << 4 << 15 << u"НормативныеДокументы2"_s
+                                             << 6 << u"чтение~запись"_s << u"Нормативные~документы"_s << true;
 }
 
 void ConfiguratorTest::gridLayouts()
@@ -953,7 +963,8 @@ void ConfiguratorTest::gridLayouts()
     QFETCH(QString, group);
     QFETCH(bool, checkbox);
     openWindow();
-    const widgets::ColumnLayout file = widgets::ColumnLayout::load(QStringLiteral(KELMARIN_FORMS_DIR "/server/grids/") + layoutFile);
+    const widgets::ColumnLayout file =
+        widgets::ColumnLayout::load(QStringLiteral(KELMARIN_FORMS_DIR "/server/grids/") + layoutFile);
     const widgets::ColumnLayout& shown = child<widgets::DataGrid>(grid)->columnLayout();
     QCOMPARE(shown.fieldNames(), file.fieldNames());
     QCOMPARE(shown.titleLines, titleLines);
@@ -1012,8 +1023,8 @@ void ConfiguratorTest::windowTexts()
     openWindow();
     QCOMPARE(m_window->windowTitle(), u"Конфигуратор баз данных"_s);
     // The frame has no caption buttons: the window is closed and hidden by its own commands.
-    for (Qt::WindowType button : {Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
-                                  Qt::WindowMaximizeButtonHint, Qt::WindowSystemMenuHint})
+    for (Qt::WindowType button : {Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
+                                  Qt::WindowSystemMenuHint})
         QVERIFY(!m_window->windowFlags().testFlag(button));
     if (auto* button = m_window->findChild<QPushButton*>(object)) {
         QCOMPARE(button->text(), text);
@@ -1045,10 +1056,11 @@ void ConfiguratorTest::departmentSaveDatabaseError()
     {
         // The file refuses every change to Pred, as a damaged or locked file would.
         engine::Database database = engine::Database::open(configurationFile());
-        QCOMPARE(sqlite3_exec(database.handle(),
-                              "CREATE TRIGGER refuse_pred BEFORE UPDATE ON Pred BEGIN SELECT RAISE(ABORT, 'refused'); END;",
-                              nullptr, nullptr, nullptr),
-                 SQLITE_OK);
+        QCOMPARE(
+            sqlite3_exec(database.handle(),
+                         "CREATE TRIGGER refuse_pred BEFORE UPDATE ON Pred BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
     }
     openWindow();
     m_window->show();
@@ -1150,8 +1162,8 @@ void ConfiguratorTest::commandsAndClosing()
         void (ConfiguratorWindow::*signal)();
     };
     const Command commands[] = {
-        {"XPButton18", &ConfiguratorWindow::backupRequested}, {"N9", &ConfiguratorWindow::backupRequested},
-        {"XPButton43", &ConfiguratorWindow::restoreRequested}, {"N10", &ConfiguratorWindow::restoreRequested},
+        {"XPButton18", &ConfiguratorWindow::backupRequested},        {"N9", &ConfiguratorWindow::backupRequested},
+        {"XPButton43", &ConfiguratorWindow::restoreRequested},       {"N10", &ConfiguratorWindow::restoreRequested},
         {"MenuItem1", &ConfiguratorWindow::changePasswordRequested},
     };
     for (const Command& command : commands) {
@@ -1169,9 +1181,9 @@ void ConfiguratorTest::commandsAndClosing()
         items << action->text();
         QVERIFY(!action->icon().isNull());
     }
-    QCOMPARE(items, (QStringList{u"Создать базу данных"_s, u"Создать архив базы данных"_s,
-                                 u"Восстановить базу данных"_s, u"Удалить базу данных"_s,
-                                 u"Закрыть окно конфигуратора"_s}));
+    QCOMPARE(items,
+             (QStringList{u"Создать базу данных"_s, u"Создать архив базы данных"_s, u"Восстановить базу данных"_s,
+                          u"Удалить базу данных"_s, u"Закрыть окно конфигуратора"_s}));
 
     m_window->show();
     QSignalSpy closed(m_window.get(), &ConfiguratorWindow::closed);

@@ -3,13 +3,13 @@
 #include "data-model/schema.h"
 #include "platform/engine/database.h"
 #include "platform/engine/databasewriter.h"
-#include "server/core/error.h"
 #include "platform/engine/table.h"
+#include "server/core/error.h"
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <memory>
 #include <QTest>
+#include <memory>
 #include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;

@@ -87,11 +87,10 @@ private:
     // Modules share their answers as the server's do, so every case also passes the cache.
     std::unique_ptr<DataModule> module(engine::Database db)
     {
-        return std::make_unique<DataModule>(db, [this](const QString& text) { m_reported.append(text); },
-                                            m_answers);
+        return std::make_unique<DataModule>(
+            db, [this](const QString& text) { m_reported.append(text); }, m_answers);
     }
-    static dataset::DataPacket records(DataModule& m, const QString& provider, int count,
-                                       const QCborMap& params = {})
+    static dataset::DataPacket records(DataModule& m, const QString& provider, int count, const QCborMap& params = {})
     {
         return dataset::DataPacket::fromCbor(m.AS_GetRecords(provider, count, 0, {}, params, {}).value(u"data"_s));
     }
@@ -121,8 +120,8 @@ private slots:
         QCOMPARE(answer.value(u"recsOut"_s).toInteger(), 3);
         QCOMPARE(answer.value(u"ownerData"_s).toString(), u"мой"_s);
         const auto packet = dataset::DataPacket::fromCbor(answer.value(u"data"_s));
-        QCOMPARE(fieldNames(packet), QStringList({u"Number"_s, u"Предприятие"_s, u"ПутьКБазеДанных"_s,
-                                                  u"Clients"_s, u"Clients1"_s}));
+        QCOMPARE(fieldNames(packet),
+                 QStringList({u"Number"_s, u"Предприятие"_s, u"ПутьКБазеДанных"_s, u"Clients"_s, u"Clients1"_s}));
         QCOMPARE(column(packet, u"Предприятие"_s), fixture::departments());
         QCOMPARE(column(packet, u"Number"_s), QStringList({u"20"_s, u"15"_s, u"10"_s}));
         // Stored relative to Start.adb, answered as the files they name.
@@ -206,8 +205,8 @@ private slots:
             QTest::addRow("%s command text", p) << QString::fromLatin1(p) << u"commandText"_s << u"текст команды"_s;
             QTest::addRow("%s execute", p) << QString::fromLatin1(p) << u"execute"_s << u"не выполняет"_s;
         }
-        QTest::addRow("departments with a parameter") << u"DataSetProvider1"_s << u"parameter Предприятие"_s
-                                                      << u"не принимает параметров"_s;
+        QTest::addRow("departments with a parameter")
+            << u"DataSetProvider1"_s << u"parameter Предприятие"_s << u"не принимает параметров"_s;
         for (const char* p : {"DataSetProvider2", "DataSetProvider3"}) {
             QTest::addRow("%s parameter in lower case", p)
                 << QString::fromLatin1(p) << u"parameter предприятие"_s << u"не знает параметра «предприятие»"_s;
@@ -217,8 +216,8 @@ private slots:
                 << QString::fromLatin1(p) << u"number"_s << u"должен быть текстом"_s;
         }
         for (const char* call : {"records", "params", "row", "data", "apply", "execute"})
-            QTest::addRow("unknown provider %s", call) << u"DataSetProvider4"_s << QString::fromLatin1(call)
-                                                       << u"«DataSetProvider4» не найден"_s;
+            QTest::addRow("unknown provider %s", call)
+                << u"DataSetProvider4"_s << QString::fromLatin1(call) << u"«DataSetProvider4» не найден"_s;
     }
     void refusals()
     {
@@ -267,14 +266,16 @@ private slots:
         const QString users = u"DataSetProvider2"_s;
         QTest::newRow("right") << users << ask(u"Цех А"_s, u"Иванов"_s, u"Иванов"_s) << true << QString();
         QTest::newRow("other case") << users << ask(u"Цех А"_s, u"Иванов"_s, u"иванов"_s) << false << QString();
-        QTest::newRow("another department's user") << users << ask(u"Цех Б"_s, u"Иванов"_s, u"Иванов"_s) << false << QString();
+        QTest::newRow("another department's user")
+            << users << ask(u"Цех Б"_s, u"Иванов"_s, u"Иванов"_s) << false << QString();
         QTest::newRow("unknown user") << users << ask(u"Цех А"_s, u"Никто"_s, QString()) << false << QString();
         QCborMap numbered = ask(u"Цех А"_s, u"Сидоров"_s, u"Сидоров"_s);
         numbered.insert(u"НомерПП"_s, 3);
         QTest::newRow("row by its number") << users << numbered << true << QString();
         numbered.insert(u"НомерПП"_s, 1);
         QTest::newRow("name of another row's number") << users << numbered << false << QString();
-        QTest::newRow("metrologist") << u"DataSetProvider3"_s << ask(u"Цех Б"_s, u"Смирнов"_s, u"Смирнов"_s) << true << QString();
+        QTest::newRow("metrologist") << u"DataSetProvider3"_s << ask(u"Цех Б"_s, u"Смирнов"_s, u"Смирнов"_s) << true
+                                     << QString();
         QCborMap untyped = ask(u"Цех А"_s, u"Иванов"_s, {});
         untyped.remove(u"Пароль"_s);
         QTest::newRow("no password") << users << untyped << false << u"«Пароль» должен быть текстом"_s;
@@ -345,11 +346,13 @@ private slots:
         ask(u"Цех А"_s, u"Никто\nвход"_s, QString());
         const QStringList entries = journal->entries();
         QCOMPARE(entries.size(), 3);
-        QVERIFY2(entries[0].contains(u"\tвход\tЦех А\tИванов\t10.0.0.7, сертификат SHA-256 ab:cd"_s), qPrintable(entries[0]));
+        QVERIFY2(entries[0].contains(u"\tвход\tЦех А\tИванов\t10.0.0.7, сертификат SHA-256 ab:cd"_s),
+                 qPrintable(entries[0]));
         QVERIFY2(entries[1].contains(u"\tневерный пароль\tЦех А\tИванов\t"_s), qPrintable(entries[1]));
         QVERIFY2(entries[2].contains(u"\tнет такого пользователя\tЦех А\tНикто вход\t"_s), qPrintable(entries[2]));
         QVERIFY(!entries.join(u'\n').contains(u"нет\t"_s)); // never the typed password
-        QCOMPARE(QFile::permissions(file) & 0x0fff, QFile::Permissions(QFile::ReadUser | QFile::WriteUser)); // the owner only
+        QCOMPARE(QFile::permissions(file) & 0x0fff,
+                 QFile::Permissions(QFile::ReadUser | QFile::WriteUser)); // the owner only
     }
 
     void journalStaysBounded()
@@ -362,7 +365,9 @@ private slots:
         wide.close();
         QVERIFY(wide.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
         for (int i = 0; i < 40; ++i)
-            QCOMPARE(journal.record(SignInJournal::Outcome::Refused, u"Цех"_s, u"Пользователь %1"_s.arg(i), u"этот компьютер"_s, 0), QString());
+            QCOMPARE(journal.record(SignInJournal::Outcome::Refused, u"Цех"_s, u"Пользователь %1"_s.arg(i),
+                                    u"этот компьютер"_s, 0),
+                     QString());
         QVERIFY(QFileInfo(file).size() <= 400);
         QVERIFY(QFileInfo(file + u".1"_s).size() <= 400);
         QVERIFY(!(QFile::permissions(file) & QFile::ReadOther));
@@ -460,7 +465,7 @@ private slots:
         row[2] = u"Новиков"_s;
         clients.insert(row);
         QVERIFY(lockedForOtherProcesses(file));
-        m.AS_GetRecords(u"DataSetProvider2"_s, -1, 0, {}, {{u"Предприятие"_s, u"Цех А"_s}}, {});
+        m.AS_GetRecords(u"DataSetProvider2"_s, -1, 0, {}, {{ u"Предприятие"_s, u"Цех А"_s }}, {});
         QVERIFY(lockedForOtherProcesses(file));
         window.rollback();
 #else

@@ -1,11 +1,11 @@
-#include "server/gui/configuratorwindow.h"
 #include "server/app/private/serverapp.h"
 #include "server/core/classidentity.h"
+#include "server/gui/configuratorwindow.h"
 #include "server/gui/signinjournalwindow.h"
 #include "server/gui/trayicon.h"
+#include "tests/automation/clientthread.h"
 #include "tests/server/configurationfixture.h"
 #include "tests/server/serversupport.h"
-#include "tests/automation/clientthread.h"
 
 #include "platform/automation/endpoint.h"
 #include "platform/dataset/workingcopy.h"
@@ -15,9 +15,9 @@
 
 #include <QAction>
 #include <QDir>
-#include <QPlainTextEdit>
 #include <QLocalSocket>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -88,8 +88,8 @@ private slots:
             QVERIFY(!action->icon().isNull());
         }
         QCOMPARE(names, QStringList({u"N4"_s, u"N7"_s, u"N8"_s, u"N5"_s}));
-        QCOMPARE(captions, QStringList({u"Конфигуратор"_s, u"Резервное копирование БД"_s,
-                                        u"Восстановление БД"_s, u"Закрыть сервер"_s}));
+        QCOMPARE(captions, QStringList({u"Конфигуратор"_s, u"Резервное копирование БД"_s, u"Восстановление БД"_s,
+                                        u"Закрыть сервер"_s}));
         QCOMPARE(tray->frameCount(), 7);
         QCOMPARE(tray->animationInterval(), 400);
         for (int i = 1; i <= 7; ++i) {
@@ -108,7 +108,8 @@ private slots:
         startServer(automation::StartMode::User);
         ClientThread client;
         client.connectTo(automation::Endpoint::address(classidentity::progId));
-        const QCborMap params{{u"Предприятие"_s, u"Цех А"_s}, {u"Пользователь"_s, u"Иванов"_s}, {u"Пароль"_s, u"Иванов"_s}};
+        const QCborMap params{
+            {u"Предприятие"_s, u"Цех А"_s}, {u"Пользователь"_s, u"Иванов"_s}, {u"Пароль"_s, u"Иванов"_s}};
         const bool matched = client.run([&] {
             return client.remote->AS_Execute(u"DataSetProvider2"_s, u"ПроверитьПароль"_s, params, {})
                 .value(u"params"_s)

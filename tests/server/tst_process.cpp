@@ -41,14 +41,14 @@ bool endpointAnswers()
 
 bool registered()
 {
-    return classesRoot().keyExists(automation::classKey(classidentity::classId))
-        || classesRoot().keyExists(classidentity::progId);
+    return classesRoot().keyExists(automation::classKey(classidentity::classId)) ||
+           classesRoot().keyExists(classidentity::progId);
 }
 
 QStringList departmentUsers(automation::AppServer& client, const QString& department)
 {
-    const QCborMap answer = client.AS_GetRecords(u"DataSetProvider2"_s, -1, 0, {},
-                                                 QCborMap{{u"Предприятие"_s, department}}, {});
+    const QCborMap answer =
+        client.AS_GetRecords(u"DataSetProvider2"_s, -1, 0, {}, QCborMap{{u"Предприятие"_s, department}}, {});
     const auto packet = dataset::DataPacket::fromCbor(answer.value(u"data"_s));
     const int user = dataset::fieldIndex(packet.fields, u"Пользователь"_s);
     QStringList users;
@@ -116,10 +116,7 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(KELMARIN_EXECUTABLE), m_executable));
         fixture::writeConfiguration(root.filePath(u"server/Data"_s));
     }
-    void cleanup()
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(serverPids().isEmpty(), 15000);
-    }
+    void cleanup() { QTRY_VERIFY_WITH_TIMEOUT(serverPids().isEmpty(), 15000); }
 
     void registrationWrittenAndRemoved()
     {
@@ -216,8 +213,8 @@ private slots:
         }
         auto server = run({u"-Embedding"_s});
         QTRY_VERIFY_WITH_TIMEOUT(endpointAnswers(), 10000);
-        auto client = automation::RemoteAppServer::connectTo(
-            automation::Endpoint::address(classidentity::progId), 5000);
+        auto client =
+            automation::RemoteAppServer::connectTo(automation::Endpoint::address(classidentity::progId), 5000);
         QCOMPARE(client->AS_GetProviderNames().size(), 3);
         if (configurationRead) {
             QCOMPARE(departmentUsers(*client, u"Цех Б"_s), QStringList({u"Петров"_s}));
@@ -246,14 +243,16 @@ private slots:
         QTest::addColumn<QString>("said");
         const QString complete = u"Listen=127.0.0.1:%1\nCertificate=server.crt\nPrivateKey=server.key\n"
                                  u"ClientCertificates=clients.txt\n"_s;
-        QTest::newRow("no certificate") << u"Listen=127.0.0.1:%1\nPrivateKey=server.key\nClientCertificates=clients.txt"_s
-                                        << QString() << u"не задан Certificate"_s;
+        QTest::newRow("no certificate")
+            << u"Listen=127.0.0.1:%1\nPrivateKey=server.key\nClientCertificates=clients.txt"_s << QString()
+            << u"не задан Certificate"_s;
         QTest::newRow("no list of machines") << u"Listen=127.0.0.1:%1\nCertificate=server.crt\nPrivateKey=server.key"_s
                                              << QString() << u"не задан ClientCertificates"_s;
         QTest::newRow("no port") << u"Listen=127.0.0.1\nCertificate=server.crt"_s << QString()
                                  << u"не имеет вида узел:порт"_s;
         QTest::newRow("key others may read") << complete << u"open key"_s << u"доступен другим пользователям"_s;
-        QTest::newRow("address taken") << complete << u"port taken"_s << u"Не удалось открыть точку подключения по сети"_s;
+        QTest::newRow("address taken") << complete << u"port taken"_s
+                                       << u"Не удалось открыть точку подключения по сети"_s;
     }
     void networkConfigurationMistakesStopTheStart()
     {
@@ -296,8 +295,8 @@ private slots:
                 QSKIP(qPrintable(readOnly.failure()));
             auto server = run({u"-Embedding"_s});
             QTRY_VERIFY_WITH_TIMEOUT(endpointAnswers(), 10000);
-            auto client = automation::RemoteAppServer::connectTo(
-                automation::Endpoint::address(classidentity::progId), 5000);
+            auto client =
+                automation::RemoteAppServer::connectTo(automation::Endpoint::address(classidentity::progId), 5000);
             QCOMPARE(departmentUsers(*client, u"Цех Б"_s), QStringList({u"Петров"_s}));
             client.reset();
             QTRY_COMPARE_WITH_TIMEOUT(server->state(), QProcess::NotRunning, 10000);

@@ -72,8 +72,9 @@ QString serverDatabase()
     static std::once_flag cleanup;
     std::call_once(cleanup, [] { std::atexit(dropCreated); });
     // The process id alone may come again, after a run killed before it dropped its databases.
-    const QByteArray name = "orvanta_test_" + QByteArray::number(getpid()) + '_'
-                          + QByteArray::number(QRandomGenerator::global()->generate(), 36) + '_' + QByteArray::number(++count);
+    const QByteArray name = "orvanta_test_" + QByteArray::number(getpid()) + '_' +
+                            QByteArray::number(QRandomGenerator::global()->generate(), 36) + '_' +
+                            QByteArray::number(++count);
     administer("CREATE DATABASE \"" + name + "\" TEMPLATE template0 ENCODING 'UTF8'");
     created().push_back(name);
     QUrl url(serverUrl());

@@ -21,21 +21,21 @@ QString serverDatabase();
 } // namespace testlocation
 
 // In initTestCase: the run on the server is skipped, saying why, when no server is named.
-#define REQUIRE_TEST_SERVER()                                                                  \
-    do {                                                                                       \
-        if (const QString why = testlocation::missingServer(); !why.isEmpty())                 \
-            QSKIP(qPrintable(why));                                                            \
+#define REQUIRE_TEST_SERVER()                                                                                          \
+    do {                                                                                                               \
+        if (const QString why = testlocation::missingServer(); !why.isEmpty())                                         \
+            QSKIP(qPrintable(why));                                                                                    \
     } while (false)
 
 // A case about databases on a server: skipped, saying why, when no server is named.
-#define REQUIRE_SERVER_DATABASE(location)                                                      \
-    const QString location = testlocation::serverDatabase();                                   \
-    if (location.isEmpty())                                                                    \
+#define REQUIRE_SERVER_DATABASE(location)                                                                              \
+    const QString location = testlocation::serverDatabase();                                                           \
+    if (location.isEmpty())                                                                                            \
         QSKIP("ORVANTA_TEST_POSTGRESQL is not set: no PostgreSQL server for this case");
 
 // A case about files themselves (their bytes, locks, permissions, journals).
-#define FILE_ENGINE_ONLY()                                                                     \
-    do {                                                                                       \
-        if (testlocation::onServer())                                                          \
-            QSKIP("about database files: the file engine's own behaviour");                   \
+#define FILE_ENGINE_ONLY()                                                                                             \
+    do {                                                                                                               \
+        if (testlocation::onServer())                                                                                  \
+            QSKIP("about database files: the file engine's own behaviour");                                            \
     } while (false)

@@ -50,11 +50,11 @@ void makeDatabase(const QString& file, int rows)
 {
     sqlite3* db = nullptr;
     QCOMPARE(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
-    const QString sql = QStringLiteral(
-                            "CREATE TABLE reg (n INTEGER PRIMARY KEY, name TEXT);"
-                            "WITH RECURSIVE i(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM i WHERE x < %1) "
-                            "INSERT INTO reg (name) SELECT 'Манометр ' || x || ' ' || hex(randomblob(16)) FROM i;")
-                            .arg(rows);
+    const QString sql =
+        QStringLiteral("CREATE TABLE reg (n INTEGER PRIMARY KEY, name TEXT);"
+                       "WITH RECURSIVE i(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM i WHERE x < %1) "
+                       "INSERT INTO reg (name) SELECT 'Манометр ' || x || ' ' || hex(randomblob(16)) FROM i;")
+            .arg(rows);
     QCOMPARE(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 }
@@ -103,26 +103,29 @@ void BackupToolTest::usageErrorsExitWithTwo_data()
                                      << QStringLiteral("неизвестная команда");
     QTest::newRow("one file too few") << QStringList{QStringLiteral("backup"), QStringLiteral("a.adb")}
                                       << QStringLiteral("нужно файлов: 2");
-    QTest::newRow("one file too many")
-        << QStringList{QStringLiteral("verify"), QStringLiteral("a.abk"), QStringLiteral("b.abk")}
-        << QStringLiteral("нужно файлов: 1");
-    QTest::newRow("unknown method")
-        << QStringList{QStringLiteral("backup"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("--method=ppm")}
-        << QStringLiteral("неизвестный метод");
-    QTest::newRow("level out of range") << QStringList{QStringLiteral("backup"), QStringLiteral("a"), QStringLiteral("b"),
-                                                       QStringLiteral("--level"), QStringLiteral("10")}
+    QTest::newRow("one file too many") << QStringList{QStringLiteral("verify"), QStringLiteral("a.abk"),
+                                                      QStringLiteral("b.abk")}
+                                       << QStringLiteral("нужно файлов: 1");
+    QTest::newRow("unknown method") << QStringList{QStringLiteral("backup"), QStringLiteral("a"), QStringLiteral("b"),
+                                                   QStringLiteral("--method=ppm")}
+                                    << QStringLiteral("неизвестный метод");
+    QTest::newRow("level out of range") << QStringList{QStringLiteral("backup"), QStringLiteral("a"),
+                                                       QStringLiteral("b"), QStringLiteral("--level"),
+                                                       QStringLiteral("10")}
                                         << QStringLiteral("от 1 до 9");
     QTest::newRow("level without its value")
         << QStringList{QStringLiteral("backup"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("--level")}
         << QStringLiteral("не указано значение");
     QTest::newRow("level without compression")
-        << QStringList{QStringLiteral("backup"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("--method"),
-                       QStringLiteral("none"), QStringLiteral("--level"), QStringLiteral("3")}
+        << QStringList{QStringLiteral("backup"),   QStringLiteral("a"),    QStringLiteral("b"),
+                       QStringLiteral("--method"), QStringLiteral("none"), QStringLiteral("--level"),
+                       QStringLiteral("3")}
         << QStringLiteral("без сжатия");
-    QTest::newRow("method for a restore")
-        << QStringList{QStringLiteral("restore"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("--method=zlib")}
-        << QStringLiteral("только к команде backup");
-    QTest::newRow("unknown option") << QStringList{QStringLiteral("list"), QStringLiteral("a"), QStringLiteral("--force")}
+    QTest::newRow("method for a restore") << QStringList{QStringLiteral("restore"), QStringLiteral("a"),
+                                                         QStringLiteral("b"), QStringLiteral("--method=zlib")}
+                                          << QStringLiteral("только к команде backup");
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("list"), QStringLiteral("a"),
+                                                   QStringLiteral("--force")}
                                     << QStringLiteral("неизвестный параметр");
 }
 
@@ -132,7 +135,8 @@ void BackupToolTest::usageErrorsExitWithTwo()
     QFETCH(QString, expected);
     const Result result = run(arguments);
     QCOMPARE(result.exitCode, 2);
-    QVERIFY2(result.err.contains(expected) && result.err.contains(QStringLiteral("Использование:")), qPrintable(result.err));
+    QVERIFY2(result.err.contains(expected) && result.err.contains(QStringLiteral("Использование:")),
+             qPrintable(result.err));
     QVERIFY(result.out.isEmpty());
 }
 
@@ -149,10 +153,10 @@ void BackupToolTest::roundTripIsSilentAndExact()
     const QString source = path(QStringLiteral("Цех.adb"));
     const QString archive = path(QStringLiteral("Цех 2026.abk"));
     const QString restored = path(QStringLiteral("restored.adb"));
-    for (const QStringList& arguments : {QStringList{QStringLiteral("backup"), source, archive, QStringLiteral("--method"),
-                                                     QStringLiteral("bzip2"), QStringLiteral("--level=9")},
-                                         QStringList{QStringLiteral("verify"), archive},
-                                         QStringList{QStringLiteral("restore"), archive, restored}}) {
+    for (const QStringList& arguments :
+         {QStringList{QStringLiteral("backup"), source, archive, QStringLiteral("--method"), QStringLiteral("bzip2"),
+                      QStringLiteral("--level=9")},
+          QStringList{QStringLiteral("verify"), archive}, QStringList{QStringLiteral("restore"), archive, restored}}) {
         const Result result = run(arguments);
         QCOMPARE(result.exitCode, 0);
         // Without a terminal: no progress bar, nothing for cron to mail.
@@ -186,8 +190,8 @@ void BackupToolTest::failuresExitWithOneAndTheReason_data()
         << QStringLiteral("не найден");
     QTest::newRow("verify of what is no archive") << QStringList{QStringLiteral("verify"), QStringLiteral("notes.txt")}
                                                   << QStringLiteral("не является резервной копией");
-    QTest::newRow("list of a missing archive") << QStringList{QStringLiteral("list"), QStringLiteral("absent.abk")}
-                                               << QStringLiteral("не найдена");
+    QTest::newRow("list of a missing archive")
+        << QStringList{QStringLiteral("list"), QStringLiteral("absent.abk")} << QStringLiteral("не найдена");
     QTest::newRow("restore over what is no database")
         << QStringList{QStringLiteral("restore"), QStringLiteral("listed.abk"), QStringLiteral("notes.txt")}
         << QStringLiteral("не будет заменён");
@@ -266,8 +270,9 @@ void BackupToolTest::terminationStopsAndLeavesNothing()
     const QString archive = path(QStringLiteral("large.abk"));
     const QStringList filesBefore = files();
     QProcess process;
-    process.start(QStringLiteral(KELMARIN_BACKUP), {QStringLiteral("backup"), source, archive, QStringLiteral("--method"),
-                                                     QStringLiteral("lzma"), QStringLiteral("--level"), QStringLiteral("9")});
+    process.start(QStringLiteral(KELMARIN_BACKUP),
+                  {QStringLiteral("backup"), source, archive, QStringLiteral("--method"), QStringLiteral("lzma"),
+                   QStringLiteral("--level"), QStringLiteral("9")});
     QVERIFY(process.waitForStarted());
     // Once its archive is begun the tool is past its start-up and handles the signal; a fixed
     // wait could end before that on a loaded machine.
@@ -300,14 +305,22 @@ void BackupToolTest::copyMovesADepartmentToAServerAndBack()
         engine::Table table(database, QStringLiteral("UCHET"));
         database.transaction([&] {
             for (int i = 1; i <= 300; ++i)
-                table.insert({{}, i, QStringLiteral("Метран-%1").arg(i), i % 7 ? QVariant(QDate(2001, 1, 1 + i % 28)) : QVariant()});
+                table.insert({{},
+                              i,
+                              QStringLiteral("Метран-%1").arg(i),
+                              i % 7 ? QVariant(QDate(2001, 1, 1 + i % 28)) : QVariant()});
         });
         engine::Table(database, QStringLiteral("Pred")).insert({5});
         database.createTable(datamodel::historyTable());
         engine::Table history(database, datamodel::historyTableName());
         for (int i = 1; i <= 3; ++i) {
-            history.insert({{}, QDateTime(QDate(2024, 5, i), QTime(8, 30), Qt::UTC), QStringLiteral("Иванов И.И."),
-                            QStringLiteral("asu-12"), QStringLiteral("UCHET"), QString::number(i), QStringLiteral("Изменение"),
+            history.insert({{},
+                            QDateTime(QDate(2024, 5, i), QTime(8, 30), Qt::UTC),
+                            QStringLiteral("Иванов И.И."),
+                            QStringLiteral("asu-12"),
+                            QStringLiteral("UCHET"),
+                            QString::number(i),
+                            QStringLiteral("Изменение"),
                             QStringLiteral(R"([{"Поле":"Тип1","Было":"Метран-%1","Стало":"Сапфир \"22\""}])").arg(i)});
         }
     }

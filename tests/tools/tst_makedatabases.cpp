@@ -84,8 +84,7 @@ void MakeDatabasesTest::layouts()
 {
     QFETCH(QString, fileName);
     QFETCH(bool, configuration);
-    const auto& expected =
-        configuration ? datamodel::configurationTables() : datamodel::departmentTables();
+    const auto& expected = configuration ? datamodel::configurationTables() : datamodel::departmentTables();
     const Database database = Database::open(file(fileName));
 
     QSet<QString> expectedNames;
@@ -177,9 +176,9 @@ void MakeDatabasesTest::demoValuesComeFromTheLists()
         const engine::TableSchema* schema = datamodel::findTable(source.registerTable);
         const int column = schema->fieldIndex(source.registerColumn);
         for (const Table::Row& row : rowsOf(demo, source.registerTable))
-            QVERIFY2(models.contains(text(row[size_t(column)])),
-                     qPrintable(source.registerTable + u'.' + source.registerColumn + u' ' +
-                                text(row[size_t(column)])));
+            QVERIFY2(
+                models.contains(text(row[size_t(column)])),
+                qPrintable(source.registerTable + u'.' + source.registerColumn + u' ' + text(row[size_t(column)])));
     }
 
     // Most instruments belong to a model, one deliberately to none; some are indicators.
@@ -191,8 +190,7 @@ void MakeDatabasesTest::demoValuesComeFromTheLists()
     for (const Table::Row& row : rowsOf(demo, u"Instrument"_s)) {
         (models.contains(text(row[size_t(name)])) ? belonging : strays)++;
         indicators += text(row[size_t(indicator)]) == u"Да"_s;
-        QVERIFY(text(row[size_t(indicator)]) == u"Да"_s ||
-                text(row[size_t(indicator)]) == u"Нет"_s);
+        QVERIFY(text(row[size_t(indicator)]) == u"Да"_s || text(row[size_t(indicator)]) == u"Нет"_s);
     }
     QVERIFY(belonging > strays);
     QVERIFY(indicators > 0);
@@ -228,19 +226,17 @@ void MakeDatabasesTest::usersHaveHashedDocumentedPasswords_data()
                                         u"УчетПриборов2"_s,
                                         u"Отчеты1"_s,
                                         u"Отчеты2"_s};
-    QTest::newRow("Иванов") << u"Clients"_s << u"Цех ТАИ"_s << u"Иванов И.И."_s << u"ivanov"_s
-                            << allWorkstation;
+    QTest::newRow("Иванов") << u"Clients"_s << u"Цех ТАИ"_s << u"Иванов И.И."_s << u"ivanov"_s << allWorkstation;
     QTest::newRow("Петров") << u"Clients"_s << u"Цех ТАИ"_s << u"Петров П.П."_s << u"petrov"_s
-                            << QStringList{u"Справочники1"_s, u"ПараметрыПриборов1"_s,
-                                           u"УчетПриборов1"_s, u"Отчеты1"_s};
+                            << QStringList{u"Справочники1"_s, u"ПараметрыПриборов1"_s, u"УчетПриборов1"_s,
+                                           u"Отчеты1"_s};
     QTest::newRow("Сидорова") << u"Clients"_s << u"Цех ТАИ"_s << u"Сидорова Н.В."_s << u"sidorova"_s
                               << QStringList{u"УчетПриборов1"_s, u"УчетПриборов2"_s, u"Отчеты1"_s};
-    QTest::newRow("Кузнецов") << u"Clients"_s << u"Метрологическая служба"_s << u"Кузнецов А.С."_s
-                              << u"kuznetsov"_s << allWorkstation;
-    QTest::newRow("Смирнова") << u"Clients1"_s << u"Цех ТАИ"_s << u"Смирнова Е.А."_s
-                              << u"smirnova"_s << QStringList{u"БазаДанных1"_s, u"Кадры2"_s};
-    QTest::newRow("Орлова") << u"Clients1"_s << u"Метрологическая служба"_s << u"Орлова Т.М."_s
-                            << u"orlova"_s
+    QTest::newRow("Кузнецов") << u"Clients"_s << u"Метрологическая служба"_s << u"Кузнецов А.С."_s << u"kuznetsov"_s
+                              << allWorkstation;
+    QTest::newRow("Смирнова") << u"Clients1"_s << u"Цех ТАИ"_s << u"Смирнова Е.А."_s << u"smirnova"_s
+                              << QStringList{u"БазаДанных1"_s, u"Кадры2"_s};
+    QTest::newRow("Орлова") << u"Clients1"_s << u"Метрологическая служба"_s << u"Орлова Т.М."_s << u"orlova"_s
                             << QStringList{u"Приборы1"_s, u"ПланГрафики1"_s, u"ПланГрафики2"_s};
 }
 
@@ -282,8 +278,7 @@ void MakeDatabasesTest::rerunReplacesEveryFile()
     QCOMPARE(rowsOf(file(u"ЦехТАИ.adb"_s), u"Instrument"_s).size(),
              instruments); // replaced, not added to
     const QStringList left = QDir(m_dir.path()).entryList(QDir::Files);
-    QCOMPARE(left,
-             (QStringList{u"Start.adb"_s, u"Метрология.adb"_s, u"ЦехТАИ.adb"_s, u"Шаблон.adb"_s}));
+    QCOMPARE(left, (QStringList{u"Start.adb"_s, u"Метрология.adb"_s, u"ЦехТАИ.adb"_s, u"Шаблон.adb"_s}));
 }
 
 // The configuration holds password hashes; the department files stay open to the department.

@@ -2,8 +2,8 @@
 
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/error.h"
-#include "tests/widgets/memoryprovider.h"
 #include "platform/widgets/shell/messageservice.h"
+#include "tests/widgets/memoryprovider.h"
 
 #include <QApplication>
 #include <QDate>
@@ -25,8 +25,7 @@ inline dataset::DataPacket registerPacket()
         return std::vector<QVariant>{n, QString::fromUtf8(name), QString::fromUtf8(p), count,
                                      day.isValid() ? QVariant(day) : QVariant()};
     };
-    packet.rows = {row(1, "Насос масляный", "0,5", 5, QDate(2015, 3, 1)),
-                   row(2, "Котел", "1.5", 12, {}),
+    packet.rows = {row(1, "Насос масляный", "0,5", 5, QDate(2015, 3, 1)), row(2, "Котел", "1.5", 12, {}),
                    row(3, "насос сетевой", "0.25", 50, QDate(2016, 7, 9)),
                    row(4, "Задвижка", "", QVariant(), QDate(2016, 1, 2))};
     return packet;

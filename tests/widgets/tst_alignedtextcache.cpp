@@ -64,7 +64,8 @@ private slots:
                         painter.setFont(font);
                         cache.draw(&painter, rect, flag, text);
                         painter.end();
-                        QVERIFY2(image == expected, qPrintable(QStringLiteral("%1, flags %2").arg(text).arg(flag, 0, 16)));
+                        QVERIFY2(image == expected,
+                                 qPrintable(QStringLiteral("%1, flags %2").arg(text).arg(flag, 0, 16)));
                     }
                 }
             }

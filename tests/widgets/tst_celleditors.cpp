@@ -1,15 +1,15 @@
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/database.h"
 #include "platform/engine/table.h"
-#include "tests/widgets/memoryprovider.h"
 #include "platform/widgets/controls/private/calendarpopup.h"
 #include "platform/widgets/grid/datagrid.h"
-#include "platform/widgets/grid/private/datecelleditor.h"
 #include "platform/widgets/grid/lookupcelleditor.h"
-#include "platform/widgets/grid/private/lookuplist.h"
 #include "platform/widgets/grid/lookupsource.h"
-#include "platform/widgets/shell/messageservice.h"
+#include "platform/widgets/grid/private/datecelleditor.h"
+#include "platform/widgets/grid/private/lookuplist.h"
 #include "platform/widgets/grid/private/spincelleditor.h"
+#include "platform/widgets/shell/messageservice.h"
+#include "tests/widgets/memoryprovider.h"
 
 #include <QCalendarWidget>
 #include <QLineEdit>
@@ -33,7 +33,13 @@ const char* layoutJson = R"({"columns": [
     {"field": "Дата", "width": 10}
 ]})";
 
-enum Column { Kind, Model, Accuracy, Date };
+enum Column
+{
+    Kind,
+    Model,
+    Accuracy,
+    Date
+};
 
 const QString fortyCharacters = QStringLiteral("Преобразователь давления измерительный 40");
 
@@ -92,8 +98,8 @@ private slots:
         kinds.insert({qint64(2), QStringLiteral("Расход"), qint64(2)});
         kinds.insert({qint64(4), QStringLiteral("Уровень"), QVariant()});
         engine::Table models(database, QStringLiteral("Marki"));
-        for (const QString& name : {QStringLiteral("Сапфир"), QStringLiteral("Метран-100"), QStringLiteral("Метран-22"),
-                                    fortyCharacters})
+        for (const QString& name :
+             {QStringLiteral("Сапфир"), QStringLiteral("Метран-100"), QStringLiteral("Метран-22"), fortyCharacters})
             models.insert({name});
         lookups = std::make_unique<widgets::DatabaseLookupSource>(database);
     }

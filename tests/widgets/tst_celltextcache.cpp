@@ -33,10 +33,7 @@ class CellTextCacheTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QApplication::setStyle(QStringLiteral("Fusion"));
-    }
+    void initTestCase() { QApplication::setStyle(QStringLiteral("Fusion")); }
 
     // The cell looks as the style draws it, to the pixel, the first time and from the kept layout.
     void drawsWhatTheStyleDraws()
@@ -64,41 +61,42 @@ private slots:
         QFont bold = view.font();
         bold.setBold(true);
         for (const QFont& font : {view.font(), bold})
-        for (const Cell& cell : cells) {
-            QStyleOptionViewItem option;
-            option.initFrom(&view);
-            option.widget = &view;
-            option.rect = QRect(QPoint(3, 2), cell.size);
-            option.text = cell.text;
-            option.font = font;
-            option.fontMetrics = QFontMetrics(font);
-            option.features = QStyleOptionViewItem::HasDisplay;
-            if (cell.wrap)
-                option.features |= QStyleOptionViewItem::WrapText;
-            option.displayAlignment = cell.alignment;
-            option.textElideMode = Qt::ElideRight;
-            option.showDecorationSelected = true;
-            option.state = QStyle::State_Enabled | QStyle::State_Active;
-            if (cell.selected)
-                option.state |= QStyle::State_Selected;
-            const QSize canvas = cell.size + QSize(6, 4);
+            for (const Cell& cell : cells) {
+                QStyleOptionViewItem option;
+                option.initFrom(&view);
+                option.widget = &view;
+                option.rect = QRect(QPoint(3, 2), cell.size);
+                option.text = cell.text;
+                option.font = font;
+                option.fontMetrics = QFontMetrics(font);
+                option.features = QStyleOptionViewItem::HasDisplay;
+                if (cell.wrap)
+                    option.features |= QStyleOptionViewItem::WrapText;
+                option.displayAlignment = cell.alignment;
+                option.textElideMode = Qt::ElideRight;
+                option.showDecorationSelected = true;
+                option.state = QStyle::State_Enabled | QStyle::State_Active;
+                if (cell.selected)
+                    option.state |= QStyle::State_Selected;
+                const QSize canvas = cell.size + QSize(6, 4);
 
-            QImage expected = blank(canvas);
-            QPainter byStyle(&expected);
-            style->drawControl(QStyle::CE_ItemViewItem, &option, &byStyle, &view);
-            byStyle.end();
-            for (const char* pass : {"laid out", "kept"}) {
-                QImage drawn = blank(canvas);
-                QPainter painter(&drawn);
-                style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, &painter, &view);
-                const QPen pen(Qt::darkRed, 3);
-                painter.setPen(pen);
-                cache.draw(&painter, option, &view);
-                QCOMPARE(painter.pen(), pen);
-                painter.end();
-                QVERIFY2(drawn == expected, qPrintable(QStringLiteral("%1 (%2)").arg(QLatin1String(cell.name), QLatin1String(pass))));
+                QImage expected = blank(canvas);
+                QPainter byStyle(&expected);
+                style->drawControl(QStyle::CE_ItemViewItem, &option, &byStyle, &view);
+                byStyle.end();
+                for (const char* pass : {"laid out", "kept"}) {
+                    QImage drawn = blank(canvas);
+                    QPainter painter(&drawn);
+                    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, &painter, &view);
+                    const QPen pen(Qt::darkRed, 3);
+                    painter.setPen(pen);
+                    cache.draw(&painter, option, &view);
+                    QCOMPARE(painter.pen(), pen);
+                    painter.end();
+                    QVERIFY2(drawn == expected,
+                             qPrintable(QStringLiteral("%1 (%2)").arg(QLatin1String(cell.name), QLatin1String(pass))));
+                }
             }
-        }
     }
 
     // Layouts are dropped when the font changes, and beyond the capacity.

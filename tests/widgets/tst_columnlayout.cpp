@@ -19,8 +19,8 @@ private slots:
             {"field": "Отчеты1", "width": 6, "title": "допуск", "group": "Отчеты", "checkbox": true, "readOnly": true}
         ]})");
         QCOMPARE(layout.titleLines, 4);
-        QCOMPARE(layout.fieldNames(), (QStringList{QStringLiteral("НомерПП"), QStringLiteral("Пароль"),
-                                                   QStringLiteral("Отчеты1")}));
+        QCOMPARE(layout.fieldNames(),
+                 (QStringList{QStringLiteral("НомерПП"), QStringLiteral("Пароль"), QStringLiteral("Отчеты1")}));
         QCOMPARE(layout.columns[0].width, 4);
         QCOMPARE(layout.columns[0].title, QStringLiteral("№~п.п."));
         QCOMPARE(layout.columns[1].title, QStringLiteral("Пароль")); // defaults to the field
@@ -44,8 +44,8 @@ private slots:
         QTest::newRow("no field") << QByteArray(R"({"columns": [{"width": 3}]})") << QStringLiteral("\"field\"");
         QTest::newRow("zero width") << QByteArray(R"({"columns": [{"field": "a", "width": 0}]})")
                                     << QStringLiteral("\"width\"");
-        QTest::newRow("fractional width") << QByteArray(R"({"columns": [{"field": "a", "width": 2.5}]})")
-                                          << QStringLiteral("\"width\"");
+        QTest::newRow("fractional width")
+            << QByteArray(R"({"columns": [{"field": "a", "width": 2.5}]})") << QStringLiteral("\"width\"");
         QTest::newRow("width as text") << QByteArray(R"({"columns": [{"field": "a", "width": "4"}]})")
                                        << QStringLiteral("\"width\"");
         QTest::newRow("title lines 0") << QByteArray(R"({"titleLines": 0, "columns": [{"field": "a"}]})")
@@ -56,20 +56,22 @@ private slots:
                                          << QStringLiteral("\"title\"");
         QTest::newRow("misspelt key") << QByteArray(R"({"columns": [{"field": "a", "widht": 5}]})")
                                       << QStringLiteral("\"widht\"");
-        QTest::newRow("unknown root key") << QByteArray(R"({"lines": 2, "columns": [{"field": "a"}]})")
-                                          << QStringLiteral("\"lines\"");
+        QTest::newRow("unknown root key")
+            << QByteArray(R"({"lines": 2, "columns": [{"field": "a"}]})") << QStringLiteral("\"lines\"");
         QTest::newRow("field twice") << QByteArray(R"({"columns": [{"field": "Имя"}, {"field": "ИМЯ"}]})")
                                      << QStringLiteral("дважды");
         QTest::newRow("unknown option") << QByteArray(R"({"options": {"navy": true}, "columns": [{"field": "a"}]})")
                                         << QStringLiteral("\"navy\"");
-        QTest::newRow("option as text")
-            << QByteArray(R"({"options": {"wordWrap": "no"}, "columns": [{"field": "a"}]})") << QStringLiteral("\"wordWrap\"");
+        QTest::newRow("option as text") << QByteArray(R"({"options": {"wordWrap": "no"}, "columns": [{"field": "a"}]})")
+                                        << QStringLiteral("\"wordWrap\"");
         QTest::newRow("editor kind") << QByteArray(R"({"columns": [{"field": "a", "editor": {"kind": "combo"}}]})")
                                      << QStringLiteral("\"kind\"");
         QTest::newRow("spin key on a date")
-            << QByteArray(R"({"columns": [{"field": "a", "editor": {"kind": "date", "step": 1}}]})") << QStringLiteral("\"step\"");
+            << QByteArray(R"({"columns": [{"field": "a", "editor": {"kind": "date", "step": 1}}]})")
+            << QStringLiteral("\"step\"");
         QTest::newRow("negative step")
-            << QByteArray(R"({"columns": [{"field": "a", "editor": {"kind": "spin", "step": -1}}]})") << QStringLiteral("\"step\"");
+            << QByteArray(R"({"columns": [{"field": "a", "editor": {"kind": "spin", "step": -1}}]})")
+            << QStringLiteral("\"step\"");
         QTest::newRow("lookup without table")
             << QByteArray(R"({"columns": [{"field": "a", "editor": {"kind": "lookup", "columns": [{"field": "b"}]}}]})")
             << QStringLiteral("\"table\"");
@@ -196,8 +198,7 @@ private slots:
                                               QStringLiteral("B")}
                                << QList<QList<int>>{{1, 2}, {3, 4}};
         QTest::newRow("same group split by a column")
-            << QStringList{QStringLiteral("A"), QString(), QStringLiteral("A")}
-            << QList<QList<int>>{{0, 0}, {2, 2}};
+            << QStringList{QStringLiteral("A"), QString(), QStringLiteral("A")} << QList<QList<int>>{{0, 0}, {2, 2}};
         QTest::newRow("same group split by another")
             << QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("A")}
             << QList<QList<int>>{{0, 0}, {1, 1}, {2, 3}};
@@ -229,9 +230,8 @@ private slots:
         QTest::addColumn<int>("groupLines");
         QTest::addColumn<int>("ownLines");
         QTest::newRow("no groups") << 2 << QStringList{QString()} << 0 << 2;
-        QTest::newRow("two-line group of four") << 4 << QStringList{QStringLiteral("Параметры~приборов"),
-                                                                    QStringLiteral("Отчеты")}
-                                                << 2 << 2;
+        QTest::newRow("two-line group of four")
+            << 4 << QStringList{QStringLiteral("Параметры~приборов"), QStringLiteral("Отчеты")} << 2 << 2;
         QTest::newRow("group never takes the last line") << 1 << QStringList{QStringLiteral("A~B")} << 0 << 1;
         QTest::newRow("four-line group of ten")
             << 10 << QStringList{QStringLiteral("Рабочее~значение~измеряемых~величин")} << 4 << 6;

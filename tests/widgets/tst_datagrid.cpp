@@ -1,20 +1,20 @@
 #include "platform/dataset/workingcopy.h"
 #include "platform/dataset/workingcopymodel.h"
-#include "tests/widgets/eventcounter.h"
-#include "tests/widgets/memoryprovider.h"
 #include "platform/widgets/grid/datagrid.h"
 #include "platform/widgets/grid/gridheader.h"
-#include "platform/widgets/shell/messageservice.h"
-#include "platform/widgets/shell/programstyle.h"
 #include "platform/widgets/grid/private/proportionalwidths.h"
 #include "platform/widgets/grid/private/rowheader.h"
+#include "platform/widgets/shell/messageservice.h"
+#include "platform/widgets/shell/programstyle.h"
+#include "tests/widgets/eventcounter.h"
+#include "tests/widgets/memoryprovider.h"
 
 #include <QAccessible>
 #include <QDialog>
-#include <QScrollBar>
 #include <QLineEdit>
-#include <QVBoxLayout>
+#include <QScrollBar>
 #include <QToolTip>
+#include <QVBoxLayout>
 #include <QtTest>
 #include <functional>
 #include <numeric>
@@ -31,7 +31,13 @@ const char* layoutJson = R"({"titleLines": 2, "columns": [
     {"field": "Пароль", "width": 8, "masked": true}
 ]})";
 
-enum Column { Name, Count, Flag, Password };
+enum Column
+{
+    Name,
+    Count,
+    Flag,
+    Password
+};
 
 } // namespace
 
@@ -140,16 +146,20 @@ private slots:
             layoutWidths.push_back(grid->columnWidth(column));
         const int layoutTotal = std::accumulate(layoutWidths.begin(), layoutWidths.end(), 0);
 
-        showWith([&](widgets::GridOptions& o) {
-            o.proportionalColumns = true;
-            o.proportionalIndicator = indicatorGrows;
-        }, width);
+        showWith(
+            [&](widgets::GridOptions& o) {
+                o.proportionalColumns = true;
+                o.proportionalIndicator = indicatorGrows;
+            },
+            width);
         const int natural = rowHeader().naturalWidth();
-        const int grown = int(std::lround(natural * double(grid->viewport()->width() + rowHeader().width()) / (layoutTotal + natural)));
+        const int grown = int(
+            std::lround(natural * double(grid->viewport()->width() + rowHeader().width()) / (layoutTotal + natural)));
         QVERIFY(std::abs(rowHeader().width() - (indicatorGrows ? std::max(natural, grown) : natural)) <= 1);
         const int cells = grid->viewport()->width();
         for (int column = Name; column <= Password; ++column)
-            QVERIFY2(std::abs(grid->columnWidth(column) - layoutWidths[size_t(column)] * cells / double(layoutTotal)) <= 1,
+            QVERIFY2(std::abs(grid->columnWidth(column) - layoutWidths[size_t(column)] * cells / double(layoutTotal)) <=
+                         1,
                      qPrintable(QString::number(column)));
         QCOMPARE(grid->columnViewportPosition(Password) + grid->columnWidth(Password), cells);
         QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
@@ -166,14 +176,15 @@ private slots:
                                        << std::vector<int>{51, 25, 25};
         QTest::newRow("floor taken") << std::vector<double>{0.1, 0.45, 0.45} << std::vector<int>{30, 0, 0} << 200
                                      << std::vector<int>{30, 85, 85};
-        QTest::newRow("floor not needed") << std::vector<double>{0.5, 0.5} << std::vector<int>{40, 0} << 200
-                                          << std::vector<int>{100, 100};
-        QTest::newRow("one floor calls for another") << std::vector<double>{0.1, 0.1, 0.8} << std::vector<int>{30, 25, 0}
-                                                     << 200 << std::vector<int>{30, 25, 145};
-        QTest::newRow("no room for the floor") << std::vector<double>{0.5, 0.5} << std::vector<int>{300, 0} << 200
-                                               << std::vector<int>{100, 100};
-        QTest::newRow("widened beyond the width") << std::vector<double>{1.0, 0.5} << std::vector<int>{} << 100
-                                                  << std::vector<int>{100, 50};
+        QTest::newRow("floor not needed")
+            << std::vector<double>{0.5, 0.5} << std::vector<int>{40, 0} << 200 << std::vector<int>{100, 100};
+        QTest::newRow("one floor calls for another")
+            << std::vector<double>{0.1, 0.1, 0.8} << std::vector<int>{30, 25, 0} << 200
+            << std::vector<int>{30, 25, 145};
+        QTest::newRow("no room for the floor")
+            << std::vector<double>{0.5, 0.5} << std::vector<int>{300, 0} << 200 << std::vector<int>{100, 100};
+        QTest::newRow("widened beyond the width")
+            << std::vector<double>{1.0, 0.5} << std::vector<int>{} << 100 << std::vector<int>{100, 50};
         QTest::newRow("no width") << std::vector<double>{0.5, 0.5} << std::vector<int>{} << 1 << std::vector<int>{1, 1};
     }
 
@@ -195,7 +206,7 @@ private slots:
         });
         const int before = grid->viewport()->width();
         const int name = grid->columnWidth(Name);
-        grid->setColumnWidth(Count, 300); // as a user would drag it
+        grid->setColumnWidth(Count, 300);                     // as a user would drag it
         grid->resize(grid->width() + before, grid->height()); // the cells' area doubles
         QTRY_COMPARE(grid->viewport()->width(), 2 * before);
         QVERIFY(std::abs(grid->columnWidth(Count) - 600) <= 1);
@@ -394,7 +405,8 @@ private slots:
         QStringList left;
         for (int row = 0; row < copy->recordCount(); ++row)
             left << copy->value(row, 0).toString();
-        QCOMPARE(left, (QStringList{QStringLiteral("Запись 0"), QStringLiteral("Запись 3"), QStringLiteral("Запись 5")}));
+        QCOMPARE(left,
+                 (QStringList{QStringLiteral("Запись 0"), QStringLiteral("Запись 3"), QStringLiteral("Запись 5")}));
         QVERIFY(grid->selectedRows().empty());
     }
 
@@ -662,7 +674,7 @@ private slots:
         const int x = grid->visualRect(cell(0, Flag)).center().x();
         const QRgb base = grid->palette().color(QPalette::Base).rgb();
         QCOMPARE(image.pixel(x, 5 * rowHeight + rowHeight / 4), base); // the cut row
-        QVERIFY(image.pixel(x, 5 * rowHeight - 1) != base); // the last whole row's line is drawn
+        QVERIFY(image.pixel(x, 5 * rowHeight - 1) != base);            // the last whole row's line is drawn
         QCOMPARE(QColor(image.pixel(grid->visualRect(cell(1, Flag)).left() + 2, rowHeight + 2)), QColor(0, 0, 128));
         options.wholeRowsOnly = false;
         grid->setOptions(options);
@@ -688,7 +700,8 @@ private slots:
             widgets::GridOptions options = grid->options();
             options.wholeRowsOnly = wholeRows;
             grid->setOptions(options);
-            for (const QRegion& region : {QRegion(grid->viewport()->rect()), QRegion(13, 7, 150, 60) + QRegion(40, 120, 90, 200)}) {
+            for (const QRegion& region :
+                 {QRegion(grid->viewport()->rect()), QRegion(13, 7, 150, 60) + QRegion(40, 120, 90, 200)}) {
                 grid->setGridStyle(Qt::NoPen);
                 const QImage own = drawn(region);
                 grid->setGridStyle(Qt::SolidLine);
@@ -728,14 +741,17 @@ private slots:
                     options.alternatingRows = alternating;
                     options.navyCurrentRow = true;
                     grid->setOptions(options);
-                    for (const QRegion& region : {QRegion(area->rect()), QRegion(13, 7, 150, 60) + QRegion(40, 120, 90, 200)}) {
+                    for (const QRegion& region :
+                         {QRegion(area->rect()), QRegion(13, 7, 150, 60) + QRegion(40, 120, 90, 200)}) {
                         const QImage own = drawn(region);
                         area->setAttribute(Qt::WA_OpaquePaintEvent, false);
                         area->setAutoFillBackground(true);
                         const QImage byQt = drawn(region);
                         area->setAttribute(Qt::WA_OpaquePaintEvent, true);
                         QVERIFY2(own == byQt, qPrintable(QStringLiteral("whole rows %1, alternating %2, style %3")
-                                                             .arg(wholeRows).arg(alternating).arg(style->name())));
+                                                             .arg(wholeRows)
+                                                             .arg(alternating)
+                                                             .arg(style->name())));
                     }
                 }
             }
@@ -855,7 +871,11 @@ private slots:
             QVERIFY(!drawn.isEmpty());
             const double middle = (image.height() - 1) / 2.0;
             QVERIFY2(std::abs((drawn.top() + drawn.bottom()) / 2.0 - middle) <= 1.0,
-                     qPrintable(QStringLiteral("%1: %2..%3 of %4").arg(column).arg(drawn.top()).arg(drawn.bottom()).arg(image.height())));
+                     qPrintable(QStringLiteral("%1: %2..%3 of %4")
+                                    .arg(column)
+                                    .arg(drawn.top())
+                                    .arg(drawn.bottom())
+                                    .arg(image.height())));
             if (column == Flag)
                 QVERIFY(std::abs((drawn.left() + drawn.right()) / 2.0 - (image.width() - 1) / 2.0) <= 1.0);
         }
@@ -864,7 +884,9 @@ private slots:
     // The current row is marked also while the grid has no focus.
     void currentRowIsMarked()
     {
-        const auto image = [this](int row) { return grid->viewport()->grab(grid->visualRect(cell(row, Count))).toImage(); };
+        const auto image = [this](int row) {
+            return grid->viewport()->grab(grid->visualRect(cell(row, Count))).toImage();
+        };
         copy->setCurrentRow(4);
         const QImage plain = image(2);
         copy->setCurrentRow(2);
@@ -964,8 +986,11 @@ private slots:
     void rowMarksSayWhy()
     {
         const int plainWidth = grid->verticalHeader()->sizeHint().width();
-        grid->setRowMarker([](int row) { return row == 2 ? widgets::RowMark{u"⚠"_s, u"Просрочена"_s} : widgets::RowMark{}; },
-                           u"⚠"_s);
+        grid->setRowMarker(
+            [](int row) {
+                return row == 2 ? widgets::RowMark{u"⚠"_s, u"Просрочена"_s} : widgets::RowMark{};
+            },
+            u"⚠"_s);
         QVERIFY(grid->verticalHeader()->sizeHint().width() > plainWidth);
         QAbstractItemModel* model = grid->model();
         QCOMPARE(model->headerData(2, Qt::Vertical).toString(), u"3 ⚠"_s);

@@ -1,18 +1,17 @@
 #include "platform/dataset/workingcopy.h"
 #include "platform/errors/usererror.h"
+#include "platform/widgets/controls/dbnavigator.h"
+#include "platform/widgets/controls/recordlabel.h"
+#include "platform/widgets/grid/datagrid.h"
+#include "platform/widgets/shell/messageservice.h"
 #include "tests/widgets/eventcounter.h"
 #include "tests/widgets/memoryprovider.h"
-#include "platform/widgets/grid/datagrid.h"
-#include "platform/widgets/controls/dbnavigator.h"
-#include "platform/widgets/shell/messageservice.h"
-#include "platform/widgets/controls/recordlabel.h"
 
 #include <QAccessible>
+#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QHBoxLayout>
-#include <QVBoxLayout>
 #include <QToolButton>
-#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using dataset::WorkingCopy;
@@ -127,14 +126,20 @@ private slots:
 
     void hintsNamesAndRepeat()
     {
-        const QStringList hints = {
-            QStringLiteral("Вернуться на первую запись"), QStringLiteral("Вернуться назад на 10 записей"),
-            QStringLiteral("Вернуться к предыдущей записи"), QStringLiteral("Перейти к следующей записи"),
-            QStringLiteral("Перейти вперед на 10 записей"), QStringLiteral("Перейти на последнюю запись"),
-            QStringLiteral("Вставить новую запись"), QStringLiteral("Удаление текущей записи"),
-            QStringLiteral("Изменение текущей записи"), QStringLiteral("Сохранить изменения текущей записи"),
-            QStringLiteral("Отмена изменений, сделанных для текущей записи"), QStringLiteral("Обновить набор данных"),
-            QStringLiteral("Пометить текущую запись"), QStringLiteral("Вернуться к помеченной записи")};
+        const QStringList hints = {QStringLiteral("Вернуться на первую запись"),
+                                   QStringLiteral("Вернуться назад на 10 записей"),
+                                   QStringLiteral("Вернуться к предыдущей записи"),
+                                   QStringLiteral("Перейти к следующей записи"),
+                                   QStringLiteral("Перейти вперед на 10 записей"),
+                                   QStringLiteral("Перейти на последнюю запись"),
+                                   QStringLiteral("Вставить новую запись"),
+                                   QStringLiteral("Удаление текущей записи"),
+                                   QStringLiteral("Изменение текущей записи"),
+                                   QStringLiteral("Сохранить изменения текущей записи"),
+                                   QStringLiteral("Отмена изменений, сделанных для текущей записи"),
+                                   QStringLiteral("Обновить набор данных"),
+                                   QStringLiteral("Пометить текущую запись"),
+                                   QStringLiteral("Вернуться к помеченной записи")};
         const std::vector<Button> all = DBNavigator::allButtons();
         QCOMPARE(all.size(), size_t(14));
         for (size_t i = 0; i < all.size(); ++i) {
@@ -215,7 +220,8 @@ private slots:
         QVERIFY(enabled(Button::Next) && enabled(Button::Last));
         QVERIFY(!enabled(Button::Post) && !enabled(Button::Cancel) && enabled(Button::Edit));
         copy->last();
-        QVERIFY(enabled(Button::First) && !enabled(Button::Next) && !enabled(Button::Forward10) && !enabled(Button::Last));
+        QVERIFY(enabled(Button::First) && !enabled(Button::Next) && !enabled(Button::Forward10) &&
+                !enabled(Button::Last));
         navigator->trigger(Button::Edit);
         QCOMPARE(copy->state(), WorkingCopy::State::Edit);
         QVERIFY(enabled(Button::Post) && enabled(Button::Cancel) && !enabled(Button::Edit));
@@ -292,8 +298,10 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("post") << "post" << "Щит";
-        QTest::newRow("cancel") << "cancel" << "Запись 2";
+        QTest::newRow("post") << "post"
+                              << "Щит";
+        QTest::newRow("cancel") << "cancel"
+                                << "Запись 2";
     }
 
     void typingInTheGridEnablesPostAndCancel()

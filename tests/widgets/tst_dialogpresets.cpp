@@ -1,5 +1,5 @@
-#include "platform/widgets/error.h"
 #include "platform/widgets/dialogs/dialogpresets.h"
+#include "platform/widgets/error.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -47,7 +47,8 @@ private slots:
         QCOMPARE(presets.search.defaultButton, widgets::SearchOptions::Button::FindFirst);
         const widgets::RecordEditorOptions& editor = presets.recordEditor;
         QCOMPARE(editor.caption, u"Редактор данных"_s);
-        QVERIFY(editor.alphabetical && editor.sameWidth && editor.labelsBeneath && editor.enterMovesOn && editor.stayOnTop);
+        QVERIFY(editor.alphabetical && editor.sameWidth && editor.labelsBeneath && editor.enterMovesOn &&
+                editor.stayOnTop);
         QCOMPARE(editor.fields.size(), 2u);
         QCOMPARE(editor.fields[0].width, 20);
         QCOMPARE(editor.fields[0].label, QString());
@@ -77,12 +78,13 @@ private slots:
         QTest::newRow("unknown key") << R"({"search": {"feild": "A"}})"_ba << u"Поиск, \"feild\": неизвестный ключ"_s;
         QTest::newRow("match word") << R"({"filter": {"match": "start"}})"_ba
                                     << u"Фильтр, \"match\": неизвестное значение \"start\""_s;
-        QTest::newRow("operator of two words") << R"({"filter": {"orWord": "or else"}})"_ba
-                                               << u"Фильтр, \"orWord\": должно быть одним словом"_s;
+        QTest::newRow("operator of two words")
+            << R"({"filter": {"orWord": "or else"}})"_ba << u"Фильтр, \"orWord\": должно быть одним словом"_s;
         QTest::newRow("field without a name") << R"({"recordEditor": {"fields": [{"width": 5}]}})"_ba
                                               << u"Редактор данных, поле 1, \"field\": не задано"_s;
-        QTest::newRow("width not whole") << R"({"recordEditor": {"fields": [{"field": "P", "width": 2.5}]}})"_ba
-                                         << u"Редактор данных, поле 1, \"width\": должно быть целым числом от 1 до 500"_s;
+        QTest::newRow("width not whole")
+            << R"({"recordEditor": {"fields": [{"field": "P", "width": 2.5}]}})"_ba
+            << u"Редактор данных, поле 1, \"width\": должно быть целым числом от 1 до 500"_s;
     }
     void mistakesAreNamed()
     {

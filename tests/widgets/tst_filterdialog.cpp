@@ -1,7 +1,7 @@
-#include "tests/widgets/dialogfixture.h"
-#include "platform/widgets/error.h"
 #include "platform/widgets/dialogs/filterdialog.h"
 #include "platform/widgets/dialogs/private/filtersummarydialog.h"
+#include "platform/widgets/error.h"
+#include "tests/widgets/dialogfixture.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -27,8 +27,7 @@ widgets::FilterOptions pageOptions()
     return options;
 }
 
-template<typename W>
-W* child(QWidget* parent, const QString& name)
+template <typename W> W* child(QWidget* parent, const QString& name)
 {
     W* found = parent->findChild<W*>(name);
     if (!found)
@@ -96,11 +95,19 @@ private slots:
         for (const auto& [name, hint] : hints)
             QCOMPARE(child<QWidget>(&dialog, QString::fromLatin1(name))->toolTip(), QString::fromUtf8(hint));
         const std::pair<const char*, const char*> captions[] = {
-            {"alphabeticalOrder", "Алфавит."}, {"logicalOrder", "Логический"}, {"byValue", "По значению"},
-            {"byRange", "По диапазону"},       {"clearTo", "Очист."},          {"exactMatch", "Точное соответствие"},
-            {"startMatch", "Частичное соотв. от начала"}, {"anywhereMatch", "Частичное соответствие"},
-            {"negated", "Несоответствующие критериям записи"}, {"showCriteria", "Критерии"},
-            {"newSearch", "Новый поиск"}, {"ok", "OK"}, {"cancel", "Отмена"},
+            {"alphabeticalOrder", "Алфавит."},
+            {"logicalOrder", "Логический"},
+            {"byValue", "По значению"},
+            {"byRange", "По диапазону"},
+            {"clearTo", "Очист."},
+            {"exactMatch", "Точное соответствие"},
+            {"startMatch", "Частичное соотв. от начала"},
+            {"anywhereMatch", "Частичное соответствие"},
+            {"negated", "Несоответствующие критериям записи"},
+            {"showCriteria", "Критерии"},
+            {"newSearch", "Новый поиск"},
+            {"ok", "OK"},
+            {"cancel", "Отмена"},
         };
         for (const auto& [name, text] : captions)
             QCOMPARE(child<QAbstractButton>(&dialog, QString::fromLatin1(name))->text(), QString::fromUtf8(text));
@@ -108,8 +115,8 @@ private slots:
         QCOMPARE(tabs->tabText(0), u"Все"_s);
         QCOMPARE(tabs->tabText(1), u"С критерием"_s);
         for (QWidget* control : dialog.findChildren<QWidget*>()) {
-            if (qobject_cast<QAbstractButton*>(control) || qobject_cast<QLineEdit*>(control)
-                || qobject_cast<QListWidget*>(control) || qobject_cast<QTabBar*>(control))
+            if (qobject_cast<QAbstractButton*>(control) || qobject_cast<QLineEdit*>(control) ||
+                qobject_cast<QListWidget*>(control) || qobject_cast<QTabBar*>(control))
                 QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
         }
     }
@@ -248,8 +255,8 @@ private slots:
         QTableWidget* table = summary->table();
         QCOMPARE(table->horizontalHeaderItem(2)->text(), u"Значение"_s);
         QCOMPARE(table->rowCount(), 2);
-        const QStringList expected = {u"Имя"_s, u"Частичное соотв. от начала"_s, u"НЕТ насос"_s,
-                                      u"Кол"_s, u"По диапазону"_s,               u"от 1 до 5"_s};
+        const QStringList expected = {
+            u"Имя"_s, u"Частичное соотв. от начала"_s, u"НЕТ насос"_s, u"Кол"_s, u"По диапазону"_s, u"от 1 до 5"_s};
         QStringList shown;
         for (int row = 0; row < 2; ++row) {
             for (int column = 0; column < 3; ++column)

@@ -2,9 +2,9 @@
 
 #include "platform/dataset/workingcopy.h"
 #include "platform/widgets/controls/groupbar.h"
-#include "platform/widgets/dialogs/lookupdialogbox.h"
 #include "platform/widgets/controls/sizepanel.h"
 #include "platform/widgets/controls/statuspanes.h"
+#include "platform/widgets/dialogs/lookupdialogbox.h"
 #include "platform/widgets/dialogs/toolbarcustomizedialog.h"
 #include "platform/widgets/shell/windowplacement.h"
 
@@ -63,7 +63,8 @@ private slots:
         QTest::newRow("not a number") << QByteArray(good).replace("Left=10", "Left=abc") << false;
         QTest::newRow("key missing") << QByteArray(good).replace("Top=10\n", "") << false;
         QTest::newRow("inside out") << QByteArray(good).replace("Right=600", "Right=5") << false;
-        QTest::newRow("off every screen") << QByteArray(good).replace("Left=10", "Left=90000").replace("Right=600", "Right=90600") << false;
+        QTest::newRow("off every screen")
+            << QByteArray(good).replace("Left=10", "Left=90000").replace("Right=600", "Right=90600") << false;
         QTest::newRow("odd maximised flag") << QByteArray(good).replace("Maximized=0", "Maximized=2") << false;
     }
     void damagedPlacementReadsAsNone()
@@ -191,10 +192,11 @@ private slots:
         QAction* first = toolbar->addAction(u"Первая"_s);
         QAction* second = toolbar->addAction(u"Вторая"_s);
         window.show();
-        widgets::ToolbarCustomizeDialog dialog({toolbar}, {u"Конфигурация панелей инструментов"_s, u"Вкл.\\Выкл. панель инструментов"_s,
-                                                           u"Закрыть"_s, u"Вверх"_s, u"Вниз"_s, u"Конфигурация кнопок"_s,
-                                                           u"Убрать текст"_s, u"Текст с низу"_s, u"Текст справа"_s},
-                                               &window);
+        widgets::ToolbarCustomizeDialog dialog(
+            {toolbar},
+            {u"Конфигурация панелей инструментов"_s, u"Вкл.\\Выкл. панель инструментов"_s, u"Закрыть"_s, u"Вверх"_s,
+             u"Вниз"_s, u"Конфигурация кнопок"_s, u"Убрать текст"_s, u"Текст с низу"_s, u"Текст справа"_s},
+            &window);
         QCOMPARE(dialog.windowTitle(), u"Конфигурация панелей инструментов"_s);
         auto* toolbars = dialog.findChild<QListWidget*>(u"toolbarList"_s);
         QCOMPARE(toolbars->toolTip(), u"Вкл.\\Выкл. панель инструментов"_s);
@@ -219,7 +221,8 @@ private slots:
     {
         const QDateTime moment(QDate(2026, 12, 21), QTime(10, 0));
         const QLocale russian(QLocale::Russian, QLocale::Russia);
-        QCOMPARE(widgets::ClockPane::displayText(moment, u"dddddd"_s, russian), russian.toString(moment.date(), QLocale::LongFormat));
+        QCOMPARE(widgets::ClockPane::displayText(moment, u"dddddd"_s, russian),
+                 russian.toString(moment.date(), QLocale::LongFormat));
         QCOMPARE(widgets::ClockPane::displayText(moment, u"hh:mm"_s, russian), u"10:00"_s);
     }
 };

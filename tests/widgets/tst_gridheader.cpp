@@ -1,6 +1,6 @@
-#include "tests/widgets/eventcounter.h"
 #include "platform/widgets/grid/gridheader.h"
 #include "platform/widgets/grid/private/rowheader.h"
+#include "tests/widgets/eventcounter.h"
 
 #include <QStandardItemModel>
 #include <QTableView>
@@ -14,10 +14,7 @@ class GridHeaderTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QApplication::setStyle(QStringLiteral("Fusion"));
-    }
+    void initTestCase() { QApplication::setStyle(QStringLiteral("Fusion")); }
 
     // Columns 1..3 share a group; its title is one cell, so no section divider crosses the
     // upper band inside the run while the lower band keeps them.
@@ -131,7 +128,9 @@ private slots:
         ColumnLayout layout = ColumnLayout::fromJson(QString::fromUtf8(R"json({"titleLines": 4, "columns": [
             {"field": "a", "width": 4, "title": "№~п.п."},
             {"field": "b", "width": 6, "title": "%1", "group": "Датчик (первичный прибор)"}
-        ]})json").arg(title).toUtf8());
+        ]})json")
+                                                         .arg(title)
+                                                         .toUtf8());
         QStandardItemModel model(0, 2);
         QTableView view;
         auto* header = new GridHeader(&view);
@@ -143,7 +142,8 @@ private slots:
         const QRect band = header->groupRect({1, 1, QStringLiteral("Датчик (первичный прибор)")});
         QCOMPARE(band.height(), bandLines * header->lineHeight() + 4);
         header->resizeSection(1, metrics.horizontalAdvance(QStringLiteral("Датчик (первичный прибор)")) + 8);
-        QCOMPARE(header->groupRect({1, 1, QStringLiteral("Датчик (первичный прибор)")}).height(), header->lineHeight() + 4);
+        QCOMPARE(header->groupRect({1, 1, QStringLiteral("Датчик (первичный прибор)")}).height(),
+                 header->lineHeight() + 4);
         QCOMPARE(widgets::fittedTitleLines(QStringLiteral("Датчик (первичный прибор)"), metrics,
                                            metrics.horizontalAdvance(QStringLiteral("(первичный")), 3),
                  (QStringList{QStringLiteral("Датчик"), QStringLiteral("(первичный"), QStringLiteral("прибор)")}));
@@ -187,9 +187,11 @@ private slots:
         GridHeader titles;
         QStandardItemModel columns(0, 2);
         titles.setModel(&columns);
-        titles.setColumnLayout(ColumnLayout::fromJson(R"({"titleLines": 2, "columns": [{"field": "a"}, {"field": "b"}]})"));
+        titles.setColumnLayout(
+            ColumnLayout::fromJson(R"({"titleLines": 2, "columns": [{"field": "a"}, {"field": "b"}]})"));
         const int twoLines = titles.sizeHint().height();
-        titles.setColumnLayout(ColumnLayout::fromJson(R"({"titleLines": 4, "columns": [{"field": "a"}, {"field": "b"}]})"));
+        titles.setColumnLayout(
+            ColumnLayout::fromJson(R"({"titleLines": 4, "columns": [{"field": "a"}, {"field": "b"}]})"));
         QCOMPARE(titles.sizeHint().height() - twoLines, 2 * titles.lineHeight());
         const int normal = titles.sizeHint().height();
         titles.setFont(big);

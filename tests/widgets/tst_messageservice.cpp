@@ -2,8 +2,8 @@
 #include "platform/widgets/shell/messageservice.h"
 
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QFileDialog>
+#include <QPushButton>
 #include <QtTest>
 
 using widgets::FileDialogRequest;
@@ -49,9 +49,9 @@ private slots:
         QTest::newRow("no default: first button")
             << QList<int>{} << yesNo << int(QMessageBox::NoButton) << QList<int>{QMessageBox::Yes};
         QTest::newRow("default No") << QList<int>{} << yesNo << int(QMessageBox::No) << QList<int>{QMessageBox::No};
-        QTest::newRow("script of two")
-            << QList<int>{QMessageBox::No, QMessageBox::Yes} << yesNo << int(QMessageBox::NoButton)
-            << QList<int>{QMessageBox::No, QMessageBox::Yes, QMessageBox::Yes};
+        QTest::newRow("script of two") << QList<int>{QMessageBox::No, QMessageBox::Yes} << yesNo
+                                       << int(QMessageBox::NoButton)
+                                       << QList<int>{QMessageBox::No, QMessageBox::Yes, QMessageBox::Yes};
     }
 
     void recorderAnswers()

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -9,9 +10,8 @@
 #include <QStandardItemModel>
 #include <QStyleFactory>
 #include <QStyleOptionViewItem>
-#include <QTableView>
-#include <QHeaderView>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QtTest>
 

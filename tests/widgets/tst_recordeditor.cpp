@@ -1,9 +1,9 @@
-#include "tests/widgets/dialogfixture.h"
-#include "platform/widgets/error.h"
-#include "platform/widgets/controls/private/calendarpopup.h"
 #include "platform/widgets/controls/dateedit.h"
 #include "platform/widgets/controls/dbnavigator.h"
+#include "platform/widgets/controls/private/calendarpopup.h"
 #include "platform/widgets/dialogs/recordeditor.h"
+#include "platform/widgets/error.h"
+#include "tests/widgets/dialogfixture.h"
 
 #include <QCalendarWidget>
 #include <QLabel>

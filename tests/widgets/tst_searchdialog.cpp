@@ -1,6 +1,6 @@
-#include "tests/widgets/dialogfixture.h"
-#include "platform/widgets/grid/datagrid.h"
 #include "platform/widgets/dialogs/searchdialog.h"
+#include "platform/widgets/grid/datagrid.h"
+#include "tests/widgets/dialogfixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,8 +17,7 @@ using widgets::SearchOptions;
 
 namespace {
 
-template<typename W>
-W* child(QWidget* parent, const QString& name)
+template <typename W> W* child(QWidget* parent, const QString& name)
 {
     W* found = parent->findChild<W*>(name);
     if (!found)
@@ -116,8 +115,9 @@ private slots:
     {
         DialogFixture fixture;
         widgets::DataGrid grid;
-        grid.setSource(&fixture.copy, widgets::ColumnLayout::fromJson(
-                                          R"({"columns": [{"field": "Имя", "width": 30}, {"field": "Кол", "width": 5}]})"));
+        grid.setSource(&fixture.copy,
+                       widgets::ColumnLayout::fromJson(
+                           R"({"columns": [{"field": "Имя", "width": 30}, {"field": "Кол", "width": 5}]})"));
         const QRect screen = grid.screen()->availableGeometry();
         grid.setGeometry(screen.left(), screen.top(), 600, 400);
         grid.show();

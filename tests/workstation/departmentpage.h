@@ -1,16 +1,16 @@
 #pragma once
 
 // What the reference and instrument page tests share: a department file made once and copied
-// for each test (into a database on the server for a run there), opened on the main window's connection, and what a page takes from the main
-// window (the session, the rights table, the progress bar), with the messages recorded.
+// for each test (into a database on the server for a run there), opened on the main window's connection, and what a
+// page takes from the main window (the session, the rights table, the progress bar), with the messages recorded.
 #include "data-model/schema.h"
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/table.h"
 #include "platform/widgets/shell/messageservice.h"
+#include "tests/support/testlocation.h"
 #include "workstation/gui/pagecontext.h"
 #include "workstation/gui/userrightstable.h"
 #include "workstation/session/session.h"
-#include "tests/support/testlocation.h"
 
 #include <QDir>
 #include <QProgressBar>
@@ -81,7 +81,8 @@ public:
         m_progress = std::make_unique<QProgressBar>();
         m_progress->setRange(0, 100);
         m_granted = {};
-        m_context = std::make_unique<gui::PageContext>(gui::PageContext{*m_session, m_store, *m_rights, *m_progress, nullptr, m_dir.filePath(QStringLiteral("config"))});
+        m_context = std::make_unique<gui::PageContext>(gui::PageContext{
+            *m_session, m_store, *m_rights, *m_progress, nullptr, m_dir.filePath(QStringLiteral("config"))});
         m_messages->messages.clear();
         m_messages->answers.clear();
     }

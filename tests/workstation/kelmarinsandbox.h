@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QProcess>
-#include <QHash>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariant>

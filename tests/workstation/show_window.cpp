@@ -5,6 +5,11 @@
 //               | reports department.adb [preview N | design N | new] | pdf department.adb template.frf out.pdf
 //               | import department.adb | export department.adb   (on the first register: the
 //                 wizard over a workbook exported from it, the export dialog)
+#include "platform/office/dialogs/exportdialog.h"
+#include "platform/office/dialogs/importwizard.h"
+#include "platform/reports/datasource.h"
+#include "platform/widgets/controls/sizepanel.h"
+#include "platform/widgets/grid/datagrid.h"
 #include "platform/widgets/shell/translations.h"
 #include "workstation/app/splash.h"
 #include "workstation/gui/about/aboutwindow.h"
@@ -13,17 +18,12 @@
 #include "workstation/gui/history/departmenthistorywindow.h"
 #include "workstation/gui/history/rowhistorydialog.h"
 #include "workstation/gui/instruments/instrumentpage.h"
-#include "platform/widgets/controls/sizepanel.h"
 #include "workstation/gui/pagecontext.h"
 #include "workstation/gui/references/referencepage.h"
-#include "workstation/gui/userrightstable.h"
 #include "workstation/gui/registers/registertabs.h"
-#include "platform/office/dialogs/exportdialog.h"
-#include "platform/office/dialogs/importwizard.h"
-#include "platform/widgets/grid/datagrid.h"
-#include "workstation/gui/streamentry/streamentrypanel.h"
 #include "workstation/gui/reports/reportsframe.h"
-#include "platform/reports/datasource.h"
+#include "workstation/gui/streamentry/streamentrypanel.h"
+#include "workstation/gui/userrightstable.h"
 #include "workstation/registers/departmentregisters.h"
 #include "workstation/session/departmentdatabase.h"
 #include "workstation/session/session.h"
@@ -98,8 +98,8 @@ int main(int argc, char** argv)
             titles[column.field] = column.title;
         const office::WorkingCopySource source(*page->chain().workingCopy(), titles);
         if (window == u"export"_s) {
-            office::ExportDialog dialog(source, {QDir::temp().filePath(u"show_window_export.ini"_s), u"UCHET"_s, u"UCHET"_s,
-                                                 page->chain().info().caption});
+            office::ExportDialog dialog(source, {QDir::temp().filePath(u"show_window_export.ini"_s), u"UCHET"_s,
+                                                 u"UCHET"_s, page->chain().info().caption});
             dialog.show();
             return app.exec();
         }
@@ -121,7 +121,8 @@ int main(int argc, char** argv)
         auto* row = new QHBoxLayout(&frame);
         row->setContentsMargins(0, 0, 0, 0);
         auto* progress = new QProgressBar(&frame);
-        auto* tabs = new registers::RegisterTabs(department.registers(), {&department.database(), progress, settings.path()}, &frame);
+        auto* tabs = new registers::RegisterTabs(department.registers(),
+                                                 {&department.database(), progress, settings.path()}, &frame);
         auto* notes = new widgets::SizePanel(widgets::SizePanel::Side::Right, 209, &frame);
         notes->setObjectName(u"pnlNotes"_s);
         notes->setContent(new streamentry::StreamEntryPanel(*tabs, department, progress, notes));
@@ -210,7 +211,8 @@ int main(int argc, char** argv)
         std::vector<std::unique_ptr<reports::ModelSource>> sources;
         reports::ReportInputs inputs{{}, {{u"department"_s, u"Цех ТАИ"_s}}};
         for (registers::RegisterChain* chain : chains.chains()) {
-            sources.push_back(std::make_unique<reports::ModelSource>(chain->info().reportSource, chain->dataSource(), chain->info().caption));
+            sources.push_back(std::make_unique<reports::ModelSource>(chain->info().reportSource, chain->dataSource(),
+                                                                     chain->info().caption));
             inputs.sources.push_back(sources.back().get());
         }
         reports::Report(reports::ReportTemplate::load(args.value(3)), inputs).savePdf(args.value(4));

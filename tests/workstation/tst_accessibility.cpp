@@ -44,9 +44,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QStringList unnamed;
         for (QWidget* child : window->findChildren<QWidget*>()) {
-            const bool control = qobject_cast<QAbstractButton*>(child) || qobject_cast<QAbstractItemView*>(child)
-                                 || qobject_cast<QComboBox*>(child) || qobject_cast<QSplitterHandle*>(child)
-                                 || (qobject_cast<QLineEdit*>(child) && !qobject_cast<QComboBox*>(child->parent()));
+            const bool control = qobject_cast<QAbstractButton*>(child) || qobject_cast<QAbstractItemView*>(child) ||
+                                 qobject_cast<QComboBox*>(child) || qobject_cast<QSplitterHandle*>(child) ||
+                                 (qobject_cast<QLineEdit*>(child) && !qobject_cast<QComboBox*>(child->parent()));
             if (!control || !child->isVisibleTo(window.get()))
                 continue;
             QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(child);

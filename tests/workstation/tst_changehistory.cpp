@@ -3,15 +3,15 @@
 #include "data-model/changehistory.h"
 #include "data-model/registers.h"
 #include "data-model/schema.h"
-#include "platform/engine/error.h"
-#include "workstation/session/error.h"
 #include "platform/dataset/renumber.h"
 #include "platform/dataset/tableprovider.h"
 #include "platform/dataset/workingcopy.h"
+#include "platform/engine/error.h"
 #include "platform/engine/table.h"
 #include "tests/support/testlocation.h"
 #include "workstation/session/changehistory.h"
 #include "workstation/session/departmentdatabase.h"
+#include "workstation/session/error.h"
 #include "workstation/session/pagestore.h"
 #include "workstation/session/rowhistory.h"
 
@@ -210,10 +210,11 @@ private slots:
         m_copy->post();
         engine::Table history(m_db, datamodel::historyTableName());
         const session::RecordedTable recorded{u"UCHET"_s, u"N"_s, {}};
-        QVERIFY_THROWS_EXCEPTION(engine::Error, m_provider->applyUpdates(m_copy->changeLog(), 0, [&](const dataset::ApplyResult& applied) {
-            session::recordChanges(history, recorded, m_copy->changeLog(), applied, {User, {}});
-            throw engine::Error(u"диск переполнен"_s);
-        }));
+        QVERIFY_THROWS_EXCEPTION(
+            engine::Error, m_provider->applyUpdates(m_copy->changeLog(), 0, [&](const dataset::ApplyResult& applied) {
+                session::recordChanges(history, recorded, m_copy->changeLog(), applied, {User, {}});
+                throw engine::Error(u"диск переполнен"_s);
+            }));
         QVERIFY(!m_db.inTransaction());
         QVERIFY(session::wholeHistory(m_db).empty());
         QCOMPARE(text(engine::Table(engine::Database::open(m_file), u"UCHET"_s).rows().front()[6]), u"Тип 1"_s);
@@ -308,7 +309,8 @@ private slots:
         session::DepartmentDatabase department;
         department.open(old);
         QVERIFY(department.database().hasTable(datamodel::historyTableName()));
-        engine::Table(department.database(), datamodel::historyTableName()).insert({QVariant(), QDateTime::currentDateTimeUtc(), User});
+        engine::Table(department.database(), datamodel::historyTableName())
+            .insert({QVariant(), QDateTime::currentDateTimeUtc(), User});
         department.close();
         department.open(old); // a second opening leaves it, and what it holds, as it is
         QCOMPARE(engine::Table(department.database(), datamodel::historyTableName()).recordCount(), qint64(1));
@@ -332,7 +334,8 @@ private slots:
             session::ensureChangeHistory(readOnly);
             QFAIL("an unchangeable file was upgraded");
         } catch (const session::Error& e) {
-            QVERIFY2(e.message().contains(u"нет истории изменений"_s) && e.message().contains(u"папка только для чтения"_s),
+            QVERIFY2(e.message().contains(u"нет истории изменений"_s) &&
+                         e.message().contains(u"папка только для чтения"_s),
                      qPrintable(e.message()));
         }
         QVERIFY(!engine::Database::open(m_file).hasTable(datamodel::historyTableName()));

@@ -49,8 +49,9 @@ private slots:
         qputenv("XDG_DATA_HOME", QFile::encodeName(xdgData.filePath(u"home"_s)));
         qputenv("XDG_DATA_DIRS", QFile::encodeName(xdgData.filePath(u"system"_s)));
         const QString bin = QCoreApplication::applicationDirPath();
-        QCOMPARE(session::dataFolders(), (QStringList{QDir::currentPath(), bin, QDir::cleanPath(bin + u"/../share/orvanta"_s),
-                                                      xdgData.filePath(u"home/orvanta"_s), xdgData.filePath(u"system/orvanta"_s)}));
+        QCOMPARE(session::dataFolders(),
+                 (QStringList{QDir::currentPath(), bin, QDir::cleanPath(bin + u"/../share/orvanta"_s),
+                              xdgData.filePath(u"home/orvanta"_s), xdgData.filePath(u"system/orvanta"_s)}));
     }
 
     // Each place in turn: a file only there is found there, and an earlier place wins. (Folders

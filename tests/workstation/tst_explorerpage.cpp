@@ -70,15 +70,17 @@ private slots:
         QCOMPARE(page.objectName(), u"TFmeShell"_s);
         QCOMPARE(page.minimumSize(), QSize(500, 300));
 
-        const QStringList names{u"BtnOpen"_s, u"BtnSave"_s, u"BtnUpOneLevel"_s, u"BtnSelectFolder"_s,
+        const QStringList names{u"BtnOpen"_s,      u"BtnSave"_s,     u"BtnUpOneLevel"_s, u"BtnSelectFolder"_s,
                                 u"BtnViewIcons"_s, u"BtnViewList"_s, u"BtnViewDetails"_s};
-        const QStringList captions{u"Открыть"_s, u"Сохранить"_s, u"На один уровень вверх"_s, u"Выбор папки"_s,
-                                   u"Значки"_s, u"Список"_s, u"Таблица"_s};
+        const QStringList captions{u"Открыть"_s,     u"Сохранить"_s, u"На один уровень вверх"_s,
+                                   u"Выбор папки"_s, u"Значки"_s,    u"Список"_s,
+                                   u"Таблица"_s};
         auto* bar = page.findChild<QToolBar*>();
         QStringList inOrder;
         for (QAction* action : bar->actions())
             inOrder << (action->isSeparator() ? u"|"_s : bar->widgetForAction(action)->objectName());
-        QCOMPARE(inOrder.join(u' '), u"BtnOpen BtnSave | BtnUpOneLevel BtnSelectFolder | BtnViewIcons BtnViewList BtnViewDetails"_s);
+        QCOMPARE(inOrder.join(u' '),
+                 u"BtnOpen BtnSave | BtnUpOneLevel BtnSelectFolder | BtnViewIcons BtnViewList BtnViewDetails"_s);
         for (qsizetype i = 0; i < names.size(); ++i) {
             QToolButton* b = button(page, names[i]);
             QCOMPARE(b->toolTip(), captions[i]);
@@ -209,7 +211,8 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, answer);
         QFETCH(QString, selectedAfter);
-        const QHash<QString, QString> paths{{u"A"_s, folderA}, {u"B"_s, folderB}, {u"file"_s, folderA + u"/реестр.xlsx"_s}};
+        const QHash<QString, QString> paths{
+            {u"A"_s, folderA}, {u"B"_s, folderB}, {u"file"_s, folderA + u"/реестр.xlsx"_s}};
         ExplorerPage page;
         page.selectFolder(folderA);
         recorder->answers = {paths.value(answer)};

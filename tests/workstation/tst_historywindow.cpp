@@ -119,7 +119,8 @@ private slots:
         QCOMPARE(m_messages->messages.size(), std::size_t(1));
         QCOMPARE(m_messages->messages.front().icon, takenWhileOpen ? QMessageBox::Critical : QMessageBox::NoIcon);
         if (!takenWhileOpen)
-            QCOMPARE(m_copy->value(m_copy->recordCount() - 1, m_copy->fieldIndex(u"Фамилия"_s)).toString(), u"Попова"_s);
+            QCOMPARE(m_copy->value(m_copy->recordCount() - 1, m_copy->fieldIndex(u"Фамилия"_s)).toString(),
+                     u"Попова"_s);
     }
 
     void noViewRightShowsNothing()

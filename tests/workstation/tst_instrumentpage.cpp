@@ -1,16 +1,16 @@
 #include "tests/workstation/departmentpage.h"
 
 #include "data-model/instrument.h"
+#include "platform/help/private/helpviewer.h"
 #include "platform/office/dialogs/importwizard.h"
 #include "platform/office/exportsource.h"
 #include "platform/office/tableexport.h"
-#include "platform/widgets/grid/datagrid.h"
-#include "platform/help/private/helpviewer.h"
 #include "platform/widgets/controls/dateedit.h"
 #include "platform/widgets/controls/dbnavigator.h"
 #include "platform/widgets/dialogs/filterdialog.h"
-#include "platform/widgets/dialogs/searchdialog.h"
 #include "platform/widgets/dialogs/recordeditor.h"
+#include "platform/widgets/dialogs/searchdialog.h"
+#include "platform/widgets/grid/datagrid.h"
 #include "workstation/gui/instruments/instrumentpage.h"
 #include "workstation/gui/messages.h"
 #include "workstation/gui/pagekit/conflictwindow.h"
@@ -41,8 +41,8 @@ namespace {
 
 // Instruments in the file's order: model name and indicator flag; Num 1, 2, 3, ...
 const std::vector<std::pair<QString, QString>> instrumentRows = {
-    {u"Сапфир"_s, u"Нет"_s}, {u"Метран"_s, u"Да"_s}, {u"Метран"_s, QString()}, {u"Метран"_s, u"Нет"_s},
-    {u"АИР"_s, u"Нет"_s},
+    {u"Сапфир"_s, u"Нет"_s}, {u"Метран"_s, u"Да"_s}, {u"Метран"_s, QString()},
+    {u"Метран"_s, u"Нет"_s}, {u"АИР"_s, u"Нет"_s},
 };
 // Models in the file's order; "Метран" twice, "Теплоприбор" has no instrument.
 const QStringList modelRows = {u"Метран"_s, u"Сапфир"_s, u"Теплоприбор"_s, u"Метран"_s};
@@ -74,7 +74,8 @@ class TestInstrumentPage : public QObject
     void clickRow(int row, Qt::KeyboardModifiers modifiers = {})
     {
         widgets::DataGrid* grid = m_page->instrumentGrid();
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, grid->visualRect(grid->model()->index(row, 0)).center());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers,
+                          grid->visualRect(grid->model()->index(row, 0)).center());
     }
 
     static void fill(engine::Database& db)
@@ -82,7 +83,9 @@ class TestInstrumentPage : public QObject
         engine::Table instrument(db, u"Instrument"_s);
         int number = 0;
         for (const auto& [name, indicator] : instrumentRows)
-            insert(instrument, {{u"Num"_s, ++number}, {u"Наименование"_s, name}, {u"Индикатор"_s, indicator.isEmpty() ? QVariant() : indicator},
+            insert(instrument, {{u"Num"_s, ++number},
+                                {u"Наименование"_s, name},
+                                {u"Индикатор"_s, indicator.isEmpty() ? QVariant() : indicator},
                                 {u"Дата изгот-ния"_s, QDateTime(QDate(2023, 12, 13), QTime(0, 0))}});
         engine::Table marki(db, u"Marki"_s);
         number = 0;
@@ -137,9 +140,9 @@ private slots:
         QCOMPARE(models->parentWidget()->width(), 208);
 
         // The instrument toolbar left to right, and the models toolbar's count with its hint.
-        const QStringList order = {u"navigator"_s, u"import"_s, u"filter"_s, u"search"_s, u"editor"_s, u"save"_s,
-                                   u"cancelAll"_s, u"undo"_s, u"selectAll"_s, u"unselect"_s, u"deleteSelected"_s,
-                                   u"history"_s, u"rowHeight"_s, u"position"_s};
+        const QStringList order = {u"navigator"_s,      u"import"_s,    u"filter"_s,    u"search"_s,    u"editor"_s,
+                                   u"save"_s,           u"cancelAll"_s, u"undo"_s,      u"selectAll"_s, u"unselect"_s,
+                                   u"deleteSelected"_s, u"history"_s,   u"rowHeight"_s, u"position"_s};
         for (qsizetype i = 1; i < order.size(); ++i)
             QVERIFY2(m_page->control(order[i - 1])->x() < m_page->control(order[i])->x(), qPrintable(order[i]));
         QCOMPARE(button(u"import"_s)->text(), u"Импорт из MS Excel"_s);
@@ -178,23 +181,26 @@ private slots:
         const int last = int(grid->columnLayout().columns.size()) - 1;
         QCOMPARE(grid->columnViewportPosition(last) + grid->columnWidth(last), grid->viewport()->width());
         for (const QString& date : {u"Дата изгот-ния"_s, u"Дата уст-ки"_s})
-            QVERIFY2(grid->cellHint(grid->dataModel()->index(0, grid->columnOfField(date))).isEmpty(), qPrintable(date));
+            QVERIFY2(grid->cellHint(grid->dataModel()->index(0, grid->columnOfField(date))).isEmpty(),
+                     qPrintable(date));
     }
 
     // ---- the count
 
     void countPerModel_data()
     {
-        QTest::addColumn<QString>("pending");      // what the user did before counting
-        QTest::addColumn<QList<int>>("counts");    // Всего of each model in the file's order; -1: untouched
+        QTest::addColumn<QString>("pending");   // what the user did before counting
+        QTest::addColumn<QList<int>>("counts"); // Всего of each model in the file's order; -1: untouched
         QTest::addColumn<QString>("message");
         const QString done = u"Расчет произведен"_s;
         // Метран: three, one an indicator; both Метран rows get the count; Теплоприбор none.
         QTest::newRow("as stored") << QString() << QList<int>{2, 1, 0, 2} << done;
-        QTest::newRow("pending insert and delete") << u"insert Метран, delete Сапфир"_s << QList<int>{3, 0, 0, 3} << done;
+        QTest::newRow("pending insert and delete")
+            << u"insert Метран, delete Сапфир"_s << QList<int>{3, 0, 0, 3} << done;
         QTest::newRow("filtered models") << u"models filter Сапфир"_s << QList<int>{-1, 1, -1, -1} << done;
         QTest::newRow("instrument filter") << u"instruments filter АИР"_s << QList<int>{2, 1, 0, 2} << done;
-        QTest::newRow("no models") << u"models filter Нет такой"_s << QList<int>{-1, -1, -1, -1} << u"Нет данных для расчета"_s;
+        QTest::newRow("no models") << u"models filter Нет такой"_s << QList<int>{-1, -1, -1, -1}
+                                   << u"Нет данных для расчета"_s;
     }
 
     void countPerModel()
@@ -274,7 +280,9 @@ private slots:
         runCommand();
         widgets::DataGrid* grid = m_page->instrumentGrid();
         const int indicator = grid->columnOfField(u"Индикатор"_s);
-        const auto state = [&](int row) { return grid->model()->index(row, indicator).data(Qt::CheckStateRole).toInt(); };
+        const auto state = [&](int row) {
+            return grid->model()->index(row, indicator).data(Qt::CheckStateRole).toInt();
+        };
         QCOMPARE(state(0), int(Qt::Unchecked));
         QCOMPARE(state(1), int(Qt::Checked));
         instruments().setCurrentRow(0);
@@ -443,7 +451,8 @@ private slots:
             shown = true;
             const auto groups = window->findChildren<QGroupBox*>();
             QCOMPARE(groups.size(), 1);
-            QVERIFY2(groups.front()->title().endsWith(u"удалена на другом рабочем месте"_s), qPrintable(groups.front()->title()));
+            QVERIFY2(groups.front()->title().endsWith(u"удалена на другом рабочем месте"_s),
+                     qPrintable(groups.front()->title()));
             QVERIFY(window->choices().empty()); // nothing chosen for him
             window->reject();
         });
@@ -473,8 +482,12 @@ private slots:
             after[std::size_t(table.fieldIndex(u"Наименование"_s))] = u"Чужое"_s;
             QVERIFY(table.updateMatching(before, after));
             engine::Table history(other, u"Izmeneniya"_s);
-            insert(history, {{u"Время"_s, when}, {u"Пользователь"_s, u"Петров"_s}, {u"Компьютер"_s, u"pc2"_s},
-                             {u"Таблица"_s, u"Instrument"_s}, {u"Ключ"_s, u"2"_s}, {u"Действие"_s, u"Изменение"_s}});
+            insert(history, {{u"Время"_s, when},
+                             {u"Пользователь"_s, u"Петров"_s},
+                             {u"Компьютер"_s, u"pc2"_s},
+                             {u"Таблица"_s, u"Instrument"_s},
+                             {u"Ключ"_s, u"2"_s},
+                             {u"Действие"_s, u"Изменение"_s}});
         }
         QString author;
         QTimer::singleShot(0, this, [&author] {
@@ -600,10 +613,12 @@ private slots:
         runCommand(false);
         QVERIFY(button(u"import"_s)->isEnabled());
         // One an earlier test of this run left in the settings folder is no proof.
-        QFile::remove(registers::RegisterPage::importTemplateFile(m_department.context().settingsFolder, u"Instrument"_s));
+        QFile::remove(
+            registers::RegisterPage::importTemplateFile(m_department.context().settingsFolder, u"Instrument"_s));
         // Our own export makes the workbook: the five instruments go in once more.
         const QString book = m_department.filePath(u"instruments.xlsx"_s);
-        office::exportTable(office::ExportFormat::Xlsx, office::WorkingCopySource(instruments(), {}), book, {false, {}});
+        office::exportTable(office::ExportFormat::Xlsx, office::WorkingCopySource(instruments(), {}), book,
+                            {false, {}});
         const int name = instruments().fieldIndex(u"Наименование"_s);
         const int indicator = instruments().fieldIndex(u"Индикатор"_s);
         bool closed = false;
@@ -620,7 +635,8 @@ private slots:
         button(u"import"_s)->click();
         QVERIFY(closed);
         QCOMPARE(instruments().recordCount(), 10);
-        QVERIFY(QFile::exists(registers::RegisterPage::importTemplateFile(m_department.context().settingsFolder, u"Instrument"_s)));
+        QVERIFY(QFile::exists(
+            registers::RegisterPage::importTemplateFile(m_department.context().settingsFolder, u"Instrument"_s)));
         messages().clear();
         button(u"modelCount"_s)->click();
         QCOMPARE(texts(messages()), QStringList{u"Расчет произведен"_s});
@@ -632,7 +648,8 @@ private slots:
     void commandsWithoutTheConnection_data()
     {
         QTest::addColumn<QString>("key");
-        for (const char* key : {"import", "save", "cancelAll", "undo", "selectAll", "unselect", "editor", "filter", "search"})
+        for (const char* key :
+             {"import", "save", "cancelAll", "undo", "selectAll", "unselect", "editor", "filter", "search"})
             QTest::newRow(key) << QString::fromLatin1(key);
     }
 
@@ -640,7 +657,8 @@ private slots:
     {
         QFETCH(QString, key);
         button(key)->click();
-        QCOMPARE(texts(messages()), (QStringList{u"Нет связи с базой данных"_s, u"Создайте или откройте базу данных"_s}));
+        QCOMPARE(texts(messages()),
+                 (QStringList{u"Нет связи с базой данных"_s, u"Создайте или откройте базу данных"_s}));
         QCOMPARE(messages().back().caption, u"Внимание"_s);
     }
 

@@ -1,10 +1,10 @@
-#include "tests/workstation/departmentpage.h"
 #include "platform/help/private/helpviewer.h"
-#include "platform/widgets/grid/datagrid.h"
 #include "platform/widgets/controls/dbnavigator.h"
+#include "platform/widgets/grid/datagrid.h"
 #include "platform/widgets/grid/gridheader.h"
-#include "workstation/gui/references/private/referencelistview.h"
+#include "tests/workstation/departmentpage.h"
 #include "workstation/gui/messages.h"
+#include "workstation/gui/references/private/referencelistview.h"
 #include "workstation/gui/references/referencepage.h"
 #include "workstation/references/referencelists.h"
 
@@ -16,11 +16,11 @@
 using namespace orvanta;
 
 using namespace Qt::Literals::StringLiterals;
-using references::ReferenceListView;
-using references::ReferencePage;
 using pagetest::column;
 using pagetest::insert;
 using pagetest::texts;
+using references::ReferenceListView;
+using references::ReferencePage;
 using Row = engine::Table::Row;
 using widgets::DBNavigator;
 using widgets::Message;
@@ -77,8 +77,12 @@ class TestReferencePage : public QObject
         for (const auto& [number, name] : std::vector<std::pair<int, QString>>{{3, u"АРП-3"_s}, {1, u"АРБ-1"_s}})
             insert(aru, {{u"НомерПП"_s, number}, {u"НаименованиеАР"_s, name}});
         engine::Table kinds(db, u"VidIzmeren"_s);
-        for (const auto& [code, name, group] : std::vector<std::tuple<int, QString, QVariant>>{
-                 {7, u"Расход"_s, 1}, {2, u"Вибрация"_s, 2}, {4, u"Давление"_s, 1}, {5, u"Шум"_s, 0}, {6, u"Уровень"_s, QVariant()}})
+        for (const auto& [code, name, group] :
+             std::vector<std::tuple<int, QString, QVariant>>{{7, u"Расход"_s, 1},
+                                                             {2, u"Вибрация"_s, 2},
+                                                             {4, u"Давление"_s, 1},
+                                                             {5, u"Шум"_s, 0},
+                                                             {6, u"Уровень"_s, QVariant()}})
             insert(kinds, {{u"N"_s, code}, {u"VidIzmeren"_s, name}, {u"Namber"_s, group}});
         engine::Table factory(db, u"Factory"_s);
         for (const QString& name : {u"Метран"_s, u"Альфа"_s, u"Теплоприбор"_s})
@@ -150,9 +154,7 @@ private slots:
         tabs->setCurrentIndex(tab);
         QApplication::processEvents();
         QWidget* page = tabs->widget(tab);
-        const auto placeOf = [&](const QString& table) {
-            return view(table).mapTo(page, QPoint(0, 0));
-        };
+        const auto placeOf = [&](const QString& table) { return view(table).mapTo(page, QPoint(0, 0)); };
         int lists = 0;
         for (const QStringList& band : {upper, lower}) {
             for (int slot = 0; slot < 3; ++slot) {
@@ -184,8 +186,10 @@ private slots:
         QTest::addColumn<QList<int>>("widths");
         QTest::newRow("kinds") << u"VidIzmeren"_s << QStringList{u"Код"_s, u"Вид измерения"_s} << QList<int>{6, 44};
         QTest::newRow("models") << u"Marki"_s << QStringList{u"№ п.п."_s, u"Марки приборов"_s} << QList<int>{6, 41};
-        QTest::newRow("places") << u"MestoUstanov"_s << QStringList{u"№ п.п."_s, u"Место установки"_s} << QList<int>{6, 43};
-        QTest::newRow("backslash") << u"OperRemont"_s << QStringList{u"№ п.п."_s, u"Оперативный\\Ремонтный"_s} << QList<int>{6, 41};
+        QTest::newRow("places") << u"MestoUstanov"_s << QStringList{u"№ п.п."_s, u"Место установки"_s}
+                                << QList<int>{6, 43};
+        QTest::newRow("backslash") << u"OperRemont"_s << QStringList{u"№ п.п."_s, u"Оперативный\\Ремонтный"_s}
+                                   << QList<int>{6, 41};
         QTest::newRow("factory") << u"Factory"_s << QStringList{u"Завод - изготовитель"_s} << QList<int>{48};
     }
 

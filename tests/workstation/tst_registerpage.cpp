@@ -1,34 +1,34 @@
 #include "data-model/registers.h"
 #include "data-model/schema.h"
+#include "platform/dataset/runaside.h"
+#include "platform/office/dialogs/exportdialog.h"
+#include "platform/office/dialogs/importwizard.h"
+#include "platform/widgets/controls/dbnavigator.h"
+#include "platform/widgets/dialogs/filterdialog.h"
+#include "platform/widgets/dialogs/recordeditor.h"
+#include "platform/widgets/dialogs/searchdialog.h"
+#include "platform/widgets/grid/datagrid.h"
+#include "platform/widgets/grid/lookupcelleditor.h"
+#include "platform/widgets/grid/private/lookuplist.h"
+#include "platform/widgets/grid/private/rowheader.h"
+#include "platform/widgets/shell/messageservice.h"
+#include "tests/support/testlocation.h"
 #include "workstation/gui/messages.h"
 #include "workstation/gui/pagekit/conflictwindow.h"
 #include "workstation/gui/registers/registertabs.h"
 #include "workstation/registers/departmentregisters.h"
-#include "platform/office/dialogs/exportdialog.h"
-#include "platform/office/dialogs/importwizard.h"
-#include "platform/widgets/grid/datagrid.h"
-#include "platform/widgets/controls/dbnavigator.h"
-#include "platform/widgets/dialogs/filterdialog.h"
-#include "platform/widgets/grid/lookupcelleditor.h"
-#include "platform/widgets/grid/private/lookuplist.h"
-#include "platform/widgets/shell/messageservice.h"
-#include "platform/widgets/dialogs/recordeditor.h"
-#include "platform/widgets/grid/private/rowheader.h"
-#include "platform/widgets/dialogs/searchdialog.h"
-#include "platform/dataset/runaside.h"
-#include "tests/support/testlocation.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
-#include <QPushButton>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSpinBox>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -57,10 +57,14 @@ const std::vector<std::pair<QVariant, QVariant>> uchetRows = {
 QString textColumn(const QString& table)
 {
     static const std::map<QString, QString> columns = {
-        {u"UCHET"_s, u"Тип1"_s},        {u"UCHET1"_s, u"Трубопровод"_s},
-        {u"UCHET2"_s, u"ИзмерПараметр"_s}, {u"UCHET3"_s, u"ОсновноеОборудование"_s},
-        {u"ZZU"_s, u"НаименованиеКотлоагрегата"_s}, {u"UCHET4"_s, u"ОсновноеОборудование"_s},
-        {u"Personal"_s, u"Фамилия"_s},  {u"ASUTP"_s, u"НаименованиеАСУ"_s},
+        {u"UCHET"_s, u"Тип1"_s},
+        {u"UCHET1"_s, u"Трубопровод"_s},
+        {u"UCHET2"_s, u"ИзмерПараметр"_s},
+        {u"UCHET3"_s, u"ОсновноеОборудование"_s},
+        {u"ZZU"_s, u"НаименованиеКотлоагрегата"_s},
+        {u"UCHET4"_s, u"ОсновноеОборудование"_s},
+        {u"Personal"_s, u"Фамилия"_s},
+        {u"ASUTP"_s, u"НаименованиеАСУ"_s},
     };
     return columns.at(table);
 }
@@ -121,10 +125,7 @@ class TestRegisterPage : public QObject
     widgets::DataGrid& grid(int number) { return *page(number).grid(); }
     std::vector<Message>& messages() { return m_messages->messages; }
 
-    template <typename T = QWidget> T* named(const QString& name)
-    {
-        return m_tabs->findChild<T*>(name);
-    }
+    template <typename T = QWidget> T* named(const QString& name) { return m_tabs->findChild<T*>(name); }
 
     void openDepartment()
     {
@@ -248,10 +249,7 @@ private slots:
         widgets::MessageService::install(std::move(service));
     }
 
-    void cleanupTestCase()
-    {
-        widgets::MessageService::install(nullptr);
-    }
+    void cleanupTestCase() { widgets::MessageService::install(nullptr); }
 
     // A department file like the template, ZZU left empty; the window shown but the database
     // not opened yet. The file is made once and copied for each test.
@@ -267,7 +265,8 @@ private slots:
         m_progress = std::make_unique<QProgressBar>();
         m_progress->setRange(0, 100);
         m_progress->setValue(0);
-        m_tabs = std::make_unique<RegisterTabs>(*m_registers, registers::RegisterPageContext{&m_db, m_progress.get(), m_dir.filePath(u"config"_s)});
+        m_tabs = std::make_unique<RegisterTabs>(
+            *m_registers, registers::RegisterPageContext{&m_db, m_progress.get(), m_dir.filePath(u"config"_s)});
         m_tabs->resize(1400, 700);
         m_tabs->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_tabs.get()));
@@ -304,8 +303,8 @@ private slots:
 
         // Buttons named as the rights table knows them, in the toolbar's order, each with an icon
         // and an accessible name.
-        const QStringList keys = {u"import"_s, u"editor"_s, u"save"_s, u"cancelAll"_s, u"undo"_s, u"selectAll"_s,
-                                  u"unselect"_s, u"deleteSelected"_s};
+        const QStringList keys = {u"import"_s, u"editor"_s,    u"save"_s,     u"cancelAll"_s,
+                                  u"undo"_s,   u"selectAll"_s, u"unselect"_s, u"deleteSelected"_s};
         for (qsizetype i = 0; i < keys.size(); ++i) {
             auto* button = qobject_cast<QToolButton*>(p.control(keys[i]));
             QVERIFY2(button, qPrintable(keys[i]));
@@ -394,7 +393,8 @@ private slots:
         for (int number = 1; number <= 8; ++number) {
             messages().clear();
             qobject_cast<QToolButton*>(page(number).control(key))->click();
-            QCOMPARE(texts(messages()), (QStringList{u"Нет связи с базой данных"_s, u"Создайте или откройте базу данных"_s}));
+            QCOMPARE(texts(messages()),
+                     (QStringList{u"Нет связи с базой данных"_s, u"Создайте или откройте базу данных"_s}));
             for (const Message& m : messages()) {
                 QCOMPARE(m.caption, u"Внимание"_s);
                 QCOMPARE(m.icon, QMessageBox::Warning);
@@ -423,9 +423,9 @@ private slots:
         const int section = g.columnOfField(field);
         QVERIFY(section > 0);
         m_tabs->setCurrentIndex(number - 1);
-        QTest::mouseClick(g.horizontalHeader()->viewport(), Qt::LeftButton, {},
-                          QPoint(g.horizontalHeader()->sectionViewportPosition(section) + 5,
-                                 g.horizontalHeader()->height() - 5));
+        QTest::mouseClick(
+            g.horizontalHeader()->viewport(), Qt::LeftButton, {},
+            QPoint(g.horizontalHeader()->sectionViewportPosition(section) + 5, g.horizontalHeader()->height() - 5));
         QVERIFY(messages().empty());
         QCOMPARE(c.sortField().isEmpty(), !titleSorts);
         QStringList expected = before;
@@ -514,7 +514,8 @@ private slots:
             shown = true;
             const auto groups = window.findChildren<QGroupBox*>();
             QCOMPARE(groups.size(), 1);
-            QVERIFY2(groups.front()->title().endsWith(u"удалена на другом рабочем месте"_s), qPrintable(groups.front()->title()));
+            QVERIFY2(groups.front()->title().endsWith(u"удалена на другом рабочем месте"_s),
+                     qPrintable(groups.front()->title()));
             // Nothing is chosen for a row deleted elsewhere: the save waits for the user.
             QVERIFY(window.choices().empty());
             QVERIFY(!window.findChild<QPushButton*>(u"saveAgain"_s)->isEnabled());
@@ -599,7 +600,8 @@ private slots:
         QCOMPARE(page(2).control(u"refresh"_s)->toolTip(), u"Обновить"_s);
         QTest::keyClick(page(2).grid(), Qt::Key_F5);
         QCOMPARE(texts(messages()).size(), 1);
-        QVERIFY2(messages().front().text.contains(u"удалили на другом рабочем месте"_s), qPrintable(messages().front().text));
+        QVERIFY2(messages().front().text.contains(u"удалили на другом рабочем месте"_s),
+                 qPrintable(messages().front().text));
         QCOMPARE(texts(c, u"Трубопровод"_s), (QStringList{u"Труба 1"_s, u"Бета"_s, u"Труба 2"_s}));
         QCOMPARE(texts(c, u"Потребитель"_s).front(), u"Чужое"_s);
         QVERIFY(c.hasChanges());
@@ -697,7 +699,9 @@ private slots:
         const QString ask = u"Внимание!\n\nВы действительно хотите удалить выделенные записи?"_s;
         QTest::newRow("three, yes") << 3 << QMessageBox::Yes << 3 << QStringList{ask, u"Удалено  3  запись(и,ей)"_s};
         QTest::newRow("none, yes") << 0 << QMessageBox::Yes << 6
-                                   << QStringList{ask, u"Выделите записи которые хотите удалить.(Shift + левая клавиша мышки)"_s};
+                                   << QStringList{
+                                          ask,
+                                          u"Выделите записи которые хотите удалить.(Shift + левая клавиша мышки)"_s};
         QTest::newRow("three, no") << 3 << QMessageBox::No << 6 << QStringList{ask};
     }
 
@@ -774,7 +778,8 @@ private slots:
         QTest::addColumn<QString>("firstEditorField");
         QTest::addColumn<bool>("filterClearsMultiSelect");
         QTest::newRow("1") << 1 << u"Фильтрация"_s << u"ГдеИзмеряется"_s << u"Поиск"_s << u"P"_s << true;
-        QTest::newRow("3") << 3 << u"Фильтр"_s << u"ГдеИзмеряется"_s << u"Locate Field Value"_s << u"НомерПП"_s << false;
+        QTest::newRow("3") << 3 << u"Фильтр"_s << u"ГдеИзмеряется"_s << u"Locate Field Value"_s << u"НомерПП"_s
+                           << false;
         QTest::newRow("5") << 5 << u"Фильтр"_s << u"НаименованиеКотлоагрегата"_s << u"Поиск"_s << u"НомерПП"_s << false;
         QTest::newRow("8") << 8 << u"Фильтр"_s << QString() << u"Поиск"_s << u"НомерПП"_s << false;
     }
@@ -839,7 +844,8 @@ private slots:
         // Moving off the row with the navigator posts it too: refused, and told the same way.
         const QString told = messages().front().text;
         messages().clear();
-        qobject_cast<widgets::DBNavigator*>(page(number).control(u"navigator"_s))->trigger(widgets::DBNavigator::Button::First);
+        qobject_cast<widgets::DBNavigator*>(page(number).control(u"navigator"_s))
+            ->trigger(widgets::DBNavigator::Button::First);
         QCOMPARE(texts(messages()), QStringList{told});
         QVERIFY(copy(number).state() != dataset::WorkingCopy::State::Browse);
     }
@@ -862,8 +868,8 @@ private slots:
         QVERIFY(list);
         QStringList offered;
         for (int row = 0; row < list->rowCount(); ++row)
-            offered << list->view()->model()->index(row, 0).data().toString() + u' '
-                    + list->view()->model()->index(row, 1).data().toString();
+            offered << list->view()->model()->index(row, 0).data().toString() + u' ' +
+                           list->view()->model()->index(row, 1).data().toString();
         QCOMPARE(offered, (QStringList{u"1 Давление"_s, u"3 Расход"_s}));
         list->setCurrentRow(1);
         QTest::keyClick(list->view(), Qt::Key_Return);
@@ -952,7 +958,8 @@ private slots:
             const int last = int(layout.columns.size()) - 1;
             QCOMPARE(g.columnViewportPosition(last) + g.columnWidth(last), cells);
             for (const int column : dates)
-                QVERIFY2(g.cellHint(g.dataModel()->index(0, column)).isEmpty(), qPrintable(layout.columns[size_t(column)].field));
+                QVERIFY2(g.cellHint(g.dataModel()->index(0, column)).isEmpty(),
+                         qPrintable(layout.columns[size_t(column)].field));
             // The others keep their layout's proportions: the widest and the narrowest that are not dates.
             std::vector<int> others;
             for (int column = 0; column <= last; ++column) {
@@ -963,8 +970,8 @@ private slots:
                 return layout.columns[size_t(a)].width < layout.columns[size_t(b)].width;
             });
             const int charWidth = g.fontMetrics().horizontalAdvance(QLatin1Char('0'));
-            const double expected = double(layout.columns[size_t(*wide)].width * charWidth + 6)
-                                    / (layout.columns[size_t(*narrow)].width * charWidth + 6);
+            const double expected = double(layout.columns[size_t(*wide)].width * charWidth + 6) /
+                                    (layout.columns[size_t(*narrow)].width * charWidth + 6);
             QVERIFY(std::abs(double(g.columnWidth(*wide)) / g.columnWidth(*narrow) - expected) < 0.1);
             auto* rows = static_cast<widgets::RowHeader*>(g.verticalHeader());
             QCOMPARE(rows->width() > rows->naturalWidth(), indicatorGrows);
@@ -994,7 +1001,8 @@ private slots:
         const auto runs = widgets::groupRuns(grid(6).columnLayout().columns);
         const QString first = u"Датчик (первичный прибор)"_s;
         const QString second = u"Датчик (вторичный прибор)"_s;
-        QCOMPARE(runs, (std::vector<widgets::GroupRun>{{6, 7, first}, {8, 8, second}, {9, 10, first}, {11, 15, second}}));
+        QCOMPARE(runs,
+                 (std::vector<widgets::GroupRun>{{6, 7, first}, {8, 8, second}, {9, 10, first}, {11, 15, second}}));
         QCOMPARE(grid(6).columnLayout().titleLines, 10);
         QCOMPARE(int(grid(6).columnLayout().columns.size()), 17);
     }
@@ -1017,7 +1025,8 @@ private slots:
         QFETCH(bool, closes);
         openDepartment();
         // One an earlier test of this run left in the settings folder is no proof.
-        QFile::remove(registers::RegisterPage::importTemplateFile(m_dir.filePath(u"config"_s), page(number).settings().table));
+        QFile::remove(
+            registers::RegisterPage::importTemplateFile(m_dir.filePath(u"config"_s), page(number).settings().table));
         const QString field = textColumn(page(number).settings().table);
         // Our own export makes the workbook: the register's rows go in once more.
         const office::WorkingCopySource source(copy(number), {});
@@ -1039,7 +1048,9 @@ private slots:
         QCOMPARE(copy(number).recordCount(), before + filled); // rows empty in the mapped column are skipped
         QCOMPARE(copy(number).value(0, copy(number).fieldIndex(field)), firstValue);
         QVERIFY(copy(number).hasChanges());
-        QCOMPARE(QFile::exists(registers::RegisterPage::importTemplateFile(m_dir.filePath(u"config"_s), page(number).settings().table)), closes);
+        QCOMPARE(QFile::exists(registers::RegisterPage::importTemplateFile(m_dir.filePath(u"config"_s),
+                                                                           page(number).settings().table)),
+                 closes);
     }
 
     // Export writes the register as the page holds it, with the grid's titles.
@@ -1069,7 +1080,8 @@ private slots:
         m_tabs->setEditAllowed(false);
         for (RegisterPage* p : m_tabs->pages()) {
             QVERIFY(p->grid()->isReadOnly());
-            for (const char* key : {"import", "editor", "save", "cancelAll", "undo", "selectAll", "unselect", "deleteSelected"})
+            for (const char* key :
+                 {"import", "editor", "save", "cancelAll", "undo", "selectAll", "unselect", "deleteSelected"})
                 QVERIFY2(!p->control(QString::fromLatin1(key))->isEnabled(), key);
             for (const char* key : {"navigator", "rowHeight", "export"})
                 QVERIFY2(p->control(QString::fromLatin1(key))->isEnabled(), key);
@@ -1077,7 +1089,8 @@ private slots:
         // Title clicks still sort, and the navigator still moves.
         page(1).titleClicked(u"Тип1"_s);
         QCOMPARE(copy(1).sortField(), u"Тип1"_s);
-        qobject_cast<widgets::DBNavigator*>(page(1).control(u"navigator"_s))->trigger(widgets::DBNavigator::Button::Last);
+        qobject_cast<widgets::DBNavigator*>(page(1).control(u"navigator"_s))
+            ->trigger(widgets::DBNavigator::Button::Last);
         QCOMPARE(copy(1).currentRow(), 5);
         m_tabs->setEditAllowed(true);
         QVERIFY(!grid(1).isReadOnly());

@@ -293,11 +293,13 @@ private slots:
         // A row that leaves the view before its turn is skipped, not a neighbour numbered twice.
         copy.cancelChanges();
         std::vector<int> progress;
-        QVERIFY(uchet.renumberRows([&](int n) {
-            progress.push_back(n);
-            if (n == 2)
-                copy.setFilter([](const dataset::WorkingCopy&, int stored) { return stored != 4; });
-        }).ok);
+        QVERIFY(uchet
+                    .renumberRows([&](int n) {
+                        progress.push_back(n);
+                        if (n == 2)
+                            copy.setFilter([](const dataset::WorkingCopy&, int stored) { return stored != 4; });
+                    })
+                    .ok);
         QCOMPARE(numbersById(), (std::vector<qint64>{1, 2, 3, 4, 10, 5}));
         QCOMPARE(progress, (std::vector<int>{1, 2, 3, 4, 5}));
     }

@@ -116,10 +116,7 @@ private slots:
         }
         m_messages->messages.clear();
     }
-    void cleanup()
-    {
-        closePreviews();
-    }
+    void cleanup() { closePreviews(); }
     void cleanupTestCase()
     {
         m_frame.reset();
@@ -199,15 +196,19 @@ private slots:
         QTest::addColumn<QByteArray>("contents"); // empty: the file is missing
         QTest::addColumn<QString>("reason");      // the designer's, empty when it opens on the file
         QTest::newRow("missing") << QByteArray() << u"не найден"_s;
-        QTest::newRow("damaged") << QByteArray("{\"format\": \"orvanta-report\", \"version\": 1, \"columns\": [") << u"ошибка разбора"_s;
-        QTest::newRow("newer") << QByteArray("{\"format\": \"orvanta-report\", \"version\": 2}") << u"более новой версией"_s;
-        QTest::newRow("no columns") << QByteArray("{\"format\": \"orvanta-report\", \"version\": 1, \"dataSource\": \"frDBDataSet3\"}")
-                                    << QString();
-        QTest::newRow("another register's source") << QByteArray(
-            "{\"format\": \"orvanta-report\", \"version\": 1, \"dataSource\": \"frDBDataSet1\", \"columns\": [{\"field\": \"N\"}]}")
-                                                   << QString();
-        QTest::newRow("unknown field") << QByteArray(
-            "{\"format\": \"orvanta-report\", \"version\": 1, \"dataSource\": \"frDBDataSet3\", \"columns\": [{\"field\": \"Нет\"}]}")
+        QTest::newRow("damaged") << QByteArray("{\"format\": \"orvanta-report\", \"version\": 1, \"columns\": [")
+                                 << u"ошибка разбора"_s;
+        QTest::newRow("newer") << QByteArray("{\"format\": \"orvanta-report\", \"version\": 2}")
+                               << u"более новой версией"_s;
+        QTest::newRow("no columns")
+            << QByteArray("{\"format\": \"orvanta-report\", \"version\": 1, \"dataSource\": \"frDBDataSet3\"}")
+            << QString();
+        QTest::newRow("another register's source")
+            << QByteArray("{\"format\": \"orvanta-report\", \"version\": 1, \"dataSource\": \"frDBDataSet1\", "
+                          "\"columns\": [{\"field\": \"N\"}]}")
+            << QString();
+        QTest::newRow("unknown field") << QByteArray("{\"format\": \"orvanta-report\", \"version\": 1, \"dataSource\": "
+                                                     "\"frDBDataSet3\", \"columns\": [{\"field\": \"Нет\"}]}")
                                        << QString();
     }
     void aTemplateThatCannotBeReadGivesTheRestartMessage()

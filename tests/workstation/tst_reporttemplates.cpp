@@ -1,7 +1,7 @@
-#include "tests/reports/pdftext.h"
 #include "platform/reports/datasource.h"
-#include "platform/reports/report.h"
 #include "platform/reports/private/reporttemplate.h"
+#include "platform/reports/report.h"
+#include "tests/reports/pdftext.h"
 #include "tests/workstation/reportdepartment.h"
 #include "workstation/registers/departmentregisters.h"
 
@@ -60,7 +60,8 @@ private slots:
     {
         m_registers = reportdepartment::open(m_dir.filePath(u"department.adb"_s), m_db);
         for (registers::RegisterChain* chain : m_registers->chains())
-            m_sources.push_back(std::make_unique<reports::ModelSource>(chain->info().reportSource, chain->dataSource()));
+            m_sources.push_back(
+                std::make_unique<reports::ModelSource>(chain->info().reportSource, chain->dataSource()));
     }
 
     void everyTemplatePrintsItsRegister_data()

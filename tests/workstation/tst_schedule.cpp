@@ -3,8 +3,8 @@
 
 #include "data-model/instrument.h"
 #include "platform/dataset/workingcopy.h"
-#include "workstation/schedule/error.h"
 #include "workstation/schedule/calendar.h"
+#include "workstation/schedule/error.h"
 #include "workstation/schedule/private/duedates.h"
 #include "workstation/schedule/schedule.h"
 #include "workstation/schedule/schedulesettings.h"
@@ -122,15 +122,21 @@ private slots:
         QTest::addColumn<QDate>("next");
         QTest::addColumn<bool>("disagrees");
         const auto M = PeriodUnit::Months;
-        QTest::newRow("computed at a month end") << QDate(2023, 8, 31) << 6 << QDate() << M << QDate(2024, 2, 29) << false;
-        QTest::newRow("29 February, a year on") << QDate(2024, 2, 29) << 12 << QDate() << M << QDate(2025, 2, 28) << false;
-        QTest::newRow("stored wins and agrees") << QDate(2024, 1, 10) << 12 << QDate(2025, 1, 10) << M << QDate(2025, 1, 10) << false;
-        QTest::newRow("stored disagrees") << QDate(2024, 1, 10) << 12 << QDate(2025, 3, 1) << M << QDate(2025, 3, 1) << true;
+        QTest::newRow("computed at a month end")
+            << QDate(2023, 8, 31) << 6 << QDate() << M << QDate(2024, 2, 29) << false;
+        QTest::newRow("29 February, a year on")
+            << QDate(2024, 2, 29) << 12 << QDate() << M << QDate(2025, 2, 28) << false;
+        QTest::newRow("stored wins and agrees")
+            << QDate(2024, 1, 10) << 12 << QDate(2025, 1, 10) << M << QDate(2025, 1, 10) << false;
+        QTest::newRow("stored disagrees")
+            << QDate(2024, 1, 10) << 12 << QDate(2025, 3, 1) << M << QDate(2025, 3, 1) << true;
         QTest::newRow("missing periodicity") << QDate(2024, 1, 10) << -1 << QDate() << M << QDate() << false;
         QTest::newRow("zero periodicity") << QDate(2024, 1, 10) << 0 << QDate() << M << QDate() << false;
         QTest::newRow("missing last date") << QDate() << 12 << QDate() << M << QDate() << false;
-        QTest::newRow("stored without the rest") << QDate() << -1 << QDate(2025, 5, 5) << M << QDate(2025, 5, 5) << false;
-        QTest::newRow("years") << QDate(2024, 2, 29) << 2 << QDate() << PeriodUnit::Years << QDate(2026, 2, 28) << false;
+        QTest::newRow("stored without the rest")
+            << QDate() << -1 << QDate(2025, 5, 5) << M << QDate(2025, 5, 5) << false;
+        QTest::newRow("years") << QDate(2024, 2, 29) << 2 << QDate() << PeriodUnit::Years << QDate(2026, 2, 28)
+                               << false;
         QTest::newRow("years read as months disagree")
             << QDate(2024, 1, 10) << 2 << QDate(2026, 1, 10) << M << QDate(2026, 1, 10) << true;
     }
@@ -207,8 +213,8 @@ private slots:
         f.add(u"без данных"_s, {}, stamp(2024, 5, 5));
         f.open();
         const QDate today(2025, 3, 10);
-        const schedule::Period periods[] = {monthOf(today), nextMonthOf(today), quarterOf(today),
-                                            {QDate(2025, 3, 1), QDate(2025, 7, 31)}};
+        const schedule::Period periods[] = {
+            monthOf(today), nextMonthOf(today), quarterOf(today), {QDate(2025, 3, 1), QDate(2025, 7, 31)}};
         const std::vector<ScheduleEntry> entries = scheduleOf(f.copy, periods[kind], today, PeriodUnit::Months);
         QCOMPARE(f.names(entries), expected);
         for (const ScheduleEntry& e : entries) {
@@ -227,7 +233,8 @@ private slots:
         QTest::addColumn<PeriodUnit>("unit");
         QTest::addColumn<int>("days");
         QTest::newRow("no file") << QByteArray() << PeriodUnit::Months << 30;
-        QTest::newRow("years") << QByteArray("[Schedule]\nPeriodicityUnit=Years\nDueSoonDays=45\n") << PeriodUnit::Years << 45;
+        QTest::newRow("years") << QByteArray("[Schedule]\nPeriodicityUnit=Years\nDueSoonDays=45\n") << PeriodUnit::Years
+                               << 45;
         QTest::newRow("months") << QByteArray("[Schedule]\nPeriodicityUnit=months\n") << PeriodUnit::Months << 30;
         QTest::newRow("unreadable") << QByteArray("[Schedule]\nPeriodicityUnit=decades\nDueSoonDays=soon\n")
                                     << PeriodUnit::Months << 30;
@@ -262,7 +269,8 @@ private slots:
         f.open();
 
         QCOMPARE(rowsWithoutPeriodicity(f.copy, {0, 1, 2}), std::vector<int>{1});
-        QVERIFY_THROWS_EXCEPTION(schedule::Error, markVerified(f.copy, {0, 1, 2}, QDate(2025, 1, 31), {}, PeriodUnit::Months));
+        QVERIFY_THROWS_EXCEPTION(schedule::Error,
+                                 markVerified(f.copy, {0, 1, 2}, QDate(2025, 1, 31), {}, PeriodUnit::Months));
         QVERIFY(!f.copy.hasChanges());
 
         markVerified(f.copy, {0, 1, 2}, QDate(2025, 1, 31), 3, PeriodUnit::Months);
@@ -275,7 +283,7 @@ private slots:
         QCOMPARE(f.copy.value(2, next).toDate(), QDate(2025, 7, 31));
         QCOMPARE(f.copy.value(2, last).toDate(), QDate(2025, 1, 31));
         QCOMPARE(f.copy.value(3, last).toDate(), QDate(2024, 8, 31)); // not selected
-        QVERIFY(f.provider.applied.empty()); // pending until the save
+        QVERIFY(f.provider.applied.empty());                          // pending until the save
 
         QVERIFY(f.copy.applyUpdates().ok);
         QCOMPARE(f.provider.applied.size(), std::size_t(1));

@@ -1,9 +1,9 @@
 // The verification schedule on the instrument page: the marks, the window, marking done and the
 // printed schedule.
-#include "tests/workstation/departmentpage.h"
-#include "tests/reports/pdftext.h"
 #include "platform/reports/reportpreview.h"
 #include "platform/widgets/grid/datagrid.h"
+#include "tests/reports/pdftext.h"
+#include "tests/workstation/departmentpage.h"
 #include "workstation/gui/instruments/instrumentpage.h"
 #include "workstation/gui/schedule/schedulewindow.h"
 #include "workstation/gui/schedule/verificationdialog.h"
@@ -51,8 +51,7 @@ const std::vector<Instrument> instrumentRows = {
 };
 
 // Answers the next modal dialog of the type once it shows.
-template<typename Dialog>
-void whenShown(const std::function<void(Dialog&)>& act)
+template <typename Dialog> void whenShown(const std::function<void(Dialog&)>& act)
 {
     QTimer::singleShot(0, [act] {
         auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
@@ -84,11 +83,14 @@ class TestSchedulePage : public QObject
         engine::Table instrument(db, u"Instrument"_s);
         int number = 0;
         for (const Instrument& i : instrumentRows)
-            insert(instrument, {{u"Num"_s, ++number}, {u"Наименование"_s, i.name},
+            insert(instrument, {{u"Num"_s, ++number},
+                                {u"Наименование"_s, i.name},
                                 {u"Периодичность пов-ки"_s, i.period > 0 ? QVariant(i.period) : QVariant()},
-                                {u"Дата последней пов"_s, stamp(i.last)}, {u"Дата последующей пов"_s, stamp(i.next)},
+                                {u"Дата последней пов"_s, stamp(i.last)},
+                                {u"Дата последующей пов"_s, stamp(i.next)},
                                 // installed on 29 February, replaced after ten years at the month's end
-                                {u"Дата уст-ки"_s, stamp(QDate(2020, 2, 29))}, {u"Средний срок службы"_s, 10}});
+                                {u"Дата уст-ки"_s, stamp(QDate(2020, 2, 29))},
+                                {u"Средний срок службы"_s, 10}});
     }
 
 private slots:
@@ -189,7 +191,8 @@ private slots:
         QCOMPARE(next.at(0), iso(done.addMonths(12)));
         QCOMPARE(next.at(3), iso(done.addMonths(6)));
         QCOMPARE(m_department.stored(u"Instrument"_s, u"Периодичность пов-ки"_s).at(3), u"6"_s);
-        QCOMPARE(m_page->instrumentGrid()->model()->headerData(0, Qt::Vertical).toString(), u"1"_s); // no longer overdue
+        QCOMPARE(m_page->instrumentGrid()->model()->headerData(0, Qt::Vertical).toString(),
+                 u"1"_s); // no longer overdue
 
         // Each marked instrument is an edit of its own in the history, with the date it had.
         std::vector<session::HistoryEntry> marked;
@@ -199,8 +202,9 @@ private slots:
         }
         QCOMPARE(marked.size(), std::size_t(3));
         for (const session::HistoryEntry& e : marked) {
-            const auto last = std::find_if(e.fields.begin(), e.fields.end(),
-                                           [](const session::HistoryField& f) { return f.field == u"Дата последней пов"_s; });
+            const auto last = std::find_if(e.fields.begin(), e.fields.end(), [](const session::HistoryField& f) {
+                return f.field == u"Дата последней пов"_s;
+            });
             QVERIFY(last != e.fields.end());
             QCOMPARE(last->after.toDate(), done);
             QVERIFY(last->before != last->after);

@@ -1,5 +1,5 @@
-#include "tests/workstation/kelmarinsandbox.h"
 #include "tests/support/testlocation.h"
+#include "tests/workstation/kelmarinsandbox.h"
 
 #include "data-model/password.h"
 #include "data-model/registers.h"
@@ -12,9 +12,9 @@
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/error.h"
 #include "platform/engine/table.h"
+#include "tests/automation/testcertificates.h"
 #include "workstation/session/private/referenceobjects.h"
 #include "workstation/session/session.h"
-#include "tests/automation/testcertificates.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -128,15 +128,16 @@ private slots:
     // configuration file either way.
     void init()
     {
-        if (testlocation::onServer() && qstrcmp(QTest::currentTestFunction(), "departmentDatabaseOpensRenumbersAndStores") != 0)
+        if (testlocation::onServer() &&
+            qstrcmp(QTest::currentTestFunction(), "departmentDatabaseOpensRenumbersAndStores") != 0)
             QSKIP("about the configuration server's lists: run on the file engine");
     }
     void userListFollowsTheDepartment()
     {
         sandbox::KelmarinSandbox box;
-        box.writeConfiguration({{u"Цех Б"_s, {}}, {u"Цех А"_s, {}}, {u"Без пользователей"_s, {}}},
-                               {{u"Цех А"_s, u"Иванов"_s, u"1"_s}, {u"Цех Б"_s, u"Петров"_s, u"2"_s},
-                                {u"Цех А"_s, u"Сидоров"_s, u"3"_s}});
+        box.writeConfiguration(
+            {{u"Цех Б"_s, {}}, {u"Цех А"_s, {}}, {u"Без пользователей"_s, {}}},
+            {{u"Цех А"_s, u"Иванов"_s, u"1"_s}, {u"Цех Б"_s, u"Петров"_s, u"2"_s}, {u"Цех А"_s, u"Сидоров"_s, u"3"_s}});
         session::Session s;
         s.start();
         session::ConfigurationLists& lists = s.lists();
@@ -176,11 +177,10 @@ private slots:
         const QVariant yes(true), no(false), null;
         const QList<QVariant> viewOnly = {yes, no, yes, null, yes, no, yes, null};
         sandbox::KelmarinSandbox box;
-        box.writeConfiguration({{u"Цех"_s, {}}},
-                               {{u"Цех"_s, u"Все"_s, {}, allRights(yes)},
-                                {u"Цех"_s, u"Пустые"_s, {}, allRights(null)},
-                                {u"Цех"_s, u"Нет"_s, {}, allRights(no)},
-                                {u"Цех"_s, u"Просмотр"_s, {}, viewOnly}});
+        box.writeConfiguration({{u"Цех"_s, {}}}, {{u"Цех"_s, u"Все"_s, {}, allRights(yes)},
+                                                  {u"Цех"_s, u"Пустые"_s, {}, allRights(null)},
+                                                  {u"Цех"_s, u"Нет"_s, {}, allRights(no)},
+                                                  {u"Цех"_s, u"Просмотр"_s, {}, viewOnly}});
         session::Session s;
         s.start();
         const auto granted = [&](int user) {
@@ -234,8 +234,8 @@ private slots:
     {
         sandbox::KelmarinSandbox box;
         const QString hashed = datamodel::hashPassword(u"ivanov"_s);
-        box.writeConfiguration({{u"Цех"_s, {}}, {u"Пустой"_s, {}}},
-                               {{u"Цех"_s, u"Иванов"_s, hashed, allRights(true)}, {u"Цех"_s, u"Петров"_s, u"Plain-7"_s}});
+        box.writeConfiguration({{u"Цех"_s, {}}, {u"Пустой"_s, {}}}, {{u"Цех"_s, u"Иванов"_s, hashed, allRights(true)},
+                                                                     {u"Цех"_s, u"Петров"_s, u"Plain-7"_s}});
         session::Session s;
         s.start();
         QCOMPARE(s.lists().users().fieldIndex(u"Пароль"_s), -1);
@@ -256,9 +256,8 @@ private slots:
     void guessingSlowedForThatUserOnly()
     {
         sandbox::KelmarinSandbox box;
-        box.writeConfiguration({{u"Цех"_s, {}}},
-                               {{u"Цех"_s, u"Иванов"_s, datamodel::hashPassword(u"ivanov"_s)},
-                                {u"Цех"_s, u"Петров"_s, datamodel::hashPassword(u"petrov"_s)}});
+        box.writeConfiguration({{u"Цех"_s, {}}}, {{u"Цех"_s, u"Иванов"_s, datamodel::hashPassword(u"ivanov"_s)},
+                                                  {u"Цех"_s, u"Петров"_s, datamodel::hashPassword(u"petrov"_s)}});
         auto guesser = automation::activate(session::ConfigurationLink::ServerName);
         auto other = automation::activate(session::ConfigurationLink::ServerName);
         for (int i = 0; i < 5; ++i)
@@ -290,7 +289,8 @@ private slots:
         // The journal has every answer, the held ones saying so.
         const QStringList entries = journalOf(box);
         QCOMPARE(entries.size(), 10);
-        QVERIFY2(entries[5].contains(u"неверный пароль, ответ задержан на 1 с\tЦех\tИванов\tэтот компьютер"_s), qPrintable(entries[5]));
+        QVERIFY2(entries[5].contains(u"неверный пароль, ответ задержан на 1 с\tЦех\tИванов\tэтот компьютер"_s),
+                 qPrintable(entries[5]));
         QVERIFY2(entries[6].contains(u"\tвход\tЦех\tПетров\t"_s), qPrintable(entries[6]));
         QVERIFY2(entries[8].contains(u"\tвход, ответ задержан на 4 с\tЦех\tИванов\t"_s), qPrintable(entries[8]));
     }
@@ -331,8 +331,8 @@ private slots:
         QTest::addColumn<QString>("machine");
         QTest::addColumn<QString>("failure");
         QTest::newRow("admitted") << u"server"_s << u"machine"_s << QString();
-        QTest::newRow("another server certificate") << u"stranger"_s << u"machine"_s
-                                                    << u"не совпадает с заданным отпечатком"_s;
+        QTest::newRow("another server certificate")
+            << u"stranger"_s << u"machine"_s << u"не совпадает с заданным отпечатком"_s;
         QTest::newRow("machine not admitted") << u"server"_s << u"stranger"_s << u"не внесён в список допущенных"_s;
     }
     void signInThroughTlsToAnotherMachine()
@@ -348,11 +348,11 @@ private slots:
                                                               {u"stranger"_s, made.selfSigned(u"stranger"_s)}};
         made.clientList(u"server/Data/clients.txt"_s, {pairs.at(u"machine"_s)});
         const quint16 port = freePort();
-        box.writeFile(u"server/Data/kelmarin.conf"_s, u"[Network]\nListen=127.0.0.1:%1\nCertificate=%2\n"
-                                                      u"PrivateKey=%3\nClientCertificates=clients.txt\n"_s
-                                                          .arg(port)
-                                                          .arg(pairs.at(u"server"_s).certificate, pairs.at(u"server"_s).key)
-                                                          .toUtf8());
+        box.writeFile(u"server/Data/kelmarin.conf"_s,
+                      u"[Network]\nListen=127.0.0.1:%1\nCertificate=%2\n"
+                      u"PrivateKey=%3\nClientCertificates=clients.txt\n"_s.arg(port)
+                          .arg(pairs.at(u"server"_s).certificate, pairs.at(u"server"_s).key)
+                          .toUtf8());
         const auto server = box.startServerElsewhere();
         const auto stop = qScopeGuard([&] {
             server->terminate();
@@ -389,8 +389,8 @@ private slots:
         QVERIFY(!bytes.contains(u"Пароль"_s.toUtf8()));
         const QStringList entries = journalOf(box);
         QCOMPARE(entries.size(), 2);
-        QVERIFY2(entries[0].contains(u"\tвход\tЦех А\tИванов\t127.0.0.1, сертификат SHA-256 "_s
-                                     + QString::fromLatin1(pairs.at(machine).sha256.toHex(':'))),
+        QVERIFY2(entries[0].contains(u"\tвход\tЦех А\tИванов\t127.0.0.1, сертификат SHA-256 "_s +
+                                     QString::fromLatin1(pairs.at(machine).sha256.toHex(':'))),
                  qPrintable(entries[0]));
         QVERIFY2(entries[1].contains(u"\tневерный пароль\t"_s), qPrintable(entries[1]));
         QCOMPARE(server->state(), QProcess::Running);
@@ -441,16 +441,17 @@ private slots:
         QStringList tables;
         for (const datamodel::ValueSource& o : objects)
             tables << o.referenceTable;
-        QStringList expected = {u"MestoUstanov"_s, u"VidIzmeren"_s, u"Marki"_s, u"Marki"_s, u"VidIzmeren"_s, u"VidIzmeren"_s};
+        QStringList expected = {u"MestoUstanov"_s, u"VidIzmeren"_s, u"Marki"_s,
+                                u"Marki"_s,        u"VidIzmeren"_s, u"VidIzmeren"_s};
         for (int i = 0; i < 7; ++i)
             expected << u"Marki"_s;
-        expected << QStringList{u"Parametr"_s, u"Truba"_s, u"Potrbeotel"_s, u"Parametr"_s, u"MestoUstanov"_s,
-                                u"OsnOborudov"_s, u"ARU"_s, u"TipRegul"_s, u"RegParametr"_s, u"NameKotloagregat"_s,
-                                u"TipZZU"_s, u"TipZU"_s, u"TipArmaturi"_s, u"TipFakela"_s, u"OsnOborudov"_s,
-                                u"NameTexZashiti"_s, u"TipTexZashit"_s, u"LogikaZashit"_s, u"UstavkaZashit"_s,
-                                u"UstavkaSegnal"_s, u"Dolgnost"_s, u"TipObrazov"_s, u"OperRemont"_s,
-                                u"ObslujOborudov"_s, u"NameASUTP"_s, u"RazrabotASUTP"_s, u"KontrolASUTP"_s,
-                                u"TipVerhUrovny"_s};
+        expected << QStringList{
+            u"Parametr"_s,       u"Truba"_s,        u"Potrbeotel"_s,   u"Parametr"_s,       u"MestoUstanov"_s,
+            u"OsnOborudov"_s,    u"ARU"_s,          u"TipRegul"_s,     u"RegParametr"_s,    u"NameKotloagregat"_s,
+            u"TipZZU"_s,         u"TipZU"_s,        u"TipArmaturi"_s,  u"TipFakela"_s,      u"OsnOborudov"_s,
+            u"NameTexZashiti"_s, u"TipTexZashit"_s, u"LogikaZashit"_s, u"UstavkaZashit"_s,  u"UstavkaSegnal"_s,
+            u"Dolgnost"_s,       u"TipObrazov"_s,   u"OperRemont"_s,   u"ObslujOborudov"_s, u"NameASUTP"_s,
+            u"RazrabotASUTP"_s,  u"KontrolASUTP"_s, u"TipVerhUrovny"_s};
         QCOMPARE(tables, expected);
     }
 
@@ -466,8 +467,8 @@ private slots:
         for (const engine::Table* table : department.tableObjects())
             names << table->name();
         QCOMPARE(names.size(), 49);
-        QCOMPARE(names.mid(0, 8), (QStringList{u"UCHET"_s, u"UCHET1"_s, u"UCHET2"_s, u"UCHET3"_s, u"UCHET4"_s,
-                                               u"ZZU"_s, u"Personal"_s, u"ASUTP"_s}));
+        QCOMPARE(names.mid(0, 8), (QStringList{u"UCHET"_s, u"UCHET1"_s, u"UCHET2"_s, u"UCHET3"_s, u"UCHET4"_s, u"ZZU"_s,
+                                               u"Personal"_s, u"ASUTP"_s}));
         QCOMPARE(department.referenceObject(u"UCHET4"_s, u"Тип2"_s)->name(), u"Marki"_s);
         for (const registers::RegisterChain* chain : department.registers().chains())
             QVERIFY(chain->workingCopy()->isOpen());

@@ -1,20 +1,20 @@
-#include "tests/workstation/kelmarinsandbox.h"
-#include "tests/support/testlocation.h"
 #include "tests/server/serversupport.h"
+#include "tests/support/testlocation.h"
+#include "tests/workstation/kelmarinsandbox.h"
 
 #include "data-model/password.h"
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/error.h"
 #include "platform/engine/table.h"
-#include "platform/widgets/grid/datagrid.h"
-#include "platform/widgets/dialogs/lookupdialogbox.h"
 #include "platform/widgets/controls/sizepanel.h"
+#include "platform/widgets/dialogs/lookupdialogbox.h"
+#include "platform/widgets/grid/datagrid.h"
 #include "workstation/app/workstation.h"
 #include "workstation/gui/instruments/instrumentpage.h"
-#include "workstation/gui/pagekit/conflictwindow.h"
 #include "workstation/gui/mainwindow.h"
-#include "workstation/gui/private/pagecommands.h"
+#include "workstation/gui/pagekit/conflictwindow.h"
 #include "workstation/gui/passworddialog.h"
+#include "workstation/gui/private/pagecommands.h"
 #include "workstation/gui/references/referencepage.h"
 #include "workstation/gui/registers/registerpage.h"
 #include "workstation/gui/registers/registertabs.h"
@@ -76,7 +76,10 @@ class ShellTest : public QObject
     std::vector<widgets::Message>& messages() { return m_recorded->messages(); }
     gui::SignInWindow& signIn() { return m_workstation->signInWindow(); }
     gui::MainWindow& mainWindow() { return m_workstation->mainWindow(); }
-    widgets::LookupDialogBox* departmentBox() { return child<widgets::LookupDialogBox>(&signIn(), u"wwDBLookupComboDlg2"_s); }
+    widgets::LookupDialogBox* departmentBox()
+    {
+        return child<widgets::LookupDialogBox>(&signIn(), u"wwDBLookupComboDlg2"_s);
+    }
     widgets::LookupDialogBox* userBox() { return child<widgets::LookupDialogBox>(&signIn(), u"wwDBLookupComboDlg1"_s); }
     QAction* action(const char16_t* name) { return child<QAction>(&mainWindow(), QString::fromUtf16(name)); }
     QWidget* page(const char16_t* name) { return child<QWidget>(&mainWindow(), QString::fromUtf16(name)); }
@@ -253,8 +256,8 @@ private slots:
         QTRY_VERIFY(!signIn().isVisible());
         // Work starts in the first register's grid.
         auto* firstGrid = child<widgets::DataGrid>(page(u"tabWelcome"), u"wwDBGrid1"_s);
-        QTRY_VERIFY(QApplication::focusWidget()
-                    && (QApplication::focusWidget() == firstGrid || firstGrid->isAncestorOf(QApplication::focusWidget())));
+        QTRY_VERIFY(QApplication::focusWidget() &&
+                    (QApplication::focusWidget() == firstGrid || firstGrid->isAncestorOf(QApplication::focusWidget())));
 
         // A page's result notice carries the title the program set at its start.
         messages().clear();
@@ -317,7 +320,8 @@ private slots:
         QCOMPARE(messages().size(), std::size_t(1));
         const widgets::Message told = messages().front();
         QCOMPARE(told.caption, u"Внимание"_s);
-        QVERIFY2(told.text.startsWith(u"Список пользователей подразделения «Цех 1» не получен"_s), qPrintable(told.text));
+        QVERIFY2(told.text.startsWith(u"Список пользователей подразделения «Цех 1» не получен"_s),
+                 qPrintable(told.text));
         QVERIFY2(told.text.contains(u"Clients"_s), qPrintable(told.text)); // the server's own reason
         QVERIFY(userBox()->isEmpty());
         messages().clear();
@@ -357,8 +361,11 @@ private slots:
         {
             const char16_t* action;
             const char16_t* page;
-        } commands[] = {{u"actWelcome", u"tabWelcome"}, {u"actButtons", u"tabButtons"}, {u"actPribors", u"tabTabs"},
-                        {u"actDatabase", u"tabDatabase"}, {u"actShell", u"tabShell"}};
+        } commands[] = {{u"actWelcome", u"tabWelcome"},
+                        {u"actButtons", u"tabButtons"},
+                        {u"actPribors", u"tabTabs"},
+                        {u"actDatabase", u"tabDatabase"},
+                        {u"actShell", u"tabShell"}};
         for (int i = 0; i < 5; ++i) {
             const QString what = QString::fromUtf16(commands[i].action);
             QVERIFY2(action(commands[i].action)->isEnabled() == enabled[i], qPrintable(what));
@@ -380,10 +387,12 @@ private slots:
             QCOMPARE(child<widgets::DataGrid>(registers, u"wwDBGrid%1"_s.arg(n))->isReadOnly(), !registersEditable);
             QCOMPARE(child<QToolButton>(registers, u"XPButton%1"_s.arg(35 + 7 * n))->isEnabledTo(registers),
                      registersEditable);
-            QCOMPARE(child<QToolButton>(registers, u"XPButton%1"_s.arg(97 + n))->isEnabledTo(registers), registersEditable);
+            QCOMPARE(child<QToolButton>(registers, u"XPButton%1"_s.arg(97 + n))->isEnabledTo(registers),
+                     registersEditable);
             QVERIFY(child<QToolButton>(registers, u"btnFilter%1"_s.arg(n))->isEnabledTo(registers));
             // Import is an edit; export is not.
-            QCOMPARE(child<QToolButton>(registers, u"XPButton%1"_s.arg(2 * n - 1))->isEnabledTo(registers), registersEditable);
+            QCOMPARE(child<QToolButton>(registers, u"XPButton%1"_s.arg(2 * n - 1))->isEnabledTo(registers),
+                     registersEditable);
             QVERIFY(child<QToolButton>(registers, u"btnExport%1"_s.arg(n))->isEnabledTo(registers));
         }
         // And the stream entry panel's Fill and Duplicate on each of its pages with inputs.
@@ -515,12 +524,14 @@ private slots:
         signInAs(u"Цех 1"_s, u"Иванов"_s, u"пароль"_s);
         // The instrument page keeps a change log of its own: "Да" stores it too.
         action(u"actPribors")->trigger();
-        dataset::WorkingCopy& added = *child<instruments::InstrumentPage>(page(u"tabTabs"), u"TFmeTabs"_s)->lists().instruments();
+        dataset::WorkingCopy& added =
+            *child<instruments::InstrumentPage>(page(u"tabTabs"), u"TFmeTabs"_s)->lists().instruments();
         added.append();
         added.setValue(u"Наименование"_s, u"Метран-100"_s);
         added.post();
         // A record still being edited: "Да" posts it before saving.
-        dataset::WorkingCopy& uchet = *m_workstation->session().department().registers().chain(u"UCHET"_s)->workingCopy();
+        dataset::WorkingCopy& uchet =
+            *m_workstation->session().department().registers().chain(u"UCHET"_s)->workingCopy();
         uchet.setCurrentRow(0);
         uchet.edit();
         uchet.setValue(u"НомерПП"_s, 77);
@@ -584,7 +595,7 @@ private slots:
     void switchUserAsksThenReturnsToSignIn_data()
     {
         QTest::addColumn<QMessageBox::StandardButton>("answer");
-        QTest::addColumn<bool>("refused"); // the store finds the edited row deleted meanwhile
+        QTest::addColumn<bool>("refused");  // the store finds the edited row deleted meanwhile
         QTest::addColumn<qint64>("stored"); // rows UCHET then holds
         QTest::addColumn<qint64>("instruments");
         QTest::newRow("Отмена") << QMessageBox::Cancel << false << qint64(3) << qint64(0);
@@ -682,13 +693,16 @@ private slots:
         {
             const char16_t* user;
             QList<bool> rights; // registers, instruments, references
-        } users[] = {{u"Иванов", {true, true, true}}, {u"Читатель", {false, false, false}},
+        } users[] = {{u"Иванов", {true, true, true}},
+                     {u"Читатель", {false, false, false}},
                      {u"Приборист", {false, true, false}}};
         for (const auto& u : users) {
             const QList<bool>& r = u.rights;
             const QString user = QString::fromUtf16(u.user);
-            QTest::addRow("%s, Сохранить", qPrintable(user)) << user << u"save"_s << QList<bool>{r[0], r[1], r[1], r[2]};
-            QTest::addRow("%s, Выход, Да", qPrintable(user)) << user << u"close"_s << QList<bool>{r[0], r[1], r[1], r[2]};
+            QTest::addRow("%s, Сохранить", qPrintable(user))
+                << user << u"save"_s << QList<bool>{r[0], r[1], r[1], r[2]};
+            QTest::addRow("%s, Выход, Да", qPrintable(user))
+                << user << u"close"_s << QList<bool>{r[0], r[1], r[1], r[2]};
             // Switching pages stores nothing; "Нет" then drops it all.
             QTest::addRow("%s, pages, Выход, Нет", qPrintable(user))
                 << user << u"switch"_s << QList<bool>{false, false, false, r[2]};
@@ -775,9 +789,10 @@ private slots:
             action(u"actPribors")->trigger();
             instrumentPage->save();
             const QString refused = u"Изменения не сохранены.\nНет права на изменение раздела «%1»"_s;
-            QCOMPARE(texts(messages()),
-                     (QStringList{written[0] ? u"Данные сохранены на сервере"_s : refused.arg(u"Учет приборов"_s),
-                                  written[1] ? u"Данные сохранены на сервере"_s : refused.arg(u"Параметры приборов"_s)}));
+            QCOMPARE(
+                texts(messages()),
+                (QStringList{written[0] ? u"Данные сохранены на сервере"_s : refused.arg(u"Учет приборов"_s),
+                             written[1] ? u"Данные сохранены на сервере"_s : refused.arg(u"Параметры приборов"_s)}));
         } else {
             if (way == u"switch"_s) {
                 action(u"actWelcome")->trigger();
@@ -802,10 +817,11 @@ private slots:
         mainWindow().groupBarPanel()->setOpen(true);
         for (QWidget* window : {static_cast<QWidget*>(&signIn()), static_cast<QWidget*>(&mainWindow())}) {
             for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
-                if (button->objectName().startsWith(u"qt_"_s) || button->parentWidget()->objectName().startsWith(u"qt_"_s))
+                if (button->objectName().startsWith(u"qt_"_s) ||
+                    button->parentWidget()->objectName().startsWith(u"qt_"_s))
                     continue; // Qt's own scroll and extension buttons, and the corner of a calendar's day table
-                const QString name = button->accessibleName().isEmpty() ? button->text().remove(u'&')
-                                                                        : button->accessibleName();
+                const QString name =
+                    button->accessibleName().isEmpty() ? button->text().remove(u'&') : button->accessibleName();
                 QVERIFY2(!name.isEmpty() && name != u"…"_s,
                          qPrintable(button->objectName() + u" in "_s + button->parentWidget()->objectName()));
             }

@@ -88,7 +88,8 @@ private slots:
 
         QCOMPARE(steps, (QList<int>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
         for (qsizetype i = 1; i < times.size(); ++i)
-            QVERIFY2(times[i] - times[i - 1] >= app::SplashScreen::stepDelayMs - 1, qPrintable(QString::number(times[i] - times[i - 1])));
+            QVERIFY2(times[i] - times[i - 1] >= app::SplashScreen::stepDelayMs - 1,
+                     qPrintable(QString::number(times[i] - times[i - 1])));
         QVERIFY(total - times.last() >= app::SplashScreen::finalPauseMs - 1);
         QVERIFY(eventHandled);
         QVERIFY(splash.isVisible());

@@ -1,17 +1,17 @@
 #include "data-model/registers.h"
 #include "data-model/schema.h"
-#include "platform/widgets/grid/private/celleditorwidget.h"
 #include "platform/widgets/controls/dateedit.h"
 #include "platform/widgets/grid/datagrid.h"
 #include "platform/widgets/grid/lookupcelleditor.h"
+#include "platform/widgets/grid/private/celleditorwidget.h"
 #include "platform/widgets/grid/private/lookuplist.h"
 #include "platform/widgets/shell/messageservice.h"
+#include "tests/support/testlocation.h"
 #include "workstation/gui/messages.h"
 #include "workstation/gui/registers/registertabs.h"
 #include "workstation/gui/streamentry/private/countbox.h"
 #include "workstation/gui/streamentry/private/streamentrypage.h"
 #include "workstation/gui/streamentry/streamentrypanel.h"
-#include "tests/support/testlocation.h"
 #include "workstation/session/departmentdatabase.h"
 
 #include <QAbstractButton>
@@ -80,9 +80,12 @@ QString valueFor(const dataset::FieldDef& field, std::size_t input)
 {
     switch (field.type) {
     case engine::FieldType::Date:
-    case engine::FieldType::DateTime: return QDate(2001, 1, int(input) + 1).toString(u"dd.MM.yyyy"_s);
-    case engine::FieldType::Char: return u"З%1"_s.arg(input);
-    default: return QString::number(input + 10);
+    case engine::FieldType::DateTime:
+        return QDate(2001, 1, int(input) + 1).toString(u"dd.MM.yyyy"_s);
+    case engine::FieldType::Char:
+        return u"З%1"_s.arg(input);
+    default:
+        return QString::number(input + 10);
     }
 }
 
@@ -126,7 +129,10 @@ class StreamEntryTest : public QObject
         return qobject_cast<QLineEdit*>(input);
     }
 
-    void setInput(int page, std::size_t input, const QString& text) { lineOf(entry(page).inputs()[input])->setText(text); }
+    void setInput(int page, std::size_t input, const QString& text)
+    {
+        lineOf(entry(page).inputs()[input])->setText(text);
+    }
 
     void setCount(int page, int count) { entry(page).countBox()->setValue(count); }
 
@@ -140,10 +146,7 @@ class StreamEntryTest : public QObject
         QVERIFY(m_department->renumberAndSave().empty());
     }
 
-    int storedCount(const QString& table)
-    {
-        return int(engine::Table(m_department->database(), table).rows().size());
-    }
+    int storedCount(const QString& table) { return int(engine::Table(m_department->database(), table).rows().size()); }
 
 private slots:
     void initTestCase()
@@ -168,7 +171,8 @@ private slots:
         auto* row = new QHBoxLayout(m_window.get());
         m_progress = new QProgressBar(m_window.get());
         m_progress->setRange(0, 100);
-        m_tabs = new registers::RegisterTabs(m_department->registers(), {&m_department->database(), m_progress, m_dir.path()});
+        m_tabs = new registers::RegisterTabs(m_department->registers(),
+                                             {&m_department->database(), m_progress, m_dir.path()});
         m_host = new QWidget;
         auto* hostLayout = new QVBoxLayout(m_host);
         m_panel = new streamentry::StreamEntryPanel(*m_tabs, *m_department, m_progress, m_host);
@@ -285,7 +289,7 @@ private slots:
         box->selectAll();
         QTest::keyClick(box, Qt::Key_Delete);
         QTest::keyClicks(box, typed);
-        QCOMPARE(box->count(), count); // what a command run now would take
+        QCOMPARE(box->count(), count);         // what a command run now would take
         entry(1).inputs().front()->setFocus(); // leaving the box
         QCOMPARE(box->value(), count);
         QCOMPARE(box->text(), QString::number(count));
@@ -328,8 +332,8 @@ private slots:
                     QVERIFY2(value.isNull(), qPrintable(name));
                     continue;
                 }
-                const QString shown = value.typeId() == QMetaType::QDate ? value.toDate().toString(u"dd.MM.yyyy"_s)
-                                                                         : value.toString();
+                const QString shown =
+                    value.typeId() == QMetaType::QDate ? value.toDate().toString(u"dd.MM.yyyy"_s) : value.toString();
                 QCOMPARE(shown, wanted->second);
             }
         }
@@ -491,7 +495,8 @@ private slots:
         c.setCurrentRow(1);
         const qint64 key = c.value(c.requireField(u"N"_s)).toLongLong();
         const QByteArray update = "UPDATE UCHET SET \"УчетНомер\" = 5000000000 WHERE N = " + QByteArray::number(key);
-        QCOMPARE(sqlite3_exec(m_department->database().handle(), update.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(m_department->database().handle(), update.constData(), nullptr, nullptr, nullptr),
+                 SQLITE_OK);
         QList<int> bar;
         connect(m_progress, &QProgressBar::valueChanged, this, [&](int v) { bar << v; });
         setCount(1, 5);
@@ -521,7 +526,8 @@ private slots:
         }
         entry(1).duplicateButton()->click();
         QCOMPARE(messages().size(), std::size_t(1));
-        QVERIFY2(messages().front().text.startsWith(u"Выбранной записи нет в базе данных"_s), qPrintable(messages().front().text));
+        QVERIFY2(messages().front().text.startsWith(u"Выбранной записи нет в базе данных"_s),
+                 qPrintable(messages().front().text));
         QCOMPARE(c.recordCount(), 3);
         QVERIFY(!registerPage(1).chain().table()->isFiltered());
     }
@@ -554,7 +560,8 @@ private slots:
         messages().clear();
         entry(8).fillButton()->click();
         entry(8).duplicateButton()->click();
-        QCOMPARE(texts(messages()), (QStringList{added.arg(2), u"Нельзя дублировать записи из дельты. Передайте данные на сервер"_s}));
+        QCOMPARE(texts(messages()),
+                 (QStringList{added.arg(2), u"Нельзя дублировать записи из дельты. Передайте данные на сервер"_s}));
         QCOMPARE(c.recordCount(), 5);
     }
 };

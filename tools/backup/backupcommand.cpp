@@ -29,11 +29,8 @@ struct ActionName
 };
 
 const ActionName kActions[] = {
-    {"backup", Action::Backup, 2},
-    {"restore", Action::Restore, 2},
-    {"verify", Action::Verify, 1},
-    {"list", Action::List, 1},
-    {"copy", Action::Copy, 2},
+    {"backup", Action::Backup, 2}, {"restore", Action::Restore, 2}, {"verify", Action::Verify, 1},
+    {"list", Action::List, 1},     {"copy", Action::Copy, 2},
 };
 
 // Every table and row of source into target, which must not exist yet (a file) or hold no
@@ -42,7 +39,8 @@ const ActionName kActions[] = {
 void copyDepartment(const QString& source, const QString& target, std::FILE* out)
 {
     if (!engine::isServerLocation(target) && QFileInfo::exists(target))
-        throw backuptool::Error(QStringLiteral("Файл \"%1\" уже существует: копия в него не записывается.").arg(target));
+        throw backuptool::Error(
+            QStringLiteral("Файл \"%1\" уже существует: копия в него не записывается.").arg(target));
     engine::Database::copyDatabase(source, target);
     const engine::Database copy = engine::Database::open(target, engine::Threads::OneThread);
     qint64 rows = 0;
@@ -104,30 +102,29 @@ void listHeader(const QString& archive, std::FILE* out)
 
 QString usage()
 {
-    return QStringLiteral(
-        "Использование:\n"
-        "  kelmarin-backup backup БАЗА.adb КОПИЯ.abk [--method none|zlib|bzip2|lzma] [--level 1-9]\n"
-        "  kelmarin-backup restore КОПИЯ.abk БАЗА.adb\n"
-        "  kelmarin-backup verify КОПИЯ.abk\n"
-        "  kelmarin-backup list КОПИЯ.abk\n"
-        "  kelmarin-backup copy ИСТОЧНИК ЦЕЛЬ\n"
-        "\n"
-        "backup   записывает резервную копию базы данных; по умолчанию --method zlib --level 6.\n"
-        "         Базой данных можно пользоваться во время копирования; прежняя копия с тем же\n"
-        "         именем заменяется только готовой новой.\n"
-        "restore  восстанавливает базу данных из копии. Существующая база данных получает\n"
-        "         содержимое копии, только если копия прочитана и проверена полностью;\n"
-        "         открывшие её программы видят восстановленные данные.\n"
-        "verify   читает копию целиком и проверяет контрольные суммы, ничего не записывая.\n"
-        "list     выводит поля заголовка копии.\n"
-        "copy     копирует все таблицы и записи базы данных подразделения: из файла .adb в\n"
-        "         пустую базу данных на сервере PostgreSQL (postgresql://сервер/база) или\n"
-        "         обратно в новый файл. Число записей каждой таблицы сверяется; источник\n"
-        "         не изменяется. Пароль в пути не указывается (файл .pgpass).\n"
-        "\n"
-        "Коды завершения: 0 - выполнено; 1 - отказ или ошибка (причина в stderr);\n"
-        "2 - неверные аргументы. На терминале показывается ход работы, без терминала\n"
-        "программа при успехе ничего не выводит (copy выводит число таблиц и записей).\n");
+    return QStringLiteral("Использование:\n"
+                          "  kelmarin-backup backup БАЗА.adb КОПИЯ.abk [--method none|zlib|bzip2|lzma] [--level 1-9]\n"
+                          "  kelmarin-backup restore КОПИЯ.abk БАЗА.adb\n"
+                          "  kelmarin-backup verify КОПИЯ.abk\n"
+                          "  kelmarin-backup list КОПИЯ.abk\n"
+                          "  kelmarin-backup copy ИСТОЧНИК ЦЕЛЬ\n"
+                          "\n"
+                          "backup   записывает резервную копию базы данных; по умолчанию --method zlib --level 6.\n"
+                          "         Базой данных можно пользоваться во время копирования; прежняя копия с тем же\n"
+                          "         именем заменяется только готовой новой.\n"
+                          "restore  восстанавливает базу данных из копии. Существующая база данных получает\n"
+                          "         содержимое копии, только если копия прочитана и проверена полностью;\n"
+                          "         открывшие её программы видят восстановленные данные.\n"
+                          "verify   читает копию целиком и проверяет контрольные суммы, ничего не записывая.\n"
+                          "list     выводит поля заголовка копии.\n"
+                          "copy     копирует все таблицы и записи базы данных подразделения: из файла .adb в\n"
+                          "         пустую базу данных на сервере PostgreSQL (postgresql://сервер/база) или\n"
+                          "         обратно в новый файл. Число записей каждой таблицы сверяется; источник\n"
+                          "         не изменяется. Пароль в пути не указывается (файл .pgpass).\n"
+                          "\n"
+                          "Коды завершения: 0 - выполнено; 1 - отказ или ошибка (причина в stderr);\n"
+                          "2 - неверные аргументы. На терминале показывается ход работы, без терминала\n"
+                          "программа при успехе ничего не выводит (copy выводит число таблиц и записей).\n");
 }
 
 QString parse(const QStringList& arguments, Invocation& invocation)
@@ -139,9 +136,8 @@ QString parse(const QStringList& arguments, Invocation& invocation)
     }
     if (arguments.isEmpty())
         return QStringLiteral("не указана команда");
-    const auto* action = std::find_if(std::begin(kActions), std::end(kActions), [&](const ActionName& a) {
-        return arguments.first() == QLatin1String(a.name);
-    });
+    const auto* action = std::find_if(std::begin(kActions), std::end(kActions),
+                                      [&](const ActionName& a) { return arguments.first() == QLatin1String(a.name); });
     if (action == std::end(kActions))
         return QStringLiteral("неизвестная команда \"%1\"").arg(arguments.first());
     invocation.action = action->action;

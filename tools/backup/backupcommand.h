@@ -11,7 +11,15 @@
 // copies a department between a file and a database on a PostgreSQL server.
 namespace backuptool {
 
-enum class Action { Help, Backup, Restore, Verify, List, Copy };
+enum class Action
+{
+    Help,
+    Backup,
+    Restore,
+    Verify,
+    List,
+    Copy
+};
 
 struct Invocation
 {
@@ -20,7 +28,12 @@ struct Invocation
     engine::BackupOptions options{engine::CompressionMethod::Zlib, 6};
 };
 
-enum ExitCode { Done = 0, Failed = 1, Usage = 2 };
+enum ExitCode
+{
+    Done = 0,
+    Failed = 1,
+    Usage = 2
+};
 
 QString usage();
 

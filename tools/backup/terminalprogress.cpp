@@ -11,18 +11,19 @@ namespace {
 QString operationName(engine::BackupOperation kind)
 {
     switch (kind) {
-    case engine::BackupOperation::Backup: return QStringLiteral("Резервное копирование");
-    case engine::BackupOperation::Restore: return QStringLiteral("Восстановление");
-    case engine::BackupOperation::Verify: return QStringLiteral("Проверка");
+    case engine::BackupOperation::Backup:
+        return QStringLiteral("Резервное копирование");
+    case engine::BackupOperation::Restore:
+        return QStringLiteral("Восстановление");
+    case engine::BackupOperation::Verify:
+        return QStringLiteral("Проверка");
     }
     return {};
 }
 
 } // namespace
 
-TerminalProgress::TerminalProgress(std::FILE* stream) : m_stream(stream), m_terminal(::isatty(fileno(stream)) == 1)
-{
-}
+TerminalProgress::TerminalProgress(std::FILE* stream) : m_stream(stream), m_terminal(::isatty(fileno(stream)) == 1) {}
 
 TerminalProgress::~TerminalProgress()
 {
@@ -38,10 +39,10 @@ void TerminalProgress::show(double percent, engine::BackupOperation kind)
     m_shown = whole;
     constexpr int width = 40;
     const int filled = whole * width / 100;
-    const QString line = QStringLiteral("\r%1 [%2%3] %4%")
-                             .arg(operationName(kind), QString(filled, QLatin1Char('#')),
-                                  QString(width - filled, QLatin1Char('.')))
-                             .arg(whole, 3);
+    const QString line =
+        QStringLiteral("\r%1 [%2%3] %4%")
+            .arg(operationName(kind), QString(filled, QLatin1Char('#')), QString(width - filled, QLatin1Char('.')))
+            .arg(whole, 3);
     std::fputs(line.toUtf8().constData(), m_stream);
     std::fflush(m_stream);
 }

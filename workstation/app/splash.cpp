@@ -18,8 +18,8 @@ constexpr QSize splashSize(419, 260);
 }
 
 SplashScreen::SplashScreen(QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-    , m_picture(QImage(u":/workstation/pictures/splash.png"_s)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      m_picture(QImage(u":/workstation/pictures/splash.png"_s)
                     .scaled(splashSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                     .convertToFormat(QImage::Format_RGB32))
 {

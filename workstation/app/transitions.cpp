@@ -77,7 +77,14 @@ MaskShape blinds(bool horizontalSlats, int slats)
     };
 }
 
-enum class BlockOrder { Rows, Columns, Random, Diagonal, Spiral };
+enum class BlockOrder
+{
+    Rows,
+    Columns,
+    Random,
+    Diagonal,
+    Spiral
+};
 
 std::vector<QRect> orderedBlocks(QSize size, int cell, BlockOrder order, quint32 seed)
 {
@@ -100,8 +107,7 @@ std::vector<QRect> orderedBlocks(QSize size, int cell, BlockOrder order, quint32
         break;
     }
     case BlockOrder::Diagonal:
-        std::stable_sort(cells.begin(), cells.end(),
-                         [](QPoint a, QPoint b) { return a.x() + a.y() < b.x() + b.y(); });
+        std::stable_sort(cells.begin(), cells.end(), [](QPoint a, QPoint b) { return a.x() + a.y() < b.x() + b.y(); });
         break;
     case BlockOrder::Spiral: {
         // Outer ring first, inwards.
@@ -135,8 +141,8 @@ MaskShape iris(QPointF anchor, bool closing)
     return [=](QPainter& painter, QSize size, double p) {
         const QPointF centre(anchor.x() * size.width(), anchor.y() * size.height());
         double reach = 0; // the farthest corner from the centre
-        for (const QPointF corner : {QPointF(0, 0), QPointF(size.width(), 0), QPointF(0, size.height()),
-                                     QPointF(size.width(), size.height())})
+        for (const QPointF corner :
+             {QPointF(0, 0), QPointF(size.width(), 0), QPointF(0, size.height()), QPointF(size.width(), size.height())})
             reach = std::max(reach, std::hypot(corner.x() - centre.x(), corner.y() - centre.y()));
         reach += 1;
         if (!closing) {
@@ -241,27 +247,28 @@ MaskShape corner(bool right, bool bottom)
 
 FrameDrawer masked(MaskShape shape, bool soft)
 {
-    return [shape = std::move(shape), soft](QPainter& painter, const QImage& background, const QImage& picture, double p) {
-        QImage mask(picture.size(), QImage::Format_ARGB32_Premultiplied);
-        mask.fill(Qt::transparent);
-        {
-            QPainter maskPainter(&mask);
-            maskPainter.setPen(Qt::NoPen);
-            maskPainter.setBrush(Qt::white);
-            shape(maskPainter, picture.size(), p);
-        }
-        QImage layer = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        {
-            QPainter layerPainter(&layer);
-            layerPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            layerPainter.drawImage(0, 0, mask);
-        }
-        painter.drawImage(0, 0, background);
-        // Soft styles let the picture fade in as its area grows.
-        painter.setOpacity(soft ? 0.25 + 0.75 * p : 1.0);
-        painter.drawImage(0, 0, layer);
-        painter.setOpacity(1.0);
-    };
+    return
+        [shape = std::move(shape), soft](QPainter& painter, const QImage& background, const QImage& picture, double p) {
+            QImage mask(picture.size(), QImage::Format_ARGB32_Premultiplied);
+            mask.fill(Qt::transparent);
+            {
+                QPainter maskPainter(&mask);
+                maskPainter.setPen(Qt::NoPen);
+                maskPainter.setBrush(Qt::white);
+                shape(maskPainter, picture.size(), p);
+            }
+            QImage layer = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            {
+                QPainter layerPainter(&layer);
+                layerPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+                layerPainter.drawImage(0, 0, mask);
+            }
+            painter.drawImage(0, 0, background);
+            // Soft styles let the picture fade in as its area grows.
+            painter.setOpacity(soft ? 0.25 + 0.75 * p : 1.0);
+            painter.drawImage(0, 0, layer);
+            painter.setOpacity(1.0);
+        };
 }
 
 // The picture slides in from a direction over the background.
@@ -308,14 +315,19 @@ FrameDrawer fade()
 std::vector<Style> buildStyles()
 {
     std::vector<std::pair<QString, MaskShape>> shapes;
-    const struct { const char16_t* name; int dx, dy; } directions[] = {
-        {u"вправо", 1, 0}, {u"влево", -1, 0}, {u"вниз", 0, 1}, {u"вверх", 0, -1},
+    const struct
+    {
+        const char16_t* name;
+        int dx, dy;
+    } directions[] = {
+        {u"вправо", 1, 0},      {u"влево", -1, 0},      {u"вниз", 0, 1},          {u"вверх", 0, -1},
         {u"вправо вниз", 1, 1}, {u"влево вниз", -1, 1}, {u"вправо вверх", 1, -1}, {u"влево вверх", -1, -1},
     };
     for (const auto& d : directions)
         shapes.emplace_back(u"шторка "_s + QString::fromUtf16(d.name), wipe(d.dx, d.dy));
     for (bool out : {true, false}) {
-        shapes.emplace_back(out ? u"раскрытие по горизонтали"_s : u"сближение по горизонтали"_s, split(true, false, out));
+        shapes.emplace_back(out ? u"раскрытие по горизонтали"_s : u"сближение по горизонтали"_s,
+                            split(true, false, out));
         shapes.emplace_back(out ? u"раскрытие по вертикали"_s : u"сближение по вертикали"_s, split(false, true, out));
         shapes.emplace_back(out ? u"прямоугольник из центра"_s : u"прямоугольник к центру"_s, split(true, true, out));
     }
@@ -323,9 +335,14 @@ std::vector<Style> buildStyles()
         for (int slats : {4, 8, 16, 32})
             shapes.emplace_back(u"жалюзи %1 %2"_s.arg(horizontal ? u"горизонтальные"_s : u"вертикальные"_s).arg(slats),
                                 blinds(horizontal, slats));
-    const struct { const char16_t* name; BlockOrder order; } orders[] = {
-        {u"по строкам", BlockOrder::Rows}, {u"по столбцам", BlockOrder::Columns}, {u"вразброс", BlockOrder::Random},
-        {u"по диагонали", BlockOrder::Diagonal}, {u"по спирали", BlockOrder::Spiral},
+    const struct
+    {
+        const char16_t* name;
+        BlockOrder order;
+    } orders[] = {
+        {u"по строкам", BlockOrder::Rows},   {u"по столбцам", BlockOrder::Columns},
+        {u"вразброс", BlockOrder::Random},   {u"по диагонали", BlockOrder::Diagonal},
+        {u"по спирали", BlockOrder::Spiral},
     };
     for (int cell : {10, 20, 40})
         for (const auto& o : orders)
@@ -343,14 +360,16 @@ std::vector<Style> buildStyles()
                                 clock(start, clockwise));
     for (bool horizontal : {true, false})
         for (int stripe : {2, 6})
-            shapes.emplace_back(u"полосы встречные %1 %2"_s.arg(horizontal ? u"горизонтальные"_s : u"вертикальные"_s).arg(stripe),
-                                interlaced(horizontal, stripe));
+            shapes.emplace_back(
+                u"полосы встречные %1 %2"_s.arg(horizontal ? u"горизонтальные"_s : u"вертикальные"_s).arg(stripe),
+                interlaced(horizontal, stripe));
     for (int cell : {2, 4, 8})
         shapes.emplace_back(u"растворение %1"_s.arg(cell), blocks(cell, BlockOrder::Random, quint32(7000 + cell)));
     for (bool right : {false, true})
         for (bool bottom : {false, true})
-            shapes.emplace_back(u"из угла %1 %2"_s.arg(right ? u"правого"_s : u"левого"_s).arg(bottom ? u"нижнего"_s : u"верхнего"_s),
-                                corner(right, bottom));
+            shapes.emplace_back(
+                u"из угла %1 %2"_s.arg(right ? u"правого"_s : u"левого"_s).arg(bottom ? u"нижнего"_s : u"верхнего"_s),
+                corner(right, bottom));
     shapes.emplace_back(u"случайные полосы горизонтальные"_s, randomBars(true, 4242));
     shapes.emplace_back(u"случайные полосы вертикальные"_s, randomBars(false, 2424));
 
@@ -361,7 +380,8 @@ std::vector<Style> buildStyles()
     for (const auto& d : directions)
         styles.push_back({u"наезд "_s + QString::fromUtf16(d.name), slide(d.dx, d.dy, false)});
     for (std::size_t i = 0; i < 4; ++i)
-        styles.push_back({u"сдвиг "_s + QString::fromUtf16(directions[i].name), slide(directions[i].dx, directions[i].dy, true)});
+        styles.push_back(
+            {u"сдвиг "_s + QString::fromUtf16(directions[i].name), slide(directions[i].dx, directions[i].dy, true)});
     for (const QPointF anchor : {QPointF(0.5, 0.5), QPointF(0, 0), QPointF(1, 0), QPointF(0, 1), QPointF(1, 1)})
         styles.push_back({u"увеличение от %1,%2"_s.arg(anchor.x()).arg(anchor.y()), zoom(anchor)});
     styles.push_back({u"наплыв"_s, fade()});

@@ -1,26 +1,26 @@
 #include "workstation/gui/mainwindow.h"
 
 #include "platform/errors/usererror.h"
-#include "platform/widgets/grid/datagrid.h"
 #include "platform/widgets/controls/groupbar.h"
 #include "platform/widgets/controls/sizepanel.h"
 #include "platform/widgets/controls/statuspanes.h"
 #include "platform/widgets/dialogs/toolbarcustomizedialog.h"
+#include "platform/widgets/grid/datagrid.h"
 #include "platform/widgets/shell/windowplacement.h"
 #include "ui_mainwindow.h"
 #include "workstation/gui/explorer/explorerpage.h"
+#include "workstation/gui/help/programhelp.h"
 #include "workstation/gui/history/departmenthistorywindow.h"
 #include "workstation/gui/history/historycommand.h"
-#include "workstation/gui/help/programhelp.h"
-#include "workstation/gui/messages.h"
-#include "workstation/gui/private/pagecommands.h"
-#include "workstation/gui/pageframe.h"
-#include "workstation/gui/private/pendingworkquestion.h"
 #include "workstation/gui/instruments/instrumentpage.h"
+#include "workstation/gui/messages.h"
+#include "workstation/gui/pageframe.h"
+#include "workstation/gui/private/pagecommands.h"
+#include "workstation/gui/private/pendingworkquestion.h"
 #include "workstation/gui/references/referencepage.h"
 #include "workstation/gui/registers/registertabs.h"
-#include "workstation/gui/streamentry/streamentrypanel.h"
 #include "workstation/gui/reports/reportsframe.h"
+#include "workstation/gui/streamentry/streamentrypanel.h"
 #include "workstation/schedule/departmentduecounts.h"
 #include "workstation/schedule/schedulesettings.h"
 #include "workstation/session/session.h"
@@ -56,12 +56,10 @@ QString refusalText(const QString& what, const registers::Outcome& outcome)
 } // namespace
 
 MainWindow::MainWindow(session::Session& session, const QString& placementFile, QWidget* parent)
-    : QMainWindow(parent)
-    , ui(std::make_unique<Ui::TfrmMain>())
-    , m_session(session)
-    , m_placementFile(placementFile)
-    , m_progress(new QProgressBar(this))
-    , m_context{session, session.store(), m_rights, *m_progress, this, QFileInfo(placementFile).absolutePath()}
+    : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMain>()), m_session(session), m_placementFile(placementFile),
+      m_progress(new QProgressBar(this)), m_context{session,  session.store(),
+                                                    m_rights, *m_progress,
+                                                    this,     QFileInfo(placementFile).absolutePath()}
 {
     ui->setupUi(this);
 
@@ -70,10 +68,14 @@ MainWindow::MainWindow(session::Session& session, const QString& placementFile, 
         QAction* action;
         QStyle::StandardPixmap glyph;
     } glyphs[] = {
-        {ui->actWelcome, QStyle::SP_FileDialogDetailedView}, {ui->actButtons, QStyle::SP_FileDialogListView},
-        {ui->actPribors, QStyle::SP_ComputerIcon},           {ui->actDatabase, QStyle::SP_FileDialogContentsView},
-        {ui->actShell, QStyle::SP_DirOpenIcon},              {ui->actToolbarHelp, QStyle::SP_DialogHelpButton},
-        {ui->actHelp, QStyle::SP_DialogHelpButton},          {ui->actExit, QStyle::SP_DialogCloseButton},
+        {ui->actWelcome, QStyle::SP_FileDialogDetailedView},
+        {ui->actButtons, QStyle::SP_FileDialogListView},
+        {ui->actPribors, QStyle::SP_ComputerIcon},
+        {ui->actDatabase, QStyle::SP_FileDialogContentsView},
+        {ui->actShell, QStyle::SP_DirOpenIcon},
+        {ui->actToolbarHelp, QStyle::SP_DialogHelpButton},
+        {ui->actHelp, QStyle::SP_DialogHelpButton},
+        {ui->actExit, QStyle::SP_DialogCloseButton},
         {ui->actCustomizeToolbars, QStyle::SP_FileDialogDetailedView},
     };
     for (const auto& g : glyphs)
@@ -88,7 +90,7 @@ MainWindow::MainWindow(session::Session& session, const QString& placementFile, 
     ui->centralLayout->setStretchFactor(ui->pgcWorkArea, 1);
 
     const std::map<QString, QAction*> pageActions = {
-        {u"actWelcome"_s, ui->actWelcome}, {u"actButtons"_s, ui->actButtons}, {u"actPribors"_s, ui->actPribors},
+        {u"actWelcome"_s, ui->actWelcome},   {u"actButtons"_s, ui->actButtons}, {u"actPribors"_s, ui->actPribors},
         {u"actDatabase"_s, ui->actDatabase}, {u"actShell"_s, ui->actShell},
     };
     m_commands = new PageCommands(m_context, *ui->pgcWorkArea, *m_notes, pageActions, this);
@@ -125,8 +127,9 @@ void MainWindow::installPages()
     // The register page (pgcPreview with its eight registers) goes into ui->registerArea, and
     // each frame page gets its factory here.
     session::DepartmentDatabase& department = m_session.department();
-    m_registerTabs = new registers::RegisterTabs(department.registers(), {&department.database(), m_progress, m_context.settingsFolder, &m_session.store()},
-                                                 ui->registerArea);
+    m_registerTabs = new registers::RegisterTabs(
+        department.registers(), {&department.database(), m_progress, m_context.settingsFolder, &m_session.store()},
+        ui->registerArea);
     ui->registerAreaLayout->addWidget(m_registerTabs);
     for (registers::RegisterPage* page : m_registerTabs->pages()) {
         m_rights.add(session::Right::RegistersEdit, page->grid(), UserRightsTable::Effect::Editable);
@@ -151,11 +154,13 @@ void MainWindow::installPages()
     });
     connect(ui->actSchedule, &QAction::triggered, this, &MainWindow::openSchedule);
     m_commands->setFrameFactory(u"actDatabase"_s, [this](PageContext& context, QWidget* page) {
-        auto* frame = new ReportsFrame(context.session.department().registers(),
-                                       [&context] { return context.session.lists().departmentName(); }, page);
+        auto* frame = new ReportsFrame(
+            context.session.department().registers(), [&context] { return context.session.lists().departmentName(); },
+            page);
         for (QWidget* control : frame->editControls())
             context.rights.add(session::Right::ReportsEdit, control, UserRightsTable::Effect::Enabled);
-        connect(frame, &ReportsFrame::failed, this, [this](const QString& message) { messages::reportError(this, message); });
+        connect(frame, &ReportsFrame::failed, this,
+                [this](const QString& message) { messages::reportError(this, message); });
         return frame;
     });
     m_commands->setFrameFactory(u"actShell"_s, [](PageContext&, QWidget* page) {
@@ -194,7 +199,8 @@ void MainWindow::buildStatusBar()
     {
         KeyStatePane::Key key;
         const char16_t* name;
-    } keys[] = {{KeyStatePane::Key::CapsLock, u"capsLock"}, {KeyStatePane::Key::NumLock, u"numLock"},
+    } keys[] = {{KeyStatePane::Key::CapsLock, u"capsLock"},
+                {KeyStatePane::Key::NumLock, u"numLock"},
                 {KeyStatePane::Key::ScrollLock, u"scrollLock"}};
     for (const auto& k : keys) {
         auto* pane = new KeyStatePane(k.key, ui->stbMain);
@@ -228,7 +234,8 @@ void MainWindow::updateDuePane()
         m_duePane->hide();
         return;
     }
-    const schedule::ScheduleSettings settings = schedule::ScheduleSettings::load(session::settingsFile(u"Orvanta.ini"_s));
+    const schedule::ScheduleSettings settings =
+        schedule::ScheduleSettings::load(session::settingsFile(u"Orvanta.ini"_s));
     try {
         const schedule::DueCounts counts =
             schedule::departmentDueCounts(department.database(), QDate::currentDate(), settings.unit);
@@ -253,8 +260,15 @@ void MainWindow::openSchedule()
 void MainWindow::customizeToolbars()
 {
     const widgets::ToolbarCustomizeDialog::Texts texts{
-        u"Конфигурация панелей инструментов"_s, u"Вкл.\\Выкл. панель инструментов"_s, u"Закрыть"_s, u"Вверх"_s,
-        u"Вниз"_s, u"Конфигурация кнопок"_s, u"Убрать текст"_s, u"Текст с низу"_s, u"Текст справа"_s,
+        u"Конфигурация панелей инструментов"_s,
+        u"Вкл.\\Выкл. панель инструментов"_s,
+        u"Закрыть"_s,
+        u"Вверх"_s,
+        u"Вниз"_s,
+        u"Конфигурация кнопок"_s,
+        u"Убрать текст"_s,
+        u"Текст с низу"_s,
+        u"Текст справа"_s,
     };
     widgets::ToolbarCustomizeDialog dialog({ui->tbrMain}, texts, this);
     dialog.exec();
@@ -286,12 +300,14 @@ void MainWindow::startJournals()
     auto journals = std::make_unique<session::PendingJournals>(
         session::PendingJournals::defaultRoot(), lists.userName(), lists.departmentName(), department.fileName(),
         [this](const QString& text) { messages::warn(this, text); });
-    const bool restore = !journals->left().empty() && askRestorePendingWork(this, journals->left(), department.registers());
+    const bool restore =
+        !journals->left().empty() && askRestorePendingWork(this, journals->left(), department.registers());
     journals->settleLeft(restore);
     // The instrument page's lists are read when it opens: it opens now to take its changes back.
     const bool instrumentsLeft = std::any_of(journals->left().begin(), journals->left().end(), [&](const auto& left) {
-        return std::none_of(department.registers().chains().begin(), department.registers().chains().end(),
-                            [&](const registers::RegisterChain* chain) { return engine::sameName(chain->info().table, left.table); });
+        return std::none_of(
+            department.registers().chains().begin(), department.registers().chains().end(),
+            [&](const registers::RegisterChain* chain) { return engine::sameName(chain->info().table, left.table); });
     });
     store.setJournals(std::move(journals));
     if (instrumentsLeft)
@@ -395,17 +411,16 @@ void MainWindow::closeEvent(QCloseEvent* event)
 void MainWindow::openHistory()
 {
     const session::PageStore& store = m_session.store();
-    if (!store.permits(session::Right::RegistersView) && !store.permits(session::Right::ReferencesView)
-        && !store.permits(session::Right::InstrumentsView)) {
+    if (!store.permits(session::Right::RegistersView) && !store.permits(session::Right::ReferencesView) &&
+        !store.permits(session::Right::InstrumentsView)) {
         messages::warn(this, u"Нет права на просмотр истории изменений"_s);
         return;
     }
     try {
-        DepartmentHistoryWindow window(m_session.department().database(), store,
-                                       [this](const QString& table, const QString& field) {
-                                           return historyFieldTitle(table, field);
-                                       },
-                                       session::settingsFile(u"export.ini"_s), this);
+        DepartmentHistoryWindow window(
+            m_session.department().database(), store,
+            [this](const QString& table, const QString& field) { return historyFieldTitle(table, field); },
+            session::settingsFile(u"export.ini"_s), this);
         window.exec();
     } catch (const UserError& e) {
         messages::reportError(this, e.message());

@@ -25,10 +25,13 @@ inline const QString DataSaved = QStringLiteral("Данные сохранены
 inline const QString SaveOnClose = QStringLiteral("Внимание!\n\nВы хотите сохранить данные?");
 inline const QString InstrumentPageTitle = QStringLiteral("Параметры приборов");
 // The lines of PendingWorkLine, one a register or page.
-inline const QString PendingWorkLeft = QStringLiteral("Прошлая работа завершилась, не сохранив изменения. Несохранённые изменения остались в разделах:\n\n%1");
+inline const QString PendingWorkLeft = QStringLiteral(
+    "Прошлая работа завершилась, не сохранив изменения. Несохранённые изменения остались в разделах:\n\n%1");
 // The register or page, then how many changes.
 inline const QString PendingWorkLine = QStringLiteral("«%1» — изменений: %2");
-inline const QString DepartmentFileReplaced = QStringLiteral("Файл базы данных подразделения с тех пор заменён (восстановлен из архива): при сохранении изменения будут сверены с ним.");
+inline const QString DepartmentFileReplaced =
+    QStringLiteral("Файл базы данных подразделения с тех пор заменён (восстановлен из архива): при сохранении "
+                   "изменения будут сверены с ним.");
 inline const QString RestorePendingWork = QStringLiteral("Восстановить изменения? «Нет» — удалить их.");
 
 // Makes the program's title the caption of result notices, at its start: the pages' and those of
@@ -41,7 +44,12 @@ void notify(QWidget* parent, const QString& text);
 // A question: "СООБЩЕНИЕ", information icon, Yes and No; true for Yes. Both answers act (the
 // close's "Нет" discards work), so Esc and the close button give none.
 bool ask(QWidget* parent, const QString& text);
-enum class Answer { Yes, No, Cancel };
+enum class Answer
+{
+    Yes,
+    No,
+    Cancel
+};
 // The same question with "Отмена" too, which leaves everything as it was: Esc and the close
 // button give it.
 Answer askOrCancel(QWidget* parent, const QString& text);

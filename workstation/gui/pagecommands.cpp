@@ -48,7 +48,8 @@ PageCommands::PageCommands(PageContext& context, QStackedWidget& pages, QWidget&
         if (!command.viewRight)
             continue;
         context.rights.add(*command.viewRight, act, UserRightsTable::Effect::Enabled);
-        context.rights.add(*command.viewRight, pages.findChild<QWidget*>(command.page), UserRightsTable::Effect::Enabled);
+        context.rights.add(*command.viewRight, pages.findChild<QWidget*>(command.page),
+                           UserRightsTable::Effect::Enabled);
     }
 }
 
@@ -76,7 +77,8 @@ void PageCommands::select(const QString& name)
 
 void PageCommands::run(const QString& name)
 {
-    const auto it = std::find_if(commands().begin(), commands().end(), [&](const Command& c) { return c.action == name; });
+    const auto it =
+        std::find_if(commands().begin(), commands().end(), [&](const Command& c) { return c.action == name; });
     if (it == commands().end())
         return;
     const Command& command = *it;

@@ -8,7 +8,7 @@ class QWidget;
 namespace orvanta::session {
 class PageStore;
 class Session;
-}
+} // namespace orvanta::session
 
 namespace orvanta::gui {
 

@@ -16,9 +16,8 @@ namespace orvanta::gui {
 const QString PasswordDialog::WaitingText = QStringLiteral("Проверка пароля, ждите…");
 
 PasswordDialog::PasswordDialog(session::ConfigurationLists& lists, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , ui(std::make_unique<Ui::TPasDlg>())
-    , m_lists(lists)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), ui(std::make_unique<Ui::TPasDlg>()),
+      m_lists(lists)
 {
     ui->setupUi(this);
     widgets::maskWithAsterisks(ui->Edit1);

@@ -15,10 +15,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvanta::gui {
 
 SignInWindow::SignInWindow(session::ConfigurationLists& lists, QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-)
-    , ui(std::make_unique<Ui::TFormPred>())
-    , m_lists(lists)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::TFormPred>()), m_lists(lists)
 {
     ui->setupUi(this);
     ui->wwDBLookupComboDlg2->setSource(&lists.departments(), datamodel::departmentColumn());

@@ -22,7 +22,8 @@ namespace orvanta::gui {
 class UserRightsTable
 {
 public:
-    enum class Effect {
+    enum class Effect
+    {
         Enabled,  // a QWidget or a QAction
         Visible,  // a QWidget or a QAction
         Editable, // a data grid, or any widget with a "readOnly" property

@@ -10,7 +10,7 @@
 namespace dataset {
 class TableProvider;
 class WorkingCopy;
-}
+} // namespace dataset
 namespace engine {
 class Table;
 }
@@ -21,7 +21,12 @@ namespace orvanta::instruments {
 // pending change stays where it was.
 struct SaveRefusal
 {
-    enum class List { None, Instruments, Models };
+    enum class List
+    {
+        None,
+        Instruments,
+        Models
+    };
     List list = List::None;
     dataset::Outcome outcome;
     bool wholeList = false; // refused before any of its changes was tried

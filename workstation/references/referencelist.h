@@ -9,18 +9,19 @@
 namespace dataset {
 class TableProvider;
 class WorkingCopy;
-}
+} // namespace dataset
 namespace engine {
 class Database;
 class Table;
-}
+} // namespace engine
 
 namespace orvanta::references {
 
 // What a title click did to a list.
 struct SortOutcome
 {
-    enum class Result {
+    enum class Result
+    {
         Sorted,        // ordered, and renumbered where that was asked and the list renumbers
         NotSortable,   // the order could not be set; nothing changed
         NotRenumbered, // ordered, but the new numbers were refused: every row keeps its number

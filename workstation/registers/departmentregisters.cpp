@@ -19,7 +19,6 @@ RegisterChain* DepartmentRegisters::chain(const QString& table) const
     return nullptr;
 }
 
-
 std::vector<RegisterChain*> DepartmentRegisters::inOpeningOrder() const
 {
     std::vector<RegisterChain*> ordered = m_chains;

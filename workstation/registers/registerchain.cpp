@@ -53,8 +53,8 @@ void RegisterChain::openTable(const engine::Database& database)
         const int copyField = m_copy->requireField(datamodel::identityColumn());
         table->setRecordFilter([copy = m_copy, tableField, copyField](const engine::Reader& record) {
             const QVariant current = copy->isOpen() && copy->currentRow() >= 0 ? copy->value(copyField) : QVariant();
-            return !record.isNull(tableField) && current.isValid() && !current.isNull()
-                && record.integer(tableField) == current.toLongLong();
+            return !record.isNull(tableField) && current.isValid() && !current.isNull() &&
+                   record.integer(tableField) == current.toLongLong();
         });
     }
     m_table = std::move(table);

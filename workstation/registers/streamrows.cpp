@@ -86,7 +86,8 @@ std::vector<QVariant> storedRowOfCurrent(RegisterChain& chain)
     if (!chain.hasRecordFilter())
         throw registers::Error(QStringLiteral("Таблица \"%1\" не выбирает запись по ключу").arg(chain.info().table));
     const dataset::WorkingCopy& copy = *chain.workingCopy();
-    const QVariant key = copy.currentRow() >= 0 ? copy.value(copy.requireField(datamodel::identityColumn())) : QVariant();
+    const QVariant key =
+        copy.currentRow() >= 0 ? copy.value(copy.requireField(datamodel::identityColumn())) : QVariant();
     if (key.isNull())
         return {}; // a new row: the table has none of it
     const RestrictedTable restricted(*table, key);

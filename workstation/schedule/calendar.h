@@ -5,7 +5,11 @@
 namespace orvanta::schedule {
 
 // How a department counts the periodicity of verification.
-enum class PeriodUnit { Months, Years };
+enum class PeriodUnit
+{
+    Months,
+    Years
+};
 
 // The date so many months later (or earlier), as a calendar counts: a day the month lacks
 // becomes its last day (31 January plus one month is 28 or 29 February).

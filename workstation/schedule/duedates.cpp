@@ -8,8 +8,8 @@ DueDates dueDates(const InstrumentDates& dates, PeriodUnit unit)
     // A periodicity of zero or less gives no next date: it would make the last one due again.
     if (dates.lastVerification.isValid() && dates.periodicity && *dates.periodicity > 0)
         due.computedVerification = addPeriod(dates.lastVerification, *dates.periodicity, unit);
-    due.nextVerification = dates.storedNextVerification.isValid() ? dates.storedNextVerification
-                                                                   : due.computedVerification;
+    due.nextVerification =
+        dates.storedNextVerification.isValid() ? dates.storedNextVerification : due.computedVerification;
     if (dates.storedReplacement.isValid())
         due.replacement = dates.storedReplacement;
     else if (dates.installed.isValid() && dates.serviceLife && *dates.serviceLife > 0)

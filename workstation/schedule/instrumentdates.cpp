@@ -29,16 +29,11 @@ std::optional<int> numberOf(const dataset::WorkingCopy& copy, int storedRow, int
 } // namespace
 
 InstrumentFields::InstrumentFields(const dataset::WorkingCopy& c)
-    : name(c.requireField(u"Наименование"_s))
-    , type(c.requireField(u"Тип"_s))
-    , serial(c.requireField(u"Заводской №"_s))
-    , place(c.requireField(u"Место уст-ки"_s))
-    , periodicity(c.requireField(u"Периодичность пов-ки"_s))
-    , lastVerification(c.requireField(u"Дата последней пов"_s))
-    , nextVerification(c.requireField(u"Дата последующей пов"_s))
-    , installed(c.requireField(u"Дата уст-ки"_s))
-    , serviceLife(c.requireField(u"Средний срок службы"_s))
-    , replacement(c.requireField(u"Дата замены прибора на но"_s))
+    : name(c.requireField(u"Наименование"_s)), type(c.requireField(u"Тип"_s)), serial(c.requireField(u"Заводской №"_s)),
+      place(c.requireField(u"Место уст-ки"_s)), periodicity(c.requireField(u"Периодичность пов-ки"_s)),
+      lastVerification(c.requireField(u"Дата последней пов"_s)),
+      nextVerification(c.requireField(u"Дата последующей пов"_s)), installed(c.requireField(u"Дата уст-ки"_s)),
+      serviceLife(c.requireField(u"Средний срок службы"_s)), replacement(c.requireField(u"Дата замены прибора на но"_s))
 {
 }
 

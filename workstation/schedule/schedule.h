@@ -11,14 +11,19 @@ class WorkingCopy;
 namespace orvanta::schedule {
 
 // Why an instrument stands in the schedule.
-enum class Standing { Overdue, Due, NoData };
+enum class Standing
+{
+    Overdue,
+    Due,
+    NoData
+};
 
 struct ScheduleEntry
 {
-    int storedRow;   // of the instrument list
+    int storedRow; // of the instrument list
     Standing standing;
     DueDates due;
-    int daysLeft;    // to the next verification from today; negative when overdue, 0 without data
+    int daysLeft; // to the next verification from today; negative when overdue, 0 without data
 };
 
 // The instruments whose verification falls in the period, every overdue one (before today) and

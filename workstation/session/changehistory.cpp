@@ -39,10 +39,14 @@ QString storedText(const QVariant& value)
     if (!value.isValid() || value.isNull())
         return {};
     switch (value.typeId()) {
-    case QMetaType::QDate: return value.toDate().toString(Qt::ISODate);
-    case QMetaType::QDateTime: return value.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
-    case QMetaType::Bool: return value.toBool() ? u"1"_s : u"0"_s;
-    default: return value.toString(); // the engine keeps empty text as no value
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate);
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    case QMetaType::Bool:
+        return value.toBool() ? u"1"_s : u"0"_s;
+    default:
+        return value.toString(); // the engine keeps empty text as no value
     }
 }
 
@@ -245,7 +249,8 @@ std::vector<HistoryEntry> readEntries(const engine::Database& database, const QS
         entry.table = QString::fromUtf8(reader.utf8(col(HistoryColumn::Table)));
         entry.key = QString::fromUtf8(reader.utf8(col(HistoryColumn::Key)));
         entry.action = QString::fromUtf8(reader.utf8(col(HistoryColumn::Action)));
-        const QJsonArray fields = QJsonDocument::fromJson(reader.utf8(col(HistoryColumn::Fields)).toByteArray()).array();
+        const QJsonArray fields =
+            QJsonDocument::fromJson(reader.utf8(col(HistoryColumn::Fields)).toByteArray()).array();
         for (const QJsonValue& v : fields) {
             const QJsonObject o = v.toObject();
             HistoryField field;
@@ -257,7 +262,8 @@ std::vector<HistoryEntry> readEntries(const engine::Database& database, const QS
         }
         entries.push_back(std::move(entry));
     }
-    std::sort(entries.begin(), entries.end(), [](const HistoryEntry& a, const HistoryEntry& b) { return a.entry > b.entry; });
+    std::sort(entries.begin(), entries.end(),
+              [](const HistoryEntry& a, const HistoryEntry& b) { return a.entry > b.entry; });
     return entries;
 }
 
@@ -268,8 +274,8 @@ void ensureChangeHistory(const engine::Database& database)
     if (database.hasTable(datamodel::historyTableName()))
         return;
     const auto refused = [&](const QString& why) {
-        return session::Error(u"В базе данных \"%1\" нет истории изменений, а добавить её нельзя: %2"_s.arg(
-            database.fileName(), why));
+        return session::Error(
+            u"В базе данных \"%1\" нет истории изменений, а добавить её нельзя: %2"_s.arg(database.fileName(), why));
     };
     if (const QString readOnly = database.readOnlyReason(); !readOnly.isEmpty())
         throw refused(readOnly);
@@ -334,8 +340,8 @@ void recordChanges(engine::Table& history, const RecordedTable& table, const dat
         // The assigned numbers stand in the order of their changes.
         while (nextAssigned < applied.assignedIds.size() && applied.assignedIds[nextAssigned].first < int(i))
             ++nextAssigned;
-        if (insert && nextAssigned < applied.assignedIds.size() && applied.assignedIds[nextAssigned].first == int(i)
-            && log.fields[keyField].type == engine::FieldType::AutoInc)
+        if (insert && nextAssigned < applied.assignedIds.size() && applied.assignedIds[nextAssigned].first == int(i) &&
+            log.fields[keyField].type == engine::FieldType::AutoInc)
             key = applied.assignedIds[nextAssigned].second;
         for (std::size_t f = 0; f < log.fields.size(); ++f) {
             // An insert lists the values it gave; a deletion keeps the whole row.

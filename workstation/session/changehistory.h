@@ -9,7 +9,7 @@
 namespace engine {
 class Database;
 class Table;
-}
+} // namespace engine
 
 namespace orvanta::session {
 

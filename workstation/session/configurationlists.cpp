@@ -26,8 +26,9 @@ dataset::Fields readOnlyFields(const QString& table, const QStringList& names)
 
 dataset::Fields departmentFields()
 {
-    return readOnlyFields(datamodel::departmentsTable(), {datamodel::departmentColumn(), datamodel::departmentCodeColumn(),
-                                                          datamodel::databasePathColumn()});
+    return readOnlyFields(
+        datamodel::departmentsTable(),
+        {datamodel::departmentColumn(), datamodel::departmentCodeColumn(), datamodel::databasePathColumn()});
 }
 
 dataset::Fields userFields()
@@ -69,8 +70,8 @@ void ConfigurationLists::open(automation::AppServer& server)
     m_departments->setProvider(nullptr);
     m_server = &server;
     m_departmentProvider = std::make_unique<RemoteProvider>(server, automation::protocol::DepartmentsProvider);
-    m_userProvider
-        = std::make_unique<RemoteProvider>(server, automation::protocol::UsersProvider, datamodel::departmentColumn());
+    m_userProvider =
+        std::make_unique<RemoteProvider>(server, automation::protocol::UsersProvider, datamodel::departmentColumn());
     m_departments->setProvider(m_departmentProvider.get());
     m_users->setProvider(m_userProvider.get());
 
@@ -138,8 +139,8 @@ bool ConfigurationLists::passwordMatches(const QString& typed) const
                           {datamodel::userNameColumn(), userName()},
                           {datamodel::userNumberColumn(), m_users->value(datamodel::userNumberColumn()).toLongLong()},
                           {datamodel::passwordColumn(), typed}};
-    const QCborMap answer
-        = m_server->AS_Execute(automation::protocol::UsersProvider, automation::protocol::CheckPassword, params, {});
+    const QCborMap answer =
+        m_server->AS_Execute(automation::protocol::UsersProvider, automation::protocol::CheckPassword, params, {});
     return answer.value(automation::protocol::Params).toMap().value(automation::protocol::PasswordMatched).toBool();
 }
 

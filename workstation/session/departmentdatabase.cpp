@@ -61,8 +61,8 @@ engine::Table* DepartmentDatabase::referenceObject(const QString& registerTable,
 {
     const auto& sources = referenceObjects();
     for (std::size_t i = 0; i < m_references.size(); ++i) {
-        if (engine::sameName(sources[i].registerTable, registerTable)
-            && engine::sameName(sources[i].registerColumn, registerColumn))
+        if (engine::sameName(sources[i].registerTable, registerTable) &&
+            engine::sameName(sources[i].registerColumn, registerColumn))
             return m_references[i].get();
     }
     return nullptr;

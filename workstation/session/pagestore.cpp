@@ -1,9 +1,9 @@
 #include "workstation/session/pagestore.h"
 
+#include "data-model/changehistory.h"
 #include "platform/dataset/tableprovider.h"
 #include "platform/dataset/workingcopy.h"
 #include "platform/engine/table.h"
-#include "data-model/changehistory.h"
 
 #include <QSysInfo>
 

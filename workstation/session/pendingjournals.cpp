@@ -3,9 +3,9 @@
 #include "platform/appfiles/privatefolder.h"
 #include "platform/dataset/tableprovider.h"
 #include "platform/dataset/workingcopy.h"
-#include "platform/errors/usererror.h"
 #include "platform/engine/samedatabase.h"
 #include "platform/engine/table.h"
+#include "platform/errors/usererror.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -24,26 +24,27 @@ const QString suffix = u".journal"_s;
 
 bool sameFields(const dataset::Fields& a, const dataset::Fields& b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const dataset::FieldDef& x, const dataset::FieldDef& y) {
-        return x.type == y.type && x.size == y.size && x.name.compare(y.name, Qt::CaseInsensitive) == 0;
-    });
+    return std::equal(
+        a.begin(), a.end(), b.begin(), b.end(), [](const dataset::FieldDef& x, const dataset::FieldDef& y) {
+            return x.type == y.type && x.size == y.size && x.name.compare(y.name, Qt::CaseInsensitive) == 0;
+        });
 }
 
 } // namespace
 
 PendingJournals::PendingJournals(const QString& root, QString user, QString department, QString database,
                                  std::function<void(const QString&)> tell)
-    : m_user(std::move(user))
-    , m_department(std::move(department))
-    , m_database(std::move(database))
-    , m_tell(std::move(tell))
-    , m_counter(m_database)
+    : m_user(std::move(user)), m_department(std::move(department)), m_database(std::move(database)),
+      m_tell(std::move(tell)), m_counter(m_database)
 {
     // A folder a user and department, named so that no name can reach outside it.
-    const QByteArray owner = QCryptographicHash::hash((m_user + u'\n' + m_department).toUtf8(), QCryptographicHash::Sha1).toHex();
+    const QByteArray owner =
+        QCryptographicHash::hash((m_user + u'\n' + m_department).toUtf8(), QCryptographicHash::Sha1).toHex();
     m_folder = QDir(root).filePath(QString::fromLatin1(owner));
     if (!appfiles::makePrivateFolder(m_folder)) {
-        m_tell(u"Папка журналов несохранённых изменений «%1» не создана: изменения не будут сохраняться на случай сбоя"_s.arg(m_folder));
+        m_tell(
+            u"Папка журналов несохранённых изменений «%1» не создана: изменения не будут сохраняться на случай сбоя"_s
+                .arg(m_folder));
         return;
     }
     readLeft();
@@ -106,8 +107,8 @@ void PendingJournals::readLeft()
         }
         // A restore writes into the file or renames another into its place: either moves the
         // identity on; a copy over it may set its commits back.
-        left.replaced = !engine::sameDatabase(header.database, m_database) || header.databaseIdentity != identity()
-            || (header.commitCounter >= 0 && counter >= 0 && counter < header.commitCounter);
+        left.replaced = !engine::sameDatabase(header.database, m_database) || header.databaseIdentity != identity() ||
+                        (header.commitCounter >= 0 && counter >= 0 && counter < header.commitCounter);
         m_left.push_back(std::move(left));
     }
 }
@@ -121,10 +122,12 @@ void PendingJournals::putAside(const QString& path, const QString& why)
 {
     const QString aside = path + u".aside-"_s + QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s);
     if (!QFile::rename(path, aside)) {
-        m_tell(u"Журнал несохранённых изменений «%1» %2 и не отложен: изменения из него не восстановлены"_s.arg(path, why));
+        m_tell(u"Журнал несохранённых изменений «%1» %2 и не отложен: изменения из него не восстановлены"_s.arg(path,
+                                                                                                                why));
         return;
     }
-    m_tell(u"Журнал несохранённых изменений «%1» %2: он отложен как «%3», изменения из него не восстановлены"_s.arg(path, why, aside));
+    m_tell(u"Журнал несохранённых изменений «%1» %2: он отложен как «%3», изменения из него не восстановлены"_s.arg(
+        path, why, aside));
 }
 
 void PendingJournals::settleLeft(bool restore)
@@ -171,7 +174,8 @@ void PendingJournals::start(Attached& attached)
     attached.table = provider->table().name();
     attached.file = std::make_unique<dataset::JournalFile>(
         pathOf(attached.table), [this, &copy, table = attached.table] { return header(copy, table); }, m_tell);
-    const auto left = std::find_if(m_left.begin(), m_left.end(), [&](const Left& l) { return l.table == attached.table; });
+    const auto left =
+        std::find_if(m_left.begin(), m_left.end(), [&](const Left& l) { return l.table == attached.table; });
     const dataset::WorkingCopy::Batch batch(copy); // the journal begins anew with what is replayed, in one write
     copy.setJournal(attached.file.get());
     if (!m_restore || left == m_left.end())

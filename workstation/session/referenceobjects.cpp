@@ -1,6 +1,5 @@
-#include "workstation/session/error.h"
 #include "workstation/session/private/referenceobjects.h"
-
+#include "workstation/session/error.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -73,7 +72,8 @@ const std::vector<datamodel::ValueSource>& referenceObjects()
         for (const Column& c : openingOrder()) {
             const datamodel::ValueSource* source = datamodel::findValueSource(c.registerTable, c.registerColumn);
             if (!source)
-                throw session::Error(u"Столбец %1.%2 не берет значения из справочника"_s.arg(c.registerTable, c.registerColumn));
+                throw session::Error(
+                    u"Столбец %1.%2 не берет значения из справочника"_s.arg(c.registerTable, c.registerColumn));
             sources.push_back(*source);
         }
         return sources;

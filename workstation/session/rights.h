@@ -11,7 +11,8 @@ class WorkingCopy;
 namespace orvanta::session {
 
 // The eight rights of a workstation user: for each section, access (…1) and change (…2).
-enum class Right {
+enum class Right
+{
     ReferencesView,  // Справочники1
     ReferencesEdit,  // Справочники2
     InstrumentsView, // ПараметрыПриборов1

@@ -38,7 +38,8 @@ std::vector<Right> pageEditRights(const QString& table)
     if (datamodel::findRegister(table))
         return {Right::RegistersEdit};
     std::vector<Right> rights;
-    if (engine::sameName(table, datamodel::instrumentRegister().table) || engine::sameName(table, datamodel::modelList().table))
+    if (engine::sameName(table, datamodel::instrumentRegister().table) ||
+        engine::sameName(table, datamodel::modelList().table))
         rights.push_back(Right::InstrumentsEdit);
     if (datamodel::findReferencePageList(table))
         rights.push_back(Right::ReferencesEdit);
@@ -74,8 +75,8 @@ void RowHistory::requireRight(bool edit) const
     const Right editRight = *m_store.editRightOf(m_copy);
     const Right right = edit ? editRight : viewRightOf(editRight);
     if (!m_store.permits(right))
-        throw session::Error(u"Нет права на %1 раздела «%2»"_s.arg(edit ? u"изменение"_s : u"просмотр"_s,
-                                                                    sectionTitle(right)));
+        throw session::Error(
+            u"Нет права на %1 раздела «%2»"_s.arg(edit ? u"изменение"_s : u"просмотр"_s, sectionTitle(right)));
 }
 
 QString RowHistory::currentKey() const

@@ -9,10 +9,8 @@
 namespace orvanta::session {
 
 Session::Session(QObject* parent)
-    : QObject(parent)
-    , m_store([this] { return m_lists->rights(); }, [this] { return m_lists->userName(); })
-    , m_lists(new ConfigurationLists(this))
-    , m_department(new DepartmentDatabase(this))
+    : QObject(parent), m_store([this] { return m_lists->rights(); }, [this] { return m_lists->userName(); }),
+      m_lists(new ConfigurationLists(this)), m_department(new DepartmentDatabase(this))
 {
     for (registers::RegisterChain* chain : m_department->registers().chains()) {
         m_store.bind(*chain->workingCopy(), Right::RegistersEdit, datamodel::rowNumberColumn());

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "workstation/session/private/configurationlink.h"
 #include "workstation/session/configurationlists.h"
 #include "workstation/session/departmentdatabase.h"
 #include "workstation/session/pagestore.h"
+#include "workstation/session/private/configurationlink.h"
 
 #include <QObject>
 #include <functional>
@@ -14,7 +14,7 @@ namespace orvanta::session {
 // What the opening of the department chosen in the lists came to.
 struct DepartmentOpening
 {
-    bool opened = false; // false: the file could not be opened, and nothing was renumbered
+    bool opened = false;                              // false: the file could not be opened, and nothing was renumbered
     std::vector<registers::RegisterFailure> failures; // registers whose renumbering or save was refused
 };
 

@@ -12,7 +12,11 @@ namespace automation {
 class ClientPlaces : public std::enable_shared_from_this<ClientPlaces>
 {
 public:
-    enum class Kind { Local, Network };
+    enum class Kind
+    {
+        Local,
+        Network
+    };
 
     // Held as long as its client is connected; gives the place back when destroyed.
     class Place

@@ -57,8 +57,7 @@ signals:
 private:
     // Takes the descriptor over with a socket of that kind; false, the connection finished,
     // when it cannot.
-    template <typename Socket>
-    bool adopt(Socket* socket);
+    template <typename Socket> bool adopt(Socket* socket);
     void attach(QIODevice* socket);
     void awaitFirstBytes();
     void startEncryption();

@@ -37,7 +37,13 @@ private:
 class FrameReader
 {
 public:
-    enum class Status { NeedMore, Ready, TooLarge, OverBudget };
+    enum class Status
+    {
+        NeedMore,
+        Ready,
+        TooLarge,
+        OverBudget
+    };
 
     // Without a budget the reader holds whatever a message up to the cap needs.
     explicit FrameReader(std::shared_ptr<HeldBytes> budget = nullptr);

@@ -16,10 +16,10 @@ namespace automation {
 struct RemoteServer
 {
     tlsfiles::NetworkAddress address;
-    QByteArray pinnedSha256;     // empty: not pinned
-    QString authorityFile;       // PEM certificates of the authorities trusted; empty: none
-    QString certificateFile;     // PEM: this machine's certificate
-    QString keyFile;             // PEM: its private key, readable by the owner only
+    QByteArray pinnedSha256; // empty: not pinned
+    QString authorityFile;   // PEM certificates of the authorities trusted; empty: none
+    QString certificateFile; // PEM: this machine's certificate
+    QString keyFile;         // PEM: its private key, readable by the owner only
 };
 
 // Connects and completes the handshake within timeoutMs; nothing is sent before the server's

@@ -11,7 +11,12 @@ namespace dataset {
 // (empty for a deletion), in the order of the fields it was made against.
 struct Change
 {
-    enum class Kind { Insert, Edit, Delete };
+    enum class Kind
+    {
+        Insert,
+        Edit,
+        Delete
+    };
     Kind kind = Kind::Edit;
     std::vector<QVariant> before;
     std::vector<QVariant> after;

@@ -15,8 +15,7 @@ namespace dataset {
 class GapVector
 {
 public:
-    template <typename Owner, typename Reference>
-    class Iterator
+    template <typename Owner, typename Reference> class Iterator
     {
     public:
         using iterator_category = std::random_access_iterator_tag;
@@ -81,8 +80,7 @@ public:
         m_data[m_gapBegin++] = value;
     }
 
-    template <typename It>
-    void insert(std::size_t at, It first, It last)
+    template <typename It> void insert(std::size_t at, It first, It last)
     {
         makeRoom(at, std::size_t(std::distance(first, last)));
         m_gapBegin = std::size_t(std::copy(first, last, m_data.begin() + std::ptrdiff_t(m_gapBegin)) - m_data.begin());
@@ -95,8 +93,7 @@ public:
     }
 
     // Keeps the elements for which drop is false, in their order.
-    template <typename Drop>
-    void eraseIf(Drop&& drop)
+    template <typename Drop> void eraseIf(Drop&& drop)
     {
         moveGap(size());
         m_data.resize(m_gapBegin);
@@ -112,10 +109,12 @@ private:
         const std::size_t width = gap();
         const auto data = m_data.begin();
         if (at < m_gapBegin) {
-            std::move_backward(data + std::ptrdiff_t(at), data + std::ptrdiff_t(m_gapBegin), data + std::ptrdiff_t(m_gapEnd));
+            std::move_backward(data + std::ptrdiff_t(at), data + std::ptrdiff_t(m_gapBegin),
+                               data + std::ptrdiff_t(m_gapEnd));
         } else if (at > m_gapBegin) {
             const std::size_t moved = at - m_gapBegin;
-            std::move(data + std::ptrdiff_t(m_gapEnd), data + std::ptrdiff_t(m_gapEnd + moved), data + std::ptrdiff_t(m_gapBegin));
+            std::move(data + std::ptrdiff_t(m_gapEnd), data + std::ptrdiff_t(m_gapEnd + moved),
+                      data + std::ptrdiff_t(m_gapBegin));
         }
         m_gapBegin = at;
         m_gapEnd = at + width;

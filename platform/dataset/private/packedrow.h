@@ -18,7 +18,15 @@ namespace dataset {
 class RowLayout
 {
 public:
-    enum class Slot : std::uint8_t { Number, Boolean, Date, DateTime, Text, None };
+    enum class Slot : std::uint8_t
+    {
+        Number,
+        Boolean,
+        Date,
+        DateTime,
+        Text,
+        None
+    };
 
     RowLayout() = default;
     explicit RowLayout(const Fields& fields);
@@ -29,8 +37,8 @@ public:
 private:
     friend class PackedRow;
     std::vector<Slot> m_slots;
-    std::vector<std::uint32_t> m_offsets;  // of each field's slot
-    std::vector<int> m_previousText;       // the text field before each, -1 for none
+    std::vector<std::uint32_t> m_offsets; // of each field's slot
+    std::vector<int> m_previousText;      // the text field before each, -1 for none
     std::uint32_t m_textStart = 0;
 };
 
@@ -38,7 +46,14 @@ private:
 // or Keep to take the cell of the row being replaced.
 struct Cell
 {
-    enum class Kind : std::uint8_t { Null, Number, Text, Utf8, Keep };
+    enum class Kind : std::uint8_t
+    {
+        Null,
+        Number,
+        Text,
+        Utf8,
+        Keep
+    };
     Kind kind = Kind::Null;
     qint64 number = 0;
     QStringView text;    // without trailing blanks; the QString must outlive the packing

@@ -43,7 +43,7 @@ public:
     virtual bool step() = 0; // false after the last row; throws Error on failure
     virtual qint64 rowId() const = 0;
     virtual bool isNull(int field) const = 0;
-    virtual qint64 integer(int field) const = 0;   // booleans as 0 and 1
+    virtual qint64 integer(int field) const = 0;      // booleans as 0 and 1
     virtual QByteArrayView text(int field) const = 0; // dates as "YYYY-MM-DD[ HH:MM:SS]"
 };
 
@@ -79,7 +79,7 @@ public:
     virtual void dropTable(const QString& spelledName) = 0;
     virtual void clearTable(const QString& spelledName) = 0; // every row, in the transaction at hand
     virtual std::unique_ptr<TableAccess> table(const TableSchema& schema) const = 0;
-    virtual void begin() = 0; // a write transaction, waiting for other writers with the lock retries
+    virtual void begin() = 0;        // a write transaction, waiting for other writers with the lock retries
     virtual void beginReading() = 0; // a read transaction: one committed state, ended by rollback()
     virtual void commit() = 0;
     virtual void rollback() = 0;

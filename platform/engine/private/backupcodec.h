@@ -8,7 +8,12 @@
 // One block of an archive compressed or decompressed with the archive's method (internal).
 namespace engine::backup {
 
-enum class DecodeResult { Ok, Damaged, TooLong };
+enum class DecodeResult
+{
+    Ok,
+    Damaged,
+    TooLong
+};
 
 class BlockCodec
 {

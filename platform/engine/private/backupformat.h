@@ -58,7 +58,13 @@ private:
     bool m_finished = false;
 };
 
-enum class HeaderStatus { Ok, NotArchive, Newer, Damaged };
+enum class HeaderStatus
+{
+    Ok,
+    NotArchive,
+    Newer,
+    Damaged
+};
 // Reads the header at the device's position without throwing.
 HeaderStatus readHeader(QIODevice& in, ArchiveHeader& header);
 

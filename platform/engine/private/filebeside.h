@@ -8,7 +8,13 @@
 namespace engine {
 
 // What a temporary file is for; it shows in its name ("NAME.restore-XXXXXX").
-enum class BesidePurpose { Restore, Part, Snapshot, Export };
+enum class BesidePurpose
+{
+    Restore,
+    Part,
+    Snapshot,
+    Export
+};
 
 class FileBeside
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/engine/private/connection.h"
 #include "platform/engine/database.h"
+#include "platform/engine/private/connection.h"
 
 #include <QString>
 #include <QVariant>

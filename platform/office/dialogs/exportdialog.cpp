@@ -100,7 +100,8 @@ void ExportDialog::build()
     m_open->setObjectName(u"chkOpenWhenDone"_s);
     column->addWidget(m_header);
     column->addWidget(m_open);
-    auto* rows = new QLabel(u"Записей: %1 (в порядке, с фильтром и изменениями журнала)"_s.arg(m_source.rowCount()), this);
+    auto* rows =
+        new QLabel(u"Записей: %1 (в порядке, с фильтром и изменениями журнала)"_s.arg(m_source.rowCount()), this);
     rows->setObjectName(u"lblRows"_s);
     column->addWidget(rows);
     m_progress = new QProgressBar(this);
@@ -228,9 +229,9 @@ bool ExportDialog::runExport()
     if (QFileInfo(path).suffix().isEmpty())
         path += u'.' + formatInfo(format()).suffix;
     if (QFileInfo::exists(path)) {
-        const auto answer = widgets::showMessage(this, {u"СООБЩЕНИЕ"_s, u"Файл \"%1\" уже есть. Заменить его?"_s.arg(path),
-                                                        QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-                                                        QMessageBox::No});
+        const auto answer =
+            widgets::showMessage(this, {u"СООБЩЕНИЕ"_s, u"Файл \"%1\" уже есть. Заменить его?"_s.arg(path),
+                                        QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No});
         if (answer != QMessageBox::Yes)
             return false;
     }
@@ -266,9 +267,11 @@ bool ExportDialog::runExport()
     }
     setFilePath(path);
     saveChoices();
-    widgets::showMessage(this, {widgets::programTitle(),
-                                u"Экспорт завершён: записей %1, файл \"%2\""_s.arg(m_source.rowCount()).arg(QDir::toNativeSeparators(path)),
-                                QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok});
+    widgets::showMessage(
+        this,
+        {widgets::programTitle(),
+         u"Экспорт завершён: записей %1, файл \"%2\""_s.arg(m_source.rowCount()).arg(QDir::toNativeSeparators(path)),
+         QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok});
     if (m_open->isChecked())
         openFile(path);
     return true;

@@ -32,7 +32,7 @@ namespace office {
 
 namespace {
 
-constexpr int headRows = 210;    // read for the column choices and the preview
+constexpr int headRows = 210; // read for the column choices and the preview
 constexpr int previewRows = 10;
 constexpr int maxSheetRow = 1048576;
 const QString notMapped = u"— не загружать —"_s;
@@ -46,8 +46,8 @@ QString plainTitle(QString title)
 
 void tell(QWidget* parent, const QString& text)
 {
-    widgets::showMessage(parent, {widgets::programTitle(), text, QMessageBox::Information,
-                                  QMessageBox::Ok, QMessageBox::Ok});
+    widgets::showMessage(parent,
+                         {widgets::programTitle(), text, QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok});
 }
 
 } // namespace
@@ -60,7 +60,8 @@ ImportWizard::ImportWizard(dataset::WorkingCopy& copy, ImportWizardSettings sett
     m_fields = m_settings.fields;
     if (m_fields.isEmpty()) {
         for (const dataset::FieldDef& field : copy.fields()) {
-            if (field.kind == dataset::FieldDef::Kind::Value && !field.readOnly && field.type != engine::FieldType::AutoInc)
+            if (field.kind == dataset::FieldDef::Kind::Value && !field.readOnly &&
+                field.type != engine::FieldType::AutoInc)
                 m_fields << field.name;
         }
     }
@@ -318,7 +319,8 @@ void ImportWizard::mapByTitles()
         const QString field = m_fields[r];
         for (std::size_t c = 0; c < first.cells.size(); ++c) {
             const QString text = plainTitle(cellDisplay(first.cells[c]));
-            if (text.compare(field, Qt::CaseInsensitive) == 0 || text.compare(titleOf(field), Qt::CaseInsensitive) == 0) {
+            if (text.compare(field, Qt::CaseInsensitive) == 0 ||
+                text.compare(titleOf(field), Qt::CaseInsensitive) == 0) {
                 auto* choice = static_cast<QComboBox*>(m_columns->cellWidget(r, 1));
                 choice->setCurrentIndex(std::max(0, choice->findData(int(c))));
                 any = true;

@@ -26,7 +26,8 @@ namespace office {
 class Workbook;
 
 // How the wizard behaves around an import.
-enum class WizardBehaviour {
+enum class WizardBehaviour
+{
     CloseWhenDone, // closes itself when an import ends and saves the template automatically
     StayOpen,      // stays open; templates are saved only with "Сохранить шаблон"
 };
@@ -84,7 +85,7 @@ private:
     QStringList m_fields;
     std::unique_ptr<Workbook> m_workbook;
     QString m_path;
-    QString m_sheetWanted; // a template's sheet, until a workbook is open
+    QString m_sheetWanted;        // a template's sheet, until a workbook is open
     std::vector<SheetRow> m_head; // the first rows of the sheet, for choices and the preview
     std::optional<ImportReport> m_report;
     bool m_busy = false;

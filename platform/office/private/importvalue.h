@@ -12,7 +12,12 @@ namespace office {
 // the cell cannot go into it. A text cut to the column's width is taken and marked cut.
 struct ImportedValue
 {
-    enum class Status { Taken, Cut, Refused };
+    enum class Status
+    {
+        Taken,
+        Cut,
+        Refused
+    };
     Status status = Status::Taken;
     QVariant value;
     QString reason; // Refused: why; Cut: how much was left out

@@ -6,7 +6,11 @@
 
 namespace office {
 
-enum class DateSystem { From1900, From1904 };
+enum class DateSystem
+{
+    From1900,
+    From1904
+};
 
 // A number held in a date format, as the cell it stands for. The 1900 system counts the
 // 29th of February 1900 that never was (serial 60): that serial is an error cell, and serials

@@ -10,7 +10,8 @@ namespace office {
 // One cell of a sheet as the workbook holds it: the cached result of a formula, never the formula.
 struct SheetCell
 {
-    enum class Kind : std::uint8_t {
+    enum class Kind : std::uint8_t
+    {
         Empty,
         Text,
         Number,
@@ -21,8 +22,8 @@ struct SheetCell
         Uncalculated, // a formula saved without its result
     };
     Kind kind = Kind::Empty;
-    QString text;        // Text; for Error what went wrong
-    double number = 0;   // Number, Boolean (0 or 1)
+    QString text;      // Text; for Error what went wrong
+    double number = 0; // Number, Boolean (0 or 1)
     // Date (time 00:00), DateTime: the date and time the sheet shows, kept as UTC, which
     // needs no time zone lookups (a sheet has no zone).
     QDateTime moment;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/office/private/serialdate.h"
-#include "platform/office/workbook.h"
 #include "platform/office/private/ziparchive.h"
+#include "platform/office/workbook.h"
 
 #include <vector>
 
@@ -32,7 +32,16 @@ private:
     void readSharedStrings(const QString& part);
     void readStyles(const QString& part);
     // What a cell's t attribute says its value is.
-    enum class ValueType { Number, Shared, Inline, Formula, Boolean, Error, Date };
+    enum class ValueType
+    {
+        Number,
+        Shared,
+        Inline,
+        Formula,
+        Boolean,
+        Error,
+        Date
+    };
     static ValueType valueType(QStringView t);
     void readCell(class PartReader& reader, SheetRow& row, int& column) const;
     SheetCell valueCell(ValueType type, int style, QStringView value) const;

@@ -18,7 +18,12 @@ class PageView : public QAbstractScrollArea
 {
     Q_OBJECT
 public:
-    enum class Fit { None, Width, Page };
+    enum class Fit
+    {
+        None,
+        Width,
+        Page
+    };
 
     explicit PageView(QWidget* parent = nullptr);
 
@@ -52,7 +57,7 @@ private:
     double dotsToPixels() const; // scale from the report's dots to the view's pixels
     QSize pagePixels() const;
     int pageTop(int page) const; // in the scrolled content
-    int pages() const; // laid out so far
+    int pages() const;           // laid out so far
     void relayout();
     void layOutSlice();
     const QImage& pageImage(int page);

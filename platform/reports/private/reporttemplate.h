@@ -19,7 +19,12 @@ struct FontSpec
     bool operator==(const FontSpec&) const = default;
 };
 
-enum class Align { Left, Center, Right };
+enum class Align
+{
+    Left,
+    Center,
+    Right
+};
 
 // A band of free text: the report title (first page), the page header and footer (every page)
 // and the summary (after the last row). Its text may hold the placeholders {page}, {pages},

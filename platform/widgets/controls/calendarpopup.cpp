@@ -31,10 +31,8 @@ QToolButton* stepButton(QWidget* parent, Qt::ArrowType arrow, const QString& nam
 } // namespace
 
 CalendarPopup::CalendarPopup(QWidget* parent)
-    : QFrame(parent, Qt::Popup)
-    , m_calendar(new QCalendarWidget(this))
-    , m_month(new QComboBox(this))
-    , m_year(new QLineEdit(this))
+    : QFrame(parent, Qt::Popup), m_calendar(new QCalendarWidget(this)), m_month(new QComboBox(this)),
+      m_year(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("calendarPopup"));
     setFrameShape(QFrame::StyledPanel);
@@ -57,7 +55,8 @@ CalendarPopup::CalendarPopup(QWidget* parent)
     m_year->setMaxLength(4);
     m_year->setFixedWidth(m_year->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
 
-    auto* previous = stepButton(this, Qt::LeftArrow, QStringLiteral("previousMonth"), QStringLiteral("Предыдущий месяц"));
+    auto* previous =
+        stepButton(this, Qt::LeftArrow, QStringLiteral("previousMonth"), QStringLiteral("Предыдущий месяц"));
     auto* next = stepButton(this, Qt::RightArrow, QStringLiteral("nextMonth"), QStringLiteral("Следующий месяц"));
     auto* header = new QHBoxLayout;
     header->addWidget(previous);
@@ -71,8 +70,7 @@ CalendarPopup::CalendarPopup(QWidget* parent)
 
     connect(previous, &QToolButton::clicked, this, [this] { m_calendar->showPreviousMonth(); });
     connect(next, &QToolButton::clicked, this, [this] { m_calendar->showNextMonth(); });
-    connect(m_month, &QComboBox::activated, this,
-            [this](int index) { showPage(m_calendar->yearShown(), index + 1); });
+    connect(m_month, &QComboBox::activated, this, [this](int index) { showPage(m_calendar->yearShown(), index + 1); });
     connect(m_year, &QLineEdit::returnPressed, this, &CalendarPopup::takeYear);
     connect(m_calendar, &QCalendarWidget::currentPageChanged, this, [this](int year, int month) {
         m_month->setCurrentIndex(month - 1);

@@ -1,7 +1,7 @@
 #include "platform/widgets/controls/dateedit.h"
 
-#include "platform/widgets/controls/private/calendarpopup.h"
 #include "platform/engine/values.h"
+#include "platform/widgets/controls/private/calendarpopup.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
@@ -12,10 +12,7 @@
 namespace widgets {
 
 DateEdit::DateEdit(QWidget* parent)
-    : QWidget(parent)
-    , m_edit(new QLineEdit(this))
-    , m_button(new QToolButton(this))
-    , m_popup(new CalendarPopup(this))
+    : QWidget(parent), m_edit(new QLineEdit(this)), m_button(new QToolButton(this)), m_popup(new CalendarPopup(this))
 {
     m_edit->setObjectName(QStringLiteral("dateText"));
     m_edit->setPlaceholderText(QStringLiteral("дд.мм.гггг"));

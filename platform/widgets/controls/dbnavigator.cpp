@@ -1,10 +1,10 @@
 #include "platform/widgets/controls/dbnavigator.h"
 
+#include "platform/dataset/workingcopy.h"
 #include "platform/errors/usererror.h"
 #include "platform/widgets/dialogs/private/confirmation.h"
 #include "platform/widgets/grid/datagrid.h"
 #include "platform/widgets/shell/standardicon.h"
-#include "platform/dataset/workingcopy.h"
 
 #include <QHBoxLayout>
 #include <QStyle>
@@ -92,8 +92,7 @@ QString DBNavigator::defaultHint(Button button)
     return QString::fromUtf8(buttonInfo[indexOf(button)].hint);
 }
 
-DBNavigator::DBNavigator(QWidget* parent)
-    : QWidget(parent)
+DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -210,20 +209,40 @@ void DBNavigator::act(Button button)
     // Moves and inserts leave the row being edited by the copy's own rule (posted when
     // changed, dropped when not); a reload would lose it, so it is posted first.
     switch (button) {
-    case Button::First: copy.first(); break;
-    case Button::Back10: copy.moveBy(-10); break;
-    case Button::Prior: copy.prior(); break;
-    case Button::Next: copy.next(); break;
-    case Button::Forward10: copy.moveBy(10); break;
-    case Button::Last: copy.last(); break;
-    case Button::Insert: copy.insert(); break;
+    case Button::First:
+        copy.first();
+        break;
+    case Button::Back10:
+        copy.moveBy(-10);
+        break;
+    case Button::Prior:
+        copy.prior();
+        break;
+    case Button::Next:
+        copy.next();
+        break;
+    case Button::Forward10:
+        copy.moveBy(10);
+        break;
+    case Button::Last:
+        copy.last();
+        break;
+    case Button::Insert:
+        copy.insert();
+        break;
     case Button::Delete:
         if (copy.recordCount() > 0 && confirmRecordDeletion(this))
             copy.remove();
         break;
-    case Button::Edit: copy.edit(); break;
-    case Button::Post: copy.post(); break;
-    case Button::Cancel: copy.cancel(); break;
+    case Button::Edit:
+        copy.edit();
+        break;
+    case Button::Post:
+        copy.post();
+        break;
+    case Button::Cancel:
+        copy.cancel();
+        break;
     case Button::Refresh:
         copy.post();
         copy.reload();

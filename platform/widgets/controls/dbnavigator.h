@@ -24,16 +24,28 @@ class DBNavigator : public QWidget
 {
     Q_OBJECT
 public:
-    enum class Button {
-        First, Back10, Prior, Next, Forward10, Last,
-        Insert, Delete, Edit, Post, Cancel, Refresh,
-        SetBookmark, GotoBookmark,
+    enum class Button
+    {
+        First,
+        Back10,
+        Prior,
+        Next,
+        Forward10,
+        Last,
+        Insert,
+        Delete,
+        Edit,
+        Post,
+        Cancel,
+        Refresh,
+        SetBookmark,
+        GotoBookmark,
     };
     static constexpr int buttonCount = 14;
 
-    static std::vector<Button> allButtons();        // the 14 in order
-    static std::vector<Button> withoutDelete();     // 13
-    static std::vector<Button> movingButtons();     // first .. last, 6
+    static std::vector<Button> allButtons();    // the 14 in order
+    static std::vector<Button> withoutDelete(); // 13
+    static std::vector<Button> movingButtons(); // first .. last, 6
     static QString key(Button button);
     static QString defaultHint(Button button);
 

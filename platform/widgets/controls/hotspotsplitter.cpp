@@ -18,8 +18,7 @@ class HotSpotHandle : public QSplitterHandle
 {
 public:
     HotSpotHandle(Qt::Orientation orientation, HotSpotSplitter* parent)
-        : QSplitterHandle(orientation, parent)
-        , m_splitter(parent)
+        : QSplitterHandle(orientation, parent), m_splitter(parent)
     {
         setToolTip(u"Свернуть или развернуть панель"_s);
         setAccessibleName(toolTip());
@@ -83,8 +82,7 @@ private:
 
 } // namespace
 
-HotSpotSplitter::HotSpotSplitter(Qt::Orientation orientation, QWidget* parent)
-    : QSplitter(orientation, parent)
+HotSpotSplitter::HotSpotSplitter(Qt::Orientation orientation, QWidget* parent) : QSplitter(orientation, parent)
 {
     setOpaqueResize(true);
     setHandleWidth(handleThickness);

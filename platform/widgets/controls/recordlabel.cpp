@@ -6,8 +6,7 @@
 
 namespace widgets {
 
-RecordLabel::RecordLabel(QWidget* parent)
-    : QLabel(parent)
+RecordLabel::RecordLabel(QWidget* parent) : QLabel(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }

@@ -12,7 +12,11 @@ class SizePanel : public QWidget
 {
     Q_OBJECT
 public:
-    enum class Side { Left, Right };
+    enum class Side
+    {
+        Left,
+        Right
+    };
     SizePanel(Side side, int openWidth, QWidget* parent = nullptr);
 
     // The panel's content, shown while it is open; the panel takes ownership.

@@ -44,7 +44,12 @@ class KeyStatePane : public QLabel
 {
     Q_OBJECT
 public:
-    enum class Key { CapsLock, NumLock, ScrollLock };
+    enum class Key
+    {
+        CapsLock,
+        NumLock,
+        ScrollLock
+    };
     KeyStatePane(Key key, QWidget* parent = nullptr);
     bool isLocked() const { return m_locked; }
     // The lock's state as the keyboard's indicator shows it; false where it cannot be read.

@@ -2,9 +2,9 @@
 
 #include "platform/dataset/namesort.h"
 #include "platform/dataset/workingcopy.h"
+#include "platform/engine/schema.h"
 #include "platform/errors/usererror.h"
 #include "platform/widgets/dialogs/private/dialogfields.h"
-#include "platform/engine/schema.h"
 #include "platform/widgets/dialogs/private/filtersummarydialog.h"
 #include "platform/widgets/error.h"
 #include "platform/widgets/shell/messageservice.h"
@@ -33,7 +33,7 @@ using dataset::MatchType;
 const QString matchHint = QStringLiteral("Поиск поля на точное или частичное соответствие");
 
 // A control with its name, tooltip and the name assistive technology reads.
-template<typename W>
+template <typename W>
 W* named(W* widget, const QString& objectName, const QString& hint, const QString& accessible = {})
 {
     widget->setObjectName(objectName);
@@ -48,20 +48,19 @@ W* named(W* widget, const QString& objectName, const QString& hint, const QStrin
 QString matchTypeText(MatchType match)
 {
     switch (match) {
-    case MatchType::Exact: return QStringLiteral("Точное соответствие");
-    case MatchType::FromStart: return QStringLiteral("Частичное соотв. от начала");
-    case MatchType::Anywhere: return QStringLiteral("Частичное соответствие");
+    case MatchType::Exact:
+        return QStringLiteral("Точное соответствие");
+    case MatchType::FromStart:
+        return QStringLiteral("Частичное соотв. от начала");
+    case MatchType::Anywhere:
+        return QStringLiteral("Частичное соответствие");
     }
     return {};
 }
 
 FilterDialog::FilterDialog(dataset::WorkingCopy& copy, const FilterOptions& options, FilterChoices& memory,
                            QWidget* parent)
-    : QDialog(parent)
-    , m_copy(copy)
-    , m_options(options)
-    , m_memory(memory)
-    , m_fields(resolveFields(copy, options.fields))
+    : QDialog(parent), m_copy(copy), m_options(options), m_memory(memory), m_fields(resolveFields(copy, options.fields))
 {
     m_options.field = resolveField(copy, options.field);
     if (!m_options.field.isEmpty() && !m_fields.contains(m_options.field))
@@ -98,7 +97,8 @@ FilterDialog::~FilterDialog() = default;
 
 void FilterDialog::buildControls()
 {
-    m_tabs = named(new QTabBar(this), QStringLiteral("fieldTabs"), QStringLiteral("Показать все поля или только с критерием"));
+    m_tabs = named(new QTabBar(this), QStringLiteral("fieldTabs"),
+                   QStringLiteral("Показать все поля или только с критерием"));
     m_tabs->addTab(QStringLiteral("Все"));
     m_tabs->addTab(QStringLiteral("С критерием"));
     m_list = named(new QListWidget(this), QStringLiteral("fieldList"), {}, QStringLiteral("Поля"));
@@ -177,9 +177,10 @@ void FilterDialog::buildControls()
     }
     m_caseSensitive = named(new QCheckBox(QStringLiteral("С учетом регистра"), this), QStringLiteral("caseSensitive"),
                             QStringLiteral("Поиск поля с учетом регистра"), QStringLiteral("С учетом регистра"));
-    m_negated = named(new QCheckBox(QStringLiteral("Несоответствующие критериям записи"), this),
-                      QStringLiteral("negated"), QStringLiteral("Показать записи, несоответствующие введенные критериям"),
-                      QStringLiteral("Несоответствующие критериям записи"));
+    m_negated =
+        named(new QCheckBox(QStringLiteral("Несоответствующие критериям записи"), this), QStringLiteral("negated"),
+              QStringLiteral("Показать записи, несоответствующие введенные критериям"),
+              QStringLiteral("Несоответствующие критериям записи"));
     m_criterionControls.insert(m_criterionControls.end(), {m_byValue, m_byRange, matchBox, m_caseSensitive, m_negated});
 
     auto* showCriteriaButton = named(new QPushButton(QStringLiteral("Критерии"), this), QStringLiteral("showCriteria"),

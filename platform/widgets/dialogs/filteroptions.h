@@ -28,8 +28,8 @@ struct FilterOptions
 // the program runs.
 struct FilterChoices
 {
-    bool opened = false;  // false until the first opening takes the options' presets
-    bool applied = false; // the copy's filter is the one these criteria made
+    bool opened = false;                            // false until the first opening takes the options' presets
+    bool applied = false;                           // the copy's filter is the one these criteria made
     std::vector<dataset::FilterCriterion> criteria; // only set ones
     QString field;
     dataset::MatchType match = dataset::MatchType::FromStart;

@@ -12,14 +12,14 @@
 namespace widgets {
 
 FilterSummaryDialog::FilterSummaryDialog(const std::vector<dataset::FilterCriterion>& criteria, QWidget* parent)
-    : QDialog(parent)
-    , m_table(new QTableWidget(int(criteria.size()), 3, this))
+    : QDialog(parent), m_table(new QTableWidget(int(criteria.size()), 3, this))
 {
     setObjectName(QStringLiteral("criteriaSummary"));
     setWindowTitle(QStringLiteral("Введенные критерии"));
     m_table->setObjectName(QStringLiteral("criteriaTable"));
     m_table->setAccessibleName(QStringLiteral("Введенные критерии"));
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Поле"), QStringLiteral("Тип поиска"), QStringLiteral("Значение")});
+    m_table->setHorizontalHeaderLabels(
+        {QStringLiteral("Поле"), QStringLiteral("Тип поиска"), QStringLiteral("Значение")});
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);

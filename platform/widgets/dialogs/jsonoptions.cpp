@@ -1,7 +1,6 @@
 #include "platform/widgets/dialogs/jsonoptions.h"
 #include "platform/widgets/error.h"
 
-
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,8 +9,7 @@
 namespace widgets {
 
 JsonOptions::JsonOptions(const QJsonObject& object, QString section, const QStringList& known)
-    : m_object(object)
-    , m_section(std::move(section))
+    : m_object(object), m_section(std::move(section))
 {
     for (const QString& key : object.keys()) {
         if (!known.contains(key))

@@ -30,7 +30,7 @@ public:
     QJsonObject section(const QString& key) const;
     QJsonObject element(const QString& key, const QJsonValue& value) const;
     // One of the named choices, by its JSON word.
-    template<typename T>
+    template <typename T>
     T choice(const QString& key, const std::vector<std::pair<QString, T>>& choices, T fallback) const
     {
         const QString word = text(key, {});

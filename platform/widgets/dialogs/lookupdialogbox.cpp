@@ -105,8 +105,9 @@ void LookupDialogBox::choose(int row)
 
 void LookupDialogBox::keyPressEvent(QKeyEvent* event)
 {
-    const bool opens = event->key() == Qt::Key_F4 || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
-        || event->key() == Qt::Key_Space || (event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier));
+    const bool opens = event->key() == Qt::Key_F4 || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                       event->key() == Qt::Key_Space ||
+                       (event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier));
     if (opens) {
         openList();
         return;

@@ -3,24 +3,24 @@
 #include "platform/dataset/fieldmatcher.h"
 #include "platform/dataset/namesort.h"
 #include "platform/dataset/workingcopy.h"
+#include "platform/engine/schema.h"
 #include "platform/errors/usererror.h"
 #include "platform/widgets/controls/dateedit.h"
 #include "platform/widgets/controls/dbnavigator.h"
 #include "platform/widgets/dialogs/private/dialogfields.h"
-#include "platform/engine/schema.h"
 #include "platform/widgets/shell/messageservice.h"
 #include "platform/widgets/shell/private/packtexts.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -39,7 +39,8 @@ constexpr int narrowDefault = 10;
 
 int defaultWidth(const dataset::FieldDef& field)
 {
-    return field.type == engine::FieldType::Char && field.size > 0 ? std::min(field.size, widestDefault) : narrowDefault;
+    return field.type == engine::FieldType::Char && field.size > 0 ? std::min(field.size, widestDefault)
+                                                                   : narrowDefault;
 }
 
 // The fields to show: as listed (or every field of the copy), then alphabetical if asked.
@@ -77,8 +78,7 @@ bool isEditing(State state)
 } // namespace
 
 RecordEditor::RecordEditor(dataset::WorkingCopy& copy, const RecordEditorOptions& options, QWidget* parent)
-    : QDialog(parent)
-    , m_copy(copy)
+    : QDialog(parent), m_copy(copy)
 {
     const std::vector<RecordEditorField> fields = shownFieldsOf(copy, options);
     setObjectName(QStringLiteral("recordEditor"));
@@ -211,7 +211,8 @@ void RecordEditor::buildBoxes(const std::vector<RecordEditorField>& fields, cons
             date->setFixedWidth(width + date->sizeHint().height());
             date->lineEdit()->installEventFilter(this);
             date->lineEdit()->setAccessibleName(shown.label);
-            connect(date, &DateEdit::textEdited, this, [this, index](const QString& text) { write(m_boxes[index], text); });
+            connect(date, &DateEdit::textEdited, this,
+                    [this, index](const QString& text) { write(m_boxes[index], text); });
             box.editor = date;
         } else {
             auto* edit = new QLineEdit(this);
@@ -220,7 +221,8 @@ void RecordEditor::buildBoxes(const std::vector<RecordEditorField>& fields, cons
                 edit->setMaxLength(def.size);
             edit->setFixedWidth(width);
             edit->installEventFilter(this);
-            connect(edit, &QLineEdit::textEdited, this, [this, index](const QString& text) { write(m_boxes[index], text); });
+            connect(edit, &QLineEdit::textEdited, this,
+                    [this, index](const QString& text) { write(m_boxes[index], text); });
             box.editor = edit;
         }
         box.editor->setObjectName(shown.field);
@@ -374,7 +376,8 @@ bool RecordEditor::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         auto* widget = qobject_cast<QWidget*>(watched);
-        QWidget* box = qobject_cast<DateEdit*>(widget ? widget->parentWidget() : nullptr) ? widget->parentWidget() : widget;
+        QWidget* box =
+            qobject_cast<DateEdit*>(widget ? widget->parentWidget() : nullptr) ? widget->parentWidget() : widget;
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && box && box->property("enterMovesOn").toBool()) {
             for (std::size_t i = 0; i < m_boxes.size(); ++i) {
                 if (m_boxes[i].editor == box) {

@@ -28,9 +28,9 @@ RecordEditorOptions RecordEditorOptions::fromJson(const QJsonObject& object)
         const QString where = QStringLiteral("%1, поле %2").arg(section).arg(i + 1);
         if (!list[i].isObject())
             JsonOptions({}, where, {}).refuse(QStringLiteral("fields"), QStringLiteral("должно быть объектом"));
-        const JsonOptions item(list[i].toObject(), where,
-                               {QStringLiteral("field"), QStringLiteral("label"), QStringLiteral("width"),
-                                QStringLiteral("memo")});
+        const JsonOptions item(
+            list[i].toObject(), where,
+            {QStringLiteral("field"), QStringLiteral("label"), QStringLiteral("width"), QStringLiteral("memo")});
         RecordEditorField field;
         field.field = item.text(QStringLiteral("field"), {}).trimmed();
         if (field.field.isEmpty())

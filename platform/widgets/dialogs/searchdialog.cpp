@@ -4,8 +4,8 @@
 #include "platform/dataset/recordsearch.h"
 #include "platform/dataset/workingcopy.h"
 #include "platform/errors/usererror.h"
-#include "platform/widgets/dialogs/private/dialogfields.h"
 #include "platform/widgets/dialogs/filterdialog.h"
+#include "platform/widgets/dialogs/private/dialogfields.h"
 #include "platform/widgets/shell/messageservice.h"
 #include "platform/widgets/shell/private/packtexts.h"
 
@@ -30,8 +30,7 @@ namespace {
 
 using dataset::MatchType;
 
-template<typename W>
-W* named(W* widget, const QString& objectName, const QString& hint, const QString& accessible)
+template <typename W> W* named(W* widget, const QString& objectName, const QString& hint, const QString& accessible)
 {
     widget->setObjectName(objectName);
     if (!hint.isEmpty())
@@ -44,10 +43,7 @@ W* named(W* widget, const QString& objectName, const QString& hint, const QStrin
 
 SearchDialog::SearchDialog(dataset::WorkingCopy& copy, const SearchOptions& options, SearchChoices& memory,
                            QWidget* parent)
-    : QDialog(parent)
-    , m_copy(copy)
-    , m_options(options)
-    , m_memory(memory)
+    : QDialog(parent), m_copy(copy), m_options(options), m_memory(memory)
 {
     const QStringList fields = dataset::sortedNames(resolveFields(copy, options.fields));
     m_options.field = resolveField(copy, options.field);
@@ -65,8 +61,8 @@ SearchDialog::SearchDialog(dataset::WorkingCopy& copy, const SearchOptions& opti
                     QStringLiteral("Поле"));
     m_field->addItems(fields);
     m_field->setCurrentIndex(int(fields.indexOf(m_memory.field)));
-    m_value = named(new QLineEdit(m_memory.value, this), QStringLiteral("value"), QStringLiteral("Введите значение поля"),
-                    QStringLiteral("Значение поля"));
+    m_value = named(new QLineEdit(m_memory.value, this), QStringLiteral("value"),
+                    QStringLiteral("Введите значение поля"), QStringLiteral("Значение поля"));
     const QString matchHint = QStringLiteral("Поиск поля на точное или частичное соответствие");
     auto* matchBox = named(new QGroupBox(QStringLiteral("Тип поиска"), this), QStringLiteral("matchType"), matchHint,
                            QStringLiteral("Тип поиска"));
@@ -89,7 +85,8 @@ SearchDialog::SearchDialog(dataset::WorkingCopy& copy, const SearchOptions& opti
                     QStringLiteral("Искать соответствия от начала"), QStringLiteral("Назад"));
     m_next = named(new QPushButton(QStringLiteral("Дальше"), this), QStringLiteral("findNext"),
                    QStringLiteral("Искать следующее соответствие от текущей записи"), QStringLiteral("Дальше"));
-    m_close = named(new QPushButton(QStringLiteral("Отмена"), this), QStringLiteral("close"), {}, QStringLiteral("Отмена"));
+    m_close =
+        named(new QPushButton(QStringLiteral("Отмена"), this), QStringLiteral("close"), {}, QStringLiteral("Отмена"));
     (options.defaultButton == SearchOptions::Button::FindFirst ? m_first : m_next)->setDefault(true);
 
     auto* form = new QFormLayout;
@@ -134,16 +131,14 @@ int SearchDialog::find(bool fromStart)
         return -1;
     dataset::MatchSyntax syntax;
     syntax.tolerance = m_options.tolerance;
-    const dataset::FieldMatcher matcher =
-        dataset::searchMatcher(m_copy.fields()[std::size_t(field)], m_value->text(), m_memory.match,
-                               m_memory.caseSensitive, syntax);
+    const dataset::FieldMatcher matcher = dataset::searchMatcher(m_copy.fields()[std::size_t(field)], m_value->text(),
+                                                                 m_memory.match, m_memory.caseSensitive, syntax);
     const int current = m_copy.currentRow();
     const int row = dataset::findRow(m_copy, field, matcher, fromStart ? 0 : current + 1);
     if (row < 0) {
         // Past the current row nothing more is found; "none" only when no row matches at all.
         const bool matchedBefore = !fromStart && dataset::findRow(m_copy, field, matcher, 0) >= 0;
-        showMessage(this, {windowTitle(),
-                           matchedBefore ? packTexts().locateNoMore : packTexts().locateNotFound,
+        showMessage(this, {windowTitle(), matchedBefore ? packTexts().locateNoMore : packTexts().locateNotFound,
                            QMessageBox::Information});
         return -1;
     }

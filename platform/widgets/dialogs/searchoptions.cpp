@@ -8,8 +8,8 @@ SearchOptions SearchOptions::fromJson(const QJsonObject& object)
 {
     const JsonOptions json(object, QStringLiteral("Поиск"),
                            {QStringLiteral("caption"), QStringLiteral("field"), QStringLiteral("fields"),
-                            QStringLiteral("match"), QStringLiteral("caseSensitive"),
-                            QStringLiteral("defaultButton"), QStringLiteral("tolerance")});
+                            QStringLiteral("match"), QStringLiteral("caseSensitive"), QStringLiteral("defaultButton"),
+                            QStringLiteral("tolerance")});
     SearchOptions options;
     options.caption = json.text(QStringLiteral("caption"), options.caption);
     options.field = json.text(QStringLiteral("field"), {});

@@ -11,7 +11,11 @@ namespace widgets {
 // How a caller sets up the search dialog (see docs/dialogs.md for the JSON form).
 struct SearchOptions
 {
-    enum class Button { FindFirst, FindNext };
+    enum class Button
+    {
+        FindFirst,
+        FindNext
+    };
     QString caption = QStringLiteral("Поиск");
     QString field;      // chosen when the dialog first opens; empty: none
     QStringList fields; // offered, sorted by name; empty: every field of the copy

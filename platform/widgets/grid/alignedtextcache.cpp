@@ -10,15 +10,15 @@ namespace widgets {
 
 namespace {
 
-constexpr int kAlignments = Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignTop | Qt::AlignBottom
-    | Qt::AlignVCenter;
+constexpr int kAlignments =
+    Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignTop | Qt::AlignBottom | Qt::AlignVCenter;
 
 // The cache lays out left to right: as the painter does when it is told to, or when the text
 // itself reads so.
 bool readsLeftToRight(const QPainter& painter, int flags, const QString& text)
 {
-    return painter.layoutDirection() == Qt::LeftToRight && !(flags & Qt::TextForceRightToLeft)
-        && ((flags & Qt::TextForceLeftToRight) || !text.isRightToLeft());
+    return painter.layoutDirection() == Qt::LeftToRight && !(flags & Qt::TextForceRightToLeft) &&
+           ((flags & Qt::TextForceLeftToRight) || !text.isRightToLeft());
 }
 
 // Flags the painter honours that change nothing for the text: tabs expanded in a text without
@@ -54,16 +54,17 @@ AlignedTextCache::~AlignedTextCache() = default;
 
 void AlignedTextCache::draw(QPainter* painter, const QRect& rect, int flags, const QString& text)
 {
-    if (!readsLeftToRight(*painter, flags, text) || (withoutInertFlags(flags, text) & ~kAlignments)
-        || hasLengthVariants(text)) {
+    if (!readsLeftToRight(*painter, flags, text) || (withoutInertFlags(flags, text) & ~kAlignments) ||
+        hasLengthVariants(text)) {
         painter->drawText(rect, flags, text);
         return;
     }
     if (text.isEmpty() || painter->pen().style() == Qt::NoPen)
         return;
     const QPaintDevice* device = painter->device();
-    const Laid* laid = laidOut({text, rect.size(), flags & kAlignments, painter->font(), device->logicalDpiX(), device->logicalDpiY()},
-                               device);
+    const Laid* laid =
+        laidOut({text, rect.size(), flags & kAlignments, painter->font(), device->logicalDpiX(), device->logicalDpiY()},
+                device);
     // The painter clips to the rectangle only when the lines overflow it.
     const bool clip = !QRectF(QPointF(0, 0), QSizeF(rect.size())).contains(laid->bounds);
     if (clip) {
@@ -73,7 +74,8 @@ void AlignedTextCache::draw(QPainter* painter, const QRect& rect, int flags, con
     // Each line drawn from its own origin, as the painter draws it: the glyphs land on the same
     // fractions of a pixel.
     for (int i = 0; i < laid->layout->lineCount(); ++i)
-        laid->layout->lineAt(i).draw(painter, QPointF(rect.x() + laid->origins[i].x(), rect.y() + laid->origins[i].y()));
+        laid->layout->lineAt(i).draw(painter,
+                                     QPointF(rect.x() + laid->origins[i].x(), rect.y() + laid->origins[i].y()));
     if (clip)
         painter->restore();
 }

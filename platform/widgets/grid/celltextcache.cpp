@@ -40,8 +40,8 @@ void layOutLines(QTextLayout& layout, int width, int maxHeight = -1, int* lastVi
 uint optionBits(const QStyleOptionViewItem& option)
 {
     const bool wrap = option.features & QStyleOptionViewItem::WrapText;
-    return uint(option.displayAlignment.toInt()) | uint(wrap) << 16 | uint(option.direction) << 17
-        | uint(option.textElideMode) << 20;
+    return uint(option.displayAlignment.toInt()) | uint(wrap) << 16 | uint(option.direction) << 17 |
+           uint(option.textElideMode) << 20;
 }
 
 } // namespace
@@ -102,7 +102,7 @@ CellTextCache::Laid* CellTextCache::laidOut(const Key& key, const QStyleOptionVi
         return kept;
     QTextOption textOption;
     textOption.setWrapMode(option.features & QStyleOptionViewItem::WrapText ? QTextOption::WordWrap
-                                                                             : QTextOption::ManualWrap);
+                                                                            : QTextOption::ManualWrap);
     textOption.setTextDirection(option.direction);
     textOption.setAlignment(QStyle::visualAlignment(option.direction, option.displayAlignment));
     const QRect room(QPoint(0, 0), key.size);

@@ -31,7 +31,8 @@ void refuseUnknownKeys(const QJsonObject& object, const QStringList& known, cons
 {
     for (const QString& key : object.keys()) {
         if (!known.contains(key))
-            refuse(QStringLiteral("%1неизвестный ключ \"%2\"").arg(place.isEmpty() ? QString() : place + QStringLiteral(", "), key));
+            refuse(QStringLiteral("%1неизвестный ключ \"%2\"")
+                       .arg(place.isEmpty() ? QString() : place + QStringLiteral(", "), key));
     }
 }
 
@@ -194,9 +195,10 @@ GridColumn readColumn(const QJsonValue& value, int index)
         refuse(QStringLiteral("%1 должна быть объектом").arg(place));
     const QJsonObject object = value.toObject();
     refuseUnknownKeys(object,
-                      {QStringLiteral("field"), QStringLiteral("width"), QStringLiteral("title"), QStringLiteral("group"),
-                       QStringLiteral("checkbox"), QStringLiteral("checkedText"), QStringLiteral("uncheckedText"),
-                       QStringLiteral("readOnly"), QStringLiteral("masked"), QStringLiteral("editor")},
+                      {QStringLiteral("field"), QStringLiteral("width"), QStringLiteral("title"),
+                       QStringLiteral("group"), QStringLiteral("checkbox"), QStringLiteral("checkedText"),
+                       QStringLiteral("uncheckedText"), QStringLiteral("readOnly"), QStringLiteral("masked"),
+                       QStringLiteral("editor")},
                       place);
     GridColumn result;
     result.field = readText(object, QStringLiteral("field"), place).trimmed();
@@ -244,14 +246,15 @@ ColumnLayout ColumnLayout::fromJson(const QByteArray& json)
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         throw widgets::Error(QStringLiteral("Макет колонок: ошибка разбора в позиции %1: %2")
-                                .arg(parseError.offset).arg(parseError.errorString()));
+                                 .arg(parseError.offset)
+                                 .arg(parseError.errorString()));
     if (!document.isObject())
         throw widgets::Error(QStringLiteral("Макет колонок: ожидался объект с ключами \"titleLines\" и \"columns\""));
     const QJsonObject root = document.object();
     refuseUnknownKeys(root, {QStringLiteral("titleLines"), QStringLiteral("options"), QStringLiteral("columns")}, {});
     ColumnLayout layout;
-    layout.titleLines = readCount(root.value(QStringLiteral("titleLines")), QStringLiteral("\"titleLines\""), 1,
-                                  maxTitleLines, 1);
+    layout.titleLines =
+        readCount(root.value(QStringLiteral("titleLines")), QStringLiteral("\"titleLines\""), 1, maxTitleLines, 1);
     layout.options = readOptions(root.value(QStringLiteral("options")));
     const QJsonValue columns = root.value(QStringLiteral("columns"));
     if (!columns.isArray() || columns.toArray().isEmpty())

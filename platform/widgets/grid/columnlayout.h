@@ -13,20 +13,20 @@ namespace widgets {
 struct GridOptions
 {
     bool wordWrap = true;
-    bool wholeRowsOnly = false;         // a row cut off at the bottom is not drawn
+    bool wholeRowsOnly = false; // a row cut off at the bottom is not drawn
     bool resizableRows = true;
     bool resizableColumns = true;
-    bool proportionalColumns = false;   // the columns fill the width in proportion to their widths
-    bool proportionalIndicator = true;  // and the row indicator grows with them
-    bool unlimitedColumnWidth = true;   // off: no column is wider than the cells' area
-    bool indicatorRowLines = true;      // lines between the rows' numbers
+    bool proportionalColumns = false;  // the columns fill the width in proportion to their widths
+    bool proportionalIndicator = true; // and the row indicator grows with them
+    bool unlimitedColumnWidth = true;  // off: no column is wider than the cells' area
+    bool indicatorRowLines = true;     // lines between the rows' numbers
     bool alternatingRows = true;
     bool navyCurrentRow = false;
-    bool cellHints = true;              // the full text of a cell that does not fit, as its tooltip
-    bool wrappedHints = false;          // that tooltip wraps on words; off: one line
+    bool cellHints = true;     // the full text of a cell that does not fit, as its tooltip
+    bool wrappedHints = false; // that tooltip wraps on words; off: one line
     bool tabBetweenCells = true;
     bool enterMovesToNextCell = false;
-    bool confirmCancel = false;         // Escape in a row with posted cell changes asks first
+    bool confirmCancel = false; // Escape in a row with posted cell changes asks first
     bool operator==(const GridOptions&) const = default;
 };
 
@@ -44,7 +44,14 @@ struct LookupColumn
 // held as text. Date: typed dd.MM.yyyy or picked from a calendar.
 struct CellEditor
 {
-    enum class Kind { Default, Text, Date, Spin, Lookup };
+    enum class Kind
+    {
+        Default,
+        Text,
+        Date,
+        Spin,
+        Lookup
+    };
     Kind kind = Kind::Default; // Default: a date editor for date columns, else text
     double step = 0.01;
     QString table;
@@ -64,14 +71,14 @@ struct GridColumn
     QString field;
     int width = 10; // characters of the grid's font
     QString title;
-    QString group;  // drawn once over each run of adjacent columns with the same group
+    QString group; // drawn once over each run of adjacent columns with the same group
     bool readOnly = false;
     bool checkbox = false; // a Boolean field is shown as a check box in any case
     // A check box over a text column: ticked when the cell holds checkedText, and writing
     // checkedText or uncheckedText. Both empty: the cell's value as a Boolean.
     QString checkedText = {};
     QString uncheckedText = {};
-    bool masked = false;   // every row shows the same mask; the editor starts empty
+    bool masked = false; // every row shows the same mask; the editor starts empty
     CellEditor editor{};
 };
 

@@ -4,19 +4,19 @@
 #include "platform/dataset/workingcopy.h"
 #include "platform/dataset/workingcopymodel.h"
 #include "platform/errors/usererror.h"
+#include "platform/widgets/controls/passwordmask.h"
+#include "platform/widgets/dialogs/private/confirmation.h"
+#include "platform/widgets/grid/gridheader.h"
+#include "platform/widgets/grid/lookupcelleditor.h"
 #include "platform/widgets/grid/private/celleditorwidget.h"
 #include "platform/widgets/grid/private/celltextcache.h"
-#include "platform/widgets/dialogs/private/confirmation.h"
 #include "platform/widgets/grid/private/datecelleditor.h"
-#include "platform/widgets/grid/gridheader.h"
 #include "platform/widgets/grid/private/gridmodel.h"
-#include "platform/widgets/grid/lookupcelleditor.h"
-#include "platform/widgets/shell/messageservice.h"
-#include "platform/widgets/controls/passwordmask.h"
-#include "platform/widgets/shell/programstyle.h"
 #include "platform/widgets/grid/private/proportionalwidths.h"
 #include "platform/widgets/grid/private/rowheader.h"
 #include "platform/widgets/grid/private/spincelleditor.h"
+#include "platform/widgets/shell/messageservice.h"
+#include "platform/widgets/shell/programstyle.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -29,8 +29,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QStyledItemDelegate>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -68,7 +68,9 @@ QVariant typedValue(const QString& text, engine::FieldType type)
         // A date alone is that day's midnight, as the cell shows it.
         const QDateTime moment = QDateTime::fromString(text.trimmed(), dateTimeFormat);
         const QDate date = QDate::fromString(text.trimmed(), dateFormat);
-        return moment.isValid() ? QVariant(moment) : date.isValid() ? QVariant(QDateTime(date, QTime(0, 0))) : QVariant(text);
+        return moment.isValid() ? QVariant(moment)
+               : date.isValid() ? QVariant(QDateTime(date, QTime(0, 0)))
+                                : QVariant(text);
     }
     default:
         return text;
@@ -88,10 +90,7 @@ QString wrappedHint(const QString& text)
 class DataGrid::SelectionModel : public QItemSelectionModel
 {
 public:
-    SelectionModel(QAbstractItemModel* model, DataGrid* grid)
-        : QItemSelectionModel(model, grid), m_grid(grid)
-    {
-    }
+    SelectionModel(QAbstractItemModel* model, DataGrid* grid) : QItemSelectionModel(model, grid), m_grid(grid) {}
 
     // The grid selects whole rows itself (see clickRow); moving the cursor never selects.
     void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags) override
@@ -134,9 +133,9 @@ public:
         if (!check && !masked) {
             // The style lays a cell's text out five times each paint; a plain cell is drawn here as
             // the style draws it, from a layout made once.
-            const bool plain = item.showDecorationSelected
-                && !(item.state & (QStyle::State_HasFocus | QStyle::State_Editing))
-                && !(item.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration));
+            const bool plain =
+                item.showDecorationSelected && !(item.state & (QStyle::State_HasFocus | QStyle::State_Editing)) &&
+                !(item.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration));
             if (!plain) {
                 style->drawControl(QStyle::CE_ItemViewItem, &item, painter, m_grid);
                 return;
@@ -160,11 +159,12 @@ public:
         }
         // Asterisks sit high on the text line: centre the glyphs themselves in the cell.
         const QRectF glyphs = outline(mask, item.font);
-        const int baseline = int(std::lround(option.rect.top() + (option.rect.height() - glyphs.height()) / 2 - glyphs.top()));
+        const int baseline =
+            int(std::lround(option.rect.top() + (option.rect.height() - glyphs.height()) / 2 - glyphs.top()));
         painter->save();
         painter->setFont(item.font);
-        painter->setPen(item.palette.color(QPalette::Normal, (item.state & QStyle::State_Selected)
-                                                                 ? QPalette::HighlightedText : QPalette::Text));
+        painter->setPen(item.palette.color(
+            QPalette::Normal, (item.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
         painter->drawText(QPoint(option.rect.left() + cellPadding, baseline), mask);
         painter->restore();
     }
@@ -183,10 +183,7 @@ public:
         return m_outline;
     }
 
-    QString displayText(const QVariant& value, const QLocale&) const override
-    {
-        return dataset::cellText(value);
-    }
+    QString displayText(const QVariant& value, const QLocale&) const override { return dataset::cellText(value); }
 
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
@@ -360,8 +357,7 @@ private:
     mutable QRectF m_outline;
 };
 
-DataGrid::DataGrid(QWidget* parent)
-    : QTableView(parent)
+DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
 {
     m_header = new GridHeader(this);
     setHorizontalHeader(m_header);
@@ -389,7 +385,8 @@ DataGrid::DataGrid(QWidget* parent)
     setOptions(m_options);
     m_normalRowHeight = verticalHeader()->defaultSectionSize();
     connect(m_header, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
-        if (m_options.proportionalColumns && !m_scalingColumns && section < int(m_columnShares.size()) && viewport()->width() > 0) {
+        if (m_options.proportionalColumns && !m_scalingColumns && section < int(m_columnShares.size()) &&
+            viewport()->width() > 0) {
             m_columnShares[size_t(section)] = double(size) / viewport()->width();
             m_sizedByUser[size_t(section)] = true;
         }
@@ -535,7 +532,8 @@ std::vector<int> DataGrid::columnFloors() const
     if (!m_copy)
         return floors;
     const int margin = std::max(cellPadding, style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
-    const int date = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(QStringLiteral("00.00.0000")))) + 2 * margin + 2;
+    const int date =
+        int(std::ceil(QFontMetricsF(font()).horizontalAdvance(QStringLiteral("00.00.0000")))) + 2 * margin + 2;
     for (size_t column = 0; column < floors.size(); ++column) {
         const int field = fieldOfColumn(int(column));
         if (field < 0 || field >= int(m_copy->fields().size()) || m_sizedByUser[column])
@@ -561,7 +559,8 @@ void DataGrid::fitColumnsToWidth()
     if (rows->setWidthFactor(factor))
         updateGeometries(); // the viewport takes what the indicator leaves
     const int width = viewport()->width();
-    const int widest = m_options.unlimitedColumnWidth || width < m_header->minimumSectionSize() ? m_unlimitedSectionSize : width;
+    const int widest =
+        m_options.unlimitedColumnWidth || width < m_header->minimumSectionSize() ? m_unlimitedSectionSize : width;
     if (m_header->maximumSectionSize() != widest)
         m_header->setMaximumSectionSize(widest);
     if (proportional) {
@@ -732,8 +731,8 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
 
 void DataGrid::openRowEditor(const QModelIndex& index, bool focus)
 {
-    if (!index.isValid() || m_editorIndex == index || !isEditableColumn(index.column())
-        || isCheckColumn(index.column()))
+    if (!index.isValid() || m_editorIndex == index || !isEditableColumn(index.column()) ||
+        isCheckColumn(index.column()))
         return;
     closeRowEditor(true);
     m_editorIndex = index;
@@ -821,8 +820,8 @@ bool DataGrid::rowHasPostedChanges() const
     if (row < 0 || m_copy->state() == dataset::WorkingCopy::State::Browse)
         return false;
     for (int field = 0; field < int(m_copy->fields().size()); ++field) {
-        if (m_copy->fields()[size_t(field)].kind == dataset::FieldDef::Kind::Value
-            && m_copy->value(field) != m_copy->value(row, field))
+        if (m_copy->fields()[size_t(field)].kind == dataset::FieldDef::Kind::Value &&
+            m_copy->value(field) != m_copy->value(row, field))
             return true;
     }
     return false;
@@ -1040,8 +1039,8 @@ bool DataGrid::handleKey(QKeyEvent* event)
         focusNextPrevChild(event->key() == Qt::Key_Tab);
         return true;
     }
-    if (m_options.enterMovesToNextCell && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && modifiers == Qt::NoModifier) {
+    if (m_options.enterMovesToNextCell && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        modifiers == Qt::NoModifier) {
         moveToNextCell();
         return true;
     }
@@ -1058,8 +1057,8 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
         return;
     // Typing on the grid goes into the open editor of the current cell.
     QLineEdit* editor = lineEditOf(m_delegate->editor());
-    if (editor && !event->text().isEmpty() && event->text().at(0).isPrint()
-        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    if (editor && !event->text().isEmpty() && event->text().at(0).isPrint() &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         editor->setFocus();
         QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text());
         QApplication::sendEvent(editor, &copy);
@@ -1090,8 +1089,8 @@ void DataGrid::moveToNextCell()
     const bool lastColumn = current.column() + 1 >= m_model->columnCount();
     if (lastColumn && current.row() + 1 >= m_model->rowCount())
         return;
-    const QModelIndex next = lastColumn ? m_model->index(current.row() + 1, 0)
-                                        : m_model->index(current.row(), current.column() + 1);
+    const QModelIndex next =
+        lastColumn ? m_model->index(current.row() + 1, 0) : m_model->index(current.row(), current.column() + 1);
     setCurrentIndex(next);
 }
 
@@ -1158,8 +1157,8 @@ QString DataGrid::cellHint(const QModelIndex& index) const
     if (text.isEmpty())
         return why;
     const QRect cell = visualRect(index).adjusted(cellPadding, 1, -cellPadding, -1);
-    const QRect needed = fontMetrics().boundingRect(QRect(0, 0, std::max(cell.width(), 1), 1 << 20),
-                                                    Qt::TextWordWrap, text);
+    const QRect needed =
+        fontMetrics().boundingRect(QRect(0, 0, std::max(cell.width(), 1), 1 << 20), Qt::TextWordWrap, text);
     if (needed.width() <= cell.width() && needed.height() <= cell.height())
         return why;
     return why.isEmpty() ? text : why + QStringLiteral("\n\n") + text;
@@ -1193,8 +1192,8 @@ void DataGrid::fillBackground(const QRegion& dirty, const QRegion& cells)
     QRegion base = dirty;
     const auto* own = dynamic_cast<const ProgramStyle*>(style());
     const QPalette& colours = palette();
-    if (alternatingRowColors() && own && own->fillsAlternateRows() && colours.brush(QPalette::AlternateBase).isOpaque()
-        && colours.brush(QPalette::Highlight).isOpaque())
+    if (alternatingRowColors() && own && own->fillsAlternateRows() &&
+        colours.brush(QPalette::AlternateBase).isOpaque() && colours.brush(QPalette::Highlight).isOpaque())
         base -= alternateRows(cells);
     QPainter painter(area);
     const QBrush brush = area->palette().brush(area->backgroundRole());
@@ -1268,7 +1267,8 @@ void DataGrid::paintGridLines(const QRegion& region)
         for (int visual = top; visual <= bottom; ++visual) {
             const int row = rows->logicalIndex(visual);
             if (!rows->isSectionHidden(row))
-                painter.fillRect(QRect(dirty.left(), rowViewportPosition(row) + rowHeight(row) - 1, dirty.width(), 1), colour);
+                painter.fillRect(QRect(dirty.left(), rowViewportPosition(row) + rowHeight(row) - 1, dirty.width(), 1),
+                                 colour);
         }
         int left = columns->visualIndexAt(dirty.left());
         int right = columns->visualIndexAt(dirty.right());

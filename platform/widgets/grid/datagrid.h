@@ -11,7 +11,7 @@
 namespace dataset {
 class WorkingCopy;
 class WorkingCopyModel;
-}
+} // namespace dataset
 
 namespace widgets {
 
@@ -152,7 +152,7 @@ private:
     void deleteCurrentRow();
     void toggleCheck(const QModelIndex& index);
     void startRowEdit(); // the open editor's first change
-    bool escape(); // false when there was nothing to abandon
+    bool escape();       // false when there was nothing to abandon
     bool rowHasPostedChanges() const;
     void updateRow(int row);
     void fillBackground(const QRegion& dirty, const QRegion& cells);
@@ -176,8 +176,8 @@ private:
     QString m_markRoom;
     bool m_scalingColumns = false;
     std::vector<double> m_columnShares; // of the viewport's width; empty unless proportional
-    std::vector<bool> m_sizedByUser; // by column, since the shares were taken from the layout
-    int m_layoutWidth = 0; // of all columns, from the layout
+    std::vector<bool> m_sizedByUser;    // by column, since the shares were taken from the layout
+    int m_layoutWidth = 0;              // of all columns, from the layout
     int m_unlimitedSectionSize = 0;
     QPersistentModelIndex m_editorIndex;
     bool m_followingCopy = false;

@@ -13,8 +13,7 @@ namespace {
 const QString dateFormat = QStringLiteral("dd.MM.yyyy");
 }
 
-DateCellEditor::DateCellEditor(QWidget* parent)
-    : CellEditorWidget(parent), m_popup(new CalendarPopup(this))
+DateCellEditor::DateCellEditor(QWidget* parent) : CellEditorWidget(parent), m_popup(new CalendarPopup(this))
 {
     QToolButton* button = addButton(Qt::DownArrow, QStringLiteral("Календарь"));
     connect(button, &QToolButton::clicked, this, &DateCellEditor::openCalendar);
@@ -35,8 +34,8 @@ void DateCellEditor::openCalendar()
 
 bool DateCellEditor::takeKey(QKeyEvent* event)
 {
-    const bool open = (event->key() == Qt::Key_F4 && event->modifiers() == Qt::NoModifier)
-        || (event->key() == Qt::Key_Down && event->modifiers() == Qt::AltModifier);
+    const bool open = (event->key() == Qt::Key_F4 && event->modifiers() == Qt::NoModifier) ||
+                      (event->key() == Qt::Key_Down && event->modifiers() == Qt::AltModifier);
     if (open)
         openCalendar();
     return open;

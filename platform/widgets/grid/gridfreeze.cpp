@@ -1,9 +1,9 @@
 #include "platform/widgets/grid/gridfreeze.h"
 
-#include "platform/widgets/grid/datagrid.h"
 #include "platform/dataset/workingcopy.h"
 #include "platform/widgets/controls/dbnavigator.h"
 #include "platform/widgets/controls/recordlabel.h"
+#include "platform/widgets/grid/datagrid.h"
 
 namespace widgets {
 

@@ -1,8 +1,8 @@
 #include "platform/widgets/grid/gridheader.h"
 
 #include <QFontMetrics>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QStyleOptionHeader>
 
 namespace widgets {
@@ -10,7 +10,7 @@ namespace widgets {
 namespace {
 constexpr int verticalMargin = 4;
 constexpr int horizontalMargin = 2;
-}
+} // namespace
 
 namespace {
 
@@ -49,8 +49,7 @@ QStringList fittedTitleLines(const QString& title, const QFontMetrics& metrics, 
     return lines;
 }
 
-GridHeader::GridHeader(QWidget* parent)
-    : QHeaderView(Qt::Horizontal, parent)
+GridHeader::GridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
 {
     setSectionsClickable(true);
     setHighlightSections(false);
@@ -68,12 +67,15 @@ void GridHeader::fitGroupBand()
         int spare = m_bands.groupLines + m_bands.titleLines - 1;
         for (const GroupRun& run : m_runs) {
             for (int column = run.first; column <= run.last; ++column)
-                spare = std::min<int>(spare, m_bands.groupLines + m_bands.titleLines - titleLines(m_layout.columns[size_t(column)].title).size());
+                spare = std::min<int>(spare, m_bands.groupLines + m_bands.titleLines -
+                                                 titleLines(m_layout.columns[size_t(column)].title).size());
         }
         spare = std::max(spare, m_bands.groupLines);
         for (const GroupRun& run : m_runs) {
-            const int width = sectionViewportPosition(run.last) + sectionSize(run.last) - sectionViewportPosition(run.first);
-            lines = std::max<int>(lines, fittedTitleLines(run.group, fontMetrics(), width - 2 * horizontalMargin, spare).size());
+            const int width =
+                sectionViewportPosition(run.last) + sectionSize(run.last) - sectionViewportPosition(run.first);
+            lines = std::max<int>(
+                lines, fittedTitleLines(run.group, fontMetrics(), width - 2 * horizontalMargin, spare).size());
         }
     }
     if (lines != m_groupLines) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/widgets/grid/private/alignedtextcache.h"
 #include "platform/widgets/grid/columnlayout.h"
+#include "platform/widgets/grid/private/alignedtextcache.h"
 
 #include <QHash>
 #include <QHeaderView>
@@ -51,7 +51,7 @@ private:
     TitleBands m_bands;
     int m_groupLines = 0; // the group band's lines as drawn: m_bands' or more for titles that wrap
     std::vector<GroupRun> m_runs;
-    mutable QSize m_sizeHint; // invalid until asked for
+    mutable QSize m_sizeHint;                                 // invalid until asked for
     mutable QHash<std::pair<QString, int>, QString> m_fitted; // by title, width and lines
     mutable AlignedTextCache m_titles;
 };

@@ -2,8 +2,8 @@
 
 #include "platform/errors/usererror.h"
 #include "platform/widgets/error.h"
-#include "platform/widgets/grid/private/lookuplist.h"
 #include "platform/widgets/grid/lookupsource.h"
+#include "platform/widgets/grid/private/lookuplist.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -47,9 +47,8 @@ void LookupCellEditor::openList()
     m_list->setCurrentRow(m_list->rowOfValue(m_textBefore.trimmed()));
     connect(m_list, &LookupList::picked, this, &LookupCellEditor::closeList);
     connect(m_list, &LookupList::dismissed, this, [this] { closeList(-1); });
-    connect(m_list, &LookupList::searchChanged, this, [this](const QString& text) {
-        lineEdit()->setText(text.isEmpty() ? m_textBefore : text);
-    });
+    connect(m_list, &LookupList::searchChanged, this,
+            [this](const QString& text) { lineEdit()->setText(text.isEmpty() ? m_textBefore : text); });
     placePopup(m_list);
     m_list->show();
     m_list->view()->setFocus(Qt::PopupFocusReason);
@@ -72,8 +71,8 @@ void LookupCellEditor::closeList(int picked)
 
 bool LookupCellEditor::takeKey(QKeyEvent* event)
 {
-    const bool open = (event->key() == Qt::Key_F4 && event->modifiers() == Qt::NoModifier)
-        || (event->key() == Qt::Key_Down && event->modifiers() == Qt::AltModifier);
+    const bool open = (event->key() == Qt::Key_F4 && event->modifiers() == Qt::NoModifier) ||
+                      (event->key() == Qt::Key_Down && event->modifiers() == Qt::AltModifier);
     if (open)
         openList();
     return open;

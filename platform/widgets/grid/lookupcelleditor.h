@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/widgets/grid/private/celleditorwidget.h"
 #include "platform/widgets/grid/columnlayout.h"
+#include "platform/widgets/grid/private/celleditorwidget.h"
 
 #include <QPointer>
 

@@ -31,7 +31,10 @@ public:
     }
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_columns.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_columns.size());
+    }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -42,8 +45,8 @@ public:
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        if (orientation != Qt::Horizontal || section < 0 || section >= int(m_columns.size())
-            || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
+        if (orientation != Qt::Horizontal || section < 0 || section >= int(m_columns.size()) ||
+            (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
             return {};
         return titleLines(m_columns[size_t(section)].title).join(QLatin1Char(' '));
     }
@@ -56,11 +59,8 @@ private:
 } // namespace
 
 LookupList::LookupList(const CellEditor& editor, std::vector<std::vector<QVariant>> rows, QWidget* parent)
-    : QFrame(parent, Qt::Popup),
-      m_rows(std::move(rows)),
-      m_columns(editor.columns),
-      m_valueColumn(int(editor.columns.size())),
-      m_searchColumn(int(editor.columns.size()) + 1),
+    : QFrame(parent, Qt::Popup), m_rows(std::move(rows)), m_columns(editor.columns),
+      m_valueColumn(int(editor.columns.size())), m_searchColumn(int(editor.columns.size()) + 1),
       m_view(new QTableView(this))
 {
     setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -181,7 +181,8 @@ bool LookupList::eventFilter(QObject* object, QEvent* event)
             hide();
             return true;
         }
-        if (!key->text().isEmpty() && key->text().at(0).isPrint() && !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (!key->text().isEmpty() && key->text().at(0).isPrint() &&
+            !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
             search(key->text());
             return true;
         }

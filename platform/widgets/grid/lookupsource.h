@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/widgets/grid/columnlayout.h"
 #include "platform/engine/database.h"
+#include "platform/widgets/grid/columnlayout.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -25,7 +25,8 @@ public:
 
 // The rows of an open table that the editor offers, as LookupSource::rows() gives them. The
 // editor's order, when it names one, becomes the table's.
-std::vector<std::vector<QVariant>> lookupRows(engine::Table& table, const CellEditor& editor, const QStringList& fields);
+std::vector<std::vector<QVariant>> lookupRows(engine::Table& table, const CellEditor& editor,
+                                              const QStringList& fields);
 
 // Reads the tables of an open engine database, anew each time a list opens.
 class DatabaseLookupSource : public LookupSource

@@ -41,8 +41,7 @@ QString steppedNumber(const QString& text, double step, int steps)
     return result.replace(QLatin1Char('.'), separator);
 }
 
-SpinCellEditor::SpinCellEditor(double step, QWidget* parent)
-    : CellEditorWidget(parent), m_step(step)
+SpinCellEditor::SpinCellEditor(double step, QWidget* parent) : CellEditorWidget(parent), m_step(step)
 {
     QToolButton* up = makeButton(Qt::UpArrow, QStringLiteral("Увеличить"));
     QToolButton* down = makeButton(Qt::DownArrow, QStringLiteral("Уменьшить"));

@@ -12,7 +12,12 @@ namespace widgets {
 // Every file dialog of the programs goes through here, so tests can read and answer them.
 struct FileDialogRequest
 {
-    enum class Kind { Open, Save, Directory };
+    enum class Kind
+    {
+        Open,
+        Save,
+        Directory
+    };
     Kind kind = Kind::Open;
     QString caption;
     QString directory;
@@ -20,7 +25,7 @@ struct FileDialogRequest
     bool confirmOverwrite = true;
     bool hideReadOnly = true;
     QString defaultSuffix;
-    bool showHidden = false; // hidden files and folders listed too
+    bool showHidden = false;     // hidden files and folders listed too
     bool pathMustExist = false;  // a chosen name in a folder that does not exist is refused
     bool refuseReadOnly = false; // an existing read-only file is refused
 };

@@ -14,8 +14,8 @@ class ServiceMessageBox : public QMessageBox
 {
 public:
     ServiceMessageBox(const Message& message, QWidget* parent)
-        : QMessageBox(message.icon, message.caption, message.text, message.buttons, parent)
-        , m_answerRequired(message.answerRequired)
+        : QMessageBox(message.icon, message.caption, message.text, message.buttons, parent),
+          m_answerRequired(message.answerRequired)
     {
         if (message.defaultButton != QMessageBox::NoButton)
             setDefaultButton(message.defaultButton);

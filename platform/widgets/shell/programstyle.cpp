@@ -51,8 +51,8 @@ void ProgramStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
                                  const QWidget* widget) const
 {
     if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
-        item && (element == PE_PanelItemViewRow || element == PE_PanelItemViewItem) && m_fusionBase
-        && !(item->state & State_Selected)) {
+        item && (element == PE_PanelItemViewRow || element == PE_PanelItemViewItem) && m_fusionBase &&
+        !(item->state & State_Selected)) {
         drawItemPanel(element, *item, painter, widget);
         return;
     }
@@ -139,9 +139,9 @@ void ProgramStyle::drawItemPanel(PrimitiveElement element, const QStyleOptionVie
 bool ProgramStyle::drawsAsIs(const QPainter& painter)
 {
     const QTransform transform = painter.deviceTransform(); // with a redirection to a shared painter
-    return transform.type() <= QTransform::TxTranslate && transform.dx() == int(transform.dx())
-        && transform.dy() == int(transform.dy()) && painter.opacity() == 1.0
-        && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
+    return transform.type() <= QTransform::TxTranslate && transform.dx() == int(transform.dx()) &&
+           transform.dy() == int(transform.dy()) && painter.opacity() == 1.0 &&
+           painter.compositionMode() == QPainter::CompositionMode_SourceOver;
 }
 
 // A scroll bar that fades in and out draws its groove by the animation's state.
@@ -155,8 +155,8 @@ bool ProgramStyle::canKeepGroove(const QStyleOptionSlider& bar, const QPainter& 
 // known for the palette and state, and drawn as four lines of that colour.
 bool ProgramStyle::drawOutline(const QStyleOption& option, QPainter* painter, const QWidget* widget) const
 {
-    if (!m_fusionBase || option.rect.width() < 3 || option.rect.height() < 3 || !drawsAsIs(*painter)
-        || painter->device()->devicePixelRatio() != 1.0 || QThread::currentThread() != thread())
+    if (!m_fusionBase || option.rect.width() < 3 || option.rect.height() < 3 || !drawsAsIs(*painter) ||
+        painter->device()->devicePixelRatio() != 1.0 || QThread::currentThread() != thread())
         return false;
     const OutlineKey key{option.palette.cacheKey(), int(option.palette.currentColorGroup()), int(option.state),
                          int(option.direction)};
@@ -170,9 +170,9 @@ bool ProgramStyle::drawOutline(const QStyleOption& option, QPainter* painter, co
     if (qAlpha(colour) != 255)
         return false;
     const QRect& r = option.rect;
-    for (const QRect& line : {QRect(r.left(), r.top(), r.width(), 1), QRect(r.left(), r.bottom(), r.width(), 1),
-                              QRect(r.left(), r.top() + 1, 1, r.height() - 2),
-                              QRect(r.right(), r.top() + 1, 1, r.height() - 2)})
+    for (const QRect& line :
+         {QRect(r.left(), r.top(), r.width(), 1), QRect(r.left(), r.bottom(), r.width(), 1),
+          QRect(r.left(), r.top() + 1, 1, r.height() - 2), QRect(r.right(), r.top() + 1, 1, r.height() - 2)})
         painter->fillRect(line, QColor::fromRgb(colour));
     return true;
 }

@@ -26,8 +26,8 @@ public:
                       int /*n*/) const override
     {
         static const QHash<QString, QString> fileTypes{
-            {u"Drive"_s, u"Диск"_s},     {u"File"_s, u"Файл"_s},     {u"File Folder"_s, u"Папка с файлами"_s},
-            {u"Folder"_s, u"Папка"_s},   {u"Alias"_s, u"Псевдоним"_s}, {u"Shortcut"_s, u"Ярлык"_s},
+            {u"Drive"_s, u"Диск"_s},          {u"File"_s, u"Файл"_s},       {u"File Folder"_s, u"Папка с файлами"_s},
+            {u"Folder"_s, u"Папка"_s},        {u"Alias"_s, u"Псевдоним"_s}, {u"Shortcut"_s, u"Ярлык"_s},
             {u"Unknown"_s, u"Неизвестный"_s},
         };
         if (qstrcmp(context, "QAbstractFileIconProvider") != 0)

@@ -118,7 +118,8 @@ void WindowPlacement::restore(QWidget* window) const
 
 bool WindowPlacement::save(const QWidget* window) const
 {
-    return write({window->isMaximized(), window->normalGeometry().isValid() ? window->normalGeometry() : window->geometry()});
+    return write(
+        {window->isMaximized(), window->normalGeometry().isValid() ? window->normalGeometry() : window->geometry()});
 }
 
 } // namespace widgets

@@ -34,8 +34,8 @@ public:
     // Creates the windows in their order (the configurator window first: it opens the
     // configuration every data module shares), none of them shown, and shows the icon.
     // archives: what the backup and restore dialogs call.
-    ServerApp(const QString& dataFolder, automation::StartMode mode,
-              ArchiveEngine archives = ArchiveEngine::engine(), QObject* parent = nullptr);
+    ServerApp(const QString& dataFolder, automation::StartMode mode, ArchiveEngine archives = ArchiveEngine::engine(),
+              QObject* parent = nullptr);
     // How long a server the system started waits for its first client before it ends: the
     // workstation that asked for it may have gone before it connected.
     static constexpr std::chrono::milliseconds FirstClientWait{60000};

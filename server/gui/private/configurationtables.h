@@ -47,8 +47,8 @@ public:
     // not yet reached closed.
     void open(const engine::Database& database);
 
-    dataset::WorkingCopy& departments() { return m_pred.copy; } // Pred
-    dataset::WorkingCopy& users() { return m_clients.copy; }   // Clients
+    dataset::WorkingCopy& departments() { return m_pred.copy; }      // Pred
+    dataset::WorkingCopy& users() { return m_clients.copy; }         // Clients
     dataset::WorkingCopy& metrologists() { return m_clients1.copy; } // Clients1
     // The engine table behind Pred, for checking values against its columns; null while closed.
     const engine::Table* departmentTable() const { return m_pred.table.get(); }

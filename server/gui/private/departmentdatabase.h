@@ -20,7 +20,7 @@ namespace kelmarin {
 struct DepartmentDatabaseContext
 {
     QWidget* window = nullptr;
-    dataset::WorkingCopy* departments = nullptr; // Pred
+    dataset::WorkingCopy* departments = nullptr;  // Pred
     engine::Database* templateDatabase = nullptr; // the template connection, closed before a copy
     // The configuration (relative department paths count from its folder), the template (the
     // source of every new department database) and the other departments: the databases the

@@ -24,8 +24,7 @@ bool saveDepartmentRow(QWidget* window, dataset::WorkingCopy& departments, const
 
 // The report of a refused save of the current department row, for saves that the grid or the
 // navigator made themselves; message is the refusal's own text.
-void reportDepartmentSaveFailure(QWidget* window, const dataset::WorkingCopy& departments,
-                                 const engine::Table* table, const std::function<QString()>& pathRefusal,
-                                 const QString& message);
+void reportDepartmentSaveFailure(QWidget* window, const dataset::WorkingCopy& departments, const engine::Table* table,
+                                 const std::function<QString()>& pathRefusal, const QString& message);
 
 } // namespace kelmarin

@@ -10,10 +10,16 @@ namespace kelmarin::pictures {
 // The notification icon's animation: seven 16 x 16 frames shown in turn.
 std::vector<QPixmap> trayFrames();
 
-enum class MenuPicture { Configurator, Backup, Restore, CloseServer };
+enum class MenuPicture
+{
+    Configurator,
+    Backup,
+    Restore,
+    CloseServer
+};
 QIcon menuPicture(MenuPicture picture);
 
-QIcon passwordDialogIcon();       // the window icon of the password dialog
-QPixmap newPasswordDecoration();  // the key in the corner of the new-password dialog
+QIcon passwordDialogIcon();      // the window icon of the password dialog
+QPixmap newPasswordDecoration(); // the key in the corner of the new-password dialog
 
 } // namespace kelmarin::pictures

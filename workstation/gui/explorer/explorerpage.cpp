@@ -4,11 +4,11 @@
 #include "platform/widgets/shell/filedialogservice.h"
 #include "platform/widgets/shell/messageservice.h"
 
+#include <QAbstractFileIconProvider>
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QAbstractFileIconProvider>
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,8 +47,8 @@ const ViewButton viewButtons[] = {
 
 // A toolbar button whose hint is its caption; its key works wherever the focus is on the page,
 // as toolbar buttons take no focus of their own.
-QAction* addButton(QWidget* page, QToolBar* bar, const char* name, const QString& caption,
-                   QStyle::StandardPixmap icon, QKeyCombination key)
+QAction* addButton(QWidget* page, QToolBar* bar, const char* name, const QString& caption, QStyle::StandardPixmap icon,
+                   QKeyCombination key)
 {
     QAction* action = bar->addAction(bar->style()->standardIcon(icon), caption);
     action->setToolTip(caption);
@@ -65,13 +65,8 @@ QAction* addButton(QWidget* page, QToolBar* bar, const char* name, const QString
 } // namespace
 
 ExplorerPage::ExplorerPage(QWidget* parent)
-    : QWidget(parent)
-    , m_folders(new QFileSystemModel(this))
-    , m_splitter(new widgets::HotSpotSplitter(Qt::Horizontal))
-    , m_pathBox(new QComboBox)
-    , m_tree(new QTreeView)
-    , m_contents(new FolderContentsView)
-    , m_statusPath(new QLabel)
+    : QWidget(parent), m_folders(new QFileSystemModel(this)), m_splitter(new widgets::HotSpotSplitter(Qt::Horizontal)),
+      m_pathBox(new QComboBox), m_tree(new QTreeView), m_contents(new FolderContentsView), m_statusPath(new QLabel)
 {
     setObjectName(u"TFmeShell"_s);
     setMinimumSize(500, 300);
@@ -168,7 +163,8 @@ void ExplorerPage::buildToolBar(QWidget* parent, QVBoxLayout* layout)
     auto* group = new QActionGroup(this);
     group->setExclusive(true);
     for (const ViewButton& button : viewButtons) {
-        QAction* action = addButton(this, bar, button.name, QString::fromUtf16(button.caption), button.icon, button.key);
+        QAction* action =
+            addButton(this, bar, button.name, QString::fromUtf16(button.caption), button.icon, button.key);
         action->setCheckable(true);
         action->setChecked(button.style == m_contents->viewStyle());
         group->addAction(action);

@@ -15,11 +15,10 @@ namespace orvanta::gui {
 
 FolderContentsView::FolderContentsView(QWidget* parent)
     : QWidget(parent)
-    // The program speaks Russian on any system.
-    , m_model(new widgets::LocaleFileSystemModel(QLocale(QLocale::Russian), this))
-    , m_listView(new QListView)
-    , m_detailsView(new QTreeView)
-    , m_stack(new QStackedLayout(this))
+      // The program speaks Russian on any system.
+      ,
+      m_model(new widgets::LocaleFileSystemModel(QLocale(QLocale::Russian), this)), m_listView(new QListView),
+      m_detailsView(new QTreeView), m_stack(new QStackedLayout(this))
 {
     m_model->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::AllDirs);
     m_model->setReadOnly(true);

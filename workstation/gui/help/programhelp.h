@@ -8,7 +8,8 @@ namespace orvanta::gui {
 inline constexpr char16_t programHelpFile[] = u"Help/Ulvendor.hlp";
 
 // Context numbers of the pages' help topics.
-enum HelpTopic : int {
+enum HelpTopic : int
+{
     HelpContents = 0,
     HelpRegisters = 100,
     HelpReferences = 50,

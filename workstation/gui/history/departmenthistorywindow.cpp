@@ -38,8 +38,8 @@ public:
         for (const HistoryTexts::Column& c : historyTexts().exportColumns)
             m_columns.push_back({c.title, c.width, engine::FieldType::Char});
         for (const session::HistoryEntry& e : entries) {
-            const QStringList head{e.time.toLocalTime().toString(u"dd.MM.yyyy HH:mm:ss"_s), e.user, e.machine,
-                                   e.table, e.key, e.action};
+            const QStringList head{
+                e.time.toLocalTime().toString(u"dd.MM.yyyy HH:mm:ss"_s), e.user, e.machine, e.table, e.key, e.action};
             for (const session::HistoryField& f : e.fields) {
                 const QString after = f.count >= 0 ? QString::number(f.count) : historyValueText(f.after);
                 m_rows.push_back(head + QStringList{title(e.table, f.field), historyValueText(f.before), after});
@@ -59,8 +59,8 @@ bool contains(const session::HistoryEntry& e, const QString& text, bool inFieldN
 {
     for (const session::HistoryField& f : e.fields) {
         if (inFieldNames ? f.field.contains(text, Qt::CaseInsensitive)
-                         : f.before.toString().contains(text, Qt::CaseInsensitive)
-                               || f.after.toString().contains(text, Qt::CaseInsensitive))
+                         : f.before.toString().contains(text, Qt::CaseInsensitive) ||
+                               f.after.toString().contains(text, Qt::CaseInsensitive))
             return true;
     }
     return false;
@@ -71,17 +71,9 @@ bool contains(const session::HistoryEntry& e, const QString& text, bool inFieldN
 DepartmentHistoryWindow::DepartmentHistoryWindow(const engine::Database& database, const session::PageStore& store,
                                                  HistoryTree::FieldTitle title, const QString& exportSettingsFile,
                                                  QWidget* parent)
-    : QDialog(parent)
-    , m_store(store)
-    , m_title(std::move(title))
-    , m_exportSettingsFile(exportSettingsFile)
-    , m_table(new QComboBox(this))
-    , m_user(new QComboBox(this))
-    , m_from(new QDateEdit(this))
-    , m_to(new QDateEdit(this))
-    , m_field(new QLineEdit(this))
-    , m_text(new QLineEdit(this))
-    , m_tree(new HistoryTree(m_title, true, this))
+    : QDialog(parent), m_store(store), m_title(std::move(title)), m_exportSettingsFile(exportSettingsFile),
+      m_table(new QComboBox(this)), m_user(new QComboBox(this)), m_from(new QDateEdit(this)), m_to(new QDateEdit(this)),
+      m_field(new QLineEdit(this)), m_text(new QLineEdit(this)), m_tree(new HistoryTree(m_title, true, this))
 {
     setObjectName(u"DepartmentHistoryWindow"_s);
     const HistoryTexts& texts = historyTexts();
@@ -169,8 +161,9 @@ void DepartmentHistoryWindow::applyFilters()
     std::vector<session::HistoryEntry> shown;
     for (const session::HistoryEntry& e : m_all) {
         const QDate day = e.time.toLocalTime().date();
-        if ((!table.isEmpty() && e.table != table) || (m_user->currentIndex() > 0 && e.user != user) || day < from
-            || day > to || (!field.isEmpty() && !contains(e, field, true)) || (!text.isEmpty() && !contains(e, text, false)))
+        if ((!table.isEmpty() && e.table != table) || (m_user->currentIndex() > 0 && e.user != user) || day < from ||
+            day > to || (!field.isEmpty() && !contains(e, field, true)) ||
+            (!text.isEmpty() && !contains(e, text, false)))
             continue;
         shown.push_back(e);
     }
@@ -223,8 +216,9 @@ void DepartmentHistoryWindow::exportShown()
 {
     const HistorySource source(m_tree->entries(), m_title);
     const HistoryTexts& texts = historyTexts();
-    office::ExportDialog dialog(source, {m_exportSettingsFile, datamodel::historyTableName(), texts.exportFileName,
-                                         texts.exportSheetName, texts.exportDialogCaption},
+    office::ExportDialog dialog(source,
+                                {m_exportSettingsFile, datamodel::historyTableName(), texts.exportFileName,
+                                 texts.exportSheetName, texts.exportDialogCaption},
                                 this);
     dialog.exec();
 }

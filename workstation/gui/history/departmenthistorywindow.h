@@ -28,7 +28,8 @@ class DepartmentHistoryWindow : public QDialog
 public:
     // Throws UserError when the history cannot be read.
     DepartmentHistoryWindow(const engine::Database& database, const session::PageStore& store,
-                            HistoryTree::FieldTitle title, const QString& exportSettingsFile, QWidget* parent = nullptr);
+                            HistoryTree::FieldTitle title, const QString& exportSettingsFile,
+                            QWidget* parent = nullptr);
 
 private:
     void applyFilters();

@@ -37,7 +37,8 @@ HistoryTexts historyTextsFromJson(const QByteArray& json)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        throw engine::Error(u"%1: ошибка разбора в позиции %2: %3"_s.arg(section).arg(error.offset).arg(error.errorString()));
+        throw engine::Error(
+            u"%1: ошибка разбора в позиции %2: %3"_s.arg(section).arg(error.offset).arg(error.errorString()));
     const widgets::JsonOptions root(document.object(), section,
                                     {u"command"_s, u"rowTitle"_s, u"departmentTitle"_s, u"columns"_s, u"fieldLine"_s,
                                      u"renumberedLine"_s, u"noValue"_s, u"buttons"_s, u"filters"_s, u"export"_s});
@@ -51,8 +52,12 @@ HistoryTexts historyTextsFromJson(const QByteArray& json)
 
     const widgets::JsonOptions columns =
         part(root, u"columns"_s, {u"time"_s, u"user"_s, u"machine"_s, u"table"_s, u"key"_s, u"action"_s});
-    for (const auto& [key, title] : {std::pair{u"time"_s, &t.time}, {u"user"_s, &t.user}, {u"machine"_s, &t.machine},
-                                     {u"table"_s, &t.table}, {u"key"_s, &t.key}, {u"action"_s, &t.action}})
+    for (const auto& [key, title] : {std::pair{u"time"_s, &t.time},
+                                     {u"user"_s, &t.user},
+                                     {u"machine"_s, &t.machine},
+                                     {u"table"_s, &t.table},
+                                     {u"key"_s, &t.key},
+                                     {u"action"_s, &t.action}})
         *title = required(columns, key);
 
     const widgets::JsonOptions buttons = part(root, u"buttons"_s, {u"restore"_s, u"putBack"_s, u"export"_s});
@@ -62,9 +67,13 @@ HistoryTexts historyTextsFromJson(const QByteArray& json)
 
     const widgets::JsonOptions filters =
         part(root, u"filters"_s, {u"every"_s, u"table"_s, u"user"_s, u"from"_s, u"to"_s, u"field"_s, u"text"_s});
-    for (const auto& [key, label] :
-         {std::pair{u"every"_s, &t.every}, {u"table"_s, &t.tableFilter}, {u"user"_s, &t.userFilter},
-          {u"from"_s, &t.fromFilter}, {u"to"_s, &t.toFilter}, {u"field"_s, &t.fieldFilter}, {u"text"_s, &t.textFilter}})
+    for (const auto& [key, label] : {std::pair{u"every"_s, &t.every},
+                                     {u"table"_s, &t.tableFilter},
+                                     {u"user"_s, &t.userFilter},
+                                     {u"from"_s, &t.fromFilter},
+                                     {u"to"_s, &t.toFilter},
+                                     {u"field"_s, &t.fieldFilter},
+                                     {u"text"_s, &t.textFilter}})
         *label = required(filters, key);
 
     const widgets::JsonOptions exported =

@@ -55,8 +55,9 @@ void HistoryTree::setEntries(std::vector<session::HistoryEntry> entries)
             const session::HistoryField& field = entry.fields[f];
             const QString title = m_title(entry.table, field.field);
             const QString change = field.count >= 0
-                ? historyTexts().renumberedLine.arg(title).arg(field.count)
-                : historyTexts().fieldLine.arg(title, historyValueText(field.before), historyValueText(field.after));
+                                       ? historyTexts().renumberedLine.arg(title).arg(field.count)
+                                       : historyTexts().fieldLine.arg(title, historyValueText(field.before),
+                                                                      historyValueText(field.after));
             auto* line = new QTreeWidgetItem(item, {change});
             line->setData(0, EntryRole, qint64(e));
             line->setData(0, FieldRole, int(f));

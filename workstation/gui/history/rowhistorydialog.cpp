@@ -48,8 +48,8 @@ void RowHistoryDialog::putBack()
     }
 }
 
-void showRowHistory(const session::PageStore& store, dataset::WorkingCopy& copy,
-                    const HistoryTree::FieldTitle& title, QWidget* parent)
+void showRowHistory(const session::PageStore& store, dataset::WorkingCopy& copy, const HistoryTree::FieldTitle& title,
+                    QWidget* parent)
 {
     try {
         session::RowHistory history(store, copy);

@@ -10,7 +10,7 @@ class WorkingCopy;
 namespace orvanta::session {
 class PageStore;
 class RowHistory;
-}
+} // namespace orvanta::session
 
 namespace orvanta::gui {
 
@@ -31,7 +31,7 @@ private:
 };
 
 // Shows the dialog for the current row, telling the user why where it cannot.
-void showRowHistory(const session::PageStore& store, dataset::WorkingCopy& copy,
-                    const HistoryTree::FieldTitle& title, QWidget* parent);
+void showRowHistory(const session::PageStore& store, dataset::WorkingCopy& copy, const HistoryTree::FieldTitle& title,
+                    QWidget* parent);
 
 } // namespace orvanta::gui

@@ -8,14 +8,14 @@
 #include "platform/dataset/workingcopy.h"
 #include "platform/errors/usererror.h"
 #include "platform/office/dialogs/importwizard.h"
-#include "platform/widgets/grid/datagrid.h"
 #include "platform/widgets/controls/dbnavigator.h"
+#include "platform/widgets/controls/recordlabel.h"
 #include "platform/widgets/dialogs/filterdialog.h"
+#include "platform/widgets/dialogs/recordeditor.h"
+#include "platform/widgets/dialogs/searchdialog.h"
+#include "platform/widgets/grid/datagrid.h"
 #include "platform/widgets/grid/gridfreeze.h"
 #include "platform/widgets/shell/messageservice.h"
-#include "platform/widgets/dialogs/recordeditor.h"
-#include "platform/widgets/controls/recordlabel.h"
-#include "platform/widgets/dialogs/searchdialog.h"
 #include "workstation/gui/help/helpstrip.h"
 #include "workstation/gui/help/programhelp.h"
 #include "workstation/gui/messages.h"
@@ -27,15 +27,15 @@
 #include "workstation/gui/pagekit/selecteddeletion.h"
 #include "workstation/gui/pagekit/toolbar.h"
 #include "workstation/gui/registers/registerpage.h"
+#include "workstation/gui/schedule/schedulewindow.h"
+#include "workstation/gui/schedule/verificationdialog.h"
 #include "workstation/gui/userrightstable.h"
 #include "workstation/instruments/instrumentcount.h"
 #include "workstation/instruments/instrumentlists.h"
-#include "workstation/gui/schedule/schedulewindow.h"
-#include "workstation/gui/schedule/verificationdialog.h"
 #include "workstation/schedule/verificationmark.h"
 #include "workstation/session/pagestore.h"
-#include "workstation/session/settingsfile.h"
 #include "workstation/session/session.h"
+#include "workstation/session/settingsfile.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -148,16 +148,11 @@ std::vector<widgets::DBNavigator::Button> modelNavigatorButtons()
 } // namespace
 
 InstrumentPage::InstrumentPage(gui::PageContext& context, QWidget* parent)
-    : gui::PageFrame(parent)
-    , m_context(context)
-    , m_scheduleSettings(schedule::ScheduleSettings::load(session::settingsFile(u"Orvanta.ini"_s)))
-    , m_today(QDate::currentDate())
-    , m_lists(new InstrumentLists(this))
-    , m_dateFields(*m_lists->instruments())
-    , m_instrumentTitles(pagekit::fieldTitles(instrumentLayout()))
-    , m_modelTitles(pagekit::fieldTitles(modelLayout()))
-    , m_instrumentDialogs(instrumentDialogs())
-    , m_modelDialogs(widgets::DialogPresets::load(forms + u"models.json"_s))
+    : gui::PageFrame(parent), m_context(context),
+      m_scheduleSettings(schedule::ScheduleSettings::load(session::settingsFile(u"Orvanta.ini"_s))),
+      m_today(QDate::currentDate()), m_lists(new InstrumentLists(this)), m_dateFields(*m_lists->instruments()),
+      m_instrumentTitles(pagekit::fieldTitles(instrumentLayout())), m_modelTitles(pagekit::fieldTitles(modelLayout())),
+      m_instrumentDialogs(instrumentDialogs()), m_modelDialogs(widgets::DialogPresets::load(forms + u"models.json"_s))
 {
     setObjectName(u"TFmeTabs"_s);
     setWindowTitle(gui::messages::InstrumentPageTitle);
@@ -193,13 +188,18 @@ InstrumentPage::InstrumentPage(gui::PageContext& context, QWidget* parent)
     m_instrumentGrid->setAccessibleName(u"Характеристики приборов"_s);
     const std::map<QString, Command> instrumentCommands = {
         {u"import"_s, &InstrumentPage::openImport},
-        {u"filter"_s, &InstrumentPage::openFilter},      {u"search"_s, &InstrumentPage::openSearch},
-        {u"editor"_s, &InstrumentPage::openRecordEditor}, {u"refresh"_s, &InstrumentPage::refresh},
+        {u"filter"_s, &InstrumentPage::openFilter},
+        {u"search"_s, &InstrumentPage::openSearch},
+        {u"editor"_s, &InstrumentPage::openRecordEditor},
+        {u"refresh"_s, &InstrumentPage::refresh},
         {u"save"_s, &InstrumentPage::save},
-        {u"cancelAll"_s, &InstrumentPage::cancelAll},    {u"undo"_s, &InstrumentPage::undo},
-        {u"selectAll"_s, &InstrumentPage::selectAll},    {u"unselect"_s, &InstrumentPage::unselect},
+        {u"cancelAll"_s, &InstrumentPage::cancelAll},
+        {u"undo"_s, &InstrumentPage::undo},
+        {u"selectAll"_s, &InstrumentPage::selectAll},
+        {u"unselect"_s, &InstrumentPage::unselect},
         {u"deleteSelected"_s, &InstrumentPage::deleteSelected},
-        {u"schedule"_s, &InstrumentPage::openSchedule},   {u"markVerified"_s, &InstrumentPage::markVerified},
+        {u"schedule"_s, &InstrumentPage::openSchedule},
+        {u"markVerified"_s, &InstrumentPage::markVerified},
         {u"history"_s, &InstrumentPage::openHistory},
     };
     tabColumn->addWidget(buildToolbar(pagekit::loadToolbarSettings(forms + u"toolbar.json"_s), QString(),
@@ -216,7 +216,8 @@ InstrumentPage::InstrumentPage(gui::PageContext& context, QWidget* parent)
     setGridFont(*m_instrumentGrid);
     m_instrumentGrid->setSource(m_lists->instruments(), instrumentLayout());
     m_instrumentGrid->setRowMarker([this](int row) { return rowMark(row); }, overdueSymbol);
-    connect(m_instrumentGrid, &widgets::DataGrid::mousePressed, this, [this] { m_instrumentGrid->setMultiSelect(true); });
+    connect(m_instrumentGrid, &widgets::DataGrid::mousePressed, this,
+            [this] { m_instrumentGrid->setMultiSelect(true); });
     connect(m_instrumentGrid, &widgets::DataGrid::titleClicked, this, &InstrumentPage::sortInstruments);
     connect(m_instrumentGrid, &widgets::DataGrid::postFailed, this,
             [this](const QString& text) { gui::messages::reportError(this, text); });
@@ -235,7 +236,8 @@ InstrumentPage::InstrumentPage(gui::PageContext& context, QWidget* parent)
     context.rights.add(session::Right::InstrumentsEdit, m_instrumentGrid, gui::UserRightsTable::Effect::Editable);
     context.rights.add(session::Right::InstrumentsEdit, m_modelGrid, gui::UserRightsTable::Effect::Editable);
     // Marki is read over the main window's connection; the models list lets go when it closes.
-    connect(&context.session.department(), &session::DepartmentDatabase::closed, m_lists, &InstrumentLists::closeModels);
+    connect(&context.session.department(), &session::DepartmentDatabase::closed, m_lists,
+            &InstrumentLists::closeModels);
 }
 
 InstrumentPage::~InstrumentPage()
@@ -267,8 +269,8 @@ QWidget* InstrumentPage::buildModelsPanel(QWidget* parent)
         {u"search"_s, &InstrumentPage::openModelSearch},
         {u"count"_s, &InstrumentPage::count},
     };
-    column->addWidget(buildToolbar(pagekit::loadToolbarSettings(forms + u"modelstoolbar.json"_s), u"model"_s,
-                                   commands, m_modelGrid, m_lists->models(), panel));
+    column->addWidget(buildToolbar(pagekit::loadToolbarSettings(forms + u"modelstoolbar.json"_s), u"model"_s, commands,
+                                   m_modelGrid, m_lists->models(), panel));
     column->addWidget(m_modelGrid, 1);
     setGridFont(*m_modelGrid);
     m_modelGrid->setSource(m_lists->models(), modelLayout());
@@ -388,29 +390,32 @@ void InstrumentPage::guarded(const std::function<bool()>& connected, const std::
 
 void InstrumentPage::openImport()
 {
-    guarded([this] { return ownConnection(); }, [this] {
-        if (!m_instrumentGrid->settleCurrentRow())
-            return;
-        const datamodel::InstrumentRegister& reg = datamodel::instrumentRegister();
-        office::ImportWizardSettings settings;
-        settings.behaviour = office::WizardBehaviour::CloseWhenDone;
-        settings.templateFile = registers::RegisterPage::importTemplateFile(m_context.settingsFolder, reg.table);
-        for (const datamodel::InstrumentColumn& c : datamodel::instrumentListColumns())
-            settings.titles[c.field.name] = c.listTitle;
-        office::ImportWizard wizard(*m_lists->instruments(), settings, this);
-        wizard.exec();
-    });
+    guarded([this] { return ownConnection(); },
+            [this] {
+                if (!m_instrumentGrid->settleCurrentRow())
+                    return;
+                const datamodel::InstrumentRegister& reg = datamodel::instrumentRegister();
+                office::ImportWizardSettings settings;
+                settings.behaviour = office::WizardBehaviour::CloseWhenDone;
+                settings.templateFile =
+                    registers::RegisterPage::importTemplateFile(m_context.settingsFolder, reg.table);
+                for (const datamodel::InstrumentColumn& c : datamodel::instrumentListColumns())
+                    settings.titles[c.field.name] = c.listTitle;
+                office::ImportWizard wizard(*m_lists->instruments(), settings, this);
+                wizard.exec();
+            });
 }
 
 void InstrumentPage::openRecordEditor()
 {
-    guarded([this] { return ownConnection(); }, [this] {
-        m_instrumentGrid->commitEditor(); // the editor shows what was typed in the cell
-        widgets::RecordEditor editor(*m_lists->instruments(), m_instrumentDialogs.recordEditor, this);
-        // The history of the row the editor shows, from its context menu and on Ctrl+H.
-        gui::addEditorHistoryCommand(editor, m_context.store, *m_lists->instruments(), gui::listFieldTitle);
-        editor.exec();
-    });
+    guarded([this] { return ownConnection(); },
+            [this] {
+                m_instrumentGrid->commitEditor(); // the editor shows what was typed in the cell
+                widgets::RecordEditor editor(*m_lists->instruments(), m_instrumentDialogs.recordEditor, this);
+                // The history of the row the editor shows, from its context menu and on Ctrl+H.
+                gui::addEditorHistoryCommand(editor, m_context.store, *m_lists->instruments(), gui::listFieldTitle);
+                editor.exec();
+            });
 }
 
 void InstrumentPage::openHistory()
@@ -420,117 +425,128 @@ void InstrumentPage::openHistory()
 
 void InstrumentPage::openFilter()
 {
-    guarded([this] { return mainConnection() && m_lists->instruments()->isOpen(); }, [this] {
-        m_instrumentGrid->setMultiSelect(false);
-        if (!m_instrumentGrid->settleCurrentRow())
-            return;
-        widgets::FilterDialog dialog(*m_lists->instruments(), m_instrumentDialogs.filter, m_instrumentFilter, this);
-        dialog.exec();
-    });
+    guarded([this] { return mainConnection() && m_lists->instruments()->isOpen(); },
+            [this] {
+                m_instrumentGrid->setMultiSelect(false);
+                if (!m_instrumentGrid->settleCurrentRow())
+                    return;
+                widgets::FilterDialog dialog(*m_lists->instruments(), m_instrumentDialogs.filter, m_instrumentFilter,
+                                             this);
+                dialog.exec();
+            });
 }
 
 void InstrumentPage::openSearch()
 {
-    guarded([this] { return mainConnection() && m_lists->instruments()->isOpen(); }, [this] {
-        m_instrumentGrid->setMultiSelect(false);
-        if (!m_instrumentGrid->settleCurrentRow())
-            return;
-        widgets::SearchDialog dialog(*m_lists->instruments(), m_instrumentDialogs.search, m_instrumentSearch, this);
-        dialog.keepClearOf(m_instrumentGrid);
-        dialog.exec();
-    });
+    guarded([this] { return mainConnection() && m_lists->instruments()->isOpen(); },
+            [this] {
+                m_instrumentGrid->setMultiSelect(false);
+                if (!m_instrumentGrid->settleCurrentRow())
+                    return;
+                widgets::SearchDialog dialog(*m_lists->instruments(), m_instrumentDialogs.search, m_instrumentSearch,
+                                             this);
+                dialog.keepClearOf(m_instrumentGrid);
+                dialog.exec();
+            });
 }
 
 void InstrumentPage::openModelFilter()
 {
-    guarded([this] { return m_lists->modelsOpen(); }, [this] {
-        m_modelGrid->setMultiSelect(false);
-        if (!m_modelGrid->settleCurrentRow())
-            return;
-        widgets::FilterDialog dialog(*m_lists->models(), m_modelDialogs.filter, m_modelFilter, this);
-        dialog.exec();
-    });
+    guarded([this] { return m_lists->modelsOpen(); },
+            [this] {
+                m_modelGrid->setMultiSelect(false);
+                if (!m_modelGrid->settleCurrentRow())
+                    return;
+                widgets::FilterDialog dialog(*m_lists->models(), m_modelDialogs.filter, m_modelFilter, this);
+                dialog.exec();
+            });
 }
 
 void InstrumentPage::openModelSearch()
 {
-    guarded([this] { return m_lists->modelsOpen(); }, [this] {
-        m_modelGrid->setMultiSelect(false);
-        if (!m_modelGrid->settleCurrentRow())
-            return;
-        widgets::SearchDialog dialog(*m_lists->models(), m_modelDialogs.search, m_modelSearch, this);
-        dialog.keepClearOf(m_modelGrid);
-        dialog.exec();
-    });
+    guarded([this] { return m_lists->modelsOpen(); },
+            [this] {
+                m_modelGrid->setMultiSelect(false);
+                if (!m_modelGrid->settleCurrentRow())
+                    return;
+                widgets::SearchDialog dialog(*m_lists->models(), m_modelDialogs.search, m_modelSearch, this);
+                dialog.keepClearOf(m_modelGrid);
+                dialog.exec();
+            });
 }
 
 void InstrumentPage::save()
 {
-    guarded([this] { return ownConnection(); }, [this] {
-        // What is typed goes with the save; a refused value has been told already.
-        if (!m_instrumentGrid->settleCurrentRow() || !m_modelGrid->settleCurrentRow())
-            return;
-        const std::optional<SaveRefusal> resolved = saveLists(m_lists->save());
-        if (!resolved)
-            return; // everything stays pending, as the refusal left it
-        const SaveRefusal& refusal = *resolved;
-        switch (refusal.list) {
-        case SaveRefusal::List::None:
-            emit instrumentsSaved();
-            tell(this, saved);
-            return;
-        case SaveRefusal::List::Instruments:
-            // The refused change stays pending where the user can mend it.
-            if (refusal.outcome.row >= 0)
-                m_lists->instruments()->setCurrentRow(refusal.outcome.row);
-            widgets::warn(this, gui::messages::refusedSave(refusal.outcome));
-            return;
-        case SaveRefusal::List::Models:
-            if (refusal.wholeList) { // no row of it is to blame
-                widgets::warn(this, gui::messages::refusedSave(refusal.outcome));
-                return;
-            }
-            if (refusal.outcome.row >= 0)
-                m_lists->models()->setCurrentRow(refusal.outcome.row);
-            tell(this, modelStoreRefused + u"\n\n"_s + refusal.outcome.reason);
-            return;
-        }
-    });
+    guarded([this] { return ownConnection(); },
+            [this] {
+                // What is typed goes with the save; a refused value has been told already.
+                if (!m_instrumentGrid->settleCurrentRow() || !m_modelGrid->settleCurrentRow())
+                    return;
+                const std::optional<SaveRefusal> resolved = saveLists(m_lists->save());
+                if (!resolved)
+                    return; // everything stays pending, as the refusal left it
+                const SaveRefusal& refusal = *resolved;
+                switch (refusal.list) {
+                case SaveRefusal::List::None:
+                    emit instrumentsSaved();
+                    tell(this, saved);
+                    return;
+                case SaveRefusal::List::Instruments:
+                    // The refused change stays pending where the user can mend it.
+                    if (refusal.outcome.row >= 0)
+                        m_lists->instruments()->setCurrentRow(refusal.outcome.row);
+                    widgets::warn(this, gui::messages::refusedSave(refusal.outcome));
+                    return;
+                case SaveRefusal::List::Models:
+                    if (refusal.wholeList) { // no row of it is to blame
+                        widgets::warn(this, gui::messages::refusedSave(refusal.outcome));
+                        return;
+                    }
+                    if (refusal.outcome.row >= 0)
+                        m_lists->models()->setCurrentRow(refusal.outcome.row);
+                    tell(this, modelStoreRefused + u"\n\n"_s + refusal.outcome.reason);
+                    return;
+                }
+            });
 }
 
 void InstrumentPage::refresh()
 {
-    guarded([this] { return ownConnection(); }, [this] {
-        if (!m_instrumentGrid->settleCurrentRow() || !m_modelGrid->settleCurrentRow())
-            return;
-        pagekit::refreshKeepingChanges(this, *m_lists->instruments());
-        if (m_lists->modelsOpen())
-            pagekit::refreshKeepingChanges(this, *m_lists->models());
-    });
+    guarded([this] { return ownConnection(); },
+            [this] {
+                if (!m_instrumentGrid->settleCurrentRow() || !m_modelGrid->settleCurrentRow())
+                    return;
+                pagekit::refreshKeepingChanges(this, *m_lists->instruments());
+                if (m_lists->modelsOpen())
+                    pagekit::refreshKeepingChanges(this, *m_lists->models());
+            });
 }
 
 void InstrumentPage::cancelAll()
 {
-    guarded([this] { return ownConnection(); }, [this] {
-        m_instrumentGrid->commitEditor(); // what was typed goes with the rest
-        m_lists->instruments()->cancelChanges();
-    });
+    guarded([this] { return ownConnection(); },
+            [this] {
+                m_instrumentGrid->commitEditor(); // what was typed goes with the rest
+                m_lists->instruments()->cancelChanges();
+            });
 }
 
 void InstrumentPage::undo()
 {
-    guarded([this] { return ownConnection(); }, [this] {
-        m_instrumentGrid->commitEditor();
-        m_lists->instruments()->undoLastChange();
-    });
+    guarded([this] { return ownConnection(); },
+            [this] {
+                m_instrumentGrid->commitEditor();
+                m_lists->instruments()->undoLastChange();
+            });
 }
 
 void InstrumentPage::selectAll()
 {
-    guarded([this] { return ownConnection(); }, [this] {
-        m_instrumentGrid->setMultiSelect(true);
-        m_instrumentGrid->selectAll();
-    });
+    guarded([this] { return ownConnection(); },
+            [this] {
+                m_instrumentGrid->setMultiSelect(true);
+                m_instrumentGrid->selectAll();
+            });
 }
 
 void InstrumentPage::unselect()
@@ -567,7 +583,8 @@ void InstrumentPage::count()
         m_modelGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         {
             pagekit::ProgressPump pump(&m_context.progress, [&models] { return models.recordCount(); });
-            const widgets::GridFreeze frozen(*m_modelGrid, qobject_cast<widgets::DBNavigator*>(control(u"modelNavigator"_s)),
+            const widgets::GridFreeze frozen(*m_modelGrid,
+                                             qobject_cast<widgets::DBNavigator*>(control(u"modelNavigator"_s)),
                                              qobject_cast<widgets::RecordLabel*>(control(u"modelPosition"_s)));
             try {
                 done = countInstrumentsPerModel(models, instruments, [&pump](int n, int) { pump(n); });
@@ -616,42 +633,45 @@ widgets::RowMark InstrumentPage::rowMark(int row) const
 
 void InstrumentPage::openSchedule()
 {
-    guarded([this] { return m_lists->instruments()->isOpen(); }, [this] {
-        if (!m_instrumentGrid->settleCurrentRow())
-            return;
-        schedule::ScheduleWindow window(*m_lists->instruments(), m_scheduleSettings,
-                                        m_context.session.lists().departmentName(), m_today, this);
-        window.exec();
-    });
+    guarded([this] { return m_lists->instruments()->isOpen(); },
+            [this] {
+                if (!m_instrumentGrid->settleCurrentRow())
+                    return;
+                schedule::ScheduleWindow window(*m_lists->instruments(), m_scheduleSettings,
+                                                m_context.session.lists().departmentName(), m_today, this);
+                window.exec();
+            });
 }
 
 void InstrumentPage::markVerified()
 {
     if (!pagekit::permitsEdit(this, m_context.store, session::Right::InstrumentsEdit))
         return;
-    guarded([this] { return ownConnection(); }, [this] {
-        if (!m_instrumentGrid->settleCurrentRow())
-            return;
-        dataset::WorkingCopy& copy = *m_lists->instruments();
-        std::vector<int> rows = m_instrumentGrid->selectedRows();
-        if (rows.empty() && copy.currentRow() >= 0)
-            rows.push_back(copy.currentRow());
-        if (rows.empty())
-            return;
-        const bool ask = !schedule::rowsWithoutPeriodicity(copy, rows).empty();
-        schedule::VerificationDialog dialog(
-            m_today, ask, m_scheduleSettings.unit == schedule::PeriodUnit::Years ? u"лет"_s : u"мес."_s, this);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        const widgets::GridFreeze frozen(*m_instrumentGrid, qobject_cast<widgets::DBNavigator*>(control(u"navigator"_s)),
-                                         qobject_cast<widgets::RecordLabel*>(control(u"position"_s)));
-        try {
-            schedule::markVerified(copy, rows, dialog.date(), dialog.periodicity(), m_scheduleSettings.unit);
-        } catch (const UserError& e) {
-            // The rows marked so far stay pending; the user is told which went wrong.
-            gui::messages::reportError(this, e.message());
-        }
-    });
+    guarded([this] { return ownConnection(); },
+            [this] {
+                if (!m_instrumentGrid->settleCurrentRow())
+                    return;
+                dataset::WorkingCopy& copy = *m_lists->instruments();
+                std::vector<int> rows = m_instrumentGrid->selectedRows();
+                if (rows.empty() && copy.currentRow() >= 0)
+                    rows.push_back(copy.currentRow());
+                if (rows.empty())
+                    return;
+                const bool ask = !schedule::rowsWithoutPeriodicity(copy, rows).empty();
+                schedule::VerificationDialog dialog(
+                    m_today, ask, m_scheduleSettings.unit == schedule::PeriodUnit::Years ? u"лет"_s : u"мес."_s, this);
+                if (dialog.exec() != QDialog::Accepted)
+                    return;
+                const widgets::GridFreeze frozen(*m_instrumentGrid,
+                                                 qobject_cast<widgets::DBNavigator*>(control(u"navigator"_s)),
+                                                 qobject_cast<widgets::RecordLabel*>(control(u"position"_s)));
+                try {
+                    schedule::markVerified(copy, rows, dialog.date(), dialog.periodicity(), m_scheduleSettings.unit);
+                } catch (const UserError& e) {
+                    // The rows marked so far stay pending; the user is told which went wrong.
+                    gui::messages::reportError(this, e.message());
+                }
+            });
 }
 
 // ---- sorting

@@ -11,8 +11,8 @@
 
 #include <QHash>
 #include <functional>
-#include <optional>
 #include <map>
+#include <optional>
 
 class QAction;
 class QProgressBar;
@@ -34,7 +34,7 @@ struct RowMark;
 class DataGrid;
 class DBNavigator;
 class RecordLabel;
-}
+} // namespace widgets
 
 namespace orvanta::instruments {
 

@@ -102,9 +102,9 @@ ConflictWindow::ConflictWindow(const dataset::ChangeLog& log, const std::vector<
     for (std::size_t i = 0; i < conflicts.size(); ++i) {
         const dataset::Conflict& conflict = conflicts[i];
         const QString by = i < storedBy.size() ? storedBy[i] : QString();
-        auto* group = new QGroupBox(conflict.deletedElsewhere ? u"%1: удалена на другом рабочем месте"_s.arg(conflict.row)
-                                                              : conflict.row,
-                                    rows);
+        auto* group = new QGroupBox(
+            conflict.deletedElsewhere ? u"%1: удалена на другом рабочем месте"_s.arg(conflict.row) : conflict.row,
+            rows);
         auto* groupColumn = new QVBoxLayout(group);
         groupColumn->addWidget(valuesTable(log, conflict, fieldTitles, group));
         if (!by.isEmpty()) { // who stored the row last, from its history

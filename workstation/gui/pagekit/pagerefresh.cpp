@@ -26,9 +26,12 @@ void refreshKeepingChanges(QWidget* parent, dataset::WorkingCopy& copy,
     }
     QStringList told;
     if (!outcome.gone.empty())
-        told << u"Записи, изменённые вами, удалили на другом рабочем месте; они добавлены заново с вашими значениями: %1"_s.arg(outcome.gone.size());
+        told
+            << u"Записи, изменённые вами, удалили на другом рабочем месте; они добавлены заново с вашими значениями: %1"_s
+                   .arg(outcome.gone.size());
     if (!outcome.overlapping.empty())
-        told << u"Поля, изменённые вами, изменили и на другом рабочем месте; оставлены ваши значения, записей: %1"_s.arg(outcome.overlapping.size());
+        told << u"Поля, изменённые вами, изменили и на другом рабочем месте; оставлены ваши значения, записей: %1"_s
+                    .arg(outcome.overlapping.size());
     if (!told.isEmpty())
         widgets::warn(parent, told.join(u"\n"_s));
 }

@@ -10,8 +10,7 @@ namespace {
 constexpr int pumpIntervalMs = 40;
 }
 
-ProgressPump::ProgressPump(QProgressBar* bar, std::function<int()> total)
-    : m_bar(bar), m_total(std::move(total))
+ProgressPump::ProgressPump(QProgressBar* bar, std::function<int()> total) : m_bar(bar), m_total(std::move(total))
 {
     // A progress bar repaints itself at once on every visible step, which took longer than the
     // walk it showed; it is painted with the rest of the window at each pump instead.

@@ -4,7 +4,6 @@
 #include "platform/widgets/grid/datagrid.h"
 #include "platform/widgets/shell/messageservice.h"
 
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvanta::pagekit {
@@ -16,8 +15,8 @@ const QString nothingSelected = u"Выделите записи которые �
 
 void plainMessage(QWidget* parent, const QString& text)
 {
-    widgets::showMessage(parent, {widgets::programTitle(), text, QMessageBox::NoIcon,
-                                  QMessageBox::Ok, QMessageBox::Ok});
+    widgets::showMessage(parent,
+                         {widgets::programTitle(), text, QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok});
 }
 
 } // namespace

@@ -111,7 +111,8 @@ Toolbar buildToolbar(const ToolbarSettings& settings, const ToolbarOptions& opti
         } else {
             control = makeButton(c, options, made.bar);
         }
-        const QString key = options.keyPrefix.isEmpty() ? c.key : options.keyPrefix + c.key.front().toUpper() + c.key.mid(1);
+        const QString key =
+            options.keyPrefix.isEmpty() ? c.key : options.keyPrefix + c.key.front().toUpper() + c.key.mid(1);
         if (options.objectName)
             control->setObjectName(options.objectName(key));
         made.controls[key] = control;

@@ -17,7 +17,7 @@ class WorkingCopy;
 namespace widgets {
 class DataGrid;
 class RecordLabel;
-}
+} // namespace widgets
 
 namespace orvanta::pagekit {
 
@@ -32,9 +32,9 @@ struct ToolbarOptions
     QStringList hiddenTooltips; // keys whose button shows no tooltip
     QString keyPrefix;          // "model": the controls are kept as "modelFilter", "modelNavigator"
     std::function<QString(const QString& key)> objectName; // of a control, by its kept key
-    bool fixedHeight = true;          // the table's height; a toolbar of two rows takes its own
-    bool stretchBeforePosition = true; // the position label at the right end
-    QString secondRowAfter;            // a narrow toolbar breaks its row after this key
+    bool fixedHeight = true;                               // the table's height; a toolbar of two rows takes its own
+    bool stretchBeforePosition = true;                     // the position label at the right end
+    QString secondRowAfter;                                // a narrow toolbar breaks its row after this key
 };
 
 // A toolbar built from its table: every control named for the accessibility tools as its

@@ -15,7 +15,7 @@ struct ToolbarControl
     QString filteredCaption; // the position label's text while a filter is on; %1 the position
     QString tooltip;
     QString icon;
-    int width = 0; // pixels; 0 for the navigator, the spin box and the label
+    int width = 0;                           // pixels; 0 for the navigator, the spin box and the label
     int minimum = 0, maximum = 0, value = 0; // the spin box
 };
 

@@ -2,8 +2,8 @@
 
 #include "platform/dataset/workingcopy.h"
 #include "platform/errors/usererror.h"
-#include "platform/widgets/grid/datagrid.h"
 #include "platform/widgets/controls/dbnavigator.h"
+#include "platform/widgets/grid/datagrid.h"
 #include "platform/widgets/grid/gridfreeze.h"
 #include "platform/widgets/shell/messageservice.h"
 #include "workstation/gui/messages.h"
@@ -23,8 +23,8 @@ const QString& notSortable = gui::messages::NotSortable;
 std::vector<widgets::DBNavigator::Button> navigatorButtons()
 {
     using B = widgets::DBNavigator::Button;
-    return {B::First, B::Back10, B::Prior, B::Next, B::Forward10, B::Last,
-            B::Insert, B::Delete, B::Edit, B::Post, B::Cancel, B::Refresh};
+    return {B::First,  B::Back10, B::Prior, B::Next, B::Forward10, B::Last,
+            B::Insert, B::Delete, B::Edit,  B::Post, B::Cancel,    B::Refresh};
 }
 
 widgets::ColumnLayout columnsOf(const datamodel::ReferencePageList& info, int sequenceWidth, int valueWidth)
@@ -102,7 +102,8 @@ void ReferenceListView::sortBy(const QString& field)
         widgets::warn(this, notSortable);
         return;
     case SortOutcome::Result::NotRenumbered:
-        widgets::warn(this, u"%1\n\nНумерация не записана, номера остались прежними: %2"_s.arg(notSortable, outcome.reason));
+        widgets::warn(this,
+                      u"%1\n\nНумерация не записана, номера остались прежними: %2"_s.arg(notSortable, outcome.reason));
         return;
     }
 }

@@ -2,12 +2,12 @@
 
 #include "workstation/gui/history/historycommand.h"
 
-#include "platform/widgets/grid/datagrid.h"
 #include "platform/widgets/controls/dbnavigator.h"
+#include "platform/widgets/grid/datagrid.h"
 #include "workstation/gui/help/helpstrip.h"
 #include "workstation/gui/help/programhelp.h"
-#include "workstation/gui/pagekit/toolbaricons.h"
 #include "workstation/gui/pagecontext.h"
+#include "workstation/gui/pagekit/toolbaricons.h"
 #include "workstation/gui/references/private/referencelistview.h"
 #include "workstation/gui/references/private/referencepagelayout.h"
 #include "workstation/gui/userrightstable.h"
@@ -106,7 +106,7 @@ ReferencePage::ReferencePage(gui::PageContext& context, QWidget* parent)
 ReferencePage::~ReferencePage()
 {
     disconnect(qApp, nullptr, this, nullptr); // focus leaving the views as they go is not followed
-    delete m_tabs; // the views let go of the lists before the lists go
+    delete m_tabs;                            // the views let go of the lists before the lists go
 }
 
 QWidget* ReferencePage::band(const ReferencePageLayout& layout, const std::array<QString, 3>& tables, QWidget* parent)

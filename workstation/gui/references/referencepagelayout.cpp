@@ -47,7 +47,8 @@ ReferencePageLayout ReferencePageLayout::fromJson(const QByteArray& json)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        throw gui::Error(u"Страница справочников: ошибка разбора в позиции %1: %2"_s.arg(error.offset).arg(error.errorString()));
+        throw gui::Error(
+            u"Страница справочников: ошибка разбора в позиции %1: %2"_s.arg(error.offset).arg(error.errorString()));
     const QString section = u"Страница справочников"_s;
     const widgets::JsonOptions root(document.object(), section,
                                     {u"designHeight"_s, u"lowerBandHeight"_s, u"leftSlotWidth"_s, u"rightSlotWidth"_s,
@@ -61,7 +62,8 @@ ReferencePageLayout ReferencePageLayout::fromJson(const QByteArray& json)
     layout.singleColumnWidth = root.count(u"singleColumnWidth"_s, 1, maxCharacters, layout.singleColumnWidth);
     const widgets::JsonOptions widths(root.object().value(u"valueWidths"_s).toObject(), section + u", valueWidths"_s,
                                       {u"left"_s, u"middle"_s, u"right"_s});
-    layout.valueWidths = {widths.count(u"left"_s, 1, maxCharacters, 44), widths.count(u"middle"_s, 1, maxCharacters, 43),
+    layout.valueWidths = {widths.count(u"left"_s, 1, maxCharacters, 44),
+                          widths.count(u"middle"_s, 1, maxCharacters, 43),
                           widths.count(u"right"_s, 1, maxCharacters, 41)};
 
     const QJsonValue tabs = root.object().value(u"tabs"_s);

@@ -3,6 +3,19 @@
 #include "platform/errors/usererror.h"
 #include "workstation/gui/error.h"
 
+#include "platform/engine/database.h"
+#include "platform/office/dialogs/exportdialog.h"
+#include "platform/office/dialogs/importwizard.h"
+#include "platform/office/exportsource.h"
+#include "platform/widgets/controls/dbnavigator.h"
+#include "platform/widgets/controls/recordlabel.h"
+#include "platform/widgets/dialogs/filterdialog.h"
+#include "platform/widgets/dialogs/recordeditor.h"
+#include "platform/widgets/dialogs/searchdialog.h"
+#include "platform/widgets/grid/datagrid.h"
+#include "platform/widgets/grid/gridheader.h"
+#include "platform/widgets/grid/lookupsource.h"
+#include "platform/widgets/shell/messageservice.h"
 #include "workstation/gui/history/historycommand.h"
 #include "workstation/gui/history/historytexts.h"
 #include "workstation/gui/history/rowhistorydialog.h"
@@ -14,21 +27,9 @@
 #include "workstation/gui/pagekit/selecteddeletion.h"
 #include "workstation/gui/pagekit/toolbar.h"
 #include "workstation/registers/registerchain.h"
-#include "platform/engine/database.h"
-#include "platform/office/dialogs/exportdialog.h"
-#include "platform/office/dialogs/importwizard.h"
-#include "platform/office/exportsource.h"
-#include "platform/widgets/grid/datagrid.h"
-#include "platform/widgets/controls/dbnavigator.h"
-#include "platform/widgets/dialogs/filterdialog.h"
-#include "platform/widgets/grid/gridheader.h"
-#include "platform/widgets/grid/lookupsource.h"
-#include "platform/widgets/shell/messageservice.h"
-#include "platform/widgets/dialogs/recordeditor.h"
-#include "platform/widgets/controls/recordlabel.h"
-#include "platform/widgets/dialogs/searchdialog.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
@@ -37,7 +38,6 @@
 #include <QProgressBar>
 #include <QShortcut>
 #include <QSpinBox>
-#include <QAction>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -57,8 +57,8 @@ const QString gridFont = u"Verdana"_s;
 constexpr int gridFontPoints = 8;
 
 // Controls the edit right governs.
-const QStringList editingControls = {u"import"_s, u"editor"_s, u"save"_s, u"cancelAll"_s, u"undo"_s,
-                                     u"selectAll"_s, u"unselect"_s, u"deleteSelected"_s};
+const QStringList editingControls = {u"import"_s, u"editor"_s,    u"save"_s,     u"cancelAll"_s,
+                                     u"undo"_s,   u"selectAll"_s, u"unselect"_s, u"deleteSelected"_s};
 
 // The drop-down lists read the reference tables over the main window's connection as it is
 // when a list opens (the department may have been changed since the page was built).
@@ -139,13 +139,18 @@ void RegisterPage::buildToolbar(const pagekit::ToolbarSettings& toolbar)
     options.grid = m_grid;
     options.copy = m_chain.workingCopy();
     const std::map<QString, void (RegisterPage::*)()> commands = {
-        {u"import"_s, &RegisterPage::openImport},   {u"export"_s, &RegisterPage::openExport},
-        {u"editor"_s, &RegisterPage::openRecordEditor}, {u"filter"_s, &RegisterPage::openFilter},
+        {u"import"_s, &RegisterPage::openImport},
+        {u"export"_s, &RegisterPage::openExport},
+        {u"editor"_s, &RegisterPage::openRecordEditor},
+        {u"filter"_s, &RegisterPage::openFilter},
         {u"search"_s, &RegisterPage::openSearch},
         {u"refresh"_s, &RegisterPage::refresh},
-        {u"save"_s, &RegisterPage::save},           {u"cancelAll"_s, &RegisterPage::cancelAll},
-        {u"undo"_s, &RegisterPage::undo},           {u"selectAll"_s, &RegisterPage::selectAll},
-        {u"unselect"_s, &RegisterPage::unselect},   {u"deleteSelected"_s, &RegisterPage::deleteSelected},
+        {u"save"_s, &RegisterPage::save},
+        {u"cancelAll"_s, &RegisterPage::cancelAll},
+        {u"undo"_s, &RegisterPage::undo},
+        {u"selectAll"_s, &RegisterPage::selectAll},
+        {u"unselect"_s, &RegisterPage::unselect},
+        {u"deleteSelected"_s, &RegisterPage::deleteSelected},
         {u"history"_s, &RegisterPage::openHistory},
     };
     for (const auto& [key, command] : commands)
@@ -215,8 +220,8 @@ void RegisterPage::setUpGrid(const widgets::ColumnLayout& layout)
 
 bool RegisterPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress && m_rowHeight
-        && (watched == m_rowHeight || watched->parent() == m_rowHeight))
+    if (event->type() == QEvent::MouseButtonPress && m_rowHeight &&
+        (watched == m_rowHeight || watched->parent() == m_rowHeight))
         setRowHeight(m_rowHeight->value());
     return QWidget::eventFilter(watched, event);
 }
@@ -361,8 +366,9 @@ void RegisterPage::openExport()
         if (!m_grid->settleCurrentRow())
             return;
         const office::WorkingCopySource source(*m_chain.workingCopy(), m_titles, m_widths);
-        office::ExportDialog dialog(source, {exportSettingsFile(m_context.settingsFolder), m_settings.table, m_chain.info().table,
-                                             m_chain.info().caption, u"Экспорт данных в MS Office"_s},
+        office::ExportDialog dialog(source,
+                                    {exportSettingsFile(m_context.settingsFolder), m_settings.table,
+                                     m_chain.info().table, m_chain.info().caption, u"Экспорт данных в MS Office"_s},
                                     this);
         dialog.exec();
     });
@@ -399,8 +405,9 @@ void RegisterPage::openHistory()
         return; // a page shown without a department's store has no history to show
     guarded([this] {
         m_grid->commitEditor();
-        gui::showRowHistory(*m_context.store, *m_chain.workingCopy(),
-                            [this](const QString&, const QString& field) { return fieldTitle(field); }, this);
+        gui::showRowHistory(
+            *m_context.store, *m_chain.workingCopy(),
+            [this](const QString&, const QString& field) { return fieldTitle(field); }, this);
     });
 }
 
@@ -435,9 +442,10 @@ void RegisterPage::save()
         // What is typed in the row goes with the save; a refused value has been told already.
         if (!m_grid->settleCurrentRow())
             return;
-        const std::optional<Outcome> outcome = pagekit::saveResolvingConflicts(
-            this, *m_chain.workingCopy(), {m_fieldTitles, m_context.store},
-            [this] { return whileFrozen([this](const Progress& progress) { return m_chain.save(progress); }); });
+        const std::optional<Outcome> outcome =
+            pagekit::saveResolvingConflicts(this, *m_chain.workingCopy(), {m_fieldTitles, m_context.store}, [this] {
+                return whileFrozen([this](const Progress& progress) { return m_chain.save(progress); });
+            });
         if (!outcome)
             return;
         if (!outcome->ok) {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "workstation/gui/registers/registerpagesettings.h"
-#include "workstation/registers/registerchain.h"
-#include "platform/widgets/grid/columnlayout.h"
 #include "platform/widgets/dialogs/filteroptions.h"
 #include "platform/widgets/dialogs/searchoptions.h"
+#include "platform/widgets/grid/columnlayout.h"
+#include "workstation/gui/registers/registerpagesettings.h"
+#include "workstation/registers/registerchain.h"
 
 #include <QHash>
 #include <QPointer>
@@ -31,10 +31,9 @@ class DataGrid;
 class LookupSource;
 class DBNavigator;
 class RecordLabel;
-}
+} // namespace widgets
 
 namespace orvanta::registers {
-
 
 // What the pages take from the main window: its department database connection, which the
 // guard of the commands asks and the drop-down lists read, its progress bar (either may be null:
@@ -53,8 +52,9 @@ class RegisterPage : public QWidget
 {
     Q_OBJECT
 public:
-    RegisterPage(const PageSettings& settings, const pagekit::ToolbarSettings& toolbar, const widgets::ColumnLayout& layout,
-                 RegisterChain& chain, const RegisterPageContext& context, QWidget* parent = nullptr);
+    RegisterPage(const PageSettings& settings, const pagekit::ToolbarSettings& toolbar,
+                 const widgets::ColumnLayout& layout, RegisterChain& chain, const RegisterPageContext& context,
+                 QWidget* parent = nullptr);
     ~RegisterPage() override;
 
     const PageSettings& settings() const { return m_settings; }

@@ -12,19 +12,19 @@ namespace {
 PageSettings readPage(const QString& where, const QJsonObject& object)
 {
     const widgets::JsonOptions o(object, where,
-                                 {u"page"_s, u"table"_s, u"layout"_s, u"multiSelectOn"_s, u"filterClearsMultiSelect"_s, u"titleClickSorts"_s,
-                                  u"reportsRenumberFailure"_s, u"failedPostMessage"_s, u"importSettings"_s,
-                                  u"fitColumnOnDividerDoubleClick"_s, u"hiddenTooltips"_s, u"names"_s,
-                                  u"dialogs"_s});
+                                 {u"page"_s, u"table"_s, u"layout"_s, u"multiSelectOn"_s, u"filterClearsMultiSelect"_s,
+                                  u"titleClickSorts"_s, u"reportsRenumberFailure"_s, u"failedPostMessage"_s,
+                                  u"importSettings"_s, u"fitColumnOnDividerDoubleClick"_s, u"hiddenTooltips"_s,
+                                  u"names"_s, u"dialogs"_s});
     PageSettings p;
     p.page = o.count(u"page"_s, 1, 8, 0);
     p.table = o.required(u"table"_s);
     p.layout = o.required(u"layout"_s);
-    p.multiSelectOn = o.choice(u"multiSelectOn"_s,
-                               std::vector<std::pair<QString, MultiSelectTrigger>>{
-                                   {u"mousePress"_s, MultiSelectTrigger::MousePress},
-                                   {u"mouseMove"_s, MultiSelectTrigger::MouseMove}},
-                               MultiSelectTrigger::MousePress);
+    p.multiSelectOn =
+        o.choice(u"multiSelectOn"_s,
+                 std::vector<std::pair<QString, MultiSelectTrigger>>{{u"mousePress"_s, MultiSelectTrigger::MousePress},
+                                                                     {u"mouseMove"_s, MultiSelectTrigger::MouseMove}},
+                 MultiSelectTrigger::MousePress);
     p.filterClearsMultiSelect = o.flag(u"filterClearsMultiSelect"_s, false);
     p.titleClickSorts = o.flag(u"titleClickSorts"_s, true);
     p.reportsRenumberFailure = o.flag(u"reportsRenumberFailure"_s, true);

@@ -13,7 +13,11 @@
 namespace orvanta::registers {
 
 // When the grid's multi-row selection is switched back on.
-enum class MultiSelectTrigger { MousePress, MouseMove };
+enum class MultiSelectTrigger
+{
+    MousePress,
+    MouseMove
+};
 
 struct PageSettings
 {

@@ -19,13 +19,11 @@ RegisterTabs::RegisterTabs(DepartmentRegisters& registers, const RegisterPageCon
     const pagekit::ToolbarSettings toolbar = pagekit::loadToolbarSettings(folder + u"/toolbar.json"_s);
     const std::vector<PageSettings> settings = loadPageSettings(folder + u"/pages.json"_s);
     for (RegisterChain* chain : registers.chains()) {
-        const auto found = std::find_if(settings.begin(), settings.end(), [chain](const PageSettings& s) {
-            return s.table == chain->info().table;
-        });
+        const auto found = std::find_if(settings.begin(), settings.end(),
+                                        [chain](const PageSettings& s) { return s.table == chain->info().table; });
         if (found == settings.end() || found->page != chain->info().page)
-            throw gui::Error(u"Описание страниц журналов: нет страницы %1 для журнала %2"_s
-                                    .arg(chain->info().page)
-                                    .arg(chain->info().table));
+            throw gui::Error(u"Описание страниц журналов: нет страницы %1 для журнала %2"_s.arg(chain->info().page)
+                                 .arg(chain->info().table));
         const widgets::ColumnLayout layout = widgets::ColumnLayout::load(folder + u'/' + found->layout);
         auto* page = new RegisterPage(*found, toolbar, layout, *chain, context, this);
         addTab(page, chain->info().caption);

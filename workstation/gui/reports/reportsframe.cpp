@@ -25,12 +25,14 @@ const QString PreviewFailed =
 
 } // namespace
 
-ReportsFrame::ReportsFrame(registers::DepartmentRegisters& registers, std::function<QString()> departmentName, QWidget* parent)
+ReportsFrame::ReportsFrame(registers::DepartmentRegisters& registers, std::function<QString()> departmentName,
+                           QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::ReportsFrame>()), m_departmentName(std::move(departmentName))
 {
     ui->setupUi(this);
     for (registers::RegisterChain* chain : registers.chains())
-        m_sources.push_back(std::make_unique<reports::ModelSource>(chain->info().reportSource, chain->dataSource(), chain->info().caption));
+        m_sources.push_back(std::make_unique<reports::ModelSource>(chain->info().reportSource, chain->dataSource(),
+                                                                   chain->info().caption));
 
     // The form carries each caption's template, data source and edit button, in caption order.
     for (auto* caption : ui->pnlReports->findChildren<widgets::CaptionLink*>(Qt::FindDirectChildrenOnly)) {
@@ -41,7 +43,8 @@ ReportsFrame::ReportsFrame(registers::DepartmentRegisters& registers, std::funct
         edit->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
         m_entries.push_back({caption, edit, file, caption->property("reportSource").toString()});
     }
-    std::sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) { return a.caption->y() < b.caption->y(); });
+    std::sort(m_entries.begin(), m_entries.end(),
+              [](const Entry& a, const Entry& b) { return a.caption->y() < b.caption->y(); });
     for (int report = 1; report <= int(m_entries.size()); ++report) {
         const Entry& entry = m_entries[std::size_t(report - 1)];
         connect(entry.caption, &widgets::CaptionLink::clicked, this, [this, report] { preview(report); });
@@ -89,7 +92,8 @@ void ReportsFrame::preview(int report)
         const reports::ReportInputs in = inputs(entry.source);
         auto prepared = std::make_unique<reports::Report>(reports::ReportTemplate::load(path), in);
         auto* window = new reports::ReportPreview(std::move(prepared), path, in, this->window());
-        connect(window, &reports::ReportPreview::helpRequested, window, [window] { openProgramHelp(HelpReports, window); });
+        connect(window, &reports::ReportPreview::helpRequested, window,
+                [window] { openProgramHelp(HelpReports, window); });
         window->show();
     } catch (const std::exception&) {
         // One message stands for every failure, as the page has always told it.

@@ -35,7 +35,8 @@ class ReportsFrame : public QWidget
     Q_OBJECT
 public:
     // departmentName: the {department} of the titles, asked at each click.
-    ReportsFrame(registers::DepartmentRegisters& registers, std::function<QString()> departmentName, QWidget* parent = nullptr);
+    ReportsFrame(registers::DepartmentRegisters& registers, std::function<QString()> departmentName,
+                 QWidget* parent = nullptr);
     ~ReportsFrame() override;
 
     // What the right to edit reports governs: the eight edit buttons and "Генератор отчетов".

@@ -8,9 +8,9 @@
 #include "platform/reports/datasource.h"
 #include "platform/reports/error.h"
 #include "platform/reports/reportpreview.h"
+#include "platform/widgets/dialogs/filterdialog.h"
 #include "platform/widgets/grid/columnlayout.h"
 #include "platform/widgets/grid/datagrid.h"
-#include "platform/widgets/dialogs/filterdialog.h"
 #include "platform/widgets/shell/messageservice.h"
 #include "workstation/gui/help/programhelp.h"
 #include "workstation/schedule/schedule.h"
@@ -47,13 +47,9 @@ QPushButton* button(const QString& name, const QString& text, QWidget* parent)
 
 ScheduleWindow::ScheduleWindow(const dataset::WorkingCopy& instruments, ScheduleSettings settings, QString department,
                                QDate today, QWidget* parent)
-    : QDialog(parent)
-    , m_instruments(instruments)
-    , m_settings(settings)
-    , m_department(std::move(department))
-    , m_today(today)
-    , m_rows(std::make_unique<dataset::WorkingCopy>())
-    , m_presets(widgets::DialogPresets::load(forms + u"schedule.json"_s))
+    : QDialog(parent), m_instruments(instruments), m_settings(settings), m_department(std::move(department)),
+      m_today(today), m_rows(std::make_unique<dataset::WorkingCopy>()),
+      m_presets(widgets::DialogPresets::load(forms + u"schedule.json"_s))
 {
     setObjectName(u"frmSchedule"_s);
     setWindowTitle(u"График поверок"_s);
@@ -161,10 +157,14 @@ void ScheduleWindow::setRange(QDate from, QDate to)
 Period ScheduleWindow::period() const
 {
     switch (Choice(m_choice->currentIndex())) {
-    case Choice::ThisMonth: return monthOf(m_today);
-    case Choice::NextMonth: return nextMonthOf(m_today);
-    case Choice::Quarter: return quarterOf(m_today);
-    case Choice::Range: break;
+    case Choice::ThisMonth:
+        return monthOf(m_today);
+    case Choice::NextMonth:
+        return nextMonthOf(m_today);
+    case Choice::Quarter:
+        return quarterOf(m_today);
+    case Choice::Range:
+        break;
     }
     return {m_from->date(), m_to->date()};
 }
@@ -178,7 +178,8 @@ QString ScheduleWindow::periodText() const
 void ScheduleWindow::refresh()
 {
     try {
-        m_provider.setPacket(scheduleRows(m_instruments, scheduleOf(m_instruments, period(), m_today, m_settings.unit)));
+        m_provider.setPacket(
+            scheduleRows(m_instruments, scheduleOf(m_instruments, period(), m_today, m_settings.unit)));
         m_rows->reload();
         if (m_rows->recordCount() > 0)
             m_rows->first();
@@ -199,8 +200,9 @@ void ScheduleWindow::openExport()
     for (const widgets::GridColumn& c : m_grid->columnLayout().columns)
         titles[c.field] = c.title;
     const office::WorkingCopySource source(*m_rows, titles);
-    office::ExportDialog dialog(source, {session::settingsFile(u"export.ini"_s), u"Schedule"_s, u"График поверок"_s,
-                                         u"График поверок"_s, u"Экспорт данных в MS Office"_s},
+    office::ExportDialog dialog(source,
+                                {session::settingsFile(u"export.ini"_s), u"Schedule"_s, u"График поверок"_s,
+                                 u"График поверок"_s, u"Экспорт данных в MS Office"_s},
                                 this);
     dialog.exec();
 }

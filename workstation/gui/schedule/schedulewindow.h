@@ -16,7 +16,7 @@ class QPushButton;
 namespace dataset {
 class WorkingCopy;
 class WorkingCopyModel;
-}
+} // namespace dataset
 namespace widgets {
 class DataGrid;
 }
@@ -31,12 +31,18 @@ class ScheduleWindow : public QDialog
 {
     Q_OBJECT
 public:
-    enum class Choice { ThisMonth, NextMonth, Quarter, Range };
+    enum class Choice
+    {
+        ThisMonth,
+        NextMonth,
+        Quarter,
+        Range
+    };
 
     // instruments: the instrument page's list, which must outlive the window. today: the day
     // the schedule counts from.
-    ScheduleWindow(const dataset::WorkingCopy& instruments, ScheduleSettings settings, QString department,
-                   QDate today, QWidget* parent = nullptr);
+    ScheduleWindow(const dataset::WorkingCopy& instruments, ScheduleSettings settings, QString department, QDate today,
+                   QWidget* parent = nullptr);
     ~ScheduleWindow() override;
 
     void choose(Choice choice);

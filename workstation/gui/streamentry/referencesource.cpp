@@ -14,7 +14,8 @@ ReferenceSource::ReferenceSource(const session::DepartmentDatabase& department, 
 
 std::vector<std::vector<QVariant>> ReferenceSource::rows(const widgets::CellEditor& editor, const QStringList& fields)
 {
-    engine::Table* table = m_department.isOpen() ? m_department.referenceObject(m_registerTable, m_registerColumn) : nullptr;
+    engine::Table* table =
+        m_department.isOpen() ? m_department.referenceObject(m_registerTable, m_registerColumn) : nullptr;
     if (!table)
         throw gui::Error(QStringLiteral("Нет связи с базой данных"));
     if (!engine::sameName(table->name(), editor.table))

@@ -1,11 +1,11 @@
 #include "workstation/gui/streamentry/private/streamentrypage.h"
 
-#include "workstation/gui/messages.h"
 #include "platform/engine/error.h"
-#include "platform/widgets/grid/datagrid.h"
 #include "platform/widgets/controls/dateedit.h"
+#include "platform/widgets/grid/datagrid.h"
 #include "platform/widgets/grid/lookupcelleditor.h"
 #include "platform/widgets/shell/messageservice.h"
+#include "workstation/gui/messages.h"
 #include "workstation/gui/pagekit/guardedcommand.h"
 #include "workstation/gui/pagekit/progresspump.h"
 #include "workstation/gui/registers/registerpage.h"
@@ -42,8 +42,8 @@ constexpr int buttonLeast = 48;
 
 void plainMessage(QWidget* parent, const QString& text)
 {
-    widgets::showMessage(parent, {widgets::programTitle(), text, QMessageBox::NoIcon,
-                                  QMessageBox::Ok, QMessageBox::Ok});
+    widgets::showMessage(parent,
+                         {widgets::programTitle(), text, QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok});
 }
 
 QString countText(const char16_t* what, int count)
@@ -56,10 +56,14 @@ QString expected(const dataset::FieldDef& field, const QString& engineReason)
 {
     switch (field.type) {
     case engine::FieldType::Date:
-    case engine::FieldType::DateTime: return u"нужна дата в виде 11.04.2008"_s;
-    case engine::FieldType::Char: return engineReason;
-    case engine::FieldType::Boolean: return engineReason;
-    default: return u"нужно целое число"_s;
+    case engine::FieldType::DateTime:
+        return u"нужна дата в виде 11.04.2008"_s;
+    case engine::FieldType::Char:
+        return engineReason;
+    case engine::FieldType::Boolean:
+        return engineReason;
+    default:
+        return u"нужно целое число"_s;
     }
 }
 
@@ -72,7 +76,8 @@ struct RowNotStored
 
 StreamEntryPage::StreamEntryPage(const PageSettings& settings, registers::RegisterPage& registerPage,
                                  session::DepartmentDatabase& department, QProgressBar* progress, QWidget* parent)
-    : QWidget(parent), m_settings(settings), m_registerPage(registerPage), m_department(department), m_progress(progress)
+    : QWidget(parent), m_settings(settings), m_registerPage(registerPage), m_department(department),
+      m_progress(progress)
 {
     setObjectName(settings.sheet);
     if (!settings.isEmpty())

@@ -48,18 +48,20 @@ StreamEntryPanel::StreamEntryPanel(registers::RegisterTabs& tabs, session::Depar
     m_pages->setDocumentMode(true);
     // The tabs are a line in the panel's colour: the program picks the page, never the user.
     m_pages->tabBar()->setFocusPolicy(Qt::NoFocus);
-    m_pages->tabBar()->setStyleSheet(u"QTabBar::tab { height: 1px; min-height: 1px; max-height: 1px; padding: 0; "
-                                     u"margin: 0; border: none; background: palette(window); color: palette(window); }"_s);
+    m_pages->tabBar()->setStyleSheet(
+        u"QTabBar::tab { height: 1px; min-height: 1px; max-height: 1px; padding: 0; "
+        u"margin: 0; border: none; background: palette(window); color: palette(window); }"_s);
     column->addWidget(m_pages, 1);
 
     const std::vector<PageSettings> settings = loadPageSettings(pagesForm());
     if (settings.size() != tabs.pages().size())
-        throw gui::Error(u"Ввод данных потоком: %1 страниц на %2 журналов"_s.arg(settings.size()).arg(tabs.pages().size()));
+        throw gui::Error(
+            u"Ввод данных потоком: %1 страниц на %2 журналов"_s.arg(settings.size()).arg(tabs.pages().size()));
     for (std::size_t i = 0; i < settings.size(); ++i) {
         registers::RegisterPage& registerPage = *tabs.pages()[i];
         if (registerPage.chain().info().table != settings[i].table)
-            throw gui::Error(u"Ввод данных потоком: страница %1 не для журнала \"%2\""_s.arg(settings[i].sheet,
-                                                                                              registerPage.chain().info().table));
+            throw gui::Error(u"Ввод данных потоком: страница %1 не для журнала \"%2\""_s.arg(
+                settings[i].sheet, registerPage.chain().info().table));
         auto* page = new StreamEntryPage(settings[i], registerPage, department, progress);
         // A page taller than the panel scrolls rather than crush or cut its inputs.
         auto* scroll = new QScrollArea;
@@ -107,7 +109,8 @@ void StreamEntryPanel::pageChanged(int index)
         m_pages->setCurrentIndex(wanted); // comes back here with the right index
         return;
     }
-    if (wanted >= 0 && std::size_t(wanted) < m_entryPages.size() && m_entryPages[std::size_t(wanted)]->settings().isEmpty())
+    if (wanted >= 0 && std::size_t(wanted) < m_entryPages.size() &&
+        m_entryPages[std::size_t(wanted)]->settings().isEmpty())
         m_host->setVisible(false);
 }
 

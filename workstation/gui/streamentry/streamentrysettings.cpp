@@ -42,10 +42,12 @@ QString required(const JsonOptions& o, const QString& key)
 
 bool hasField(const std::vector<engine::Field>& fields, const QString& name)
 {
-    return std::any_of(fields.begin(), fields.end(), [&](const engine::Field& f) { return engine::sameName(f.name, name); });
+    return std::any_of(fields.begin(), fields.end(),
+                       [&](const engine::Field& f) { return engine::sameName(f.name, name); });
 }
 
-void requireField(const JsonOptions& o, const QString& key, const std::vector<engine::Field>& fields, const QString& name)
+void requireField(const JsonOptions& o, const QString& key, const std::vector<engine::Field>& fields,
+                  const QString& name)
 {
     if (!hasField(fields, name))
         o.refuse(key, u"нет поля \"%1\""_s.arg(name));
@@ -59,9 +61,9 @@ ButtonSettings readButton(const JsonOptions& page, const QString& key)
 
 Input readInput(const QString& where, const QJsonObject& object, const std::vector<engine::Field>& registerFields)
 {
-    const JsonOptions o(object, where,
-                        {u"label"_s, u"kind"_s, u"target"_s, u"hint"_s, u"table"_s, u"field"_s, u"columns"_s,
-                         u"checksConnection"_s});
+    const JsonOptions o(
+        object, where,
+        {u"label"_s, u"kind"_s, u"target"_s, u"hint"_s, u"table"_s, u"field"_s, u"columns"_s, u"checksConnection"_s});
     Input input;
     input.label = required(o, u"label"_s);
     input.kind = o.choice(u"kind"_s,
@@ -83,7 +85,8 @@ Input readInput(const QString& where, const QJsonObject& object, const std::vect
         o.refuse(u"table"_s, u"нет таблицы \"%1\""_s.arg(input.table));
     requireField(o, u"field"_s, reference->fields, input.field);
     for (const QJsonValue& c : listOf(o, u"columns"_s)) {
-        const JsonOptions column(objectOf(o, u"columns"_s, c), where + u", columns"_s, {u"field"_s, u"width"_s, u"title"_s});
+        const JsonOptions column(objectOf(o, u"columns"_s, c), where + u", columns"_s,
+                                 {u"field"_s, u"width"_s, u"title"_s});
         widgets::LookupColumn lc;
         lc.field = required(column, u"field"_s);
         requireField(column, u"field"_s, reference->fields, lc.field);

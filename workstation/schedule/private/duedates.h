@@ -10,12 +10,12 @@ namespace orvanta::schedule {
 // What an instrument's row says about its verification and replacement.
 struct InstrumentDates
 {
-    QDate lastVerification;        // `Дата последней пов`
-    QDate storedNextVerification;  // `Дата последующей пов`
+    QDate lastVerification;         // `Дата последней пов`
+    QDate storedNextVerification;   // `Дата последующей пов`
     std::optional<int> periodicity; // `Периодичность пов-ки`, months or years by the setting
-    QDate installed;               // `Дата уст-ки`
+    QDate installed;                // `Дата уст-ки`
     std::optional<int> serviceLife; // `Средний срок службы`, years
-    QDate storedReplacement;       // `Дата замены прибора на но`
+    QDate storedReplacement;        // `Дата замены прибора на но`
 };
 
 // The dates the schedule goes by.
@@ -34,7 +34,13 @@ struct DueDates
 DueDates dueDates(const InstrumentDates& dates, PeriodUnit unit);
 
 // How a row of the instrument page is marked.
-enum class DueMark { None, DueSoon, Overdue, NoData };
+enum class DueMark
+{
+    None,
+    DueSoon,
+    Overdue,
+    NoData
+};
 // soonDays: a verification within that many days of today is due soon.
 DueMark dueMark(const DueDates& due, QDate today, int soonDays);
 

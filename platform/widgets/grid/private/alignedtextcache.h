@@ -45,7 +45,7 @@ private:
     {
         std::unique_ptr<QTextLayout> layout;
         QList<QPointF> origins; // of each line, from the rectangle's top left
-        QRectF bounds; // of the lines, from the same point
+        QRectF bounds;          // of the lines, from the same point
     };
     Laid* laidOut(const Key& key, const QPaintDevice* device);
 

@@ -36,7 +36,7 @@ public:
     struct Key
     {
         QString text;
-        QSize size; // of the text's room: the cell less its margins
+        QSize size;       // of the text's room: the cell less its margins
         uint options = 0; // alignment, wrapping, direction and elide mode
         bool operator==(const Key& other) const = default;
     };
@@ -46,7 +46,7 @@ private:
     {
         QList<QGlyphRun> runs;
         QPointF origin; // where the layout is drawn, from the text room's top left
-        QRectF bounds; // of the glyphs, from the same point as the runs
+        QRectF bounds;  // of the glyphs, from the same point as the runs
     };
     Laid* laidOut(const Key& key, const QStyleOptionViewItem& option);
 

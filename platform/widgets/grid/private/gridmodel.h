@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/dataset/workingcopymodel.h"
 #include "platform/widgets/grid/columnlayout.h"
 #include "platform/widgets/grid/private/rowmark.h"
-#include "platform/dataset/workingcopymodel.h"
 
 namespace widgets {
 

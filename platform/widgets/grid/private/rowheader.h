@@ -39,8 +39,8 @@ private:
     void countChanged(int oldCount, int newCount);
 
     QString m_markRoom;
-    mutable QSize m_sizeHint; // invalid until asked for
-    mutable int m_widest = 0; // the widest hint given for this model and font
+    mutable QSize m_sizeHint;                 // invalid until asked for
+    mutable int m_widest = 0;                 // the widest hint given for this model and font
     mutable QHash<QString, qreal> m_advances; // of labels in bold, for the font in use
     double m_widthFactor = 1;
     bool m_rowLines = true;

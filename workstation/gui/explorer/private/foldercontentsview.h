@@ -17,7 +17,12 @@ class FolderContentsView : public QWidget
 {
     Q_OBJECT
 public:
-    enum class ViewStyle { Icons, List, Details };
+    enum class ViewStyle
+    {
+        Icons,
+        List,
+        Details
+    };
 
     explicit FolderContentsView(QWidget* parent = nullptr);
 

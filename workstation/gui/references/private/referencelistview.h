@@ -5,7 +5,7 @@
 namespace widgets {
 class DataGrid;
 class DBNavigator;
-}
+} // namespace widgets
 
 namespace orvanta::references {
 

@@ -22,9 +22,9 @@ struct ReferencePageLayout
     int lowerBandHeight = 303;
     int leftSlotWidth = 345;
     int rightSlotWidth = 336;
-    int sequenceWidth = 6;                 // characters
-    std::array<int, 3> valueWidths{};      // by slot: left, middle, right
-    int singleColumnWidth = 48;            // a list without a sequence column
+    int sequenceWidth = 6;            // characters
+    std::array<int, 3> valueWidths{}; // by slot: left, middle, right
+    int singleColumnWidth = 48;       // a list without a sequence column
     std::vector<Tab> tabs;
 
     // Throws gui::Error naming what is wrong: an unknown key or table, a list placed twice

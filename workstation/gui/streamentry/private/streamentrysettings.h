@@ -12,7 +12,8 @@ namespace orvanta::streamentry {
 
 struct Input
 {
-    enum class Kind {
+    enum class Kind
+    {
         Lookup,   // a value picked from a reference table object
         Text,     // a single-line edit
         Date,     // a date picker
@@ -32,7 +33,7 @@ struct Input
 
 struct ButtonSettings
 {
-    QString name;    // the object name
+    QString name; // the object name
     QString caption;
     QString hint;
 };
