@@ -383,7 +383,7 @@ void JournalFile::tellSyncFailure()
 {
     const QString reason = m_syncer->takeFailure();
     if (!reason.isEmpty())
-        m_failed(u"Журнал несохранённых изменений «%1» не записан на диск: %2"_s.arg(m_path, reason));
+        tell(u"не записан на диск", reason);
 }
 
 void JournalFile::write(const JournalBatch& batch)
@@ -399,11 +399,16 @@ void JournalFile::write(const JournalBatch& batch)
         append(batch.steps);
 }
 
+void JournalFile::tell(QStringView deed, const QString& reason)
+{
+    m_failed(u"Журнал несохранённых изменений «%1» %2: %3"_s.arg(m_path, deed, reason));
+}
+
 void JournalFile::fail(const QString& reason)
 {
     // A record half written would hide every later one: the file begins anew at the next write.
     closeFile();
-    m_failed(u"Журнал несохранённых изменений «%1» не записан: %2"_s.arg(m_path, reason));
+    tell(u"не записан", reason);
 }
 
 void JournalFile::clear()
@@ -433,7 +438,7 @@ void JournalFile::create(const std::vector<JournalStep>& steps)
         const QString reason = systemReason();
         if (descriptor >= 0)
             ::close(descriptor);
-        m_failed(u"Журнал несохранённых изменений «%1» не записан: %2"_s.arg(m_path, reason));
+        tell(u"не записан", reason);
         return;
     }
     m_descriptor = descriptor;
@@ -455,7 +460,7 @@ void JournalFile::replace(const std::vector<JournalStep>& steps)
         if (descriptor >= 0)
             ::close(descriptor);
         ::unlink(name.constData());
-        m_failed(u"Журнал несохранённых изменений «%1» не записан: %2"_s.arg(m_path, reason));
+        tell(u"не записан", reason);
         return;
     }
     m_descriptor = descriptor;
@@ -463,13 +468,9 @@ void JournalFile::replace(const std::vector<JournalStep>& steps)
 
 void JournalFile::remove()
 {
-    const QByteArray name = QFile::encodeName(m_path);
-    if (::unlink(name.constData()) == 0) {
-        if (!syncFolder(m_path))
-            m_failed(u"Журнал несохранённых изменений «%1» не удалён: %2"_s.arg(m_path, systemReason()));
-    } else if (errno != ENOENT) {
-        m_failed(u"Журнал несохранённых изменений «%1» не удалён: %2"_s.arg(m_path, systemReason()));
-    }
+    const bool removed = ::unlink(QFile::encodeName(m_path).constData()) == 0;
+    if (removed ? !syncFolder(m_path) : errno != ENOENT)
+        tell(u"не удалён", systemReason());
 }
 
 void JournalFile::append(const std::vector<JournalStep>& steps)

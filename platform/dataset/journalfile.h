@@ -51,6 +51,8 @@ private:
     void replace(const std::vector<JournalStep>& steps);
     void append(const std::vector<JournalStep>& steps);
     void remove();
+    // Tells the user what became of the journal ("не записан", ...) and why.
+    void tell(QStringView deed, const QString& reason);
     void fail(const QString& reason);
     void closeFile();
     void tellSyncFailure();
